@@ -1,0 +1,186 @@
+#include "config/config.h"
+
+#include <yaml-cpp/yaml.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "internal/util/strings.h"
+
+namespace korvel::config {
+
+namespace {
+
+// Finds `key` in a mapping node regardless of letter case.
+YAML::Node Child(const YAML::Node& map, std::string_view key) {
+  if (!map || !map.IsMap()) return YAML::Node();
+  for (const auto& item : map) {
+    if (util::EqualsIgnoreCase(item.first.as<std::string>(), key)) return item.second;
+  }
+  return YAML::Node();
+}
+
+struct Decoder {
+  std::string error;
+
+  void Text(const YAML::Node& map, std::string_view key, std::string& out) {
+    YAML::Node node = Child(map, key);
+    if (!node || node.IsNull()) return;
+    if (!node.IsScalar()) {
+      Fail(key, "expected a scalar value");
+      return;
+    }
+    out = node.Scalar();
+  }
+
+  template <class Int>
+  void Integer(const YAML::Node& map, std::string_view key, Int& out) {
+    YAML::Node node = Child(map, key);
+    if (!node || node.IsNull()) return;
+    try {
+      out = node.as<Int>();
+    } catch (const YAML::Exception&) {
+      Fail(key, "cannot decode '" + (node.IsScalar() ? node.Scalar() : std::string("?")) +
+                    "' as an integer");
+    }
+  }
+
+  void Boolean(const YAML::Node& map, std::string_view key, bool& out) {
+    YAML::Node node = Child(map, key);
+    if (!node || node.IsNull()) return;
+    try {
+      out = node.as<bool>();
+    } catch (const YAML::Exception&) {
+      Fail(key, "cannot decode value as a boolean");
+    }
+  }
+
+  YAML::Node Section(const YAML::Node& map, std::string_view key) {
+    YAML::Node node = Child(map, key);
+    if (node && !node.IsNull() && !node.IsMap()) {
+      Fail(key, "expected a mapping");
+      return YAML::Node();
+    }
+    return node;
+  }
+
+  void Fail(std::string_view key, const std::string& why) {
+    if (error.empty()) error = "'" + std::string(key) + "': " + why;
+  }
+};
+
+}  // namespace
+
+std::string Database::DSN() const {
+  return "host=" + host + " port=" + port + " dbname=" + db + " user=" + username +
+         " password=" + password + " sslmode=" + ssl_mode + " TimeZone=UTC";
+}
+
+namespace {
+std::string QuoteConnValue(const std::string& value) {
+  std::string out = "'";
+  for (char c : value) {
+    if (c == '\'' || c == '\\') out.push_back('\\');
+    out.push_back(c);
+  }
+  out.push_back('\'');
+  return out;
+}
+}  // namespace
+
+std::string Database::LibpqConnectionString() const {
+  return "host=" + QuoteConnValue(host) + " port=" + QuoteConnValue(port) +
+         " dbname=" + QuoteConnValue(db) + " user=" + QuoteConnValue(username) +
+         " password=" + QuoteConnValue(password) + " sslmode=" + QuoteConnValue(ssl_mode) +
+         " options='-c TimeZone=UTC'";
+}
+
+std::string RunMode(const char* env_value) {
+  std::string mode = env_value ? env_value : "";
+  if (mode == "local" || mode == "development" || mode == "production") return mode;
+  return "development";
+}
+
+Result<Config> ParseConfig(std::string_view yaml_text) {
+  YAML::Node root;
+  try {
+    root = YAML::Load(std::string(yaml_text));
+  } catch (const YAML::Exception& e) {
+    return Fail("failed to unmarshal config: " + std::string(e.what()));
+  }
+  Config cfg;
+  if (!root || root.IsNull()) return cfg;
+  if (!root.IsMap()) return Fail("failed to unmarshal config: the document is not a mapping");
+
+  Decoder d;
+  YAML::Node server = d.Section(root, "server");
+  d.Text(server, "port", cfg.server.port);
+  d.Text(server, "common-url", cfg.server.common_url);
+  d.Text(server, "local-url", cfg.server.local_url);
+
+  YAML::Node pg = d.Section(root, "postgresql");
+  d.Text(pg, "host", cfg.database.host);
+  d.Text(pg, "port", cfg.database.port);
+  d.Text(pg, "db", cfg.database.db);
+  d.Text(pg, "driver", cfg.database.driver);
+  d.Text(pg, "username", cfg.database.username);
+  d.Text(pg, "password", cfg.database.password);
+  d.Text(pg, "ssl-mode", cfg.database.ssl_mode);
+  d.Boolean(pg, "debug", cfg.database.debug);
+  d.Integer(pg, "max-idle-connections-in-second", cfg.database.max_idle_connections);
+  d.Integer(pg, "max-open-connections-in-second", cfg.database.max_open_connections);
+  d.Integer(pg, "connection-max-life-time-in-second", cfg.database.connection_max_lifetime_seconds);
+
+  YAML::Node jwt = d.Section(root, "jwt");
+  YAML::Node token = d.Section(jwt, "token");
+  d.Integer(token, "expires-ttl", cfg.jwt.token.expires_ttl);
+  d.Text(token, "secret", cfg.jwt.token.secret);
+
+  YAML::Node log = d.Section(root, "log");
+  d.Text(log, "log_format", cfg.log.log_format);
+  d.Text(log, "log_level", cfg.log.log_level);
+
+  YAML::Node s3 = d.Section(root, "s3");
+  d.Text(s3, "access_key_id", cfg.s3.access_key_id);
+  d.Text(s3, "access_key_secret", cfg.s3.access_key_secret);
+  d.Text(s3, "endpoint", cfg.s3.endpoint);
+  d.Text(s3, "bucket_name", cfg.s3.bucket_name);
+  d.Text(s3, "photo_folder", cfg.s3.photo_folder);
+  d.Text(s3, "log_level", cfg.s3.log_level);
+  d.Text(s3, "host_url", cfg.s3.host_url);
+
+  if (!d.error.empty()) return Fail("failed to unmarshal config: " + d.error);
+  return cfg;
+}
+
+Result<Config> ReadConfig(const std::string& base_dir, const std::string& mode) {
+  static constexpr const char* kExtensions[] = {".yaml", ".yml"};
+  std::string base = base_dir + "/infra/" + mode;
+  for (const char* ext : kExtensions) {
+    std::ifstream in(base + ext, std::ios::binary);
+    if (!in) continue;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return Fail("failed to read config file: cannot read " + base + ext);
+    return ParseConfig(text.str());
+  }
+  return Fail("failed to read config file: Config File \"" + mode + "\" Not Found in \"[" +
+              base_dir + "/infra]\"");
+}
+
+const Config& LoadConfig() {
+  static const Config config = [] {
+    auto loaded = ReadConfig(".", RunMode(std::getenv("ENV_MODE")));
+    if (!loaded) {
+      std::fprintf(stderr, "%s\n", loaded.error().message.c_str());
+      std::exit(1);
+    }
+    return *loaded;
+  }();
+  return config;
+}
+
+}  // namespace korvel::config

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "internal/util/error.h"
+
+namespace korvel::config {
+
+struct Server {
+  std::string port;
+  std::string common_url;
+  std::string local_url;
+};
+
+struct Database {
+  std::string host;
+  std::string port;
+  std::string db;
+  std::string driver;
+  std::string username;
+  std::string password;
+  std::string ssl_mode;
+  bool debug = false;
+  int max_idle_connections = 0;
+  int max_open_connections = 0;
+  int64_t connection_max_lifetime_seconds = 0;
+
+  // The key=value connection string of PostgreSQL; the session always runs in UTC.
+  std::string DSN() const;
+  // The same settings as a libpq connection string: values quoted, and the session time zone
+  // passed as a server option because libpq has no TimeZone keyword.
+  std::string LibpqConnectionString() const;
+  std::chrono::seconds ConnectionMaxLifetime() const {
+    return std::chrono::seconds(connection_max_lifetime_seconds);
+  }
+};
+
+struct Token {
+  int expires_ttl = 0;
+  std::string secret;
+};
+
+struct Jwt {
+  Token token;
+};
+
+struct Log {
+  std::string log_format;
+  std::string log_level;
+};
+
+struct S3Config {
+  std::string access_key_id;
+  std::string access_key_secret;
+  std::string endpoint;
+  std::string bucket_name;
+  std::string photo_folder;
+  std::string log_level;
+  std::string host_url;
+};
+
+struct Config {
+  Server server;
+  Database database;
+  Jwt jwt;
+  Log log;
+  S3Config s3;
+};
+
+// "local", "development" or "production" from ENV_MODE; anything else is "development".
+std::string RunMode(const char* env_value);
+
+// Reads infra/<mode>.yaml (or .yml) under `base_dir`. Errors carry the texts
+// "failed to read config file: ..." and "failed to unmarshal config: ...".
+Result<Config> ReadConfig(const std::string& base_dir, const std::string& mode);
+// Decodes a YAML document; keys match regardless of letter case.
+Result<Config> ParseConfig(std::string_view yaml_text);
+
+// The process-wide configuration: the first call reads the file of the ENV_MODE run mode
+// from the working directory, exactly once even under concurrent first calls; failures end
+// the process with the error text and a failure status.
+const Config& LoadConfig();
+
+}  // namespace korvel::config

@@ -1,0 +1,496 @@
+-- Korvel POS database schema (PostgreSQL 13 or later).
+--
+-- Apply with:  psql -v ON_ERROR_STOP=1 -f db/schema.sql
+-- Safe to apply again to a database that already has it: every object is
+-- created only when missing. The service itself never creates or alters
+-- tables, so this file must have been applied before the service starts.
+--
+-- Conventions:
+--   * every id is a uuid defaulting to gen_random_uuid() (built in since 13);
+--   * created_at / updated_at carry no default: the service writes them;
+--   * money is numeric(10,2); integer counts and quantities are bigint.
+--
+-- Relations are deliberately NOT declared as foreign keys.
+-- Deletes are physical, and whether a delete is allowed (a category with
+-- products, a product with stock or order lines, the default customer) is a
+-- business rule the service checks itself. Everything else must go through
+-- as asked: deleting an organization, an outlet, a user, a customer that
+-- orders still name, or a payment method that payments still name. A
+-- database-level refusal (RESTRICT) or cascade would change those outcomes,
+-- so none of these references is enforced here:
+--   outlets, users, categories, products, customers, payment_methods,
+--   orders, order_sequences, inventory_movements, files -> organizations;
+--   users, orders, inventory, order_sequences, inventory_movements,
+--   outlet_settings -> outlets;
+--   products -> categories; product_variants, inventory, order_items,
+--   inventory_movements -> products; order_items -> product_variants;
+--   orders -> users / customers; order_items, payments,
+--   inventory_movements -> orders; payments -> payment_methods;
+--   payment_order_items -> payments / order_items;
+--   inventory_movements -> payments / users.
+-- Every column used for such a lookup has an index instead.
+
+BEGIN;
+
+-- "already exists, skipping" notices are expected on a re-run.
+SET LOCAL client_min_messages = warning;
+
+-- ---------------------------------------------------------------------------
+-- Tenants, outlets and staff
+-- ---------------------------------------------------------------------------
+
+CREATE TABLE IF NOT EXISTS organizations (
+    id            uuid         NOT NULL DEFAULT gen_random_uuid(),
+    name          varchar(255) NOT NULL,
+    email         varchar(255),
+    phone_number  varchar(20),
+    plan_type     varchar(50)  NOT NULL,
+    created_at    timestamptz,
+    updated_at    timestamptz,
+    CONSTRAINT organizations_pkey PRIMARY KEY (id)
+);
+
+-- Stable paging of the organization list.
+CREATE INDEX IF NOT EXISTS idx_organizations_created_at_id
+    ON organizations (created_at, id);
+
+CREATE TABLE IF NOT EXISTS outlets (
+    id               uuid         NOT NULL DEFAULT gen_random_uuid(),
+    organization_id  uuid         NOT NULL,
+    name             varchar(255) NOT NULL,
+    address          text,
+    timezone         varchar(50),
+    currency         varchar(3)   DEFAULT 'USD',
+    tax_rate         numeric(5,4) DEFAULT 0.0000,
+    is_active        boolean      DEFAULT true,
+    created_at       timestamptz,
+    updated_at       timestamptz,
+    CONSTRAINT outlets_pkey PRIMARY KEY (id)
+);
+
+CREATE INDEX IF NOT EXISTS idx_outlets_organization_id
+    ON outlets (organization_id);
+-- Stable paging of an organization's outlets.
+CREATE INDEX IF NOT EXISTS idx_outlets_organization_created_at_id
+    ON outlets (organization_id, created_at, id);
+
+CREATE TABLE IF NOT EXISTS outlet_settings (
+    id          uuid         NOT NULL DEFAULT gen_random_uuid(),
+    outlet_id   uuid         NOT NULL,
+    key         varchar(255) NOT NULL,
+    value       text,
+    created_at  timestamptz,
+    updated_at  timestamptz,
+    CONSTRAINT outlet_settings_pkey PRIMARY KEY (id)
+);
+
+CREATE INDEX IF NOT EXISTS idx_outlet_settings_outlet_id
+    ON outlet_settings (outlet_id);
+CREATE INDEX IF NOT EXISTS idx_outlet_settings_key
+    ON outlet_settings (key);
+-- One value per outlet and key, so two concurrent first writes of a key cannot leave two rows.
+CREATE UNIQUE INDEX IF NOT EXISTS uq_outlet_settings_outlet_key
+    ON outlet_settings (outlet_id, key);
+
+CREATE TABLE IF NOT EXISTS users (
+    id               uuid         NOT NULL DEFAULT gen_random_uuid(),
+    organization_id  uuid         NOT NULL,
+    outlet_id        uuid,
+    name             varchar(255) NOT NULL,
+    email            varchar(255) NOT NULL,
+    password_hash    varchar(255) NOT NULL,
+    role             varchar(50)  NOT NULL,
+    permissions      jsonb        DEFAULT '{}'::jsonb,
+    is_active        boolean      DEFAULT true,
+    created_at       timestamptz,
+    updated_at       timestamptz,
+    CONSTRAINT users_pkey PRIMARY KEY (id)
+);
+
+CREATE INDEX IF NOT EXISTS idx_users_organization_id
+    ON users (organization_id);
+CREATE INDEX IF NOT EXISTS idx_users_outlet_id
+    ON users (outlet_id);
+-- Sign-in looks a user up by e-mail alone, so an address may belong to one user in the whole system.
+CREATE UNIQUE INDEX IF NOT EXISTS uq_users_email
+    ON users (email);
+-- Stable paging of an organization's users.
+CREATE INDEX IF NOT EXISTS idx_users_organization_created_at_id
+    ON users (organization_id, created_at, id);
+
+-- ---------------------------------------------------------------------------
+-- Catalog
+-- ---------------------------------------------------------------------------
+
+CREATE TABLE IF NOT EXISTS categories (
+    id               uuid         NOT NULL DEFAULT gen_random_uuid(),
+    organization_id  uuid         NOT NULL,
+    name             varchar(255) NOT NULL,
+    description      text,
+    business_type    varchar(50)  DEFAULT 'restaurant',
+    metadata         jsonb        DEFAULT '{}'::jsonb,
+    created_at       timestamptz,
+    updated_at       timestamptz,
+    CONSTRAINT categories_pkey PRIMARY KEY (id)
+);
+
+CREATE INDEX IF NOT EXISTS idx_categories_organization_id
+    ON categories (organization_id);
+-- Category names are unique within an organization; settles concurrent creates the name check lets through.
+CREATE UNIQUE INDEX IF NOT EXISTS uq_categories_organization_name
+    ON categories (organization_id, name);
+-- Stable paging of an organization's categories.
+CREATE INDEX IF NOT EXISTS idx_categories_organization_created_at_id
+    ON categories (organization_id, created_at, id);
+
+CREATE TABLE IF NOT EXISTS products (
+    id               uuid          NOT NULL DEFAULT gen_random_uuid(),
+    organization_id  uuid          NOT NULL,
+    category_id      uuid          NOT NULL,
+    sku              varchar(100),
+    name             varchar(255)  NOT NULL,
+    description      text,
+    price            numeric(10,2) NOT NULL,
+    cost             numeric(10,2) DEFAULT 0.00,
+    business_type    varchar(50)   DEFAULT 'restaurant',
+    image_url        varchar(500),
+    printer_type     varchar(50)   DEFAULT 'kitchen',
+    metadata         jsonb         DEFAULT '{}'::jsonb,
+    is_active        boolean       DEFAULT true,
+    created_at       timestamptz,
+    updated_at       timestamptz,
+    CONSTRAINT products_pkey PRIMARY KEY (id)
+);
+
+CREATE INDEX IF NOT EXISTS idx_products_organization_id
+    ON products (organization_id);
+CREATE INDEX IF NOT EXISTS idx_products_category_id
+    ON products (category_id);
+CREATE INDEX IF NOT EXISTS idx_products_sku
+    ON products (sku);
+-- A real SKU is unique within an organization; products without one (null or empty text) never collide.
+CREATE UNIQUE INDEX IF NOT EXISTS uq_products_organization_sku
+    ON products (organization_id, sku)
+    WHERE sku IS NOT NULL AND sku <> '';
+-- Product names are unique within an organization; settles concurrent creates the name check lets through.
+CREATE UNIQUE INDEX IF NOT EXISTS uq_products_organization_name
+    ON products (organization_id, name);
+-- Stable paging of an organization's products.
+CREATE INDEX IF NOT EXISTS idx_products_organization_created_at_id
+    ON products (organization_id, created_at, id);
+
+CREATE TABLE IF NOT EXISTS product_variants (
+    id              uuid          NOT NULL DEFAULT gen_random_uuid(),
+    product_id      uuid          NOT NULL,
+    name            varchar(255)  NOT NULL,
+    price_modifier  numeric(10,2) DEFAULT 0.00,
+    cost            numeric(10,2) DEFAULT 0.00,
+    metadata        jsonb         DEFAULT '{}'::jsonb,
+    created_at      timestamptz,
+    updated_at      timestamptz,
+    CONSTRAINT product_variants_pkey PRIMARY KEY (id)
+);
+
+CREATE INDEX IF NOT EXISTS idx_product_variants_product_id
+    ON product_variants (product_id);
+-- Variant names are unique within their product (exact, case-sensitive).
+CREATE UNIQUE INDEX IF NOT EXISTS uq_product_variants_product_name
+    ON product_variants (product_id, name);
+
+-- ---------------------------------------------------------------------------
+-- Stock
+-- ---------------------------------------------------------------------------
+
+-- The stock of one product in one outlet; has no created_at.
+CREATE TABLE IF NOT EXISTS inventory (
+    id             uuid        NOT NULL DEFAULT gen_random_uuid(),
+    outlet_id      uuid        NOT NULL,
+    product_id     uuid        NOT NULL,
+    quantity       bigint      NOT NULL DEFAULT 0,
+    reorder_level  bigint      DEFAULT 0,
+    updated_at     timestamptz,
+    CONSTRAINT inventory_pkey PRIMARY KEY (id)
+);
+
+CREATE INDEX IF NOT EXISTS idx_inventory_outlet_id
+    ON inventory (outlet_id);
+CREATE INDEX IF NOT EXISTS idx_inventory_product_id
+    ON inventory (product_id);
+-- One stock record per product and outlet, so two concurrent first stock changes cannot create two.
+CREATE UNIQUE INDEX IF NOT EXISTS uq_inventory_product_outlet
+    ON inventory (product_id, outlet_id);
+
+-- The stock ledger: rows are only inserted, so there is no updated_at.
+CREATE TABLE IF NOT EXISTS inventory_movements (
+    id                 uuid          NOT NULL DEFAULT gen_random_uuid(),
+    organization_id    uuid          NOT NULL,
+    outlet_id          uuid          NOT NULL,
+    product_id         uuid          NOT NULL,
+    movement_type      varchar(50)   NOT NULL,
+    quantity           bigint        NOT NULL,
+    previous_quantity  bigint        NOT NULL,
+    new_quantity       bigint        NOT NULL,
+    unit_cost          numeric(10,2) DEFAULT 0.00,
+    total_cost         numeric(10,2) DEFAULT 0.00,
+    reference_type     varchar(50),
+    reference_id       uuid,
+    order_id           uuid,
+    payment_id         uuid,
+    user_id            uuid          NOT NULL,
+    reason             varchar(255),
+    notes              text,
+    metadata           jsonb         DEFAULT '{}'::jsonb,
+    created_at         timestamptz,
+    CONSTRAINT inventory_movements_pkey PRIMARY KEY (id)
+);
+
+CREATE INDEX IF NOT EXISTS idx_inventory_movements_organization_id
+    ON inventory_movements (organization_id);
+CREATE INDEX IF NOT EXISTS idx_inventory_movements_outlet_id
+    ON inventory_movements (outlet_id);
+CREATE INDEX IF NOT EXISTS idx_inventory_movements_product_id
+    ON inventory_movements (product_id);
+CREATE INDEX IF NOT EXISTS idx_inventory_movements_reference_id
+    ON inventory_movements (reference_id);
+CREATE INDEX IF NOT EXISTS idx_inventory_movements_order_id
+    ON inventory_movements (order_id);
+CREATE INDEX IF NOT EXISTS idx_inventory_movements_payment_id
+    ON inventory_movements (payment_id);
+CREATE INDEX IF NOT EXISTS idx_inventory_movements_user_id
+    ON inventory_movements (user_id);
+-- Ledger list of an organization, newest first, optionally between two dates.
+CREATE INDEX IF NOT EXISTS idx_inventory_movements_organization_created_at
+    ON inventory_movements (organization_id, created_at);
+-- Movement history of one product in one outlet, newest first.
+CREATE INDEX IF NOT EXISTS idx_inventory_movements_product_outlet_created_at
+    ON inventory_movements (product_id, outlet_id, created_at);
+-- Rows written by one payment or refund.
+CREATE INDEX IF NOT EXISTS idx_inventory_movements_reference_type_reference_id
+    ON inventory_movements (reference_type, reference_id);
+
+-- ---------------------------------------------------------------------------
+-- Customers and files
+-- ---------------------------------------------------------------------------
+
+CREATE TABLE IF NOT EXISTS customers (
+    id               uuid         NOT NULL DEFAULT gen_random_uuid(),
+    organization_id  uuid         NOT NULL,
+    name             varchar(255) NOT NULL,
+    email            varchar(255),
+    phone            varchar(20),
+    address          varchar(500),
+    is_default       boolean      DEFAULT false,
+    is_active        boolean      DEFAULT true,
+    metadata         jsonb        DEFAULT '{}'::jsonb,
+    created_at       timestamptz,
+    updated_at       timestamptz,
+    CONSTRAINT customers_pkey PRIMARY KEY (id)
+);
+
+CREATE INDEX IF NOT EXISTS idx_customers_organization_id
+    ON customers (organization_id);
+-- Customers of two businesses are different records, so an e-mail is unique per organization only (nulls never collide).
+CREATE UNIQUE INDEX IF NOT EXISTS uq_customers_organization_email
+    ON customers (organization_id, email);
+-- Lookup of an organization's default (walk-in) customer.
+CREATE INDEX IF NOT EXISTS idx_customers_organization_is_default
+    ON customers (organization_id, is_default);
+-- Customer list of an organization, newest first by default.
+CREATE INDEX IF NOT EXISTS idx_customers_organization_created_at_id
+    ON customers (organization_id, created_at, id);
+
+-- Metadata of uploaded objects. Files are read by id and by file name;
+-- organization_id and user_id carry no index.
+CREATE TABLE IF NOT EXISTS files (
+    id               uuid         NOT NULL DEFAULT gen_random_uuid(),
+    organization_id  uuid         NOT NULL,
+    user_id          uuid         NOT NULL,
+    file_name        varchar(255) NOT NULL,
+    original_name    varchar(255) NOT NULL,
+    file_url         varchar(500) NOT NULL,
+    file_size        bigint       NOT NULL,
+    mime_type        varchar(100) NOT NULL,
+    file_type        varchar(50)  NOT NULL,
+    upload_path      varchar(500) NOT NULL,
+    is_public        boolean      DEFAULT true,
+    metadata         jsonb,
+    created_at       timestamptz,
+    updated_at       timestamptz,
+    CONSTRAINT files_pkey PRIMARY KEY (id)
+);
+
+-- Every upload checks its object key against the stored file names.
+CREATE INDEX IF NOT EXISTS idx_files_file_name
+    ON files (file_name);
+
+-- ---------------------------------------------------------------------------
+-- Sales
+-- ---------------------------------------------------------------------------
+
+CREATE TABLE IF NOT EXISTS payment_methods (
+    id               uuid         NOT NULL DEFAULT gen_random_uuid(),
+    organization_id  uuid         NOT NULL,
+    name             varchar(100) NOT NULL,
+    type             varchar(50)  NOT NULL,
+    processor        varchar(100),
+    configuration    jsonb        DEFAULT '{}'::jsonb,
+    is_active        boolean      DEFAULT true,
+    created_at       timestamptz,
+    updated_at       timestamptz,
+    CONSTRAINT payment_methods_pkey PRIMARY KEY (id)
+);
+
+CREATE INDEX IF NOT EXISTS idx_payment_methods_organization_id
+    ON payment_methods (organization_id);
+-- Name lookups only: concurrent creates of one name are allowed to both succeed, so no unique index.
+CREATE INDEX IF NOT EXISTS idx_payment_methods_organization_name
+    ON payment_methods (organization_id, name);
+-- Stable paging of an organization's payment methods.
+CREATE INDEX IF NOT EXISTS idx_payment_methods_organization_created_at_id
+    ON payment_methods (organization_id, created_at, id);
+
+CREATE TABLE IF NOT EXISTS orders (
+    id               uuid          NOT NULL DEFAULT gen_random_uuid(),
+    organization_id  uuid          NOT NULL,
+    outlet_id        uuid          NOT NULL,
+    user_id          uuid          NOT NULL,
+    customer_id      uuid,
+    order_number     varchar(50)   NOT NULL,
+    table_number     varchar(20),
+    order_type       varchar(50)   NOT NULL,
+    status           varchar(50)   DEFAULT 'pending',
+    subtotal         numeric(10,2) NOT NULL,
+    tax_amount       numeric(10,2) NOT NULL,
+    discount_amount  numeric(10,2) DEFAULT 0.00,
+    total_amount     numeric(10,2) NOT NULL,
+    total_cost       numeric(10,2) DEFAULT 0.00,
+    payment_status   varchar(50)   DEFAULT 'pending',
+    refund_amount    numeric(10,2) DEFAULT 0.00,
+    is_void          boolean       DEFAULT false,
+    is_refund        boolean       DEFAULT false,
+    void_reason      varchar(255),
+    voided_at        timestamptz,
+    voided_by        uuid,
+    refund_reason    varchar(255),
+    refunded_at      timestamptz,
+    refunded_by      uuid,
+    metadata         jsonb         DEFAULT '{}'::jsonb,
+    created_at       timestamptz,
+    updated_at       timestamptz,
+    CONSTRAINT orders_pkey PRIMARY KEY (id)
+);
+
+CREATE INDEX IF NOT EXISTS idx_orders_organization_id
+    ON orders (organization_id);
+CREATE INDEX IF NOT EXISTS idx_orders_outlet_id
+    ON orders (outlet_id);
+CREATE INDEX IF NOT EXISTS idx_orders_user_id
+    ON orders (user_id);
+CREATE INDEX IF NOT EXISTS idx_orders_customer_id
+    ON orders (customer_id);
+-- Lookup by number alone.
+CREATE INDEX IF NOT EXISTS idx_orders_order_number
+    ON orders (order_number);
+-- Numbers restart each month per outlet and name neither outlet nor organization, so they are unique per outlet only.
+CREATE UNIQUE INDEX IF NOT EXISTS uq_orders_outlet_order_number
+    ON orders (outlet_id, order_number);
+-- Order list (newest first) and the period reports of an organization.
+CREATE INDEX IF NOT EXISTS idx_orders_organization_created_at
+    ON orders (organization_id, created_at);
+
+CREATE TABLE IF NOT EXISTS order_items (
+    id                     uuid          NOT NULL DEFAULT gen_random_uuid(),
+    order_id               uuid          NOT NULL,
+    product_id             uuid          NOT NULL,
+    product_variant_id     uuid,
+    quantity               bigint        NOT NULL,
+    unit_price             numeric(10,2) NOT NULL,
+    total_price            numeric(10,2) NOT NULL,
+    unit_cost              numeric(10,2) DEFAULT 0.00,
+    total_cost             numeric(10,2) DEFAULT 0.00,
+    refund_amount          numeric(10,2) DEFAULT 0.00,
+    refund_quantity        bigint        DEFAULT 0,
+    is_partially_refunded  boolean       DEFAULT false,
+    is_fully_refunded      boolean       DEFAULT false,
+    refund_reason          varchar(255),
+    refunded_at            timestamptz,
+    refunded_by            uuid,
+    modifiers              jsonb         DEFAULT '[]'::jsonb,
+    notes                  varchar(500),
+    metadata               jsonb         DEFAULT '{}'::jsonb,
+    status                 varchar(50)   DEFAULT 'pending',
+    created_at             timestamptz,
+    updated_at             timestamptz,
+    CONSTRAINT order_items_pkey PRIMARY KEY (id)
+);
+
+CREATE INDEX IF NOT EXISTS idx_order_items_order_id
+    ON order_items (order_id);
+CREATE INDEX IF NOT EXISTS idx_order_items_product_id
+    ON order_items (product_id);
+CREATE INDEX IF NOT EXISTS idx_order_items_product_variant_id
+    ON order_items (product_variant_id);
+
+-- The running order number of one outlet in one month.
+CREATE TABLE IF NOT EXISTS order_sequences (
+    id               uuid        NOT NULL DEFAULT gen_random_uuid(),
+    organization_id  uuid        NOT NULL,
+    outlet_id        uuid        NOT NULL,
+    year             bigint      NOT NULL,
+    month            bigint      NOT NULL,
+    sequence_number  bigint      NOT NULL DEFAULT 0,
+    created_at       timestamptz,
+    updated_at       timestamptz,
+    CONSTRAINT order_sequences_pkey PRIMARY KEY (id)
+);
+
+CREATE INDEX IF NOT EXISTS idx_order_sequences_organization_id
+    ON order_sequences (organization_id);
+CREATE INDEX IF NOT EXISTS idx_order_sequences_outlet_id
+    ON order_sequences (outlet_id);
+-- One counter per outlet and month, so the first orders of a month cannot create two counters.
+CREATE UNIQUE INDEX IF NOT EXISTS uq_order_sequences_org_outlet_period
+    ON order_sequences (organization_id, outlet_id, year, month);
+
+CREATE TABLE IF NOT EXISTS payments (
+    id                 uuid          NOT NULL DEFAULT gen_random_uuid(),
+    order_id           uuid          NOT NULL,
+    payment_method_id  uuid          NOT NULL,
+    amount             numeric(10,2) NOT NULL,
+    status             varchar(50)   DEFAULT 'pending',
+    transaction_id     varchar(255),
+    split_number       bigint        DEFAULT 1,
+    split_total        bigint        DEFAULT 1,
+    split_description  varchar(255),
+    refund_amount      numeric(10,2) DEFAULT 0.00,
+    refund_reason      varchar(255),
+    refunded_at        timestamptz,
+    refunded_by        uuid,
+    metadata           jsonb         DEFAULT '{}'::jsonb,
+    created_at         timestamptz,
+    updated_at         timestamptz,
+    CONSTRAINT payments_pkey PRIMARY KEY (id)
+);
+
+CREATE INDEX IF NOT EXISTS idx_payments_order_id
+    ON payments (order_id);
+CREATE INDEX IF NOT EXISTS idx_payments_payment_method_id
+    ON payments (payment_method_id);
+
+-- The part of a payment allotted to one order line.
+CREATE TABLE IF NOT EXISTS payment_order_items (
+    id             uuid          NOT NULL DEFAULT gen_random_uuid(),
+    payment_id     uuid          NOT NULL,
+    order_item_id  uuid          NOT NULL,
+    amount         numeric(10,2) NOT NULL,
+    created_at     timestamptz,
+    updated_at     timestamptz,
+    CONSTRAINT payment_order_items_pkey PRIMARY KEY (id)
+);
+
+CREATE INDEX IF NOT EXISTS idx_payment_order_items_payment_id
+    ON payment_order_items (payment_id);
+CREATE INDEX IF NOT EXISTS idx_payment_order_items_order_item_id
+    ON payment_order_items (order_item_id);
+
+COMMIT;

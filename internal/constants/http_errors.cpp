@@ -1,0 +1,25 @@
+#include "internal/constants/http_errors.h"
+
+#include <string>
+#include <unordered_map>
+
+namespace korvel::constants {
+
+namespace {
+const std::unordered_map<std::string_view, int>& HttpErrorMap() {
+  static const std::unordered_map<std::string_view, int> kMap = {
+      {kCodeMissingInput, 400}, {kCodeValidation, 400}, {kCodeOutOfRange, 400},
+      {kCodeBadFormat, 400},    {kCodeInternal, 500},
+  };
+  return kMap;
+}
+}  // namespace
+
+int HttpStatusForCode(std::string_view code) {
+  auto it = HttpErrorMap().find(code);
+  return it == HttpErrorMap().end() ? 500 : it->second;
+}
+
+bool IsMappedCode(std::string_view code) { return HttpErrorMap().contains(code); }
+
+}  // namespace korvel::constants

@@ -1,0 +1,72 @@
+#include "internal/contract/response.h"
+
+namespace korvel::contract {
+
+Json Response::ToJson() const {
+  Json out = Json::object();
+  out["success"] = success;
+  out["data"] = data;
+  if (errors.has_value()) {
+    Json list = Json::array();
+    for (const auto& e : *errors) {
+      Json item = Json::object();
+      item["code"] = e.code;
+      item["entity"] = e.entity;
+      item["cause"] = e.cause;
+      list.push_back(std::move(item));
+    }
+    out["errors"] = std::move(list);
+  } else {
+    out["errors"] = nullptr;
+  }
+  return out;
+}
+
+Json PaginationResponse::ToJson() const {
+  Json out = Json::object();
+  out["total_count"] = total_count;
+  out["page"] = page;
+  out["limit"] = limit;
+  out["total_pages"] = total_pages;
+  return out;
+}
+
+Json ErrorResponse::ToJson() const {
+  Json out = Json::object();
+  out["error"] = error;
+  out["message"] = message;
+  if (!details.empty()) {
+    Json d = Json::object();
+    for (const auto& [key, value] : details) d[key] = value;
+    out["details"] = std::move(d);
+  }
+  out["code"] = code;
+  return out;
+}
+
+Json SuccessResponse::ToJson() const {
+  Json out = Json::object();
+  out["message"] = message;
+  if (data.has_value() && !data->is_null()) out["data"] = *data;
+  return out;
+}
+
+ResponseError NewResponseError(std::string code, std::string entity, std::string cause) {
+  return ResponseError{std::move(code), std::move(entity), std::move(cause)};
+}
+
+Response BuildErrorResponse(std::vector<ResponseError> errors) {
+  Response r;
+  r.success = false;
+  r.errors = std::move(errors);
+  return r;
+}
+
+Response BuildSuccessResponse(Json data) {
+  Response r;
+  r.success = true;
+  r.data = std::move(data);
+  return r;
+}
+
+}  // namespace korvel::contract

@@ -1,0 +1,95 @@
+#include "internal/middleware/middleware.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "internal/appcontext/context.h"
+#include "internal/contract/response.h"
+#include "internal/logger/logger.h"
+#include "internal/util/response.h"
+#include "internal/util/strings.h"
+#include "internal/util/uuid.h"
+
+namespace korvel::middleware {
+
+using appcontext::key;
+
+void JsonAPI(http::Request& req, http::Response& res, http::Chain& next) {
+  res.SetHeader("Content-Type", "application/json");
+  next.Next(req, res);
+}
+
+void CorrelationID(http::Request& req, http::Response& res, http::Chain& next) {
+  std::string id = req.Header("debug-id");
+  if (id.empty()) id = util::Uuid::NewV4().ToString();
+  req.context.Set(key::CorrelationID, id);
+  res.SetHeader("debug-id", id);
+  next.Next(req, res);
+}
+
+namespace {
+void WritePanicReply(http::Request& req, http::Response& res, const std::string& what) {
+  // There is no stack text to give in C++; the exception's text stands in for it.
+  logger::Fields fields{{"stack_trace", what}, {"error", what}};
+  logger::Write(logger::Level::kError, "Recovered from panic " + what, fields);
+  std::fprintf(stderr, "panic: %s\n", what.c_str());
+  auto envelope = contract::BuildErrorResponse({contract::NewResponseError("900", "", what)});
+  res.headers.erase("Content-Type");
+  res.SetHeader("Content-Type", "application/json");
+  util::WriteResponse(res, req, envelope, 500, "Middleware::Recover");
+}
+}  // namespace
+
+void Recover(http::Request& req, http::Response& res, http::Chain& next) {
+  try {
+    next.Next(req, res);
+  } catch (const std::exception& e) {
+    WritePanicReply(req, res, e.what());
+  } catch (...) {
+    WritePanicReply(req, res, "unknown exception");
+  }
+}
+
+void HTTPStatLogger(http::Request& req, http::Response& res, http::Chain& next) {
+  if (req.path == "/health") {
+    next.Next(req, res);
+    return;
+  }
+  auto started = std::chrono::steady_clock::now();
+  next.Next(req, res);
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (!logger::Enabled(logger::Level::kInfo)) return;
+  logger::Fields stats{
+      {"RequestMethod", req.method},
+      {"RequestPath", req.path},
+      {"RequestURLQueryParam", req.raw_query},
+      {"ResponseStatusCode", std::to_string(res.status)},
+      {"ResponseStatusText", http::StatusText(res.status)},
+      {"ResponseTimeTaken", util::Format6f(seconds)},
+  };
+  std::string message = "CompletedHTTPRequest map[";
+  for (size_t i = 0; i < stats.size(); ++i) {
+    if (i) message += " ";
+    message += stats[i].first + ":" + stats[i].second.get<std::string>();
+  }
+  message += "]";
+  appcontext::NewContextLogger(req.context, "HTTPStatLogger").Infof(message, stats);
+}
+
+void PopulateContext(http::Request& req, http::Response& res, http::Chain& next) {
+  req.context.Set(key::AppID, req.Header("x-appid"));
+  req.context.Set(key::AppVersion, req.Header("x-appversion"));
+  req.context.Set(key::AppType, req.Header("X-AppType"));
+  req.context.Set(key::OrganizationIDKey, req.Header("x_organization_id"));
+  req.context.Set(key::OutletID, req.Header("x_owner_id"));
+  req.context.Set(key::DeviceOS, req.Header("X-DeviceOS"));
+  req.context.Set(key::Platform, req.Header("X-Platform"));
+  std::string locale = req.Header("x-user-locale");
+  if (locale.empty()) locale = req.Header("accept-language");
+  if (locale.empty()) locale = req.Header("locale");
+  req.context.Set(key::UserLocale, locale);
+  next.Next(req, res);
+}
+
+}  // namespace korvel::middleware

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "internal/router/engine.h"
+
+namespace korvel::middleware {
+
+// Sets "Content-Type: application/json" on every reply.
+void JsonAPI(http::Request& req, http::Response& res, http::Chain& next);
+// Takes "debug-id" or makes a v4 UUID; stores it and echoes it in the reply header.
+void CorrelationID(http::Request& req, http::Response& res, http::Chain& next);
+// Turns an exception below it into the 500 envelope with code "900".
+void Recover(http::Request& req, http::Response& res, http::Chain& next);
+// Writes "CompletedHTTPRequest" for every request but GET /health.
+void HTTPStatLogger(http::Request& req, http::Response& res, http::Chain& next);
+// Copies the client headers into the request context.
+void PopulateContext(http::Request& req, http::Response& res, http::Chain& next);
+
+}  // namespace korvel::middleware

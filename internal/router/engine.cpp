@@ -1,0 +1,167 @@
+#include "internal/router/engine.h"
+
+#include "internal/contract/response.h"
+#include "internal/util/response.h"
+
+namespace korvel::http {
+
+struct Engine::Node {
+  std::unordered_map<std::string, std::unique_ptr<Node>> fixed;
+  std::unique_ptr<Node> param;
+  const Route* route = nullptr;
+};
+
+namespace {
+
+std::vector<std::string_view> Segments(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t start = 1;  // paths start with '/'
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+std::string JoinPath(std::string_view prefix, std::string_view relative) {
+  std::string out(prefix);
+  if (!relative.empty()) {
+    if (!out.empty() && out.back() == '/' && relative.front() == '/') out.pop_back();
+    if ((out.empty() || out.back() != '/') && relative.front() != '/') out.push_back('/');
+    out += relative;
+  }
+  return out.empty() ? "/" : out;
+}
+
+}  // namespace
+
+void Chain::Next(Request& req, Response& res) {
+  size_t i = index_++;
+  if (i < middleware_.size()) {
+    middleware_[i](req, res, *this);
+  } else if (i == middleware_.size()) {
+    last_(req, res);
+  }
+}
+
+RouteGroup RouteGroup::Group(std::string_view relative, std::vector<Middleware> middleware) const {
+  std::vector<Middleware> chain = middleware_;
+  chain.insert(chain.end(), middleware.begin(), middleware.end());
+  return RouteGroup(engine_, JoinPath(prefix_, relative), std::move(chain));
+}
+
+void RouteGroup::Handle(std::string_view method, std::string_view relative, HandlerFunc handler,
+                        size_t body_limit) const {
+  Route route;
+  route.method = std::string(method);
+  route.pattern = JoinPath(prefix_, relative);
+  route.middleware = middleware_;
+  route.handler = std::move(handler);
+  route.body_limit = body_limit;
+  engine_.AddRoute(std::move(route));
+}
+
+Engine::Engine() {
+  dispatch_ = [this](Request& req, Response& res) { Dispatch(req, res); };
+}
+
+Engine::~Engine() = default;
+
+RouteGroup Engine::Group(std::string_view prefix, std::vector<Middleware> middleware) {
+  return RouteGroup(*this, std::string(prefix), std::move(middleware));
+}
+
+void Engine::AddRoute(Route route) {
+  auto& root = trees_[route.method];
+  if (!root) root = std::make_unique<Node>();
+  Node* node = root.get();
+  for (auto segment : Segments(route.pattern)) {
+    if (!segment.empty() && segment.front() == ':') {
+      route.param_names.emplace_back(segment.substr(1));
+      if (!node->param) node->param = std::make_unique<Node>();
+      node = node->param.get();
+    } else {
+      auto& child = node->fixed[std::string(segment)];
+      if (!child) child = std::make_unique<Node>();
+      node = child.get();
+    }
+  }
+  if (route.body_limit > max_body_limit_) max_body_limit_ = route.body_limit;
+  routes_.push_back(std::make_unique<Route>(std::move(route)));
+  node->route = routes_.back().get();
+}
+
+Engine::Match Engine::Find(std::string_view method, std::string_view path) const {
+  Match match;
+  auto tree = trees_.find(std::string(method));
+  if (tree == trees_.end() || path.empty() || path.front() != '/') return match;
+  auto segments = Segments(path);
+  std::vector<std::string> values;
+  match.route = Walk(tree->second.get(), segments, 0, values);
+  if (match.route) match.values = std::move(values);
+  return match;
+}
+
+// Depth-first: a fixed segment wins over a parameter, backtracking when the fixed branch
+// leads nowhere.
+const Route* Engine::Walk(const Node* node, const std::vector<std::string_view>& segments,
+                          size_t depth, std::vector<std::string>& values) {
+  if (depth == segments.size()) return node->route;
+  auto fixed = node->fixed.find(std::string(segments[depth]));
+  if (fixed != node->fixed.end()) {
+    if (const Route* r = Walk(fixed->second.get(), segments, depth + 1, values)) return r;
+  }
+  if (node->param && !segments[depth].empty()) {
+    values.emplace_back(segments[depth]);
+    if (const Route* r = Walk(node->param.get(), segments, depth + 1, values)) return r;
+    values.pop_back();
+  }
+  return nullptr;
+}
+
+void Engine::ServeHTTP(Request& req, Response& res) const {
+  Chain chain(global_, dispatch_);
+  chain.Next(req, res);
+}
+
+void Engine::Dispatch(Request& req, Response& res) const {
+  Match match = Find(req.method, req.path);
+  if (match.route) {
+    const Route& route = *match.route;
+    for (size_t i = 0; i < route.param_names.size(); ++i) {
+      req.path_params.emplace_back(route.param_names[i], std::move(match.values[i]));
+    }
+    if (req.body.size() > route.body_limit) {
+      WriteBodyTooLarge(req, res);
+      return;
+    }
+    Chain chain(route.middleware, route.handler);
+    chain.Next(req, res);
+    return;
+  }
+  // A path that differs from a route only by a trailing slash is redirected to the route.
+  if (req.path.size() > 1) {
+    std::string other =
+        req.path.back() == '/' ? req.path.substr(0, req.path.size() - 1) : req.path + "/";
+    if (Find(req.method, other).route) {
+      std::string location = other;
+      if (!req.raw_query.empty()) location += "?" + req.raw_query;
+      res.SetHeader("Location", location);
+      int status = req.method == "GET" ? 301 : 307;
+      res.Write(status, "");
+      return;
+    }
+  }
+  res.SetHeader("Content-Type", "text/plain");
+  res.Write(404, "404 page not found");
+}
+
+void WriteBodyTooLarge(Request& req, Response& res) {
+  auto envelope = contract::BuildErrorResponse(
+      {contract::NewResponseError("413", "request", "request body too large")});
+  util::WriteResponse(res, req, envelope, 413, "Router::BodyLimit");
+}
+
+}  // namespace korvel::http

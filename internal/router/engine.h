@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "internal/router/http.h"
+
+namespace korvel::http {
+
+class Chain;
+
+using HandlerFunc = std::function<void(Request&, Response&)>;
+// A middleware runs its part and calls chain.Next(req, res) to continue; returning without
+// calling Next stops the chain.
+using Middleware = std::function<void(Request&, Response&, Chain&)>;
+
+// Request bodies larger than this are refused with 413 on ordinary JSON routes.
+inline constexpr size_t kDefaultBodyLimit = 1 << 20;  // 1 MiB
+
+struct Route {
+  std::string method;
+  std::string pattern;
+  std::vector<std::string> param_names;
+  std::vector<Middleware> middleware;  // the route group's chain, outermost first
+  HandlerFunc handler;
+  size_t body_limit = kDefaultBodyLimit;
+};
+
+class Chain {
+ public:
+  Chain(const std::vector<Middleware>& middleware, const HandlerFunc& last)
+      : middleware_(middleware), last_(last) {}
+  void Next(Request& req, Response& res);
+
+ private:
+  const std::vector<Middleware>& middleware_;
+  const HandlerFunc& last_;
+  size_t index_ = 0;
+};
+
+class Engine;
+
+// A path prefix with its own middleware, inherited by nested groups.
+class RouteGroup {
+ public:
+  RouteGroup(Engine& engine, std::string prefix, std::vector<Middleware> middleware)
+      : engine_(engine), prefix_(std::move(prefix)), middleware_(std::move(middleware)) {}
+
+  RouteGroup Group(std::string_view relative, std::vector<Middleware> middleware = {}) const;
+  void Handle(std::string_view method, std::string_view relative, HandlerFunc handler,
+              size_t body_limit = kDefaultBodyLimit) const;
+  void GET(std::string_view path, HandlerFunc h) const { Handle("GET", path, std::move(h)); }
+  void POST(std::string_view path, HandlerFunc h) const { Handle("POST", path, std::move(h)); }
+  void PUT(std::string_view path, HandlerFunc h) const { Handle("PUT", path, std::move(h)); }
+  void DELETE(std::string_view path, HandlerFunc h) const { Handle("DELETE", path, std::move(h)); }
+
+ private:
+  Engine& engine_;
+  std::string prefix_;
+  std::vector<Middleware> middleware_;
+};
+
+// The route table and the global middleware. Matching walks a tree of path segments per
+// method (no regular expressions); a fixed segment is tried before a parameter.
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  void Use(Middleware middleware) { global_.push_back(std::move(middleware)); }
+  RouteGroup Group(std::string_view prefix, std::vector<Middleware> middleware = {});
+  void AddRoute(Route route);
+
+  // Runs the global middleware and then the matched route, a trailing-slash redirect, or the
+  // plain-text 404.
+  void ServeHTTP(Request& req, Response& res) const;
+
+  // The largest body any route accepts; the transport reads no more than this.
+  size_t MaxBodyLimit() const { return max_body_limit_; }
+
+  struct Match {
+    const Route* route = nullptr;
+    std::vector<std::string> values;
+  };
+  Match Find(std::string_view method, std::string_view path) const;
+
+ private:
+  struct Node;
+  static const Route* Walk(const Node* node, const std::vector<std::string_view>& segments,
+                           size_t depth, std::vector<std::string>& values);
+  void Dispatch(Request& req, Response& res) const;
+
+  std::vector<Middleware> global_;
+  std::vector<std::unique_ptr<Route>> routes_;
+  std::unordered_map<std::string, std::unique_ptr<Node>> trees_;
+  size_t max_body_limit_ = kDefaultBodyLimit;
+  HandlerFunc dispatch_;
+};
+
+// The envelope written for a body above a route's limit.
+void WriteBodyTooLarge(Request& req, Response& res);
+
+}  // namespace korvel::http

@@ -1,0 +1,77 @@
+#pragma once
+
+// The service's own request and reply types. Handlers, middleware and the router speak only
+// these; the HTTP library is confined to internal/app/http_server.cpp.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "internal/appcontext/context.h"
+#include "internal/util/strings.h"
+
+namespace korvel::http {
+
+struct CaseInsensitiveLess {
+  bool operator()(const std::string& a, const std::string& b) const {
+    size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i) {
+      char x = Lower(a[i]), y = Lower(b[i]);
+      if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+  }
+
+ private:
+  static char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+};
+
+using Headers = std::multimap<std::string, std::string, CaseInsensitiveLess>;
+
+struct FormFile {
+  std::string field;
+  std::string filename;
+  std::string content_type;
+  std::string content;
+};
+
+struct Request {
+  std::string method;
+  std::string path;       // decoded path without the query
+  std::string raw_query;  // the text after '?', as sent
+  std::string body;
+  std::string remote_addr;
+  Headers headers;
+  std::multimap<std::string, std::string> query;  // decoded query values
+  std::vector<std::pair<std::string, std::string>> path_params;
+  std::multimap<std::string, std::string> form_values;  // multipart text fields
+  std::multimap<std::string, FormFile> files;           // multipart file parts
+  appcontext::Context context;
+
+  // The first value of a header, "" when absent.
+  std::string Header(std::string_view name) const;
+  // A path parameter (":id" -> Param("id")), "" when the route has none.
+  std::string Param(std::string_view name) const;
+  // The first value of a query key, nullopt when the key is absent.
+  std::optional<std::string> Query(std::string_view name) const;
+};
+
+struct Response {
+  int status = 200;
+  Headers headers;
+  std::string body;
+  bool written = false;
+
+  void SetHeader(const std::string& name, const std::string& value);
+  bool HasHeader(const std::string& name) const { return headers.contains(name); }
+  // Writes status and body; keeps a content type that is already set.
+  void Write(int status_code, std::string content);
+};
+
+// The standard reason phrase of a status code ("Not Found").
+const char* StatusText(int status);
+
+}  // namespace korvel::http

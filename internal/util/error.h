@@ -1,0 +1,57 @@
+#pragma once
+
+#include <expected>
+#include <string>
+#include <utility>
+
+namespace korvel {
+
+// What kind of failure an error stands for, so that callers can react to a missing row or
+// a unique-index violation without comparing message texts.
+enum class ErrorKind {
+  kGeneric,
+  kNotFound,         // the database found no row ("record not found")
+  kUniqueViolation,  // a unique index refused the write; `constraint` names it
+  kValidation,       // input refused by a rule
+  kUnavailable,      // the database or another peer could not be reached
+};
+
+// An error value. `message` is the full text as it reaches the client or the log; wrapping
+// prepends the failed step ("failed to create order: " + inner) and keeps kind and constraint.
+struct Error {
+  std::string message;
+  ErrorKind kind = ErrorKind::kGeneric;
+  std::string constraint;  // index name for kUniqueViolation
+  std::string code;        // optional error code chosen by the layer that raised it
+
+  Error() = default;
+  explicit Error(std::string msg, ErrorKind k = ErrorKind::kGeneric)
+      : message(std::move(msg)), kind(k) {}
+
+  bool IsNotFound() const { return kind == ErrorKind::kNotFound; }
+  bool IsUniqueViolation() const { return kind == ErrorKind::kUniqueViolation; }
+  const std::string& What() const { return message; }
+};
+
+inline constexpr const char* kRecordNotFound = "record not found";
+
+inline Error NotFoundError() { return Error(kRecordNotFound, ErrorKind::kNotFound); }
+
+// Returns `inner` with its text prefixed by `prefix + ": "`, keeping its kind.
+inline Error Wrap(std::string_view prefix, Error inner) {
+  inner.message = std::string(prefix) + ": " + inner.message;
+  return inner;
+}
+
+template <class T>
+using Result = std::expected<T, Error>;
+
+// Result of an operation that yields no value.
+using Status = std::expected<void, Error>;
+
+inline std::unexpected<Error> Fail(std::string message, ErrorKind kind = ErrorKind::kGeneric) {
+  return std::unexpected<Error>(Error(std::move(message), kind));
+}
+inline std::unexpected<Error> Fail(Error err) { return std::unexpected<Error>(std::move(err)); }
+
+}  // namespace korvel

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string_view>
+
+#include "internal/contract/response.h"
+#include "internal/router/http.h"
+
+namespace korvel::util {
+
+// Status 200 for success, else the status of the first error's code (500 when unmapped).
+int StatusForEnvelope(const contract::Response& envelope);
+
+// Picks the status by the rule above and writes the envelope.
+void HandleResponse(http::Response& res, const http::Request& req,
+                    const contract::Response& envelope, std::string_view method);
+
+// Writes an envelope with the given status; a serialisation failure is logged and leaves the
+// body empty.
+void WriteResponse(http::Response& res, const http::Request& req,
+                   const contract::Response& envelope, int status, std::string_view method);
+
+// Writes any JSON value with the given status (the direct reply family).
+void WriteJSON(http::Response& res, int status, const contract::Json& body);
+
+}  // namespace korvel::util

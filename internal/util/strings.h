@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvel::util {
+
+// Removes surrounding white space (space, tab, CR, LF, VT, FF).
+std::string Trim(std::string_view text);
+std::string ToLower(std::string_view text);
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+std::vector<std::string> Split(std::string_view text, char sep);
+
+// "%v" of a double: the shortest text that reads back to the same value ("15.4", "100").
+std::string FormatNumber(double value);
+// "%.2f" of a double, rounded as printf does.
+std::string Format2f(double value);
+// "%f" of a double: six fractional digits.
+std::string Format6f(double value);
+
+// Appends "%" on both sides for ILIKE comparisons; the text is not escaped.
+std::string LikePattern(std::string_view text);
+
+}  // namespace korvel::util

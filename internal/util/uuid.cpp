@@ -1,0 +1,71 @@
+#include "internal/util/uuid.h"
+
+#include <uuid/uuid.h>
+
+#include <cstring>
+
+namespace korvel::util {
+
+namespace {
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+}  // namespace
+
+Uuid Uuid::NewV4() {
+  Uuid id;
+  uuid_t raw;
+  uuid_generate_random(raw);
+  std::memcpy(id.bytes_.data(), raw, 16);
+  return id;
+}
+
+Result<Uuid> Uuid::Parse(std::string_view text) {
+  if (text.size() != 36) {
+    return Fail("invalid UUID length: " + std::to_string(text.size()), ErrorKind::kValidation);
+  }
+  Uuid id;
+  size_t out = 0;
+  for (size_t i = 0; i < 36;) {
+    if (i == 8 || i == 13 || i == 18 || i == 23) {
+      if (text[i] != '-') return Fail("invalid UUID format", ErrorKind::kValidation);
+      ++i;
+      continue;
+    }
+    int hi = HexValue(text[i]);
+    int lo = HexValue(text[i + 1]);
+    if (hi < 0 || lo < 0) return Fail("invalid UUID format", ErrorKind::kValidation);
+    id.bytes_[out++] = static_cast<uint8_t>(hi << 4 | lo);
+    i += 2;
+  }
+  return id;
+}
+
+Uuid Uuid::ParseOrNil(std::string_view text) {
+  auto parsed = Parse(text);
+  return parsed ? *parsed : Uuid{};
+}
+
+bool Uuid::IsNil() const {
+  for (auto b : bytes_) {
+    if (b != 0) return false;
+  }
+  return true;
+}
+
+std::string Uuid::ToString() const {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(36);
+  for (size_t i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
+    out.push_back(kHex[bytes_[i] >> 4]);
+    out.push_back(kHex[bytes_[i] & 0xF]);
+  }
+  return out;
+}
+
+}  // namespace korvel::util
