@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -109,6 +110,12 @@ class Database final : public Executor {
   // returns an error or throws. fn returns Result<T> (or Status).
   template <class F>
   auto InTransaction(F&& fn) -> decltype(fn(std::declval<Tx&>()));
+
+  // The same for callers that do not need a value: repositories' Executor& overloads run their
+  // statements inside the one transaction.
+  Status RunInTransaction(const std::function<Status(Executor&)>& fn) {
+    return InTransaction([&](Tx& tx) -> Status { return fn(tx); });
+  }
 
   struct Stats {
     int open = 0;
