@@ -1,0 +1,241 @@
+#pragma once
+
+// The declared-rule checker of request records.
+//
+// Each request record declares its field rules once, as text:
+//
+//   static const validator::RecordRules kCreatePaymentMethodRules{
+//       "CreatePaymentMethodRequest",
+//       {{"Name", "required,min=1,max=100"},
+//        {"Type", "required,oneof=cash card digital_wallet qr edc"},
+//        {"Processor", "omitempty,max=100"}}};
+//
+// and a RuleChecker applies them to one request, one call per field, in the record's field order:
+//
+//   validator::RuleChecker c(kCreatePaymentMethodRules);
+//   c.Uuid("OrganizationID", req.organization_id).Text("Name", req.name).Text("Type", req.type);
+//   c.Text("Processor", req.processor);
+//   Status s = c.Finish();
+//
+// Finish() fails with one line per failing field, in call order, joined by "\n":
+//   Key: 'CreatePaymentMethodRequest.Name' Error:Field validation for 'Name' failed on the
+//   'required' tag
+// Only the first failing rule of a field is reported. A field without declared rules passes.
+//
+// Rules (comma separated, applied left to right):
+//   required        fails on the zero value (see "Values" below)
+//   omitempty       the remaining rules are skipped when the field is empty
+//   required_if=F v [F2 v2 ...]  as required, when every named sibling field equals its value
+//   min=N, max=N, len=N, gt=N, gte=N, lt=N, lte=N
+//                   text: the number of characters (UTF-8 code points, not bytes);
+//                   numbers: the value; lists and objects: the number of elements
+//   oneof=a b c     text equal to one of the words; numbers equal to one of them as numbers
+//   email, e164     text matching IsValidEmail / IsValidE164
+//   uuid            text in the canonical UUID form
+//   dive            marks a list whose elements are checked by their own record's rules; it is
+//                   the last rule of the field
+// A malformed rule text, an unknown rule, or a rule on a kind of value it does not apply to
+// (min on a boolean, email on a number) is a programming error: the process aborts with a
+// message naming the record and field.
+//
+// Values. A plain value (std::string, double, int64_t, bool, Uuid) is never absent: its zero
+// value ("", 0, false, the nil UUID) fails `required` and is skipped by `omitempty`, as for a
+// record field that a missing JSON key leaves at its zero value. A std::optional is a field that
+// may be absent: nullopt fails `required` and is skipped by `omitempty` and by every other rule;
+// a present value is checked as it is, so a present "" fails `min=1` rather than being skipped
+// by `omitempty`, and a present zero value still fails `required`. Pass `opt.value_or(...)`
+// where a present zero value should count as empty.
+// Lists pass their element count and whether the key was given: `required` fails only on a list
+// that was not given (an empty "[]" passes it; `min=1` refuses it), `omitempty` skips a list
+// that was not given. Objects (nlohmann::json): null is absent; an empty object is given.
+//
+// required_if looks at the sibling values of the same record: every Text, Number, Bool, Uuid
+// and List call records its value under its field name, and Sibling() records one for a field
+// that is not checked itself. The sibling must be recorded before the field that names it.
+// Text compares as written, numbers as numbers, booleans as "true"/"false", UUIDs in canonical
+// form, lists by their element count. An absent or unrecorded sibling never matches.
+
+#include <concepts>
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "internal/util/error.h"
+#include "internal/util/uuid.h"
+
+namespace korvel::validator {
+
+// The e-mail pattern of the request rules: a local part of letters, digits and
+// .!#$%&'*+/=?^_`{|}~- characters, "@", and domain labels of letters, digits and inner hyphens
+// separated by dots.
+bool IsValidEmail(std::string_view text);
+// E.164 telephone numbers: "+", an optional digit 1 to 9, then 7 to 14 digits.
+bool IsValidE164(std::string_view text);
+
+// Numbers the checker takes: integers and floating point, not bool.
+template <class T>
+concept NumberValue = std::is_arithmetic_v<T> && !std::same_as<T, bool>;
+
+// One field's declared rules, as written in the record's declaration.
+struct FieldRule {
+  std::string field;
+  std::string rules;
+};
+
+// The declared rules of one request record, parsed once.
+class RecordRules {
+ public:
+  RecordRules(std::string record, std::vector<FieldRule> fields);
+
+  const std::string& Record() const { return record_; }
+
+  // Parsed form, used by RuleChecker.
+  enum class TagKind {
+    kRequired,
+    kOmitEmpty,
+    kRequiredIf,
+    kMin,
+    kMax,
+    kLen,
+    kGt,
+    kGte,
+    kLt,
+    kLte,
+    kOneOf,
+    kEmail,
+    kE164,
+    kUuid,
+    kDive,
+  };
+  struct Tag {
+    TagKind kind;
+    std::string name;                                 // as declared: "min", "required_if"
+    long double bound = 0;                            // min/max/len/gt/gte/lt/lte
+    std::vector<std::string> words;                   // oneof words; required_if field/value pairs
+    std::vector<std::optional<long double>> numbers;  // oneof words read as numbers
+  };
+  struct Field {
+    std::string name;
+    std::vector<Tag> tags;
+  };
+  // nullptr when the field declares no rules.
+  const Field* Find(std::string_view field) const;
+  // Whether any field declares required_if (only then are sibling values kept).
+  bool UsesSiblings() const { return uses_siblings_; }
+
+ private:
+  std::string record_;
+  std::vector<Field> fields_;
+  bool uses_siblings_ = false;
+};
+
+class RuleChecker {
+ public:
+  explicit RuleChecker(const RecordRules& rules);
+  RuleChecker(const RuleChecker&) = delete;
+  RuleChecker& operator=(const RuleChecker&) = delete;
+
+  RuleChecker& Text(std::string_view field, std::string_view value);
+  RuleChecker& Text(std::string_view field, const std::string& value);
+  RuleChecker& Text(std::string_view field, const char* value);
+  RuleChecker& Text(std::string_view field, const std::optional<std::string>& value);
+
+  template <NumberValue T>
+  RuleChecker& Number(std::string_view field, T value) {
+    return CheckNumber(field, static_cast<long double>(value), false, false);
+  }
+  RuleChecker& Number(std::string_view field, const std::optional<double>& value);
+  RuleChecker& Number(std::string_view field, const std::optional<int64_t>& value);
+  RuleChecker& Number(std::string_view field, const std::optional<int>& value);
+
+  RuleChecker& Bool(std::string_view field, bool value);
+  RuleChecker& Bool(std::string_view field, const std::optional<bool>& value);
+
+  RuleChecker& Uuid(std::string_view field, const util::Uuid& value);
+  RuleChecker& Uuid(std::string_view field, const std::optional<util::Uuid>& value);
+
+  // A JSON object field; null counts as absent.
+  RuleChecker& Object(std::string_view field, const nlohmann::json& value);
+  RuleChecker& Object(std::string_view field, const std::optional<nlohmann::json>& value);
+
+  // A list's own rules (required, omitempty, min, max, len ...), from its element count and
+  // whether the key was given.
+  RuleChecker& List(std::string_view field, size_t count, bool present);
+  // As above; when the list's own rules pass, `fn(size_t i, RuleChecker& element)` checks
+  // element i against `element_rules`. Element lines are keyed
+  // "<Record>.<Field>[i].<ElementField>" and name just "<ElementField>".
+  template <class Fn>
+  RuleChecker& List(std::string_view field, size_t count, bool present,
+                    const RecordRules& element_rules, Fn&& fn) {
+    if (!CheckList(field, count, present)) return *this;
+    for (size_t i = 0; i < count; ++i) {
+      RuleChecker element(element_rules, ElementPrefix(field, i), sink_);
+      fn(i, element);
+    }
+    return *this;
+  }
+
+  // Records a sibling value for required_if without checking a field.
+  RuleChecker& Sibling(std::string_view field, std::string_view text);
+  RuleChecker& Sibling(std::string_view field, const std::string& text);
+  RuleChecker& Sibling(std::string_view field, const char* text);
+  RuleChecker& Sibling(std::string_view field, const std::optional<std::string>& text);
+  RuleChecker& Sibling(std::string_view field, bool value);
+  template <NumberValue T>
+  RuleChecker& Sibling(std::string_view field, T number) {
+    SiblingValue v;
+    v.kind = SiblingValue::Kind::kNumber;
+    v.number = static_cast<long double>(number);
+    Record(field, std::move(v));
+    return *this;
+  }
+
+  // Success, or every failing line joined by "\n" (kind kValidation).
+  Status Finish() const;
+
+ private:
+  struct SiblingValue {
+    enum class Kind { kText, kNumber, kBool };
+    Kind kind = Kind::kText;
+    bool absent = false;
+    std::string text;
+    long double number = 0;
+    bool boolean = false;
+  };
+  enum class ValueKind { kText, kNumber, kBool, kUuid, kObject, kList };
+  struct Value {
+    ValueKind kind;
+    bool absent;    // an optional without a value, a null object, a list not given
+    bool zero;      // the zero value, for a value that is not absent
+    bool optional;  // passed as an optional (or object/list): omitempty skips only when absent
+    std::string_view text;
+    long double measure;  // characters, the number, or the element count
+  };
+
+  RuleChecker(const RecordRules& rules, std::string prefix, std::vector<std::string>* sink);
+
+  RuleChecker& CheckText(std::string_view field, std::string_view text, bool absent, bool optional);
+  RuleChecker& CheckNumber(std::string_view field, long double number, bool absent, bool optional);
+  RuleChecker& CheckBool(std::string_view field, bool value, bool absent, bool optional);
+  RuleChecker& CheckUuid(std::string_view field, const util::Uuid* value, bool optional);
+  // Returns true when the list's own rules pass (elements are then checked).
+  bool CheckList(std::string_view field, size_t count, bool present);
+  // Applies the field's rules; returns false after recording a failing line.
+  bool Check(std::string_view field, const Value& value);
+  bool RequiredIfApplies(const RecordRules::Tag& tag) const;
+  std::string ElementPrefix(std::string_view field, size_t index) const;
+  void Record(std::string_view field, SiblingValue value);
+
+  const RecordRules& rules_;
+  std::string prefix_;  // "<Record>" or "<Record>.<List>[i]"
+  std::vector<std::string> lines_;
+  std::vector<std::string>* sink_;  // where failing lines go: lines_ or the parent's
+  std::map<std::string, SiblingValue, std::less<>> siblings_;
+};
+
+}  // namespace korvel::validator
