@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <pqxx/pqxx>
+#include <string>
+
+#include "internal/entities/json_types.h"
+#include "internal/util/error.h"
+#include "internal/util/time.h"
+#include "internal/util/uuid.h"
+
+namespace korvel::entities {
+
+struct Order;
+struct Organization;
+struct Outlet;
+struct Payment;
+struct Product;
+struct User;
+
+// One row of the stock ledger. Rows are only inserted; the table has no updated_at.
+struct InventoryMovement {
+  util::Uuid id;
+  util::Uuid organization_id;
+  util::Uuid outlet_id;
+  util::Uuid product_id;
+  std::string movement_type;
+  int64_t quantity = 0;
+  int64_t previous_quantity = 0;
+  int64_t new_quantity = 0;
+  double unit_cost = 0;
+  double total_cost = 0;
+  std::optional<std::string> reference_type;
+  std::optional<util::Uuid> reference_id;
+  std::optional<util::Uuid> order_id;
+  std::optional<util::Uuid> payment_id;
+  util::Uuid user_id;
+  std::optional<std::string> reason;
+  std::optional<std::string> notes;
+  Metadata metadata;
+  util::Time created_at;
+
+  // Relations, filled only when a read loads them.
+  std::shared_ptr<entities::Organization> Organization;
+  std::shared_ptr<entities::Outlet> Outlet;
+  std::shared_ptr<entities::Product> Product;
+  std::shared_ptr<entities::Order> Order;
+  std::shared_ptr<entities::Payment> Payment;
+  std::shared_ptr<entities::User> User;
+
+  static constexpr const char* TableName() { return "inventory_movements"; }
+
+  // The columns in table order, for SELECT and RETURNING lists:
+  //   id, organization_id, outlet_id, product_id, movement_type, quantity, previous_quantity,
+  //   new_quantity, unit_cost, total_cost, reference_type, reference_id, order_id, payment_id,
+  //   user_id, reason, notes, metadata, created_at
+  static constexpr const char* kColumns =
+      "id, organization_id, outlet_id, product_id, movement_type, quantity, previous_quantity, "
+      "new_quantity, unit_cost, total_cost, reference_type, reference_id, order_id, payment_id, "
+      "user_id, reason, notes, metadata, created_at";
+
+  // Reads every column by name; fails when a column is missing or a JSON column cannot be
+  // decoded.
+  static Result<InventoryMovement> FromRow(const pqxx::row& row);
+
+  // Creation hook, run just before the insert: a nil id gets a new version-4 UUID;
+  // created_at, when unset, take the current time.
+  void BeforeCreate();
+
+  // Insert rule: no column of this table has a non-zero literal default, so nothing changes;
+  // booleans stay as held.
+  void ApplyInsertDefaults();
+
+  bool IsPositiveMovement() const;  // quantity above 0
+  bool IsNegativeMovement() const;  // quantity below 0
+  // The display text of the movement type; "Unknown" for a type outside the known set.
+  std::string GetMovementDescription() const;
+};
+
+}  // namespace korvel::entities

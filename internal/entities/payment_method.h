@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <pqxx/pqxx>
+#include <string>
+#include <vector>
+
+#include "internal/entities/json_types.h"
+#include "internal/entities/payment.h"
+#include "internal/util/error.h"
+#include "internal/util/time.h"
+#include "internal/util/uuid.h"
+
+namespace korvel::entities {
+
+struct Organization;
+
+// A way of paying offered by an organization; `configuration` holds processor settings.
+struct PaymentMethod {
+  util::Uuid id;
+  util::Uuid organization_id;
+  std::string name;
+  std::string type;
+  std::optional<std::string> processor;
+  Metadata configuration;
+  bool is_active = false;
+  util::Time created_at;
+  util::Time updated_at;
+
+  // Relations, filled only when a read loads them.
+  std::shared_ptr<entities::Organization> Organization;
+  std::vector<entities::Payment> Payments;
+
+  static constexpr const char* TableName() { return "payment_methods"; }
+
+  // The columns in table order, for SELECT and RETURNING lists:
+  //   id, organization_id, name, type, processor, configuration, is_active, created_at,
+  //   updated_at
+  static constexpr const char* kColumns =
+      "id, organization_id, name, type, processor, configuration, is_active, created_at, "
+      "updated_at";
+
+  // Reads every column by name; fails when a column is missing or a JSON column cannot be
+  // decoded.
+  static Result<PaymentMethod> FromRow(const pqxx::row& row);
+
+  // Creation hook, run just before the insert: a nil id gets a new version-4 UUID;
+  // created_at and updated_at, when unset, take the current time.
+  void BeforeCreate();
+
+  // Insert rule: no column of this table has a non-zero literal default, so nothing changes;
+  // booleans stay as held.
+  void ApplyInsertDefaults();
+};
+
+}  // namespace korvel::entities

@@ -1,0 +1,565 @@
+// Records against the real schema: column lists, the row reader, the insert rule and the unique
+// indexes. The INSERT statements here follow the insert rule the way the repositories do:
+// every column written, zero values already replaced by PrepareForInsert, absent jsonb values
+// with a default given to COALESCE.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <tuple>
+
+#include "internal/db/postgres.h"
+#include "internal/entities/entities.h"
+#include "tests/support/test_database.h"
+
+namespace korvel::entities {
+namespace {
+
+using nlohmann::json;
+
+// A statement whose SQL text is built at run time; the name keys the prepared statement.
+struct OwnedStatement {
+  std::string name;
+  std::string sql;
+  db::Statement Get() const { return db::Statement{name, sql}; }
+};
+
+template <class Record>
+Result<Record> InsertReturning(db::Executor& db, const OwnedStatement& stmt,
+                               const db::Params& params) {
+  auto row = db.QueryOne(stmt.Get(), params);
+  if (!row) return Fail(row.error());
+  return Record::FromRow(*row);
+}
+
+std::string Returning(const char* columns) { return std::string(" RETURNING ") + columns; }
+
+Result<Organization> InsertOrganization(db::Executor& db, Organization org) {
+  PrepareForInsert(org);
+  static const OwnedStatement stmt{
+      "test_insert_organization",
+      "INSERT INTO organizations (id, name, email, phone_number, plan_type, created_at, "
+      "updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7)" +
+          Returning(Organization::kColumns)};
+  return InsertReturning<Organization>(
+      db, stmt,
+      db::Params::Of(org.id, org.name, org.email, org.phone_number, org.plan_type, org.created_at,
+                     org.updated_at));
+}
+
+Result<Outlet> InsertOutlet(db::Executor& db, Outlet outlet) {
+  PrepareForInsert(outlet);
+  static const OwnedStatement stmt{
+      "test_insert_outlet",
+      "INSERT INTO outlets (id, organization_id, name, address, timezone, currency, tax_rate, "
+      "is_active, created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)" +
+          Returning(Outlet::kColumns)};
+  return InsertReturning<Outlet>(
+      db, stmt,
+      db::Params::Of(outlet.id, outlet.organization_id, outlet.name, outlet.address,
+                     outlet.timezone, outlet.currency, outlet.tax_rate, outlet.is_active,
+                     outlet.created_at, outlet.updated_at));
+}
+
+Result<User> InsertUser(db::Executor& db, User user) {
+  PrepareForInsert(user);
+  static const OwnedStatement stmt{
+      "test_insert_user",
+      "INSERT INTO users (id, organization_id, outlet_id, name, email, password_hash, role, "
+      "permissions, is_active, created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, "
+      "COALESCE($8::jsonb, '{}'::jsonb), $9, $10, $11)" +
+          Returning(User::kColumns)};
+  return InsertReturning<User>(
+      db, stmt,
+      db::Params::Of(user.id, user.organization_id, user.outlet_id, user.name, user.email,
+                     user.password_hash, user.role, user.permissions.ToParam(), user.is_active,
+                     user.created_at, user.updated_at));
+}
+
+Result<Category> InsertCategory(db::Executor& db, Category category) {
+  PrepareForInsert(category);
+  static const OwnedStatement stmt{
+      "test_insert_category",
+      "INSERT INTO categories (id, organization_id, name, description, business_type, metadata, "
+      "created_at, updated_at) VALUES ($1, $2, $3, $4, $5, COALESCE($6::jsonb, '{}'::jsonb), $7, "
+      "$8)" +
+          Returning(Category::kColumns)};
+  return InsertReturning<Category>(
+      db, stmt,
+      db::Params::Of(category.id, category.organization_id, category.name, category.description,
+                     category.business_type, category.metadata.ToParam(), category.created_at,
+                     category.updated_at));
+}
+
+Result<Customer> InsertCustomer(db::Executor& db, Customer customer) {
+  PrepareForInsert(customer);
+  static const OwnedStatement stmt{
+      "test_insert_customer",
+      "INSERT INTO customers (id, organization_id, name, email, phone, address, is_default, "
+      "is_active, metadata, created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, "
+      "COALESCE($9::jsonb, '{}'::jsonb), $10, $11)" +
+          Returning(Customer::kColumns)};
+  return InsertReturning<Customer>(
+      db, stmt,
+      db::Params::Of(customer.id, customer.organization_id, customer.name, customer.email,
+                     customer.phone, customer.address, customer.is_default, customer.is_active,
+                     customer.metadata.ToParam(), customer.created_at, customer.updated_at));
+}
+
+Result<File> InsertFile(db::Executor& db, File file) {
+  PrepareForInsert(file);
+  // No creation hook: the id comes from the column default, the times from the writer.
+  file.created_at = file.updated_at = util::Now();
+  static const OwnedStatement stmt{
+      "test_insert_file",
+      "INSERT INTO files (organization_id, user_id, file_name, original_name, file_url, "
+      "file_size, mime_type, file_type, upload_path, is_public, metadata, created_at, updated_at) "
+      "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11::jsonb, $12, $13)" +
+          Returning(File::kColumns)};
+  return InsertReturning<File>(
+      db, stmt,
+      db::Params::Of(file.organization_id, file.user_id, file.file_name, file.original_name,
+                     file.file_url, file.file_size, file.mime_type, file.file_type,
+                     file.upload_path, file.is_public, file.metadata.ToJson(), file.created_at,
+                     file.updated_at));
+}
+
+Result<Order> InsertOrder(db::Executor& db, Order order) {
+  PrepareForInsert(order);
+  static const OwnedStatement stmt{
+      "test_insert_order",
+      "INSERT INTO orders (id, organization_id, outlet_id, user_id, customer_id, order_number, "
+      "table_number, order_type, status, subtotal, tax_amount, discount_amount, total_amount, "
+      "total_cost, payment_status, refund_amount, is_void, is_refund, void_reason, voided_at, "
+      "voided_by, refund_reason, refunded_at, refunded_by, metadata, created_at, updated_at) "
+      "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, "
+      "$19, $20, $21, $22, $23, $24, COALESCE($25::jsonb, '{}'::jsonb), $26, $27)" +
+          Returning(Order::kColumns)};
+  return InsertReturning<Order>(
+      db, stmt,
+      db::Params::Of(order.id, order.organization_id, order.outlet_id, order.user_id,
+                     order.customer_id, order.order_number, order.table_number, order.order_type,
+                     order.status, order.subtotal, order.tax_amount, order.discount_amount,
+                     order.total_amount, order.total_cost, order.payment_status,
+                     order.refund_amount, order.is_void, order.is_refund, order.void_reason,
+                     order.voided_at, order.voided_by, order.refund_reason, order.refunded_at,
+                     order.refunded_by, order.metadata.ToParam(), order.created_at,
+                     order.updated_at));
+}
+
+Result<OrderItem> InsertOrderItem(db::Executor& db, OrderItem item) {
+  PrepareForInsert(item);
+  static const OwnedStatement stmt{
+      "test_insert_order_item",
+      "INSERT INTO order_items (id, order_id, product_id, product_variant_id, quantity, "
+      "unit_price, total_price, unit_cost, total_cost, refund_amount, refund_quantity, "
+      "is_partially_refunded, is_fully_refunded, refund_reason, refunded_at, refunded_by, "
+      "modifiers, notes, metadata, status, created_at, updated_at) VALUES ($1, $2, $3, $4, $5, "
+      "$6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, COALESCE($17::jsonb, '[]'::jsonb), "
+      "$18, COALESCE($19::jsonb, '{}'::jsonb), $20, $21, $22)" +
+          Returning(OrderItem::kColumns)};
+  return InsertReturning<OrderItem>(
+      db, stmt,
+      db::Params::Of(item.id, item.order_id, item.product_id, item.product_variant_id,
+                     item.quantity, item.unit_price, item.total_price, item.unit_cost,
+                     item.total_cost, item.refund_amount, item.refund_quantity,
+                     item.is_partially_refunded, item.is_fully_refunded, item.refund_reason,
+                     item.refunded_at, item.refunded_by, item.modifiers.ToParam(), item.notes,
+                     item.metadata.ToParam(), item.status, item.created_at, item.updated_at));
+}
+
+Result<Payment> InsertPayment(db::Executor& db, Payment payment) {
+  PrepareForInsert(payment);
+  static const OwnedStatement stmt{
+      "test_insert_payment",
+      "INSERT INTO payments (id, order_id, payment_method_id, amount, status, transaction_id, "
+      "split_number, split_total, split_description, refund_amount, refund_reason, refunded_at, "
+      "refunded_by, metadata, created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, "
+      "$9, $10, $11, $12, $13, COALESCE($14::jsonb, '{}'::jsonb), $15, $16)" +
+          Returning(Payment::kColumns)};
+  return InsertReturning<Payment>(
+      db, stmt,
+      db::Params::Of(payment.id, payment.order_id, payment.payment_method_id, payment.amount,
+                     payment.status, payment.transaction_id, payment.split_number,
+                     payment.split_total, payment.split_description, payment.refund_amount,
+                     payment.refund_reason, payment.refunded_at, payment.refunded_by,
+                     payment.metadata.ToParam(), payment.created_at, payment.updated_at));
+}
+
+class EntitiesDatabaseTest : public ::testing::Test {
+ protected:
+  db::Database& Db() { return test_db_.Db(); }
+
+  util::Uuid NewOrganization(const std::string& name) {
+    Organization org;
+    org.name = name;
+    org.plan_type = "basic";
+    auto stored = InsertOrganization(Db(), org);
+    EXPECT_TRUE(stored.has_value()) << stored.error().message;
+    return stored ? stored->id : util::Uuid{};
+  }
+
+  Order NewOrder(const util::Uuid& org, const util::Uuid& outlet, const std::string& number) {
+    Order order;
+    order.organization_id = org;
+    order.outlet_id = outlet;
+    order.user_id = util::Uuid::NewV4();
+    order.order_number = number;
+    order.order_type = "dine_in";
+    order.subtotal = 10;
+    order.total_amount = 10;
+    return order;
+  }
+
+  korvel::testing::TestDatabase test_db_;
+};
+
+// ---- column lists and the row reader, for every record ----
+
+template <class Record>
+class RecordColumns : public EntitiesDatabaseTest {};
+
+using AllRecords =
+    ::testing::Types<Organization, Outlet, OutletSetting, User, Category, Product, ProductVariant,
+                     Inventory, InventoryMovement, Customer, File, PaymentMethod, Order, OrderItem,
+                     OrderSequence, Payment, PaymentOrderItem>;
+TYPED_TEST_SUITE(RecordColumns, AllRecords);
+
+TYPED_TEST(RecordColumns, ColumnListIsTheTableInOrder) {
+  auto rows = this->test_db_.Exec(
+      std::string("SELECT string_agg(column_name, ', ' ORDER BY ordinal_position) "
+                  "FROM information_schema.columns "
+                  "WHERE table_schema = 'public' AND table_name = '") +
+      TypeParam::TableName() + "'");
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_FALSE(rows[0][0].is_null()) << "no table " << TypeParam::TableName();
+  EXPECT_EQ(std::string(rows[0][0].c_str()), TypeParam::kColumns);
+}
+
+TYPED_TEST(RecordColumns, AllNullRowReadsAsZeroValues) {
+  // One row with every column SQL null, shaped like the table.
+  auto rows =
+      this->test_db_.Exec(std::string("SELECT ") + TypeParam::kColumns +
+                          " FROM json_populate_record(NULL::" + TypeParam::TableName() + ", '{}')");
+  ASSERT_EQ(rows.size(), 1u);
+  auto record = TypeParam::FromRow(rows[0]);
+  ASSERT_TRUE(record.has_value()) << record.error().message;
+  EXPECT_TRUE(record->id.IsNil());
+  if constexpr (requires { record->created_at; }) {
+    EXPECT_EQ(record->created_at, util::Time{});
+  }
+  if constexpr (requires { record->updated_at; }) {
+    EXPECT_EQ(record->updated_at, util::Time{});
+  }
+  // SQL null in a JSON column gives the empty value, not the absent one.
+  if constexpr (requires { record->metadata; }) {
+    EXPECT_EQ(record->metadata.ToJson(), "{}");
+  }
+  if constexpr (requires { record->permissions; }) {
+    EXPECT_EQ(record->permissions.ToJson(), "{}");
+  }
+  if constexpr (requires { record->configuration; }) {
+    EXPECT_EQ(record->configuration.ToJson(), "{}");
+  }
+  if constexpr (requires { record->modifiers; }) {
+    EXPECT_EQ(record->modifiers.ToJson(), "[]");
+  }
+}
+
+TYPED_TEST(RecordColumns, MissingColumnIsAnErrorValue) {
+  auto rows = this->test_db_.Exec("SELECT gen_random_uuid() AS id");
+  ASSERT_EQ(rows.size(), 1u);
+  auto record = TypeParam::FromRow(rows[0]);
+  ASSERT_FALSE(record.has_value());
+  EXPECT_TRUE(record.error().message.starts_with(std::string("failed to read a row of ") +
+                                                 TypeParam::TableName() + ": "))
+      << record.error().message;
+}
+
+// ---- insert rule ----
+
+TEST_F(EntitiesDatabaseTest, PaymentSplitZeroStoresOne) {
+  struct Case {
+    const char* name;
+    int64_t split_number, split_total;
+    int64_t want_number, want_total;
+  };
+  const Case cases[] = {
+      {"left out", 0, 0, 1, 1},
+      {"given", 2, 3, 2, 3},
+      {"number only", 0, 4, 1, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Payment payment;
+    payment.order_id = util::Uuid::NewV4();
+    payment.payment_method_id = util::Uuid::NewV4();
+    payment.amount = 12.345;
+    payment.split_number = c.split_number;
+    payment.split_total = c.split_total;
+    payment.metadata = Metadata(json{{"terminal", "T1"}});
+    auto stored = InsertPayment(Db(), payment);
+    ASSERT_TRUE(stored.has_value()) << stored.error().message;
+    EXPECT_EQ(stored->split_number, c.want_number);
+    EXPECT_EQ(stored->split_total, c.want_total);
+    EXPECT_EQ(stored->status, "pending");
+    EXPECT_DOUBLE_EQ(stored->amount, 12.35);  // the database rounds money when it stores
+    EXPECT_EQ(stored->metadata.ToJson(), R"({"terminal":"T1"})");
+    EXPECT_FALSE(stored->refunded_at.has_value());
+    EXPECT_FALSE(stored->refunded_by.has_value());
+    EXPECT_TRUE(stored->PaymentOrderItems.empty());
+  }
+}
+
+TEST_F(EntitiesDatabaseTest, FalseBooleansStoreFalse) {
+  const util::Uuid org = NewOrganization("Booleans");
+
+  Outlet outlet;
+  outlet.organization_id = org;
+  outlet.name = "Closed outlet";
+  outlet.is_active = false;
+  auto stored_outlet = InsertOutlet(Db(), outlet);
+  ASSERT_TRUE(stored_outlet.has_value()) << stored_outlet.error().message;
+  EXPECT_FALSE(stored_outlet->is_active);
+  EXPECT_EQ(stored_outlet->currency, "USD");
+  EXPECT_DOUBLE_EQ(stored_outlet->tax_rate, 0);
+  EXPECT_FALSE(stored_outlet->address.has_value());
+
+  Customer customer;
+  customer.organization_id = org;
+  customer.name = "Inactive";
+  customer.is_active = false;
+  customer.is_default = false;
+  auto stored_customer = InsertCustomer(Db(), customer);
+  ASSERT_TRUE(stored_customer.has_value()) << stored_customer.error().message;
+  EXPECT_FALSE(stored_customer->is_active);
+  EXPECT_FALSE(stored_customer->is_default);
+  EXPECT_EQ(stored_customer->metadata.ToJson(), "{}");
+
+  Order order = NewOrder(org, stored_outlet->id, "ORD/BOOL/1");
+  auto stored_order = InsertOrder(Db(), order);
+  ASSERT_TRUE(stored_order.has_value()) << stored_order.error().message;
+  EXPECT_FALSE(stored_order->is_void);
+  EXPECT_FALSE(stored_order->is_refund);
+  EXPECT_EQ(stored_order->status, "pending");
+  EXPECT_EQ(stored_order->payment_status, "pending");
+}
+
+TEST_F(EntitiesDatabaseTest, EmptyBusinessTypeStoresRestaurant) {
+  const util::Uuid org = NewOrganization("Catalog");
+  struct Case {
+    const char* given;
+    const char* want;
+  };
+  const Case cases[] = {{"", "restaurant"}, {"cafe", "cafe"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.given + "'");
+    Category category;
+    category.organization_id = org;
+    category.name = std::string("Drinks ") + c.given;
+    category.business_type = c.given;
+    auto stored = InsertCategory(Db(), category);
+    ASSERT_TRUE(stored.has_value()) << stored.error().message;
+    EXPECT_EQ(stored->business_type, c.want);
+    EXPECT_EQ(stored->metadata.ToJson(), "{}");  // absent: the column default
+    EXPECT_FALSE(stored->description.has_value());
+  }
+}
+
+TEST_F(EntitiesDatabaseTest, CreationTimesSurviveTheRoundTrip) {
+  Organization org;
+  org.name = "Times";
+  org.plan_type = "premium";
+  org.email = "owner@times.example";
+  org.BeforeCreate();
+  const Organization expected = org;
+  auto stored = InsertOrganization(Db(), org);
+  ASSERT_TRUE(stored.has_value()) << stored.error().message;
+  EXPECT_EQ(stored->id, expected.id);
+  EXPECT_EQ(stored->created_at, expected.created_at);
+  EXPECT_EQ(stored->updated_at, expected.updated_at);
+  EXPECT_EQ(stored->email, expected.email);
+  EXPECT_FALSE(stored->phone_number.has_value());
+}
+
+TEST_F(EntitiesDatabaseTest, JsonColumnsStoreAndReadBack) {
+  const util::Uuid org = NewOrganization("Json");
+  const auto insert_user = [&](const std::string& email, Permissions permissions) {
+    User user;
+    user.organization_id = org;
+    user.name = "Staff";
+    user.email = email;
+    user.password_hash = "x";
+    user.role = "cashier";
+    user.permissions = std::move(permissions);
+    return InsertUser(Db(), user);
+  };
+
+  // An absent value takes the column default.
+  auto defaulted = insert_user("a@json.example", Permissions());
+  ASSERT_TRUE(defaulted.has_value()) << defaulted.error().message;
+  EXPECT_EQ(defaulted->permissions.ToJson(), "{}");
+
+  auto granted = insert_user("b@json.example", Permissions(json{{"orders.void", true}}));
+  ASSERT_TRUE(granted.has_value()) << granted.error().message;
+  EXPECT_TRUE(granted->HasPermission("orders.void"));
+  EXPECT_FALSE(granted->HasPermission("orders.refund"));
+
+  // Values stored by other writers: SQL null reads as {}, the document null as absent.
+  test_db_.Exec("UPDATE users SET permissions = NULL WHERE id = '" + defaulted->id.ToString() +
+                "'");
+  test_db_.Exec("UPDATE users SET permissions = 'null'::jsonb WHERE id = '" +
+                granted->id.ToString() + "'");
+  auto rows =
+      test_db_.Exec(std::string("SELECT ") + User::kColumns +
+                    " FROM users WHERE organization_id = '" + org.ToString() + "' ORDER BY email");
+  ASSERT_EQ(rows.size(), 2u);
+  auto sql_null = User::FromRow(rows[0]);
+  ASSERT_TRUE(sql_null.has_value()) << sql_null.error().message;
+  EXPECT_FALSE(sql_null->permissions.IsAbsent());
+  EXPECT_EQ(sql_null->permissions.ToJson(), "{}");
+  auto doc_null = User::FromRow(rows[1]);
+  ASSERT_TRUE(doc_null.has_value()) << doc_null.error().message;
+  EXPECT_TRUE(doc_null->permissions.IsAbsent());
+  EXPECT_FALSE(doc_null->HasPermission("orders.void"));
+
+  // A stored document of the wrong shape fails the read instead of giving a wrong value.
+  test_db_.Exec("UPDATE users SET permissions = '[1]'::jsonb WHERE id = '" +
+                granted->id.ToString() + "'");
+  auto wrong = test_db_.Exec(std::string("SELECT ") + User::kColumns + " FROM users WHERE id = '" +
+                             granted->id.ToString() + "'");
+  ASSERT_EQ(wrong.size(), 1u);
+  auto refused = User::FromRow(wrong[0]);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().message.starts_with("column permissions: "))
+      << refused.error().message;
+
+  // Modifiers: absent takes '[]', a list is stored as given.
+  OrderItem item;
+  item.order_id = util::Uuid::NewV4();
+  item.product_id = util::Uuid::NewV4();
+  item.quantity = 2;
+  item.unit_price = 3.5;
+  item.CalculateTotalPrice();
+  auto plain = InsertOrderItem(Db(), item);
+  ASSERT_TRUE(plain.has_value()) << plain.error().message;
+  EXPECT_EQ(plain->modifiers.ToJson(), "[]");
+  EXPECT_EQ(plain->metadata.ToJson(), "{}");
+  EXPECT_EQ(plain->status, "pending");
+  EXPECT_DOUBLE_EQ(plain->total_price, 7);
+  item.id = util::Uuid{};
+  item.modifiers = Modifiers(json::array({json{{"name", "extra shot"}, {"price", 0.5}}}));
+  auto modified = InsertOrderItem(Db(), item);
+  ASSERT_TRUE(modified.has_value()) << modified.error().message;
+  EXPECT_EQ(modified->modifiers, item.modifiers);
+}
+
+TEST_F(EntitiesDatabaseTest, FileMetadataWithoutDefaultStoresJsonNull) {
+  const util::Uuid org = NewOrganization("Files");
+  struct Case {
+    const char* name;
+    Metadata metadata;
+    const char* want_type;  // jsonb_typeof of the stored value
+  };
+  const Case cases[] = {
+      {"absent", Metadata(), "null"},
+      {"object", Metadata(json{{"width", 640}}), "object"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    File file;
+    file.organization_id = org;
+    file.user_id = util::Uuid::NewV4();
+    file.file_name = std::string("uploads/") + c.name + ".png";
+    file.original_name = "logo.png";
+    file.file_url = "https://cdn.example/uploads/logo.png";
+    file.file_size = 2048;
+    file.mime_type = "image/png";
+    file.file_type = "image";
+    file.upload_path = "uploads";
+    file.is_public = false;
+    file.metadata = c.metadata;
+    auto stored = InsertFile(Db(), file);
+    ASSERT_TRUE(stored.has_value()) << stored.error().message;
+    EXPECT_FALSE(stored->id.IsNil());  // from the column default
+    EXPECT_FALSE(stored->is_public);
+    EXPECT_EQ(stored->metadata, c.metadata);
+    auto kind = test_db_.Exec(
+        "SELECT metadata IS NULL, jsonb_typeof(metadata) FROM files "
+        "WHERE id = '" +
+        stored->id.ToString() + "'");
+    ASSERT_EQ(kind.size(), 1u);
+    EXPECT_STREQ(kind[0][0].c_str(), "f");  // never SQL null
+    EXPECT_STREQ(kind[0][1].c_str(), c.want_type);
+  }
+}
+
+// ---- unique indexes ----
+
+TEST_F(EntitiesDatabaseTest, UserEmailIsUniqueAcrossOrganizations) {
+  const util::Uuid first_org = NewOrganization("First");
+  const util::Uuid second_org = NewOrganization("Second");
+  User user;
+  user.organization_id = first_org;
+  user.name = "Ann";
+  user.email = "ann@shared.example";
+  user.password_hash = "x";
+  user.role = "manager";
+  user.is_active = true;
+  auto first = InsertUser(Db(), user);
+  ASSERT_TRUE(first.has_value()) << first.error().message;
+
+  user.id = util::Uuid{};
+  user.organization_id = second_org;
+  auto second = InsertUser(Db(), user);
+  ASSERT_FALSE(second.has_value());
+  EXPECT_TRUE(second.error().IsUniqueViolation()) << second.error().message;
+  EXPECT_EQ(second.error().constraint, "uq_users_email");
+}
+
+TEST_F(EntitiesDatabaseTest, OrderNumberIsUniquePerOutlet) {
+  const util::Uuid org = NewOrganization("Orders");
+  const util::Uuid outlet_a = util::Uuid::NewV4();
+  const util::Uuid outlet_b = util::Uuid::NewV4();
+
+  auto first = InsertOrder(Db(), NewOrder(org, outlet_a, "ORD/202503/0001"));
+  ASSERT_TRUE(first.has_value()) << first.error().message;
+
+  auto same_outlet = InsertOrder(Db(), NewOrder(org, outlet_a, "ORD/202503/0001"));
+  ASSERT_FALSE(same_outlet.has_value());
+  EXPECT_TRUE(same_outlet.error().IsUniqueViolation()) << same_outlet.error().message;
+  EXPECT_EQ(same_outlet.error().constraint, "uq_orders_outlet_order_number");
+
+  auto other_outlet = InsertOrder(Db(), NewOrder(org, outlet_b, "ORD/202503/0001"));
+  EXPECT_TRUE(other_outlet.has_value()) << other_outlet.error().message;
+}
+
+TEST_F(EntitiesDatabaseTest, CustomerEmailIsUniquePerOrganization) {
+  const util::Uuid org_a = NewOrganization("Shop A");
+  const util::Uuid org_b = NewOrganization("Shop B");
+  const auto customer = [](const util::Uuid& org, std::optional<std::string> email) {
+    Customer c;
+    c.organization_id = org;
+    c.name = "Bob";
+    c.email = std::move(email);
+    c.is_active = true;
+    return c;
+  };
+
+  ASSERT_TRUE(InsertCustomer(Db(), customer(org_a, "bob@mail.example")).has_value());
+  auto again = InsertCustomer(Db(), customer(org_a, "bob@mail.example"));
+  ASSERT_FALSE(again.has_value());
+  EXPECT_TRUE(again.error().IsUniqueViolation()) << again.error().message;
+  EXPECT_EQ(again.error().constraint, "uq_customers_organization_email");
+
+  auto elsewhere = InsertCustomer(Db(), customer(org_b, "bob@mail.example"));
+  EXPECT_TRUE(elsewhere.has_value()) << elsewhere.error().message;
+
+  // Customers without an e-mail never collide.
+  EXPECT_TRUE(InsertCustomer(Db(), customer(org_a, std::nullopt)).has_value());
+  EXPECT_TRUE(InsertCustomer(Db(), customer(org_a, std::nullopt)).has_value());
+}
+
+}  // namespace
+}  // namespace korvel::entities
