@@ -68,7 +68,10 @@ HttpServer::HttpServer(const http::Engine& engine, ServerOptions options)
   size_t threads = options_.worker_threads;
   svr.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   svr.set_socket_options([this](socket_t sock) {
-    httplib::default_socket_options(sock);
+    // SO_REUSEADDR only: the library's default adds SO_REUSEPORT, with which a second process
+    // binds the same port and silently shares its connections instead of failing to start.
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     listen_fd_ = sock;
   });
   svr.set_error_handler(httplib::Server::HandlerWithResponse(
@@ -100,7 +103,9 @@ Status HttpServer::Bind(const std::string& port) {
 
 Status HttpServer::Serve() {
   serving_ = true;
-  bool ok = server_->listen_after_bind();
+  // A stop signal may come before serving begins (it waits in the queue while the process
+  // starts); serving then does not begin at all.
+  bool ok = shutting_down_ || server_->listen_after_bind();
   serving_ = false;
   if (!ok && !shutting_down_) return Fail("http: serving stopped unexpectedly");
   return {};
@@ -108,8 +113,14 @@ Status HttpServer::Serve() {
 
 Status HttpServer::Shutdown(std::chrono::steady_clock::time_point deadline) {
   shutting_down_ = true;
-  server_->stop();
+  // The library's stop() has no effect until its accept loop runs, so it is called once that
+  // loop is seen running, however late.
+  bool stopped = false;
   while (serving_) {
+    if (!stopped && server_->is_running()) {
+      server_->stop();
+      stopped = true;
+    }
     CloseIdleConnections();
     if (std::chrono::steady_clock::now() >= deadline) return Fail("context deadline exceeded");
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -152,15 +163,17 @@ void HttpServer::HandleRequest(const void* raw_request, void* raw_response) {
   for (const auto& [name, value] : in.headers) req.headers.emplace(name, value);
 
   if (out.status != kLibraryNotFound) {
-    // Refused by the library before routing: only the oversized body gets an envelope.
-    if (out.status == 413) {
-      http::WriteBodyTooLarge(req, res);
-      res.SetHeader("Content-Type", "application/json");
-    } else {
-      res.status = out.status;
-      res.SetHeader("Content-Type", "text/plain");
-      res.body = http::StatusText(out.status);
-    }
+    // Refused by the library before routing: the global middleware still runs (correlation
+    // id, request log line); only the oversized body gets an envelope.
+    const int refused = out.status;
+    engine_.ServeRefused(req, res, [refused](http::Request& r, http::Response& w) {
+      if (refused == 413) {
+        http::WriteBodyTooLarge(r, w);
+      } else {
+        w.SetHeader("Content-Type", "text/plain");
+        w.Write(refused, http::StatusText(refused));
+      }
+    });
   } else {
     auto peer = std::make_pair(in.remote_addr, in.remote_port);
     {

@@ -126,6 +126,11 @@ void Engine::ServeHTTP(Request& req, Response& res) const {
   chain.Next(req, res);
 }
 
+void Engine::ServeRefused(Request& req, Response& res, const HandlerFunc& reply) const {
+  Chain chain(global_, reply);
+  chain.Next(req, res);
+}
+
 void Engine::Dispatch(Request& req, Response& res) const {
   Match match = Find(req.method, req.path);
   if (match.route) {

@@ -81,6 +81,9 @@ class Engine {
   // Runs the global middleware and then the matched route, a trailing-slash redirect, or the
   // plain-text 404.
   void ServeHTTP(Request& req, Response& res) const;
+  // Runs the global middleware with `reply` in place of routing: for requests the transport
+  // refused before they could be routed, which still get a correlation id and a log line.
+  void ServeRefused(Request& req, Response& res, const HandlerFunc& reply) const;
 
   // The largest body any route accepts; the transport reads no more than this.
   size_t MaxBodyLimit() const { return max_body_limit_; }

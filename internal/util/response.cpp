@@ -20,7 +20,9 @@ void WriteResponse(http::Response& res, const http::Request& req,
   res.status = status;
   res.written = true;
   try {
-    res.body = envelope.ToJson().dump();
+    // Bytes that are not UTF-8 (a cause quoting raw client input) become U+FFFD, as in
+    // WriteJSON, instead of costing the client the whole envelope.
+    res.body = envelope.ToJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   } catch (const std::exception& e) {
     res.body.clear();
     appcontext::FromContext(req.context)

@@ -1,0 +1,277 @@
+// The global middleware and the request context handlers read.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "internal/appcontext/context.h"
+#include "internal/logger/logger.h"
+#include "internal/middleware/middleware.h"
+#include "internal/router/engine.h"
+#include "tests/support/text_checks.h"
+
+namespace {
+
+using korvel::appcontext::ContextInfo;
+using korvel::appcontext::FromRequestContext;
+using korvel::appcontext::key;
+using korvel::http::Engine;
+using korvel::http::Request;
+using korvel::http::Response;
+
+using korvel::testing::IsUuidV4;
+
+std::string Header(const Response& res, const std::string& name) {
+  auto it = res.headers.find(name);
+  return it == res.headers.end() ? "" : it->second;
+}
+
+// An engine with the service's global chain and one route that hands back what the handler
+// saw in its context.
+class GlobalChainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine_.Use(korvel::middleware::JsonAPI);
+    engine_.Use(korvel::middleware::CorrelationID);
+    engine_.Use(korvel::middleware::Recover);
+    engine_.Use(korvel::middleware::PopulateContext);
+    engine_.Group("").GET("/probe", [this](Request& req, Response& res) {
+      seen_ = FromRequestContext(req.context);
+      res.Write(200, "{}");
+    });
+    engine_.Group("").GET("/throw", [](Request&, Response& res) {
+      res.SetHeader("Content-Type", "text/plain");
+      res.Write(202, "half written");
+      throw std::runtime_error("boom: nil map");
+    });
+    engine_.Group("").GET("/throw-int", [](Request&, Response&) { throw 42; });
+  }
+
+  Response Get(const std::string& path, korvel::http::Headers headers = {}) {
+    Request req;
+    req.method = "GET";
+    req.path = path;
+    req.headers = std::move(headers);
+    Response res;
+    engine_.ServeHTTP(req, res);
+    return res;
+  }
+
+  Engine engine_;
+  ContextInfo seen_;
+};
+
+TEST_F(GlobalChainTest, CorrelationIdIsEchoed) {
+  Response res = Get("/probe", {{"Debug-Id", "trace-abc-123"}});
+  EXPECT_EQ(Header(res, "debug-id"), "trace-abc-123");
+  EXPECT_EQ(seen_.CorrelationID, "trace-abc-123");
+}
+
+TEST_F(GlobalChainTest, MissingOrEmptyCorrelationIdGetsAFreshV4) {
+  Response first = Get("/probe");
+  std::string id = Header(first, "debug-id");
+  EXPECT_TRUE(IsUuidV4(id)) << id;
+  EXPECT_EQ(seen_.CorrelationID, id);
+
+  Response second = Get("/probe", {{"debug-id", ""}});
+  std::string other = Header(second, "debug-id");
+  EXPECT_TRUE(IsUuidV4(other)) << other;
+  EXPECT_NE(other, id);
+
+  // Unmatched requests pass the global chain too.
+  Response missing = Get("/nothing");
+  EXPECT_EQ(missing.status, 404);
+  EXPECT_TRUE(IsUuidV4(Header(missing, "debug-id")));
+}
+
+TEST_F(GlobalChainTest, UserLocaleFallsBackThroughTheThreeHeaders) {
+  struct Case {
+    const char* name;
+    korvel::http::Headers headers;
+    const char* locale;
+  };
+  const Case cases[] = {
+      {"all three",
+       {{"x-user-locale", "de-DE"}, {"accept-language", "fr"}, {"locale", "it"}},
+       "de-DE"},
+      {"accept-language when x-user-locale is absent",
+       {{"accept-language", "fr-FR,fr;q=0.9"}, {"locale", "it"}},
+       "fr-FR,fr;q=0.9"},
+      {"accept-language when x-user-locale is empty",
+       {{"x-user-locale", ""}, {"accept-language", "fr"}},
+       "fr"},
+      {"locale when the other two are absent", {{"locale", "it-IT"}}, "it-IT"},
+      {"names in another letter case", {{"X-User-Locale", "pt-BR"}}, "pt-BR"},
+      {"none of the three", {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Get("/probe", c.headers);
+    EXPECT_EQ(seen_.UserLocale, c.locale);
+  }
+}
+
+TEST_F(GlobalChainTest, ClientHeadersReachTheContext) {
+  Get("/probe", {{"x-appid", "till-7"},
+                 {"x-appversion", "2.4.1"},
+                 {"x-apptype", "pos"},
+                 {"x_organization_id", "8E3A1B2C-0000-4000-8000-00000000000A"},
+                 {"x_owner_id", "not-a-uuid outlet"},
+                 {"x-deviceos", "android"},
+                 {"x-platform", "mobile"}});
+  EXPECT_EQ(seen_.AppID, "till-7");
+  EXPECT_EQ(seen_.AppVersion, "2.4.1");
+  EXPECT_EQ(seen_.AppType, "pos");
+  EXPECT_EQ(seen_.OrganizationID.ToString(), "8e3a1b2c-0000-4000-8000-00000000000a");
+  EXPECT_EQ(seen_.OutletID, "not-a-uuid outlet");  // passed through as text
+  EXPECT_EQ(seen_.DeviceOS, "android");
+  EXPECT_EQ(seen_.Platform, "mobile");
+  EXPECT_TRUE(seen_.UserID.IsNil());
+  EXPECT_EQ(seen_.UserRole, "");
+
+  Get("/probe", {{"x_organization_id", "acme"}});
+  EXPECT_TRUE(seen_.OrganizationID.IsNil());
+  EXPECT_EQ(seen_.AppID, "");
+}
+
+TEST_F(GlobalChainTest, HandlerExceptionBecomesThe900Envelope) {
+  Response res = Get("/throw");
+  EXPECT_EQ(res.status, 500);
+  EXPECT_EQ(Header(res, "Content-Type"), "application/json");
+  auto body = nlohmann::json::parse(res.body);
+  EXPECT_EQ(body, nlohmann::json::parse(R"({"success":false,"data":null,"errors":[
+      {"code":"900","entity":"","cause":"boom: nil map"}]})"));
+  EXPECT_FALSE(Header(res, "debug-id").empty());
+
+  Response other = Get("/throw-int");
+  EXPECT_EQ(other.status, 500);
+  auto other_body = nlohmann::json::parse(other.body);
+  EXPECT_EQ(other_body["errors"][0]["code"], "900");
+  EXPECT_EQ(other_body["errors"][0]["entity"], "");
+  EXPECT_FALSE(other_body["errors"][0]["cause"].get<std::string>().empty());
+
+  // And the chain keeps serving.
+  EXPECT_EQ(Get("/probe").status, 200);
+}
+
+TEST(FromRequestContext, ParsesOnlyUuidsAndKeepsTheRestAsText) {
+  struct Case {
+    const char* value;
+    bool nil;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"abc", true},
+      {"3f2b9c1e-0000-4000-8000-00000000000", true},    // 35 characters
+      {"3f2b9c1e-0000-4000-8000-0000000000001", true},  // 37 characters
+      {"3f2b9c1e-0000-4000-8000-00000000000g", true},
+      {"{3f2b9c1e-0000-4000-8000-000000000001}", true},
+      {"3f2b9c1e-0000-4000-8000-000000000001", false},
+      {"3F2B9C1E-0000-4000-8000-000000000001", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    korvel::appcontext::Context ctx;
+    ctx.Set(key::UserID, c.value);
+    ctx.Set(key::OrganizationIDKey, c.value);
+    ctx.Set(key::OutletID, c.value);
+    ContextInfo info = FromRequestContext(ctx);
+    EXPECT_EQ(info.UserID.IsNil(), c.nil);
+    EXPECT_EQ(info.OrganizationID.IsNil(), c.nil);
+    if (!c.nil) {
+      EXPECT_EQ(info.UserID.ToString(), "3f2b9c1e-0000-4000-8000-000000000001");
+    }
+    EXPECT_EQ(info.OutletID, c.value);
+  }
+  ContextInfo empty = FromRequestContext(korvel::appcontext::Context{});
+  EXPECT_TRUE(empty.UserID.IsNil());
+  EXPECT_EQ(empty.CorrelationID, "");
+}
+
+TEST(ContextKeys, LaterWriteHidesTheEarlierOne) {
+  korvel::appcontext::Context ctx;
+  ctx.Set(key::OrganizationIDKey, "from-header");
+  ctx.Set(key::OrganizationIDKey, "3f2b9c1e-0000-4000-8000-000000000001");
+  EXPECT_EQ(FromRequestContext(ctx).OrganizationID.ToString(),
+            "3f2b9c1e-0000-4000-8000-000000000001");
+}
+
+TEST(LogFields, NamesAndOrderOfTheRequestFields) {
+  korvel::appcontext::Context ctx;
+  ctx.Set(key::CorrelationID, "c-1");
+  ctx.Set(key::UserLocale, "fr");
+  auto logger = korvel::appcontext::NewContextLogger(ctx, "HTTPStatLogger");
+  std::vector<std::string> names;
+  for (const auto& [name, value] : logger.GetFields()) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"CorrelationID", "OrganizationIDKey", "OutletID",
+                                             "AppVersion", "AppID", "AppType", "UserID", "platform",
+                                             "deviceOS", "userLocale", "Method"}));
+  EXPECT_EQ(logger.GetFields().front().second, "c-1");
+  EXPECT_EQ(logger.GetFields()[9].second, "fr");
+  EXPECT_EQ(logger.GetFields().back().second, "HTTPStatLogger");
+}
+
+std::vector<nlohmann::json> JsonLines(const std::string& text) {
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    auto parsed = nlohmann::json::parse(line, nullptr, false);
+    if (!parsed.is_discarded()) lines.push_back(parsed);
+  }
+  return lines;
+}
+
+TEST(HTTPStatLogger, OneLinePerRequestExceptHealth) {
+  korvel::logger::Setup("info", "json");
+  Engine engine;
+  engine.Use(korvel::middleware::JsonAPI);
+  engine.Use(korvel::middleware::CorrelationID);
+  engine.Use(korvel::middleware::Recover);
+  engine.Use(korvel::middleware::HTTPStatLogger);
+  engine.Use(korvel::middleware::PopulateContext);
+  engine.Group("").GET("/health", [](Request&, Response& res) { res.Write(200, "{}"); });
+
+  auto serve = [&](const std::string& path, const std::string& query) {
+    Request req;
+    req.method = "GET";
+    req.path = path;
+    req.raw_query = query;
+    req.headers.emplace("debug-id", "log-" + path);
+    req.headers.emplace("x-appid", "till-1");
+    Response res;
+    engine.ServeHTTP(req, res);
+  };
+
+  ::testing::internal::CaptureStdout();
+  serve("/health", "");
+  serve("/missing", "a=1&b=%20");
+  std::string out = ::testing::internal::GetCapturedStdout();
+
+  std::vector<nlohmann::json> completed;
+  for (auto& line : JsonLines(out)) {
+    if (line.value("msg", "").rfind("CompletedHTTPRequest", 0) == 0) completed.push_back(line);
+  }
+  ASSERT_EQ(completed.size(), 1u) << out;
+  const auto& line = completed.front();
+  EXPECT_EQ(line["level"], "info");
+  EXPECT_EQ(line["CorrelationID"], "log-/missing");
+  EXPECT_EQ(line["AppID"], "till-1");
+  EXPECT_EQ(line["Method"], "HTTPStatLogger");
+  EXPECT_EQ(line["RequestMethod"], "GET");
+  EXPECT_EQ(line["RequestPath"], "/missing");
+  EXPECT_EQ(line["RequestURLQueryParam"], "a=1&b=%20");
+  EXPECT_EQ(line["ResponseStatusCode"], "404");
+  EXPECT_EQ(line["ResponseStatusText"], "Not Found");
+  std::string taken = line["ResponseTimeTaken"];
+  size_t dot = taken.find('.');
+  ASSERT_NE(dot, std::string::npos) << taken;
+  EXPECT_TRUE(korvel::testing::MatchesDigitPattern(taken, std::string(dot, '9') + ".999999"))
+      << taken;
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// The reply envelope, the direct reply shapes and the status rule of error codes.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "internal/contract/response.h"
+#include "internal/util/response.h"
+
+namespace {
+
+using korvel::contract::BuildErrorResponse;
+using korvel::contract::BuildSuccessResponse;
+using korvel::contract::ErrorResponse;
+using korvel::contract::Json;
+using korvel::contract::NewResponseError;
+using korvel::contract::Response;
+using korvel::contract::ResponseError;
+using korvel::contract::SuccessResponse;
+
+struct Written {
+  int status;
+  std::string body;
+};
+
+Written Handle(const Response& envelope) {
+  korvel::http::Request req;
+  korvel::http::Response res;
+  korvel::util::HandleResponse(res, req, envelope, "ResponseTest::Handle");
+  EXPECT_TRUE(res.written);
+  return {res.status, res.body};
+}
+
+struct StatusCase {
+  const char* name;
+  std::vector<const char*> codes;  // codes of the entries, first one first
+  int status;
+};
+
+TEST(HandleResponse, FirstErrorCodeDecidesTheStatus) {
+  const StatusCase cases[] = {
+      {"missing input", {"303"}, 400},
+      {"declared rules", {"304"}, 400},
+      {"out of range", {"305"}, 400},
+      {"bad format", {"310"}, 400},
+      {"service failure", {"900"}, 500},
+      {"first entry wins over a later 900", {"310", "900"}, 400},
+      {"first entry wins over a later 310", {"900", "310"}, 500},
+      {"self-naming family internal_error", {"internal_error"}, 500},
+      {"self-naming family invalid_request", {"invalid_request"}, 500},
+      {"self-naming family invalid_id", {"invalid_id"}, 500},
+      {"payment method code", {"PAYMENT_METHOD_NOT_FOUND"}, 500},
+      {"unknown code", {"404"}, 500},
+      {"empty code", {""}, 500},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ResponseError> errors;
+    for (const char* code : c.codes) errors.push_back(NewResponseError(code, "request", "why"));
+    EXPECT_EQ(Handle(BuildErrorResponse(errors)).status, c.status);
+  }
+}
+
+TEST(HandleResponse, SuccessWithoutDataIsNullDataAndNullErrors) {
+  Written w = Handle(BuildSuccessResponse(nullptr));
+  EXPECT_EQ(w.status, 200);
+  EXPECT_EQ(w.body, R"({"success":true,"data":null,"errors":null})");
+}
+
+TEST(HandleResponse, SuccessCarriesTheRecordAndIgnoresErrorCodes) {
+  Json record = Json::object();
+  record["id"] = "x";
+  record["total"] = 15.4;
+  Written w = Handle(BuildSuccessResponse(record));
+  EXPECT_EQ(w.status, 200);
+  EXPECT_EQ(w.body, R"({"success":true,"data":{"id":"x","total":15.4},"errors":null})");
+
+  // `success` is looked at first: entries beside it do not change the status.
+  Response odd = BuildSuccessResponse(record);
+  odd.errors = std::vector<ResponseError>{NewResponseError("900", "x", "y")};
+  EXPECT_EQ(Handle(odd).status, 200);
+}
+
+TEST(HandleResponse, OneMissingInputEntryIsWrittenExactly) {
+  Written w =
+      Handle(BuildErrorResponse({NewResponseError("303", "request", "Invalid request body")}));
+  EXPECT_EQ(w.status, 400);
+  EXPECT_EQ(w.body, R"({"success":false,"data":null,"errors":[{"code":"303","entity":"request",)"
+                    R"("cause":"Invalid request body"}]})");
+}
+
+TEST(HandleResponse, AllEntriesAreWrittenInOrder) {
+  Written w = Handle(BuildErrorResponse({NewResponseError("310", "request", "Invalid ID"),
+                                         NewResponseError("900", "category_service", "boom")}));
+  auto body = Json::parse(w.body);
+  ASSERT_EQ(body["errors"].size(), 2u);
+  EXPECT_EQ(body["errors"][0]["code"], "310");
+  EXPECT_EQ(body["errors"][1]["entity"], "category_service");
+  EXPECT_EQ(body["errors"][1]["cause"], "boom");
+}
+
+TEST(HandleResponse, FailureWithoutEntriesIsAnInternalError) {
+  Response empty = BuildErrorResponse({});
+  EXPECT_FALSE(empty.HasErrors());
+  EXPECT_EQ(Handle(empty).status, 500);
+}
+
+TEST(WriteResponse, KeepsTheGivenStatusAndKeyOrder) {
+  korvel::http::Request req;
+  korvel::http::Response res;
+  Json data = Json::object();
+  data["zeta"] = 1;
+  data["alpha"] = 2;
+  korvel::util::WriteResponse(res, req, BuildSuccessResponse(data), 201, "Test::Write");
+  EXPECT_EQ(res.status, 201);
+  EXPECT_EQ(res.body, R"({"success":true,"data":{"zeta":1,"alpha":2},"errors":null})");
+}
+
+// A cause may quote client input (a binder's error echoing the body); bytes that are not
+// UTF-8 must not cost the client its envelope.
+TEST(WriteResponse, CauseWithInvalidUtf8StillGivesTheEnvelope) {
+  korvel::http::Request req;
+  korvel::http::Response res;
+  auto envelope = BuildErrorResponse({NewResponseError("303", "request", "bad byte \xff here")});
+  korvel::util::HandleResponse(res, req, envelope, "Test::Write");
+  EXPECT_EQ(res.status, 400);
+  ASSERT_FALSE(res.body.empty());
+  auto body = Json::parse(res.body);
+  EXPECT_EQ(body["success"], false);
+  EXPECT_EQ(body["errors"][0]["code"], "303");
+  EXPECT_EQ(body["errors"][0]["cause"], "bad byte \xEF\xBF\xBD here");
+}
+
+TEST(ResponseError, TextFormIsCodeEntityCause) {
+  EXPECT_EQ(NewResponseError("900", "category_service", "record not found").String(),
+            "900: category_service: record not found");
+  EXPECT_EQ(NewResponseError("900", "", "boom").String(), "900: : boom");
+}
+
+TEST(ErrorResponse, DetailsKeyOnlyWhenThereAreDetails) {
+  ErrorResponse plain{"error", "invalid token", {}, 401};
+  EXPECT_EQ(plain.ToJson().dump(), R"({"error":"error","message":"invalid token","code":401})");
+
+  ErrorResponse detailed{"validation_error", "email is required", {}, 400};
+  detailed.details["error_code"] = "303";
+  detailed.details["entity"] = "auth_handler";
+  auto json = detailed.ToJson();
+  std::vector<std::string> keys;
+  for (const auto& item : json.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"error", "message", "details", "code"}));
+  EXPECT_EQ(json["details"]["error_code"], "303");
+  EXPECT_EQ(json["details"]["entity"], "auth_handler");
+
+  ErrorResponse no_code{"boom", "", {}, 0};
+  EXPECT_EQ(no_code.ToJson().dump(), R"({"error":"boom","message":"","code":0})");
+}
+
+TEST(SuccessResponse, DataKeyOnlyWhenThereIsData) {
+  EXPECT_EQ((SuccessResponse{"done", std::nullopt}).ToJson().dump(), R"({"message":"done"})");
+  Json data = Json::object();
+  data["id"] = 7;
+  EXPECT_EQ((SuccessResponse{"done", data}).ToJson().dump(),
+            R"({"message":"done","data":{"id":7}})");
+}
+
+TEST(PaginationResponse, KeysInOrder) {
+  korvel::contract::PaginationResponse page{41, 2, 10, 5};
+  EXPECT_EQ(page.ToJson().dump(), R"({"total_count":41,"page":2,"limit":10,"total_pages":5})");
+}
+
+}  // namespace
