@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+
+#include "internal/router/http.h"
+#include "internal/service/user_service.h"
+#include "internal/validator/user_validator.h"
+
+namespace korvel::handler {
+
+// The staff-user endpoints. They answer with the direct reply shapes (bare records,
+// ErrorResponse, SuccessResponse); only the list is wrapped in the envelope.
+class UserHandler {
+ public:
+  UserHandler(const service::UserService& service, const validator::UserValidator& validator)
+      : service_(service), validator_(validator) {}
+
+  void CreateUser(http::Request& req, http::Response& res) const;
+  void GetUser(http::Request& req, http::Response& res) const;
+  void ListUsers(http::Request& req, http::Response& res) const;
+  void UpdateUser(http::Request& req, http::Response& res) const;
+  void DeleteUser(http::Request& req, http::Response& res) const;
+  void ActivateUser(http::Request& req, http::Response& res) const;
+  void DeactivateUser(http::Request& req, http::Response& res) const;
+  void ChangePassword(http::Request& req, http::Response& res) const;
+
+ private:
+  // The ":id" of the path, checked; on failure the reply is written and nullopt returned.
+  std::optional<util::Uuid> PathUserID(http::Request& req, http::Response& res,
+                                       const std::string& method) const;
+
+  const service::UserService& service_;
+  const validator::UserValidator& validator_;
+};
+
+}  // namespace korvel::handler

@@ -1,0 +1,69 @@
+#include "internal/middleware/auth_middleware.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "internal/appcontext/context.h"
+#include "internal/contract/response.h"
+#include "internal/util/jwt.h"
+#include "internal/util/response.h"
+
+namespace korvel::middleware {
+
+namespace {
+
+void WriteAuthError(http::Response& res, int status, std::string message) {
+  contract::ErrorResponse body;
+  body.error = "auth_error";
+  body.message = std::move(message);
+  body.details["entity"] = "auth_handler";
+  body.code = status;
+  util::WriteJSON(res, status, body.ToJson());
+}
+
+}  // namespace
+
+http::Middleware AuthMiddleware::RequireAuth() const {
+  return [this](http::Request& req, http::Response& res, http::Chain& next) {
+    auto log = appcontext::NewContextLogger(req.context, "AuthMiddleware::RequireAuth");
+    auto token = util::jwt::BearerToken(req.Header("Authorization"));
+    if (!token) {
+      log.Error("AuthMiddleware::RequireAuth -> Missing authorization token");
+      WriteAuthError(res, 401, "Authorization token is required");
+      return;
+    }
+    auto user = auth_.ValidateToken(*token);
+    if (!user) {
+      log.Errorf(user.error(), "AuthMiddleware::RequireAuth -> Invalid token");
+      WriteAuthError(res, 401, "Invalid or expired token");
+      return;
+    }
+    // The caller is who the database says now, whatever the token's claims or the client
+    // headers claimed.
+    req.context.Set(appcontext::key::UserRole, user->role);
+    req.context.Set(appcontext::key::OrganizationIDKey, user->organization_id.ToString());
+    req.context.Set(appcontext::key::UserID, user->id.ToString());
+    appcontext::NewContextLogger(req.context, "AuthMiddleware::RequireAuth")
+        .Infof("AuthMiddleware::RequireAuth -> User authenticated: " + user->email);
+    next.Next(req, res);
+  };
+}
+
+http::Middleware AuthMiddleware::RequireRole(std::vector<std::string> roles) const {
+  return [roles = std::move(roles)](http::Request& req, http::Response& res, http::Chain& next) {
+    const auto info = appcontext::FromRequestContext(req.context);
+    if (std::find(roles.begin(), roles.end(), info.UserRole) != roles.end()) {
+      next.Next(req, res);
+      return;
+    }
+    WriteAuthError(res, 403, "Insufficient permissions");
+  };
+}
+
+http::Middleware AuthMiddleware::RequireAdminOrManager() const {
+  return RequireRole({"admin", "manager"});
+}
+
+http::Middleware AuthMiddleware::RequireSuperAdmin() const { return RequireRole({"superadmin"}); }
+
+}  // namespace korvel::middleware

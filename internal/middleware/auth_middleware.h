@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "internal/router/engine.h"
+#include "internal/service/auth_service.h"
+
+namespace korvel::middleware {
+
+// The token guard and the role guards of the route groups.
+class AuthMiddleware {
+ public:
+  explicit AuthMiddleware(const service::AuthService& auth) : auth_(auth) {}
+
+  // Admits a request only with a valid bearer token of an active user, and records the
+  // user's role, organization and id (read from the user's current row) in the context.
+  http::Middleware RequireAuth() const;
+  // Admits only callers whose role (set by RequireAuth) is one of `roles`.
+  http::Middleware RequireRole(std::vector<std::string> roles) const;
+  http::Middleware RequireAdminOrManager() const;
+  http::Middleware RequireSuperAdmin() const;
+
+ private:
+  const service::AuthService& auth_;
+};
+
+}  // namespace korvel::middleware

@@ -1,0 +1,95 @@
+#include "internal/service/auth_service.h"
+
+#include <utility>
+
+#include "internal/processor/user_processor.h"
+#include "internal/util/jwt.h"
+#include "internal/util/password.h"
+
+namespace korvel::service {
+
+namespace {
+constexpr std::chrono::hours kTokenLifetime{24};
+constexpr const char* kIssuer = "korvel-pos";
+
+int64_t UnixSeconds(util::Time t) {
+  return std::chrono::floor<std::chrono::seconds>(t.time_since_epoch()).count();
+}
+}  // namespace
+
+AuthServiceImpl::AuthServiceImpl(const processor::UserProcessor& users, std::string secret)
+    : users_(users), secret_(std::move(secret)), lifetime_(kTokenLifetime) {}
+
+Result<contract::LoginResponse> AuthServiceImpl::Issue(const contract::UserResponse& user) const {
+  const util::Time now = util::Now();
+  const util::Time expires = now + lifetime_;
+  nlohmann::ordered_json claims = nlohmann::ordered_json::object();
+  claims["user_id"] = user.id.ToString();
+  claims["email"] = user.email;
+  claims["role"] = user.role;
+  claims["organization_id"] = user.organization_id.ToString();
+  claims["iss"] = kIssuer;
+  claims["sub"] = user.id.ToString();
+  claims["exp"] = UnixSeconds(expires);
+  claims["nbf"] = UnixSeconds(now);
+  claims["iat"] = UnixSeconds(now);
+  auto token = util::jwt::Sign(claims, secret_);
+  if (!token) return Fail(token.error());
+  contract::LoginResponse out;
+  out.token = std::move(*token);
+  out.expires_at = expires;
+  out.user = user;
+  return out;
+}
+
+Result<contract::LoginResponse> AuthServiceImpl::Login(const appcontext::Context& /*ctx*/,
+                                                       const contract::LoginRequest& req) const {
+  auto user = users_.GetUserByEmail(req.email);
+  if (!user) return Fail("invalid credentials");
+  if (!user->is_active) return Fail("user account is deactivated");
+  auto stored = users_.GetUserEntityByEmail(req.email);
+  if (!stored) return Fail("invalid credentials");
+  if (!util::password::Verify(stored->password_hash, req.password)) {
+    return Fail("invalid credentials");
+  }
+  auto issued = Issue(*user);
+  if (!issued) return Fail(Wrap("failed to generate token", issued.error()));
+  return issued;
+}
+
+Result<contract::UserResponse> AuthServiceImpl::CheckToken(std::string_view token) const {
+  auto claims = util::jwt::Verify(token, secret_, std::chrono::system_clock::now());
+  if (!claims) return Fail(Wrap("invalid token", claims.error()));
+  // Only "user_id" identifies the caller; everything else is read from the user's row.
+  auto user_id = claims->find("user_id");
+  if (user_id == claims->end() || !user_id->is_string()) {
+    return Fail(Wrap("invalid token", Error("invalid token")));
+  }
+  auto id = util::Uuid::Parse(user_id->get<std::string>());
+  if (!id) return Fail(Wrap("invalid token", Error("invalid token")));
+  auto user = users_.GetUserByID(*id);
+  if (!user) return Fail(Wrap("user not found", user.error()));
+  if (!user->is_active) return Fail("user account is deactivated");
+  return user;
+}
+
+Result<contract::UserResponse> AuthServiceImpl::ValidateToken(std::string_view token) const {
+  return CheckToken(token);
+}
+
+Result<contract::LoginResponse> AuthServiceImpl::RefreshToken(const appcontext::Context& /*ctx*/,
+                                                              std::string_view token) const {
+  auto user = CheckToken(token);
+  if (!user) return Fail(user.error());
+  auto issued = Issue(*user);
+  if (!issued) return Fail(Wrap("failed to generate token", issued.error()));
+  return issued;
+}
+
+Status AuthServiceImpl::Logout(const appcontext::Context& /*ctx*/, std::string_view token) const {
+  auto claims = util::jwt::Verify(token, secret_, std::chrono::system_clock::now());
+  if (!claims) return Fail(Wrap("invalid token", claims.error()));
+  return {};
+}
+
+}  // namespace korvel::service

@@ -1,0 +1,70 @@
+#include "internal/service/organization_service.h"
+
+#include <utility>
+
+#include "internal/constants/http_errors.h"
+#include "internal/transformer/outlet_transformer.h"
+#include "internal/util/binding.h"
+
+namespace korvel::service {
+
+namespace {
+
+constexpr const char* kEntity = "organization_service";
+
+contract::Response ServiceError(const Error& err) {
+  return contract::BuildErrorResponse(
+      {contract::NewResponseError(constants::kCodeInternal, kEntity, err.message)});
+}
+
+}  // namespace
+
+contract::Response OrganizationServiceImpl::CreateOrganization(
+    const appcontext::ContextInfo& ctx, const contract::CreateOrganizationRequest& req) const {
+  auto created = processor_.CreateOrganization(ctx, req);
+  if (!created) return ServiceError(created.error());
+  contract::CreateOrganizationResponse reply;
+  reply.organization = std::move(created->organization);
+  reply.admin_user = std::move(created->admin_user);
+  reply.default_outlet = transformer::ToOutletContract(created->default_outlet);
+  return contract::BuildSuccessResponse(reply.ToJson());
+}
+
+contract::Response OrganizationServiceImpl::ListOrganizations(
+    const appcontext::ContextInfo& ctx, const contract::ListOrganizationsRequest& req) const {
+  auto found = processor_.ListOrganizations(ctx, req);
+  if (!found) return ServiceError(found.error());
+  contract::ListOrganizationsResponse reply;
+  reply.organizations = std::move(found->organizations);
+  reply.total_count = found->total;
+  reply.page = req.page;
+  reply.limit = req.limit;
+  reply.total_pages = binding::TotalPages(found->total, req.limit);
+  return contract::BuildSuccessResponse(reply.ToJson());
+}
+
+contract::Response OrganizationServiceImpl::GetOrganizationByID(const appcontext::ContextInfo& ctx,
+                                                                const util::Uuid& id) const {
+  auto organization = processor_.GetOrganizationByID(ctx, id);
+  if (!organization) return ServiceError(organization.error());
+  return contract::BuildSuccessResponse(organization->ToJson());
+}
+
+contract::Response OrganizationServiceImpl::UpdateOrganization(
+    const appcontext::ContextInfo& ctx, const util::Uuid& id,
+    const contract::UpdateOrganizationRequest& req) const {
+  auto organization = processor_.UpdateOrganization(ctx, id, req);
+  if (!organization) return ServiceError(organization.error());
+  return contract::BuildSuccessResponse(organization->ToJson());
+}
+
+contract::Response OrganizationServiceImpl::DeleteOrganization(const appcontext::ContextInfo& ctx,
+                                                               const util::Uuid& id) const {
+  auto deleted = processor_.DeleteOrganization(ctx, id);
+  if (!deleted) return ServiceError(deleted.error());
+  contract::Json data = contract::Json::object();
+  data["message"] = "Organization deleted successfully";
+  return contract::BuildSuccessResponse(std::move(data));
+}
+
+}  // namespace korvel::service

@@ -1,0 +1,74 @@
+#include "internal/service/outlet_service.h"
+
+#include <algorithm>
+
+#include "internal/constants/http_errors.h"
+#include "internal/transformer/outlet_transformer.h"
+#include "internal/util/binding.h"
+
+namespace korvel::service {
+
+namespace {
+
+constexpr const char* kEntity = "outlet_service";
+
+contract::Response ServiceError(const Error& err) {
+  return contract::BuildErrorResponse(
+      {contract::NewResponseError(constants::kCodeInternal, kEntity, err.message)});
+}
+
+}  // namespace
+
+contract::Response OutletServiceImpl::ListOutlets(const appcontext::ContextInfo& ctx,
+                                                  const contract::ListOutletsRequest& req) const {
+  binding::Paging paging = binding::NormalizePaging(req.page, req.limit);
+  auto found =
+      processor_.ListOutletsByOrganization(ctx, req.organization_id, paging.page, paging.limit);
+  if (!found) return ServiceError(found.error());
+
+  contract::ListOutletsResponse reply;
+  reply.outlets.reserve(found->outlets.size());
+  for (const auto& outlet : found->outlets) {
+    reply.outlets.push_back(transformer::ToOutletContract(outlet));
+  }
+  reply.total_count = found->total;
+  reply.page = paging.page;
+  reply.limit = paging.limit;
+  // An empty list still reports one page.
+  reply.total_pages = std::max<int64_t>(binding::TotalPages(found->total, paging.limit), 1);
+  return contract::BuildSuccessResponse(reply.ToJson());
+}
+
+contract::Response OutletServiceImpl::GetOutletByID(const appcontext::ContextInfo& ctx,
+                                                    const util::Uuid& organization_id,
+                                                    const util::Uuid& outlet_id) const {
+  auto outlet = processor_.GetOutletByID(ctx, organization_id, outlet_id);
+  if (!outlet) return ServiceError(outlet.error());
+  return contract::BuildSuccessResponse(transformer::ToOutletContract(*outlet).ToJson());
+}
+
+contract::Response OutletServiceImpl::UpdateOutlet(const appcontext::ContextInfo& ctx,
+                                                   const util::Uuid& outlet_id,
+                                                   const contract::UpdateOutletRequest& req) const {
+  auto outlet = processor_.UpdateOutlet(ctx, outlet_id, req);
+  if (!outlet) return ServiceError(outlet.error());
+  return contract::BuildSuccessResponse(transformer::ToOutletContract(*outlet).ToJson());
+}
+
+contract::Response OutletServiceImpl::CreateOutlet(const appcontext::ContextInfo& ctx,
+                                                   const contract::CreateOutletRequest& req) const {
+  auto outlet = processor_.CreateOutlet(ctx, transformer::ToCreateOutletModel(req));
+  if (!outlet) return ServiceError(outlet.error());
+  return contract::BuildSuccessResponse(transformer::ToOutletContract(*outlet).ToJson());
+}
+
+contract::Response OutletServiceImpl::DeleteOutlet(const appcontext::ContextInfo& ctx,
+                                                   const util::Uuid& outlet_id) const {
+  auto deleted = processor_.DeleteOutlet(ctx, outlet_id);
+  if (!deleted) return ServiceError(deleted.error());
+  contract::Json data = contract::Json::object();
+  data["message"] = "Outlet deleted successfully";
+  return contract::BuildSuccessResponse(std::move(data));
+}
+
+}  // namespace korvel::service

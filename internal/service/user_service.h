@@ -1,0 +1,66 @@
+#pragma once
+
+#include "internal/appcontext/context.h"
+#include "internal/contract/user.h"
+#include "internal/util/error.h"
+#include "internal/util/uuid.h"
+
+namespace korvel::processor {
+class UserProcessor;
+}
+
+namespace korvel::service {
+
+// Staff users of the caller's organization. Every operation acts only within
+// `caller.OrganizationID`; a user of another organization is reported as not found.
+class UserService {
+ public:
+  virtual ~UserService() = default;
+  virtual Result<contract::UserResponse> CreateUser(
+      const appcontext::ContextInfo& caller, const contract::CreateUserRequest& req) const = 0;
+  virtual Result<contract::UserResponse> UpdateUser(
+      const appcontext::ContextInfo& caller, const util::Uuid& id,
+      const contract::UpdateUserRequest& req) const = 0;
+  virtual Status DeleteUser(const appcontext::ContextInfo& caller, const util::Uuid& id) const = 0;
+  virtual Result<contract::UserResponse> GetUserByID(const appcontext::ContextInfo& caller,
+                                                     const util::Uuid& id) const = 0;
+  virtual Result<contract::ListUsersResponse> ListUsers(
+      const appcontext::ContextInfo& caller, const contract::ListUsersRequest& req) const = 0;
+  virtual Status ChangePassword(const appcontext::ContextInfo& caller, const util::Uuid& id,
+                                const contract::ChangePasswordRequest& req) const = 0;
+  virtual Status ActivateUser(const appcontext::ContextInfo& caller,
+                              const util::Uuid& id) const = 0;
+  virtual Status DeactivateUser(const appcontext::ContextInfo& caller,
+                                const util::Uuid& id) const = 0;
+  virtual Result<contract::UserResponse> UpdateUserOutlet(
+      const appcontext::ContextInfo& caller, const util::Uuid& id,
+      const contract::UpdateUserOutletRequest& req) const = 0;
+};
+
+class UserServiceImpl final : public UserService {
+ public:
+  explicit UserServiceImpl(const processor::UserProcessor& processor) : processor_(processor) {}
+
+  Result<contract::UserResponse> CreateUser(const appcontext::ContextInfo& caller,
+                                            const contract::CreateUserRequest& req) const override;
+  Result<contract::UserResponse> UpdateUser(const appcontext::ContextInfo& caller,
+                                            const util::Uuid& id,
+                                            const contract::UpdateUserRequest& req) const override;
+  Status DeleteUser(const appcontext::ContextInfo& caller, const util::Uuid& id) const override;
+  Result<contract::UserResponse> GetUserByID(const appcontext::ContextInfo& caller,
+                                             const util::Uuid& id) const override;
+  Result<contract::ListUsersResponse> ListUsers(
+      const appcontext::ContextInfo& caller, const contract::ListUsersRequest& req) const override;
+  Status ChangePassword(const appcontext::ContextInfo& caller, const util::Uuid& id,
+                        const contract::ChangePasswordRequest& req) const override;
+  Status ActivateUser(const appcontext::ContextInfo& caller, const util::Uuid& id) const override;
+  Status DeactivateUser(const appcontext::ContextInfo& caller, const util::Uuid& id) const override;
+  Result<contract::UserResponse> UpdateUserOutlet(
+      const appcontext::ContextInfo& caller, const util::Uuid& id,
+      const contract::UpdateUserOutletRequest& req) const override;
+
+ private:
+  const processor::UserProcessor& processor_;
+};
+
+}  // namespace korvel::service

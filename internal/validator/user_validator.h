@@ -1,0 +1,36 @@
+#pragma once
+
+#include "internal/contract/user.h"
+#include "internal/util/error.h"
+#include "internal/util/uuid.h"
+
+namespace korvel::validator {
+
+// Request checks of the user endpoints. A failure's message is the reason and its `code` the
+// error code ("303" missing input, "310" wrong format); the first failed rule wins. Lengths
+// count bytes.
+class UserValidator {
+ public:
+  virtual ~UserValidator() = default;
+  virtual Status ValidateUserID(const util::Uuid& id) const = 0;
+  virtual Status ValidateCreateUserRequest(const contract::CreateUserRequest* req) const = 0;
+  virtual Status ValidateUpdateUserRequest(const contract::UpdateUserRequest* req) const = 0;
+  virtual Status ValidateChangePasswordRequest(
+      const contract::ChangePasswordRequest* req) const = 0;
+  virtual Status ValidateListUsersRequest(const contract::ListUsersRequest& req) const = 0;
+  virtual Status ValidateUpdateUserOutletRequest(
+      const contract::UpdateUserOutletRequest* req) const = 0;
+};
+
+class UserValidatorImpl final : public UserValidator {
+ public:
+  Status ValidateUserID(const util::Uuid& id) const override;
+  Status ValidateCreateUserRequest(const contract::CreateUserRequest* req) const override;
+  Status ValidateUpdateUserRequest(const contract::UpdateUserRequest* req) const override;
+  Status ValidateChangePasswordRequest(const contract::ChangePasswordRequest* req) const override;
+  Status ValidateListUsersRequest(const contract::ListUsersRequest& req) const override;
+  Status ValidateUpdateUserOutletRequest(
+      const contract::UpdateUserOutletRequest* req) const override;
+};
+
+}  // namespace korvel::validator

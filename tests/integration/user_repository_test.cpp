@@ -1,0 +1,122 @@
+// The statements of the users table against the real schema.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "internal/repository/user_repository.h"
+#include "tests/support/test_database.h"
+
+namespace korvel::repository {
+namespace {
+
+class UserRepositoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    org_ = db_.Exec(
+                  "INSERT INTO organizations (name, plan_type, created_at, updated_at) "
+                  "VALUES ('Acme', 'basic', now(), now()) RETURNING id")[0][0]
+               .c_str();
+  }
+
+  entities::User NewUser(const std::string& email) const {
+    entities::User u;
+    u.organization_id = *util::Uuid::Parse(org_);
+    u.name = "Staff";
+    u.email = email;
+    u.password_hash = "$2b$10$hash";
+    u.role = "cashier";
+    u.is_active = false;
+    return u;
+  }
+
+  testing::TestDatabase db_;
+  UserRepositoryImpl repo_{db_.Db()};
+  std::string org_;
+};
+
+TEST_F(UserRepositoryTest, InsertKeepsFalseAndTakesThePermissionDefault) {
+  auto created = repo_.Create(NewUser("a@example.com"));
+  ASSERT_TRUE(created) << created.error().message;
+  EXPECT_FALSE(created->id.IsNil());
+  EXPECT_FALSE(created->is_active);
+  ASSERT_TRUE(created->permissions.Value());
+  EXPECT_EQ(*created->permissions.Value(), nlohmann::json::object());
+
+  // A stored SQL null reads as the empty object too.
+  db_.Exec("UPDATE users SET permissions = NULL WHERE id = '" + created->id.ToString() + "'");
+  auto read = repo_.GetByID(created->id);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read->permissions.Value(), nlohmann::json::object());
+  EXPECT_EQ(read->password_hash, "$2b$10$hash");
+}
+
+TEST_F(UserRepositoryTest, EmailIndexRefusalReadsLikeTheCheck) {
+  ASSERT_TRUE(repo_.Create(NewUser("dup@example.com")));
+  // The index decides when two writers pass the read-before-write check together.
+  auto second = repo_.Create(NewUser("dup@example.com"));
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error().message, "user with email dup@example.com already exists");
+  EXPECT_TRUE(second.error().IsUniqueViolation());
+
+  auto other = repo_.Create(NewUser("other@example.com"));
+  ASSERT_TRUE(other);
+  other->email = "dup@example.com";
+  auto moved = repo_.Update(*other);
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error().message, "user with email dup@example.com already exists");
+
+  // Inside a caller's transaction the refusal rolls everything back.
+  auto tx = db_.Db().RunInTransaction([&](db::Executor& ex) -> Status {
+    auto first = repo_.Create(ex, NewUser("tx@example.com"));
+    if (!first) return Fail(first.error());
+    auto again = repo_.Create(ex, NewUser("dup@example.com"));
+    if (!again) return Fail(again.error());
+    return {};
+  });
+  ASSERT_FALSE(tx);
+  EXPECT_EQ(db_.Count("SELECT count(*) FROM users WHERE email = 'tx@example.com'"), 0);
+}
+
+TEST_F(UserRepositoryTest, LookupsAndListFilters) {
+  auto a = *repo_.Create(NewUser("Case@Example.com"));
+  EXPECT_TRUE(repo_.GetByEmail("Case@Example.com"));
+  auto lower = repo_.GetByEmail("case@example.com");
+  ASSERT_FALSE(lower);
+  EXPECT_TRUE(lower.error().IsNotFound());
+  EXPECT_EQ(lower.error().message, "record not found");
+  EXPECT_TRUE(repo_.GetByID(util::Uuid::NewV4()).error().IsNotFound());
+
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(repo_.Create(NewUser("u" + std::to_string(i) + "@x.io")));
+  std::string other_org =
+      db_.Exec(
+             "INSERT INTO organizations (name, plan_type, created_at, updated_at) "
+             "VALUES ('Other', 'basic', now(), now()) RETURNING id")[0][0]
+          .c_str();
+  auto stranger = NewUser("stranger@x.io");
+  stranger.organization_id = *util::Uuid::Parse(other_org);
+  ASSERT_TRUE(repo_.Create(stranger));
+
+  UserFilter mine;
+  mine.organization_id = *util::Uuid::Parse(org_);
+  auto page = repo_.List(mine, 2, 4);
+  ASSERT_TRUE(page) << page.error().message;
+  EXPECT_EQ(page->total_count, 5);
+  ASSERT_EQ(page->users.size(), 1u);  // the fifth of five, in creation order
+  EXPECT_EQ(page->users[0].email, "u3@x.io");
+
+  ASSERT_TRUE(repo_.UpdateActiveStatus(a.id, true));
+  UserFilter active = mine;
+  active.is_active = true;
+  EXPECT_EQ(repo_.List(active, 10, 0)->total_count, 1);
+  EXPECT_EQ(repo_.List(UserFilter{}, 10, 0)->total_count, 6);
+
+  ASSERT_TRUE(repo_.UpdatePassword(a.id, "$2b$10$other"));
+  EXPECT_EQ(repo_.GetByID(a.id)->password_hash, "$2b$10$other");
+  ASSERT_TRUE(repo_.Delete(a.id));
+  EXPECT_TRUE(repo_.GetByID(a.id).error().IsNotFound());
+}
+
+}  // namespace
+}  // namespace korvel::repository
