@@ -1,0 +1,133 @@
+#include "internal/repository/category_repository.h"
+
+#include "internal/util/strings.h"
+
+namespace korvel::repository {
+
+namespace {
+
+constexpr db::Statement kInsertCategory{
+    "categories_insert",
+    "INSERT INTO categories (id, organization_id, name, description, business_type, metadata, "
+    "created_at, updated_at) VALUES ($1, $2, $3, $4, $5, COALESCE($6::jsonb, '{}'::jsonb), $7, $8) "
+    "RETURNING id, organization_id, name, description, business_type, metadata, created_at, "
+    "updated_at"};
+
+constexpr db::Statement kSelectCategoryByID{
+    "categories_select_by_id",
+    "SELECT id, organization_id, name, description, business_type, metadata, created_at, "
+    "updated_at FROM categories WHERE id = $1 LIMIT 1"};
+
+constexpr db::Statement kCountCategoryProducts{
+    "categories_count_products", "SELECT count(*) FROM products WHERE category_id = $1"};
+
+constexpr db::Statement kExistsCategoryByName{
+    "categories_exists_by_name",
+    "SELECT EXISTS (SELECT 1 FROM categories WHERE organization_id = $1 AND name = $2 "
+    "AND ($3::uuid IS NULL OR id <> $3::uuid))"};
+
+constexpr db::Statement kUpdateCategory{
+    "categories_update",
+    "UPDATE categories SET organization_id = $2, name = $3, description = $4, business_type = $5, "
+    "metadata = $6::jsonb, created_at = $7, updated_at = $8 WHERE id = $1"};
+
+constexpr db::Statement kDeleteCategory{"categories_delete",
+                                        "DELETE FROM categories WHERE id = $1"};
+
+// Filters: $1 organization, $2 business type or NULL, $3 search pattern or NULL.
+constexpr db::Statement kCountCategories{
+    "categories_count_list",
+    "SELECT count(*) FROM categories WHERE organization_id = $1 "
+    "AND ($2::text IS NULL OR business_type = $2::text) "
+    "AND ($3::text IS NULL OR (name ILIKE $3::text OR description ILIKE $3::text))"};
+
+constexpr db::Statement kListCategories{
+    "categories_list",
+    "SELECT id, organization_id, name, description, business_type, metadata, created_at, "
+    "updated_at FROM categories WHERE organization_id = $1 "
+    "AND ($2::text IS NULL OR business_type = $2::text) "
+    "AND ($3::text IS NULL OR (name ILIKE $3::text OR description ILIKE $3::text)) "
+    "ORDER BY created_at, id LIMIT $4 OFFSET $5"};
+
+db::Params FilterParams(const CategoryListFilter& filter) {
+  std::optional<std::string> pattern;
+  if (filter.search) pattern = util::LikePattern(*filter.search);
+  return db::Params::Of(filter.organization_id, filter.business_type, pattern);
+}
+
+}  // namespace
+
+Status CategoryRepositoryImpl::Create(entities::Category& category) const {
+  category.BeforeCreate();
+  category.ApplyInsertDefaults();
+  auto row = db_.QueryOne(
+      kInsertCategory,
+      db::Params::Of(category.id, category.organization_id, category.name, category.description,
+                     category.business_type, category.metadata.ToParam(), category.created_at,
+                     category.updated_at));
+  if (!row) return Fail(row.error());
+  auto stored = entities::Category::FromRow(*row);
+  if (!stored) return Fail(stored.error());
+  category = std::move(*stored);
+  return {};
+}
+
+Result<entities::Category> CategoryRepositoryImpl::GetByID(const util::Uuid& id) const {
+  auto row = db_.QueryOne(kSelectCategoryByID, db::Params::Of(id));
+  if (!row) return Fail(row.error());
+  return entities::Category::FromRow(*row);
+}
+
+Result<int64_t> CategoryRepositoryImpl::CountProducts(const util::Uuid& id) const {
+  auto row = db_.QueryOne(kCountCategoryProducts, db::Params::Of(id));
+  if (!row) return Fail(row.error());
+  return db::GetInt((*row)[0]);
+}
+
+Result<bool> CategoryRepositoryImpl::ExistsByName(
+    const util::Uuid& organization_id, const std::string& name,
+    const std::optional<util::Uuid>& exclude_id) const {
+  auto row = db_.QueryOne(kExistsCategoryByName, db::Params::Of(organization_id, name, exclude_id));
+  if (!row) return Fail(row.error());
+  return db::GetBool((*row)[0]);
+}
+
+Status CategoryRepositoryImpl::Update(entities::Category& category) const {
+  category.updated_at = util::Now();
+  auto done =
+      db_.Exec(kUpdateCategory, db::Params::Of(category.id, category.organization_id, category.name,
+                                               category.description, category.business_type,
+                                               category.metadata.ToJson(), category.created_at,
+                                               category.updated_at));
+  if (!done) return Fail(done.error());
+  return {};
+}
+
+Status CategoryRepositoryImpl::Delete(const util::Uuid& id) const {
+  auto done = db_.Exec(kDeleteCategory, db::Params::Of(id));
+  if (!done) return Fail(done.error());
+  return {};
+}
+
+Result<std::pair<std::vector<entities::Category>, int64_t>> CategoryRepositoryImpl::List(
+    const CategoryListFilter& filter, int64_t limit, int64_t offset) const {
+  db::Params params = FilterParams(filter);
+  auto counted = db_.QueryOne(kCountCategories, params);
+  if (!counted) return Fail(counted.error());
+  const int64_t total = db::GetInt((*counted)[0]);
+
+  params.Add(limit);
+  params.Add(offset);
+  auto rows = db_.Exec(kListCategories, params);
+  if (!rows) return Fail(rows.error());
+  std::vector<entities::Category> categories;
+  categories.reserve(rows->size());
+  for (const auto& row : *rows) {
+    auto category = entities::Category::FromRow(row);
+    if (!category) return Fail(category.error());
+    categories.push_back(std::move(*category));
+  }
+  return std::make_pair(std::move(categories), total);
+}
+
+}  // namespace korvel::repository

@@ -1,0 +1,433 @@
+#include "internal/repository/inventory_repository.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "internal/repository/relation_loader.h"
+#include "internal/util/strings.h"
+
+namespace korvel::repository {
+
+namespace {
+
+// One batch: the columns travel as parallel arrays and unnest turns them into rows.
+constexpr db::Statement kInsertInventoryBatch{
+    "inventory_insert_batch",
+    "INSERT INTO inventory (id, outlet_id, product_id, quantity, reorder_level, updated_at) "
+    "SELECT u.id, u.outlet_id, u.product_id, u.quantity, u.reorder_level, u.updated_at "
+    "FROM unnest($1::uuid[], $2::uuid[], $3::uuid[], $4::bigint[], $5::bigint[], "
+    "$6::timestamptz[]) AS u(id, outlet_id, product_id, quantity, reorder_level, updated_at)"};
+
+constexpr db::Statement kUpdateInventoryReorderLevelByProduct{
+    "inventory_update_reorder_level_by_product",
+    "UPDATE inventory SET reorder_level = $2, updated_at = $3 WHERE product_id = $1"};
+
+constexpr db::Statement kExistsInventoryByProduct{
+    "inventory_exists_by_product", "SELECT EXISTS (SELECT 1 FROM inventory WHERE product_id = $1)"};
+
+constexpr db::Statement kInsertInventory{
+    "inventory_insert",
+    "INSERT INTO inventory (id, outlet_id, product_id, quantity, reorder_level, updated_at) "
+    "VALUES ($1, $2, $3, $4, $5, $6) "
+    "RETURNING id, outlet_id, product_id, quantity, reorder_level, updated_at"};
+
+constexpr db::Statement kSelectInventoryByID{
+    "inventory_select_by_id",
+    "SELECT id, outlet_id, product_id, quantity, reorder_level, updated_at FROM inventory "
+    "WHERE id = $1 LIMIT 1"};
+
+constexpr db::Statement kSelectInventoryByProductAndOutlet{
+    "inventory_select_by_product_and_outlet",
+    "SELECT id, outlet_id, product_id, quantity, reorder_level, updated_at FROM inventory "
+    "WHERE product_id = $1 AND outlet_id = $2 LIMIT 1"};
+
+constexpr db::Statement kSelectInventoryByOutlet{
+    "inventory_select_by_outlet",
+    "SELECT id, outlet_id, product_id, quantity, reorder_level, updated_at FROM inventory "
+    "WHERE outlet_id = $1 ORDER BY id"};
+
+constexpr db::Statement kSelectInventoryByProduct{
+    "inventory_select_by_product",
+    "SELECT id, outlet_id, product_id, quantity, reorder_level, updated_at FROM inventory "
+    "WHERE product_id = $1 ORDER BY id"};
+
+constexpr db::Statement kSelectLowStockByOutlet{
+    "inventory_select_low_stock_by_outlet",
+    "SELECT id, outlet_id, product_id, quantity, reorder_level, updated_at FROM inventory "
+    "WHERE outlet_id = $1 AND quantity <= reorder_level ORDER BY id"};
+
+constexpr db::Statement kSelectZeroStockByOutlet{
+    "inventory_select_zero_stock_by_outlet",
+    "SELECT id, outlet_id, product_id, quantity, reorder_level, updated_at FROM inventory "
+    "WHERE outlet_id = $1 AND quantity = 0 ORDER BY id"};
+
+// Writes only the flagged columns; the other keeps whatever a concurrent writer left there.
+constexpr db::Statement kUpdateInventoryColumns{
+    "inventory_update_columns",
+    "UPDATE inventory SET "
+    "quantity = CASE WHEN $2::boolean THEN $3::bigint ELSE quantity END, "
+    "reorder_level = CASE WHEN $4::boolean THEN $5::bigint ELSE reorder_level END, "
+    "updated_at = $6 WHERE id = $1"};
+
+constexpr db::Statement kDeleteInventory{"inventory_delete", "DELETE FROM inventory WHERE id = $1"};
+
+// The stock-change rule: lock the record, create it at 0 when missing, write the new quantity.
+constexpr db::Statement kSelectInventoryForUpdate{
+    "inventory_select_for_update",
+    "SELECT id, outlet_id, product_id, quantity, reorder_level, updated_at FROM inventory "
+    "WHERE product_id = $1 AND outlet_id = $2 FOR UPDATE"};
+
+// The unique index on (product_id, outlet_id) makes a concurrent first change wait for the
+// other transaction and then insert nothing, so one record results.
+constexpr db::Statement kInsertInventoryIfMissing{
+    "inventory_insert_if_missing",
+    "INSERT INTO inventory (id, outlet_id, product_id, quantity, reorder_level, updated_at) "
+    "VALUES ($1, $2, $3, 0, 0, $4) ON CONFLICT (product_id, outlet_id) DO NOTHING"};
+
+constexpr db::Statement kUpdateInventoryQuantity{
+    "inventory_update_quantity",
+    "UPDATE inventory SET quantity = $2, updated_at = $3 WHERE id = $1 "
+    "RETURNING id, outlet_id, product_id, quantity, reorder_level, updated_at"};
+
+constexpr db::Statement kTotalValueByOutlet{
+    "inventory_total_value_by_outlet",
+    "SELECT COALESCE(SUM(inventory.quantity * products.cost), 0) FROM inventory "
+    "JOIN products ON inventory.product_id = products.id WHERE inventory.outlet_id = $1"};
+
+// The list conditions. Records are confined to the organization's outlets; products are
+// joined for the search and category conditions, which never match a record without product.
+constexpr db::Statement kCountInventory{
+    "inventory_count",
+    "SELECT count(*) FROM inventory "
+    "JOIN outlets ON outlets.id = inventory.outlet_id "
+    "LEFT JOIN products ON products.id = inventory.product_id "
+    "WHERE outlets.organization_id = $1 "
+    "AND ($2::uuid IS NULL OR inventory.outlet_id = $2::uuid) "
+    "AND ($3::uuid IS NULL OR inventory.product_id = $3::uuid) "
+    "AND ($4::uuid IS NULL OR products.category_id = $4::uuid) "
+    "AND (NOT $5::boolean OR inventory.quantity <= inventory.reorder_level) "
+    "AND (NOT $6::boolean OR inventory.quantity = 0) "
+    "AND ($7::text IS NULL OR (products.name ILIKE $7::text OR products.sku ILIKE $7::text))"};
+
+constexpr db::Statement kListInventory{
+    "inventory_list",
+    "SELECT inventory.id, inventory.outlet_id, inventory.product_id, inventory.quantity, "
+    "inventory.reorder_level, inventory.updated_at FROM inventory "
+    "JOIN outlets ON outlets.id = inventory.outlet_id "
+    "LEFT JOIN products ON products.id = inventory.product_id "
+    "WHERE outlets.organization_id = $1 "
+    "AND ($2::uuid IS NULL OR inventory.outlet_id = $2::uuid) "
+    "AND ($3::uuid IS NULL OR inventory.product_id = $3::uuid) "
+    "AND ($4::uuid IS NULL OR products.category_id = $4::uuid) "
+    "AND (NOT $5::boolean OR inventory.quantity <= inventory.reorder_level) "
+    "AND (NOT $6::boolean OR inventory.quantity = 0) "
+    "AND ($7::text IS NULL OR (products.name ILIKE $7::text OR products.sku ILIKE $7::text)) "
+    "ORDER BY products.name, inventory.id LIMIT $8 OFFSET $9"};
+
+Result<entities::Inventory> ReadOne(const Result<pqxx::row>& row) {
+  if (!row) return Fail(row.error());
+  return entities::Inventory::FromRow(*row);
+}
+
+Result<std::vector<entities::Inventory>> ReadAll(const pqxx::result& rows) {
+  std::vector<entities::Inventory> out;
+  out.reserve(rows.size());
+  for (const auto& row : rows) {
+    auto record = entities::Inventory::FromRow(row);
+    if (!record) return Fail(record.error());
+    out.push_back(std::move(*record));
+  }
+  return out;
+}
+
+// Attaches Product (with its Category) and/or Outlet to every record.
+Status AttachRelations(db::Executor& ex, std::vector<entities::Inventory>& records,
+                       bool with_product, bool with_outlet) {
+  if (with_product) {
+    std::vector<util::Uuid> ids;
+    for (const auto& r : records) ids.push_back(r.product_id);
+    auto products = relations::ProductsWithCategory(ex, ids);
+    if (!products) return Fail(products.error());
+    for (auto& r : records) r.Product = relations::Find(*products, r.product_id);
+  }
+  if (with_outlet) {
+    std::vector<util::Uuid> ids;
+    for (const auto& r : records) ids.push_back(r.outlet_id);
+    auto outlets = relations::Outlets(ex, ids);
+    if (!outlets) return Fail(outlets.error());
+    for (auto& r : records) r.Outlet = relations::Find(*outlets, r.outlet_id);
+  }
+  return {};
+}
+
+Result<std::vector<entities::Inventory>> ReadWithRelations(db::Executor& ex,
+                                                           const Result<pqxx::result>& rows,
+                                                           bool with_product, bool with_outlet) {
+  if (!rows) return Fail(rows.error());
+  auto records = ReadAll(*rows);
+  if (!records) return records;
+  if (auto s = AttachRelations(ex, *records, with_product, with_outlet); !s) {
+    return Fail(s.error());
+  }
+  return records;
+}
+
+db::Params FilterParams(const InventoryFilters& f) {
+  db::Params p;
+  p.Add(f.organization_id);
+  p.Add(f.outlet_id);
+  p.Add(f.product_id);
+  p.Add(f.category_id);
+  p.Add(f.low_stock);
+  p.Add(f.zero_stock);
+  if (f.search && !f.search->empty()) {
+    p.Add(util::LikePattern(*f.search));
+  } else {
+    p.Add(nullptr);
+  }
+  return p;
+}
+
+// Steps of the stock-change rule on `ex`; `next` turns the locked quantity into the new one.
+// A failed insert of the missing record reads "<insert_failure>: <cause>".
+Result<StockChange> ChangeStock(db::Executor& ex, const util::Uuid& product_id,
+                                const util::Uuid& outlet_id,
+                                const std::function<void(entities::Inventory&)>& next,
+                                const std::string& insert_failure) {
+  auto row = ex.QueryOne(kSelectInventoryForUpdate, db::Params::Of(product_id, outlet_id));
+  if (!row) {
+    if (!row.error().IsNotFound()) return Fail(row.error());
+    auto inserted = ex.Exec(kInsertInventoryIfMissing, db::Params::Of(util::Uuid::NewV4(),
+                                                                      outlet_id, product_id,
+                                                                      util::Now()));
+    if (!inserted) return Fail(Wrap(insert_failure, inserted.error()));
+    row = ex.QueryOne(kSelectInventoryForUpdate, db::Params::Of(product_id, outlet_id));
+    if (!row) return Fail(row.error());
+  }
+  auto record = entities::Inventory::FromRow(*row);
+  if (!record) return Fail(record.error());
+  StockChange change;
+  change.previous_quantity = record->quantity;
+  next(*record);
+  auto stored = ReadOne(
+      ex.QueryOne(kUpdateInventoryQuantity, db::Params::Of(record->id, record->quantity,
+                                                           util::Now())));
+  if (!stored) return Fail(stored.error());
+  change.inventory = std::move(*stored);
+  change.new_quantity = change.inventory.quantity;
+  return change;
+}
+
+constexpr const char* kCreateRecordFailed = "failed to create inventory record";
+
+// A PostgreSQL array literal of integers: {1,2,3}.
+std::string IntArrayLiteral(const std::vector<int64_t>& values) {
+  std::string literal = "{";
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i) literal += ",";
+    literal += std::to_string(values[i]);
+  }
+  return literal + "}";
+}
+
+// A PostgreSQL array literal of timestamps: {"2025-03-15T10:00:00Z",...}.
+std::string TimeArrayLiteral(const std::vector<util::Time>& values) {
+  std::string literal = "{";
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i) literal += ",";
+    literal += "\"" + util::FormatRFC3339(values[i]) + "\"";
+  }
+  return literal + "}";
+}
+
+}  // namespace
+
+Status InventoryRepositoryImpl::BulkCreate(db::Executor& ex,
+                                           std::vector<entities::Inventory>& records) const {
+  for (size_t start = 0; start < records.size(); start += kBulkBatchSize) {
+    const size_t end = std::min(records.size(), start + kBulkBatchSize);
+    std::vector<util::Uuid> ids, outlet_ids, product_ids;
+    std::vector<int64_t> quantities, reorder_levels;
+    std::vector<util::Time> updated;
+    for (size_t i = start; i < end; ++i) {
+      entities::Inventory& record = records[i];
+      record.BeforeCreate();
+      record.ApplyInsertDefaults();
+      ids.push_back(record.id);
+      outlet_ids.push_back(record.outlet_id);
+      product_ids.push_back(record.product_id);
+      quantities.push_back(record.quantity);
+      reorder_levels.push_back(record.reorder_level);
+      updated.push_back(record.updated_at);
+    }
+    db::Params params = db::Params::Of(ids, outlet_ids, product_ids);
+    params.Add(IntArrayLiteral(quantities));
+    params.Add(IntArrayLiteral(reorder_levels));
+    params.Add(TimeArrayLiteral(updated));
+    auto done = ex.Exec(kInsertInventoryBatch, params);
+    if (!done) return Fail(done.error());
+  }
+  return {};
+}
+
+Status InventoryRepositoryImpl::UpdateReorderLevel(db::Executor& ex, const util::Uuid& product_id,
+                                                   int64_t reorder_level) const {
+  auto done = ex.Exec(kUpdateInventoryReorderLevelByProduct,
+                      db::Params::Of(product_id, reorder_level, util::Now()));
+  if (!done) return Fail(done.error());
+  return {};
+}
+
+Result<bool> InventoryRepositoryImpl::ExistsByProduct(const util::Uuid& product_id) const {
+  auto row = db_.QueryOne(kExistsInventoryByProduct, db::Params::Of(product_id));
+  if (!row) return Fail(row.error());
+  return db::GetBool((*row)[0]);
+}
+
+Status InventoryRepositoryImpl::Create(entities::Inventory& record) const {
+  entities::PrepareForInsert(record);
+  auto stored = ReadOne(db_.QueryOne(
+      kInsertInventory, db::Params::Of(record.id, record.outlet_id, record.product_id,
+                                       record.quantity, record.reorder_level, record.updated_at)));
+  if (!stored) return Fail(stored.error());
+  record = std::move(*stored);
+  return {};
+}
+
+Result<entities::Inventory> InventoryRepositoryImpl::GetByID(const util::Uuid& id) const {
+  return ReadOne(db_.QueryOne(kSelectInventoryByID, db::Params::Of(id)));
+}
+
+Result<entities::Inventory> InventoryRepositoryImpl::GetWithRelations(const util::Uuid& id) const {
+  auto record = GetByID(id);
+  if (!record) return record;
+  std::vector<entities::Inventory> one{std::move(*record)};
+  if (auto s = AttachRelations(db_, one, true, true); !s) return Fail(s.error());
+  return std::move(one.front());
+}
+
+Result<entities::Inventory> InventoryRepositoryImpl::GetByProductAndOutlet(
+    const util::Uuid& product_id, const util::Uuid& outlet_id) const {
+  return ReadOne(
+      db_.QueryOne(kSelectInventoryByProductAndOutlet, db::Params::Of(product_id, outlet_id)));
+}
+
+Result<std::vector<entities::Inventory>> InventoryRepositoryImpl::GetByOutlet(
+    const util::Uuid& outlet_id) const {
+  return ReadWithRelations(db_, db_.Exec(kSelectInventoryByOutlet, db::Params::Of(outlet_id)),
+                           true, false);
+}
+
+Result<std::vector<entities::Inventory>> InventoryRepositoryImpl::GetByProduct(
+    const util::Uuid& product_id) const {
+  return ReadWithRelations(db_, db_.Exec(kSelectInventoryByProduct, db::Params::Of(product_id)),
+                           false, true);
+}
+
+Result<std::vector<entities::Inventory>> InventoryRepositoryImpl::GetLowStock(
+    const util::Uuid& outlet_id) const {
+  return ReadWithRelations(db_, db_.Exec(kSelectLowStockByOutlet, db::Params::Of(outlet_id)),
+                           true, false);
+}
+
+Result<std::vector<entities::Inventory>> InventoryRepositoryImpl::GetZeroStock(
+    const util::Uuid& outlet_id) const {
+  return ReadWithRelations(db_, db_.Exec(kSelectZeroStockByOutlet, db::Params::Of(outlet_id)),
+                           true, false);
+}
+
+Status InventoryRepositoryImpl::Update(entities::Inventory& record,
+                                       InventoryColumns columns) const {
+  record.updated_at = util::Now();
+  auto affected = db_.ExecAffected(
+      kUpdateInventoryColumns,
+      db::Params::Of(record.id, columns.quantity, record.quantity, columns.reorder_level,
+                     record.reorder_level, record.updated_at));
+  if (!affected) return Fail(affected.error());
+  if (*affected == 0) return Fail(NotFoundError());
+  return {};
+}
+
+Status InventoryRepositoryImpl::Delete(const util::Uuid& id) const {
+  auto done = db_.Exec(kDeleteInventory, db::Params::Of(id));
+  if (!done) return Fail(done.error());
+  return {};
+}
+
+Result<StockChange> InventoryRepositoryImpl::AdjustQuantity(db::Executor& ex,
+                                                            const util::Uuid& product_id,
+                                                            const util::Uuid& outlet_id,
+                                                            int64_t delta) const {
+  return ChangeStock(
+      ex, product_id, outlet_id, [delta](entities::Inventory& r) { r.UpdateQuantity(delta); },
+      kCreateRecordFailed);
+}
+
+Result<entities::Inventory> InventoryRepositoryImpl::AdjustQuantity(const util::Uuid& product_id,
+                                                                    const util::Uuid& outlet_id,
+                                                                    int64_t delta) const {
+  auto change = db_.InTransaction([&](db::Tx& tx) -> Result<StockChange> {
+    return AdjustQuantity(tx, product_id, outlet_id, delta);
+  });
+  if (!change) return Fail(change.error());
+  return std::move(change->inventory);
+}
+
+Result<entities::Inventory> InventoryRepositoryImpl::SetQuantity(const util::Uuid& product_id,
+                                                                 const util::Uuid& outlet_id,
+                                                                 int64_t quantity) const {
+  const int64_t target = quantity < 0 ? 0 : quantity;
+  auto change = db_.InTransaction([&](db::Tx& tx) -> Result<StockChange> {
+    return ChangeStock(
+        tx, product_id, outlet_id, [target](entities::Inventory& r) { r.quantity = target; },
+        kCreateRecordFailed);
+  });
+  if (!change) return Fail(change.error());
+  return std::move(change->inventory);
+}
+
+Status InventoryRepositoryImpl::BulkAdjustQuantity(const std::map<util::Uuid, int64_t>& deltas,
+                                                   const util::Uuid& outlet_id) const {
+  // The map is ordered by product id, so concurrent bulk changes lock in the same order.
+  return db_.RunInTransaction([&](db::Executor& ex) -> Status {
+    for (const auto& [product_id, delta] : deltas) {
+      const int64_t d = delta;
+      auto change = ChangeStock(
+          ex, product_id, outlet_id, [d](entities::Inventory& r) { r.UpdateQuantity(d); },
+          std::string(kCreateRecordFailed) + " for product " + product_id.ToString());
+      if (!change) return Fail(change.error());
+    }
+    return {};
+  });
+}
+
+Result<double> InventoryRepositoryImpl::GetTotalValueByOutlet(const util::Uuid& outlet_id) const {
+  auto row = db_.QueryOne(kTotalValueByOutlet, db::Params::Of(outlet_id));
+  if (!row) return Fail(row.error());
+  return db::GetDouble((*row)[0]);
+}
+
+Result<InventoryPage> InventoryRepositoryImpl::List(const InventoryFilters& filters, int64_t limit,
+                                                    int64_t offset) const {
+  auto total = Count(filters);
+  if (!total) return Fail(total.error());
+  db::Params params = FilterParams(filters);
+  params.Add(limit);
+  params.Add(offset);
+  auto records = ReadWithRelations(db_, db_.Exec(kListInventory, params), true, true);
+  if (!records) return Fail(records.error());
+  InventoryPage page;
+  page.records = std::move(*records);
+  page.total = *total;
+  return page;
+}
+
+Result<int64_t> InventoryRepositoryImpl::Count(const InventoryFilters& filters) const {
+  auto row = db_.QueryOne(kCountInventory, FilterParams(filters));
+  if (!row) return Fail(row.error());
+  return db::GetInt((*row)[0]);
+}
+
+}  // namespace korvel::repository

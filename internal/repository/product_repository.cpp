@@ -1,0 +1,224 @@
+#include "internal/repository/product_repository.h"
+
+#include <unordered_map>
+
+#include "internal/util/strings.h"
+
+namespace korvel::repository {
+
+namespace {
+
+constexpr db::Statement kInsertProduct{
+    "products_insert",
+    "INSERT INTO products (id, organization_id, category_id, sku, name, description, price, cost, "
+    "business_type, image_url, printer_type, metadata, is_active, created_at, updated_at) "
+    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, COALESCE($12::jsonb, '{}'::jsonb), $13, "
+    "$14, $15) "
+    "RETURNING id, organization_id, category_id, sku, name, description, price, cost, "
+    "business_type, image_url, printer_type, metadata, is_active, created_at, updated_at"};
+
+constexpr db::Statement kSelectProductByID{
+    "products_select_by_id",
+    "SELECT id, organization_id, category_id, sku, name, description, price, cost, business_type, "
+    "image_url, printer_type, metadata, is_active, created_at, updated_at "
+    "FROM products WHERE id = $1 LIMIT 1"};
+
+constexpr db::Statement kSelectProductVariantsOfProduct{
+    "products_select_variants",
+    "SELECT id, product_id, name, price_modifier, cost, metadata, created_at, updated_at "
+    "FROM product_variants WHERE product_id = $1 ORDER BY created_at, id"};
+
+constexpr db::Statement kSelectProductVariantsOfProducts{
+    "products_select_variants_of_page",
+    "SELECT id, product_id, name, price_modifier, cost, metadata, created_at, updated_at "
+    "FROM product_variants WHERE product_id = ANY($1::uuid[]) ORDER BY created_at, id"};
+
+constexpr db::Statement kExistsProductBySKU{
+    "products_exists_by_sku",
+    "SELECT EXISTS (SELECT 1 FROM products WHERE organization_id = $1 AND sku = $2 "
+    "AND ($3::uuid IS NULL OR id <> $3::uuid))"};
+
+constexpr db::Statement kExistsProductByName{
+    "products_exists_by_name",
+    "SELECT EXISTS (SELECT 1 FROM products WHERE organization_id = $1 AND name = $2 "
+    "AND ($3::uuid IS NULL OR id <> $3::uuid))"};
+
+constexpr db::Statement kExistsProductOrderItems{
+    "products_exists_order_items",
+    "SELECT EXISTS (SELECT 1 FROM order_items WHERE product_id = $1)"};
+
+constexpr db::Statement kUpdateProduct{
+    "products_update",
+    "UPDATE products SET organization_id = $2, category_id = $3, sku = $4, name = $5, "
+    "description = $6, price = $7, cost = $8, business_type = $9, image_url = $10, "
+    "printer_type = $11, metadata = $12::jsonb, is_active = $13, created_at = $14, "
+    "updated_at = $15 WHERE id = $1"};
+
+constexpr db::Statement kDeleteProduct{"products_delete", "DELETE FROM products WHERE id = $1"};
+
+// Filters: $1 organization, $2 category, $3 business type, $4 active flag, $5 search pattern,
+// $6 lowest price, $7 highest price; NULL leaves a filter out.
+#define KORVEL_PRODUCT_LIST_WHERE                                                \
+  "WHERE organization_id = $1 AND ($2::uuid IS NULL OR category_id = $2::uuid) " \
+  "AND ($3::text IS NULL OR business_type = $3::text) "                          \
+  "AND ($4::boolean IS NULL OR is_active = $4::boolean) "                        \
+  "AND ($5::text IS NULL OR (name ILIKE $5::text OR description ILIKE $5::text " \
+  "OR sku ILIKE $5::text)) "                                                     \
+  "AND ($6::numeric IS NULL OR price >= $6::numeric) "                           \
+  "AND ($7::numeric IS NULL OR price <= $7::numeric) "
+
+constexpr db::Statement kCountProducts{"products_count_list",
+                                       "SELECT count(*) FROM products " KORVEL_PRODUCT_LIST_WHERE};
+
+constexpr db::Statement kListProducts{
+    "products_list",
+    "SELECT id, organization_id, category_id, sku, name, description, price, cost, business_type, "
+    "image_url, printer_type, metadata, is_active, created_at, updated_at "
+    "FROM products " KORVEL_PRODUCT_LIST_WHERE "ORDER BY created_at, id LIMIT $8 OFFSET $9"};
+
+#undef KORVEL_PRODUCT_LIST_WHERE
+
+db::Params FilterParams(const ProductListFilter& filter) {
+  db::Params params =
+      db::Params::Of(filter.organization_id, filter.category_id, filter.business_type);
+  if (filter.is_active) {
+    params.Add(*filter.is_active);
+  } else {
+    params.Add(nullptr);
+  }
+  std::optional<std::string> pattern;
+  if (filter.search) pattern = util::LikePattern(*filter.search);
+  params.Add(pattern);
+  for (const auto& bound : {filter.price_min, filter.price_max}) {
+    if (bound) {
+      params.Add(*bound);
+    } else {
+      params.Add(nullptr);
+    }
+  }
+  return params;
+}
+
+Result<std::vector<entities::ProductVariant>> ReadVariants(const pqxx::result& rows) {
+  std::vector<entities::ProductVariant> variants;
+  variants.reserve(rows.size());
+  for (const auto& row : rows) {
+    auto variant = entities::ProductVariant::FromRow(row);
+    if (!variant) return Fail(variant.error());
+    variants.push_back(std::move(*variant));
+  }
+  return variants;
+}
+
+}  // namespace
+
+Status ProductRepositoryImpl::Create(db::Executor& ex, entities::Product& product) const {
+  product.BeforeCreate();
+  product.ApplyInsertDefaults();
+  auto row = ex.QueryOne(
+      kInsertProduct, db::Params::Of(product.id, product.organization_id, product.category_id,
+                                     product.sku, product.name, product.description, product.price,
+                                     product.cost, product.business_type, product.image_url,
+                                     product.printer_type, product.metadata.ToParam(),
+                                     product.is_active, product.created_at, product.updated_at));
+  if (!row) return Fail(row.error());
+  auto stored = entities::Product::FromRow(*row);
+  if (!stored) return Fail(stored.error());
+  product = std::move(*stored);
+  return {};
+}
+
+Result<entities::Product> ProductRepositoryImpl::GetByID(const util::Uuid& id) const {
+  auto row = db_.QueryOne(kSelectProductByID, db::Params::Of(id));
+  if (!row) return Fail(row.error());
+  return entities::Product::FromRow(*row);
+}
+
+Result<entities::Product> ProductRepositoryImpl::GetWithVariants(const util::Uuid& id) const {
+  auto product = GetByID(id);
+  if (!product) return product;
+  auto rows = db_.Exec(kSelectProductVariantsOfProduct, db::Params::Of(id));
+  if (!rows) return Fail(rows.error());
+  auto variants = ReadVariants(*rows);
+  if (!variants) return Fail(variants.error());
+  product->ProductVariants = std::move(*variants);
+  return product;
+}
+
+Result<bool> ProductRepositoryImpl::ExistsBySKU(const util::Uuid& organization_id,
+                                                const std::string& sku,
+                                                const std::optional<util::Uuid>& exclude_id) const {
+  auto row = db_.QueryOne(kExistsProductBySKU, db::Params::Of(organization_id, sku, exclude_id));
+  if (!row) return Fail(row.error());
+  return db::GetBool((*row)[0]);
+}
+
+Result<bool> ProductRepositoryImpl::ExistsByName(
+    const util::Uuid& organization_id, const std::string& name,
+    const std::optional<util::Uuid>& exclude_id) const {
+  auto row = db_.QueryOne(kExistsProductByName, db::Params::Of(organization_id, name, exclude_id));
+  if (!row) return Fail(row.error());
+  return db::GetBool((*row)[0]);
+}
+
+Result<bool> ProductRepositoryImpl::HasOrderItems(const util::Uuid& id) const {
+  auto row = db_.QueryOne(kExistsProductOrderItems, db::Params::Of(id));
+  if (!row) return Fail(row.error());
+  return db::GetBool((*row)[0]);
+}
+
+Status ProductRepositoryImpl::Update(db::Executor& ex, entities::Product& product) const {
+  product.updated_at = util::Now();
+  auto done = ex.Exec(kUpdateProduct,
+                      db::Params::Of(product.id, product.organization_id, product.category_id,
+                                     product.sku, product.name, product.description, product.price,
+                                     product.cost, product.business_type, product.image_url,
+                                     product.printer_type, product.metadata.ToJson(),
+                                     product.is_active, product.created_at, product.updated_at));
+  if (!done) return Fail(done.error());
+  return {};
+}
+
+Status ProductRepositoryImpl::Delete(const util::Uuid& id) const {
+  auto done = db_.Exec(kDeleteProduct, db::Params::Of(id));
+  if (!done) return Fail(done.error());
+  return {};
+}
+
+Result<std::pair<std::vector<entities::Product>, int64_t>> ProductRepositoryImpl::List(
+    const ProductListFilter& filter, int64_t limit, int64_t offset) const {
+  db::Params params = FilterParams(filter);
+  auto counted = db_.QueryOne(kCountProducts, params);
+  if (!counted) return Fail(counted.error());
+  const int64_t total = db::GetInt((*counted)[0]);
+
+  params.Add(limit);
+  params.Add(offset);
+  auto rows = db_.Exec(kListProducts, params);
+  if (!rows) return Fail(rows.error());
+  std::vector<entities::Product> products;
+  products.reserve(rows->size());
+  std::vector<util::Uuid> ids;
+  for (const auto& row : *rows) {
+    auto product = entities::Product::FromRow(row);
+    if (!product) return Fail(product.error());
+    ids.push_back(product->id);
+    products.push_back(std::move(*product));
+  }
+  if (ids.empty()) return std::make_pair(std::move(products), total);
+
+  // The variants of the whole page in one statement, handed out to their products.
+  auto variant_rows = db_.Exec(kSelectProductVariantsOfProducts, db::Params::Of(ids));
+  if (!variant_rows) return Fail(variant_rows.error());
+  auto variants = ReadVariants(*variant_rows);
+  if (!variants) return Fail(variants.error());
+  std::unordered_map<util::Uuid, size_t> index;
+  for (size_t i = 0; i < products.size(); ++i) index.emplace(products[i].id, i);
+  for (auto& variant : *variants) {
+    auto it = index.find(variant.product_id);
+    if (it != index.end()) products[it->second].ProductVariants.push_back(std::move(variant));
+  }
+  return std::make_pair(std::move(products), total);
+}
+
+}  // namespace korvel::repository

@@ -1,0 +1,76 @@
+#include "internal/service/category_service.h"
+
+#include "internal/constants/http_errors.h"
+#include "internal/transformer/category_transformer.h"
+#include "internal/util/binding.h"
+
+namespace korvel::service {
+
+namespace {
+
+constexpr const char* kEntity = "category_service";
+
+contract::Response Failure(const Error& err) {
+  return contract::BuildErrorResponse(
+      {contract::NewResponseError(constants::kCodeInternal, kEntity, err.message)});
+}
+
+}  // namespace
+
+contract::Response CategoryServiceImpl::CreateCategory(
+    const appcontext::ContextInfo& ctx, const contract::CreateCategoryRequest& req) const {
+  auto created =
+      processor_.CreateCategory(transformer::CreateCategoryRequestToModel(ctx.OrganizationID, req));
+  if (!created) return Failure(created.error());
+  return contract::BuildSuccessResponse(
+      transformer::CategoryModelResponseToResponse(*created).ToJson());
+}
+
+contract::Response CategoryServiceImpl::ListCategories(
+    const appcontext::ContextInfo& ctx, const contract::ListCategoriesRequest& req) const {
+  processor::CategoryFilters filters;
+  filters.organization_id = ctx.OrganizationID;
+  if (!req.business_type.empty()) filters.business_type = req.business_type;
+  if (!req.search.empty()) filters.search = req.search;
+  auto listed = processor_.ListCategories(filters, req.page, req.limit);
+  if (!listed) return Failure(listed.error());
+  contract::ListCategoriesResponse out;
+  out.categories.reserve(listed->categories.size());
+  for (const auto& category : listed->categories) {
+    out.categories.push_back(transformer::CategoryModelResponseToResponse(category));
+  }
+  out.total_count = listed->total;
+  out.page = req.page;
+  out.limit = req.limit;
+  out.total_pages = binding::TotalPages(listed->total, req.limit);
+  return contract::BuildSuccessResponse(out.ToJson());
+}
+
+contract::Response CategoryServiceImpl::GetCategoryByID(const appcontext::ContextInfo& ctx,
+                                                        const util::Uuid& id) const {
+  auto category = processor_.GetCategoryByID(ctx.OrganizationID, id);
+  if (!category) return Failure(category.error());
+  return contract::BuildSuccessResponse(
+      transformer::CategoryModelResponseToResponse(*category).ToJson());
+}
+
+contract::Response CategoryServiceImpl::UpdateCategory(
+    const appcontext::ContextInfo& ctx, const util::Uuid& id,
+    const contract::UpdateCategoryRequest& req) const {
+  auto updated = processor_.UpdateCategory(ctx.OrganizationID, id,
+                                           transformer::UpdateCategoryRequestToModel(req));
+  if (!updated) return Failure(updated.error());
+  return contract::BuildSuccessResponse(
+      transformer::CategoryModelResponseToResponse(*updated).ToJson());
+}
+
+contract::Response CategoryServiceImpl::DeleteCategory(const appcontext::ContextInfo& ctx,
+                                                       const util::Uuid& id) const {
+  if (auto deleted = processor_.DeleteCategory(ctx.OrganizationID, id); !deleted) {
+    return Failure(deleted.error());
+  }
+  return contract::BuildSuccessResponse(
+      contract::Json{{"message", "Category deleted successfully"}});
+}
+
+}  // namespace korvel::service

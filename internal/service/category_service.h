@@ -1,0 +1,49 @@
+#pragma once
+
+#include "internal/appcontext/context.h"
+#include "internal/contract/category.h"
+#include "internal/contract/response.h"
+#include "internal/processor/category_processor.h"
+#include "internal/util/uuid.h"
+
+namespace korvel::service {
+
+// Categories of the caller's organization. Every operation returns a finished envelope; a
+// processor failure becomes one entry {code "900", entity "category_service"}.
+class CategoryService {
+ public:
+  virtual ~CategoryService() = default;
+  virtual contract::Response CreateCategory(const appcontext::ContextInfo& ctx,
+                                            const contract::CreateCategoryRequest& req) const = 0;
+  virtual contract::Response ListCategories(const appcontext::ContextInfo& ctx,
+                                            const contract::ListCategoriesRequest& req) const = 0;
+  virtual contract::Response GetCategoryByID(const appcontext::ContextInfo& ctx,
+                                             const util::Uuid& id) const = 0;
+  virtual contract::Response UpdateCategory(const appcontext::ContextInfo& ctx,
+                                            const util::Uuid& id,
+                                            const contract::UpdateCategoryRequest& req) const = 0;
+  virtual contract::Response DeleteCategory(const appcontext::ContextInfo& ctx,
+                                            const util::Uuid& id) const = 0;
+};
+
+class CategoryServiceImpl final : public CategoryService {
+ public:
+  explicit CategoryServiceImpl(const processor::CategoryProcessor& processor)
+      : processor_(processor) {}
+
+  contract::Response CreateCategory(const appcontext::ContextInfo& ctx,
+                                    const contract::CreateCategoryRequest& req) const override;
+  contract::Response ListCategories(const appcontext::ContextInfo& ctx,
+                                    const contract::ListCategoriesRequest& req) const override;
+  contract::Response GetCategoryByID(const appcontext::ContextInfo& ctx,
+                                     const util::Uuid& id) const override;
+  contract::Response UpdateCategory(const appcontext::ContextInfo& ctx, const util::Uuid& id,
+                                    const contract::UpdateCategoryRequest& req) const override;
+  contract::Response DeleteCategory(const appcontext::ContextInfo& ctx,
+                                    const util::Uuid& id) const override;
+
+ private:
+  const processor::CategoryProcessor& processor_;
+};
+
+}  // namespace korvel::service

@@ -1,0 +1,77 @@
+#include "internal/service/product_service.h"
+
+#include "internal/constants/http_errors.h"
+#include "internal/transformer/product_transformer.h"
+#include "internal/util/binding.h"
+
+namespace korvel::service {
+
+namespace {
+
+constexpr const char* kEntity = "product_service";
+
+contract::Response Failure(const Error& err) {
+  return contract::BuildErrorResponse(
+      {contract::NewResponseError(constants::kCodeInternal, kEntity, err.message)});
+}
+
+}  // namespace
+
+contract::Response ProductServiceImpl::CreateProduct(
+    const appcontext::ContextInfo& ctx, const contract::CreateProductRequest& req) const {
+  auto created =
+      processor_.CreateProduct(transformer::CreateProductRequestToModel(ctx.OrganizationID, req));
+  if (!created) return Failure(created.error());
+  return contract::BuildSuccessResponse(
+      transformer::ProductModelResponseToResponse(*created).ToJson());
+}
+
+contract::Response ProductServiceImpl::ListProducts(
+    const appcontext::ContextInfo& ctx, const contract::ListProductsRequest& req) const {
+  processor::ProductFilters filters;
+  filters.organization_id = ctx.OrganizationID;
+  filters.category_id = req.category_id;
+  if (!req.business_type.empty()) filters.business_type = req.business_type;
+  filters.is_active = req.is_active;
+  if (!req.search.empty()) filters.search = req.search;
+  filters.price_min = req.min_price;
+  filters.price_max = req.max_price;
+  auto listed = processor_.ListProducts(filters, req.page, req.limit);
+  if (!listed) return Failure(listed.error());
+  contract::ListProductsResponse out;
+  out.products = transformer::ProductsToResponses(listed->products);
+  out.total_count = listed->total;
+  out.page = req.page;
+  out.limit = req.limit;
+  out.total_pages = binding::TotalPages(listed->total, req.limit);
+  return contract::BuildSuccessResponse(out.ToJson());
+}
+
+contract::Response ProductServiceImpl::GetProductByID(const appcontext::ContextInfo& ctx,
+                                                      const util::Uuid& id) const {
+  auto product = processor_.GetProductByID(ctx.OrganizationID, id);
+  if (!product) return Failure(product.error());
+  return contract::BuildSuccessResponse(
+      transformer::ProductModelResponseToResponse(*product).ToJson());
+}
+
+contract::Response ProductServiceImpl::UpdateProduct(
+    const appcontext::ContextInfo& ctx, const util::Uuid& id,
+    const contract::UpdateProductRequest& req) const {
+  auto updated = processor_.UpdateProduct(ctx.OrganizationID, id,
+                                          transformer::UpdateProductRequestToModel(req));
+  if (!updated) return Failure(updated.error());
+  return contract::BuildSuccessResponse(
+      transformer::ProductModelResponseToResponse(*updated).ToJson());
+}
+
+contract::Response ProductServiceImpl::DeleteProduct(const appcontext::ContextInfo& ctx,
+                                                     const util::Uuid& id) const {
+  if (auto deleted = processor_.DeleteProduct(ctx.OrganizationID, id); !deleted) {
+    return Failure(deleted.error());
+  }
+  return contract::BuildSuccessResponse(
+      contract::Json{{"message", "Product deleted successfully"}});
+}
+
+}  // namespace korvel::service
