@@ -1,0 +1,149 @@
+#include "internal/processor/outlet_setting_processor.h"
+
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "internal/mappers/outlet_setting_mapper.h"
+
+namespace korvel::processor {
+
+namespace {
+constexpr const char* kDefaultPaperSize = "80mm";
+constexpr const char* kDefaultFooter = "Thank you for your purchase!";
+constexpr const char* kDefaultFooterHashtag = "#ThankYou";
+}  // namespace
+
+Result<entities::Outlet> OutletSettingProcessorImpl::LoadOutlet(const util::Uuid& organization_id,
+                                                                const util::Uuid& outlet_id) const {
+  auto outlet = outlets_.GetByID(outlet_id);
+  if (!outlet) return Fail(Wrap("outlet not found", outlet.error()));
+  if (outlet->organization_id != organization_id) {
+    return Fail(Wrap("outlet not found", NotFoundError()));
+  }
+  return outlet;
+}
+
+Result<models::OutletPrinterSettings> OutletSettingProcessorImpl::ReadPrinterSettings(
+    const entities::Outlet& outlet) const {
+  auto stored = settings_.GetPrinterSettingsByOutletID(outlet.id);
+  if (!stored) return Fail(Wrap("failed to get printer settings", stored.error()));
+  // A stored value is used as it is, the empty string included; the default applies only to
+  // a missing row.
+  auto value = [&stored](const char* key, std::string fallback) {
+    auto it = stored->find(key);
+    return it == stored->end() ? std::move(fallback) : it->second;
+  };
+  models::OutletPrinterSettings out;
+  out.outlet_name = value(repository::kPrinterOutletNameKey, outlet.name);
+  out.address = value(repository::kPrinterAddressKey, "");
+  out.phone_number = value(repository::kPrinterPhoneNumberKey, "");
+  out.paper_size = value(repository::kPrinterPaperSizeKey, kDefaultPaperSize);
+  out.footer = value(repository::kPrinterFooterKey, kDefaultFooter);
+  out.footer_hashtag = value(repository::kPrinterFooterHashtagKey, kDefaultFooterHashtag);
+  return out;
+}
+
+Status OutletSettingProcessorImpl::UpsertSetting(const util::Uuid& outlet_id,
+                                                 const std::string& key,
+                                                 const std::string& value) const {
+  entities::OutletSetting setting;
+  setting.outlet_id = outlet_id;
+  setting.key = key;
+  setting.value = value;
+  return settings_.Upsert(setting);
+}
+
+Result<models::OutletPrinterSettings> OutletSettingProcessorImpl::GetPrinterSettings(
+    const util::Uuid& organization_id, const util::Uuid& outlet_id) const {
+  auto outlet = LoadOutlet(organization_id, outlet_id);
+  if (!outlet) return Fail(outlet.error());
+  return ReadPrinterSettings(*outlet);
+}
+
+Result<models::OutletPrinterSettings> OutletSettingProcessorImpl::UpdatePrinterSettings(
+    const util::Uuid& organization_id, const util::Uuid& outlet_id,
+    const models::UpdateOutletPrinterSettingsRequest& req) const {
+  auto outlet = LoadOutlet(organization_id, outlet_id);
+  if (!outlet) return Fail(outlet.error());
+  struct Change {
+    const std::optional<std::string>& value;
+    const char* key;
+    const char* failure;
+  };
+  const std::array<Change, 6> changes{{
+      {req.outlet_name, repository::kPrinterOutletNameKey, "failed to update outlet name"},
+      {req.address, repository::kPrinterAddressKey, "failed to update address"},
+      {req.phone_number, repository::kPrinterPhoneNumberKey, "failed to update phone number"},
+      {req.paper_size, repository::kPrinterPaperSizeKey, "failed to update paper size"},
+      {req.footer, repository::kPrinterFooterKey, "failed to update footer"},
+      {req.footer_hashtag, repository::kPrinterFooterHashtagKey, "failed to update footer hashtag"},
+  }};
+  // One key at a time and no transaction: keys written before a failure stay written.
+  for (const auto& change : changes) {
+    if (!change.value) continue;
+    if (auto written = UpsertSetting(outlet->id, change.key, *change.value); !written) {
+      return Fail(Wrap(change.failure, written.error()));
+    }
+  }
+  return ReadPrinterSettings(*outlet);
+}
+
+Result<models::OutletSettingResponse> OutletSettingProcessorImpl::CreateSetting(
+    const util::Uuid& organization_id, const models::CreateOutletSettingRequest& req) const {
+  auto outlet = LoadOutlet(organization_id, req.outlet_id);
+  if (!outlet) return Fail(outlet.error());
+  const std::string taken = "setting with key '" + req.key + "' already exists for this outlet";
+  if (auto existing = settings_.GetByOutletIDAndKey(outlet->id, req.key); existing) {
+    return Fail(taken);
+  }
+  entities::OutletSetting setting;
+  setting.outlet_id = outlet->id;
+  setting.key = req.key;
+  setting.value = req.value;
+  if (auto created = settings_.Create(setting); !created) {
+    // A concurrent create of the same key lost the race on the unique index.
+    if (created.error().IsUniqueViolation() &&
+        created.error().constraint == repository::kOutletSettingKeyIndex) {
+      return Fail(taken);
+    }
+    return Fail(Wrap("failed to create setting", created.error()));
+  }
+  return mappers::OutletSettingEntityToResponse(setting);
+}
+
+Result<models::OutletSettingResponse> OutletSettingProcessorImpl::GetSetting(
+    const util::Uuid& organization_id, const util::Uuid& outlet_id, const std::string& key) const {
+  auto outlet = LoadOutlet(organization_id, outlet_id);
+  if (!outlet) return Fail(outlet.error());
+  auto setting = settings_.GetByOutletIDAndKey(outlet->id, key);
+  if (!setting) return Fail(Wrap("setting not found", setting.error()));
+  return mappers::OutletSettingEntityToResponse(*setting);
+}
+
+Result<models::OutletSettingResponse> OutletSettingProcessorImpl::UpdateSetting(
+    const util::Uuid& organization_id, const util::Uuid& outlet_id, const std::string& key,
+    const models::UpdateOutletSettingRequest& req) const {
+  auto outlet = LoadOutlet(organization_id, outlet_id);
+  if (!outlet) return Fail(outlet.error());
+  auto setting = settings_.GetByOutletIDAndKey(outlet->id, key);
+  if (!setting) return Fail(Wrap("setting not found", setting.error()));
+  setting->value = req.value;
+  if (auto saved = settings_.Update(*setting); !saved) {
+    return Fail(Wrap("failed to update setting", saved.error()));
+  }
+  return mappers::OutletSettingEntityToResponse(*setting);
+}
+
+Status OutletSettingProcessorImpl::DeleteSetting(const util::Uuid& organization_id,
+                                                 const util::Uuid& outlet_id,
+                                                 const std::string& key) const {
+  auto outlet = LoadOutlet(organization_id, outlet_id);
+  if (!outlet) return Fail(outlet.error());
+  if (auto deleted = settings_.DeleteByOutletIDAndKey(outlet->id, key); !deleted) {
+    return Fail(Wrap("failed to delete setting", deleted.error()));
+  }
+  return {};
+}
+
+}  // namespace korvel::processor

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <vector>
+
+#include "internal/models/payment_method.h"
+#include "internal/repository/payment_method_repository.h"
+#include "internal/util/error.h"
+#include "internal/util/uuid.h"
+
+namespace korvel::processor {
+
+// Business rules of payment methods. Every operation acts within `organization_id`, the
+// caller's organization: a method of another organization is answered as missing.
+class PaymentMethodProcessor {
+ public:
+  virtual ~PaymentMethodProcessor() = default;
+  virtual Result<models::PaymentMethodResponse> CreatePaymentMethod(
+      const models::CreatePaymentMethodRequest& req) const = 0;
+  virtual Result<models::PaymentMethodResponse> GetPaymentMethodByID(
+      const util::Uuid& organization_id, const util::Uuid& id) const = 0;
+  virtual Result<models::ListPaymentMethodsResponse> ListPaymentMethods(
+      const util::Uuid& organization_id, const models::ListPaymentMethodsRequest& req) const = 0;
+  virtual Result<models::PaymentMethodResponse> UpdatePaymentMethod(
+      const util::Uuid& organization_id, const util::Uuid& id,
+      const models::UpdatePaymentMethodRequest& req) const = 0;
+  virtual Status DeletePaymentMethod(const util::Uuid& organization_id,
+                                     const util::Uuid& id) const = 0;
+  // The active methods of `requested_organization_id` that belong to the caller's
+  // organization: another organization's id gives an empty list.
+  virtual Result<std::vector<models::PaymentMethodResponse>> GetActivePaymentMethodsByOrganization(
+      const util::Uuid& organization_id, const util::Uuid& requested_organization_id) const = 0;
+};
+
+class PaymentMethodProcessorImpl final : public PaymentMethodProcessor {
+ public:
+  explicit PaymentMethodProcessorImpl(const repository::PaymentMethodRepository& repo)
+      : repo_(repo) {}
+
+  Result<models::PaymentMethodResponse> CreatePaymentMethod(
+      const models::CreatePaymentMethodRequest& req) const override;
+  Result<models::PaymentMethodResponse> GetPaymentMethodByID(const util::Uuid& organization_id,
+                                                             const util::Uuid& id) const override;
+  Result<models::ListPaymentMethodsResponse> ListPaymentMethods(
+      const util::Uuid& organization_id,
+      const models::ListPaymentMethodsRequest& req) const override;
+  Result<models::PaymentMethodResponse> UpdatePaymentMethod(
+      const util::Uuid& organization_id, const util::Uuid& id,
+      const models::UpdatePaymentMethodRequest& req) const override;
+  Status DeletePaymentMethod(const util::Uuid& organization_id,
+                             const util::Uuid& id) const override;
+  Result<std::vector<models::PaymentMethodResponse>> GetActivePaymentMethodsByOrganization(
+      const util::Uuid& organization_id,
+      const util::Uuid& requested_organization_id) const override;
+
+ private:
+  // The row when it exists and belongs to the organization, else "record not found".
+  Result<entities::PaymentMethod> LoadOwned(const util::Uuid& organization_id,
+                                            const util::Uuid& id) const;
+  // Fails when the organization already has a method of that exact name.
+  Status CheckNameFree(const util::Uuid& organization_id, const std::string& name,
+                       const std::optional<util::Uuid>& excluded_id) const;
+
+  const repository::PaymentMethodRepository& repo_;
+};
+
+}  // namespace korvel::processor

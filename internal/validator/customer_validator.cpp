@@ -1,0 +1,144 @@
+#include "internal/validator/customer_validator.h"
+
+#include <string>
+#include <utility>
+
+#include "internal/util/strings.h"
+#include "internal/validator/rule_checker.h"
+
+namespace korvel::validator {
+
+namespace {
+
+const RecordRules& CreateRules() {
+  static const RecordRules rules{"CreateCustomerRequest",
+                                 {{"Name", "required"}, {"Email", "omitempty,email"}}};
+  return rules;
+}
+
+const RecordRules& UpdateRules() {
+  static const RecordRules rules{"UpdateCustomerRequest",
+                                 {{"Name", "omitempty,min=1"}, {"Email", "omitempty,email"}}};
+  return rules;
+}
+
+const RecordRules& ListRules() {
+  static const RecordRules rules{"ListCustomersRequest",
+                                 {{"Page", "min=1"},
+                                  {"Limit", "min=1,max=100"},
+                                  {"SortBy", "omitempty,oneof=name email created_at updated_at"},
+                                  {"SortOrder", "omitempty,oneof=asc desc"}}};
+  return rules;
+}
+
+const RecordRules& SetDefaultRules() {
+  static const RecordRules rules{"SetDefaultCustomerRequest", {{"CustomerID", "required"}}};
+  return rules;
+}
+
+std::unexpected<Error> Refuse(std::string message, const char* code) {
+  Error err(std::move(message), ErrorKind::kValidation);
+  err.code = code;
+  return std::unexpected<Error>(std::move(err));
+}
+
+Status Declared(Status checked) {
+  if (checked) return {};
+  return Refuse(checked.error().message, kCustomerValidationError);
+}
+
+// Trims the text in place and checks it is not empty and at most `max_bytes` long.
+Status CheckText(std::string& text, size_t max_bytes, const char* label, const char* code) {
+  text = util::Trim(text);
+  if (text.empty()) return Refuse(std::string(label) + " cannot be empty or whitespace only", code);
+  if (text.size() > max_bytes) {
+    return Refuse(
+        std::string(label) + " cannot exceed " + std::to_string(max_bytes) + " characters", code);
+  }
+  return {};
+}
+
+Status CheckName(std::string& name) { return CheckText(name, 255, "name", kCustomerInvalidName); }
+
+// The optional fields are checked only when present and not empty.
+Status CheckEmail(std::optional<std::string>& email) {
+  if (!email || email->empty()) return {};
+  *email = util::ToLower(*email);
+  return CheckText(*email, 255, "email", kCustomerInvalidEmail);
+}
+
+Status CheckPhone(std::optional<std::string>& phone) {
+  if (!phone || phone->empty()) return {};
+  return CheckText(*phone, 20, "phone", kCustomerInvalidPhone);
+}
+
+Status CheckAddress(std::optional<std::string>& address) {
+  if (!address || address->empty()) return {};
+  return CheckText(*address, 500, "address", kCustomerInvalidAddress);
+}
+
+}  // namespace
+
+Status CustomerValidatorImpl::ValidateCreateCustomerRequest(
+    contract::CreateCustomerRequest& req) const {
+  RuleChecker c(CreateRules());
+  c.Text("Name", req.name).Text("Email", req.email);
+  if (auto s = Declared(c.Finish()); !s) return s;
+  if (auto s = CheckName(req.name); !s) return s;
+  if (auto s = CheckEmail(req.email); !s) return s;
+  if (auto s = CheckPhone(req.phone); !s) return s;
+  return CheckAddress(req.address);
+}
+
+Status CustomerValidatorImpl::ValidateUpdateCustomerRequest(
+    contract::UpdateCustomerRequest& req) const {
+  RuleChecker c(UpdateRules());
+  c.Text("Name", req.name).Text("Email", req.email);
+  if (auto s = Declared(c.Finish()); !s) return s;
+  if (!req.name && !req.email && !req.phone && !req.address && !req.is_active) {
+    return Refuse("at least one field must be provided for update", kCustomerMissingFields);
+  }
+  if (req.name && !req.name->empty()) {
+    if (auto s = CheckName(*req.name); !s) return s;
+  }
+  if (auto s = CheckEmail(req.email); !s) return s;
+  if (auto s = CheckPhone(req.phone); !s) return s;
+  return CheckAddress(req.address);
+}
+
+Status CustomerValidatorImpl::ValidateListCustomersRequest(
+    contract::ListCustomersRequest& req) const {
+  RuleChecker c(ListRules());
+  c.Number("Page", req.page)
+      .Number("Limit", req.limit)
+      .Text("SortBy", req.sort_by)
+      .Text("SortOrder", req.sort_order);
+  if (auto s = Declared(c.Finish()); !s) return s;
+  req.search = util::Trim(req.search);
+  if (req.search.size() > 100) {
+    return Refuse("search term cannot exceed 100 characters", kCustomerInvalidSearch);
+  }
+  if (!req.sort_by.empty()) {
+    req.sort_by = util::ToLower(util::Trim(req.sort_by));
+    if (req.sort_by != "name" && req.sort_by != "email" && req.sort_by != "created_at" &&
+        req.sort_by != "updated_at") {
+      return Refuse("invalid sort field", kCustomerInvalidSortField);
+    }
+  }
+  if (!req.sort_order.empty()) {
+    req.sort_order = util::ToLower(util::Trim(req.sort_order));
+    if (req.sort_order != "asc" && req.sort_order != "desc") {
+      return Refuse("sort order must be 'asc' or 'desc'", kCustomerInvalidSortOrder);
+    }
+  }
+  return {};
+}
+
+Status CustomerValidatorImpl::ValidateSetDefaultCustomerRequest(
+    contract::SetDefaultCustomerRequest& req) const {
+  RuleChecker c(SetDefaultRules());
+  c.Uuid("CustomerID", req.customer_id);
+  return Declared(c.Finish());
+}
+
+}  // namespace korvel::validator

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "internal/contract/customer.h"
+#include "internal/util/error.h"
+
+namespace korvel::validator {
+
+// Error codes of the customer checks.
+inline constexpr const char* kCustomerValidationError = "VALIDATION_ERROR";
+inline constexpr const char* kCustomerInvalidName = "INVALID_NAME";
+inline constexpr const char* kCustomerInvalidEmail = "INVALID_EMAIL";
+inline constexpr const char* kCustomerInvalidPhone = "INVALID_PHONE";
+inline constexpr const char* kCustomerInvalidAddress = "INVALID_ADDRESS";
+inline constexpr const char* kCustomerMissingFields = "MISSING_FIELDS";
+inline constexpr const char* kCustomerInvalidSearch = "INVALID_SEARCH";
+inline constexpr const char* kCustomerInvalidSortField = "INVALID_SORT_FIELD";
+inline constexpr const char* kCustomerInvalidSortOrder = "INVALID_SORT_ORDER";
+
+// Checks of the customer requests. The declared rules come first, then the field checks; the
+// first failure wins (message = reason, `code` = one of the codes above). The checks normalise
+// the request in place: trimmed texts, lower-cased e-mail, sort field and order. Lengths count
+// bytes.
+class CustomerValidator {
+ public:
+  virtual ~CustomerValidator() = default;
+  virtual Status ValidateCreateCustomerRequest(contract::CreateCustomerRequest& req) const = 0;
+  virtual Status ValidateUpdateCustomerRequest(contract::UpdateCustomerRequest& req) const = 0;
+  virtual Status ValidateListCustomersRequest(contract::ListCustomersRequest& req) const = 0;
+  virtual Status ValidateSetDefaultCustomerRequest(
+      contract::SetDefaultCustomerRequest& req) const = 0;
+};
+
+class CustomerValidatorImpl final : public CustomerValidator {
+ public:
+  Status ValidateCreateCustomerRequest(contract::CreateCustomerRequest& req) const override;
+  Status ValidateUpdateCustomerRequest(contract::UpdateCustomerRequest& req) const override;
+  Status ValidateListCustomersRequest(contract::ListCustomersRequest& req) const override;
+  Status ValidateSetDefaultCustomerRequest(contract::SetDefaultCustomerRequest& req) const override;
+};
+
+}  // namespace korvel::validator

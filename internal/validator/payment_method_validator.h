@@ -1,0 +1,31 @@
+#pragma once
+
+#include "internal/contract/payment_method.h"
+#include "internal/util/error.h"
+
+namespace korvel::validator {
+
+// Declared-rule checks of the payment-method requests. A failure's message is the checker's
+// text (one line per failing field) and its `code` is "304".
+class PaymentMethodValidator {
+ public:
+  virtual ~PaymentMethodValidator() = default;
+  virtual Status ValidateCreatePaymentMethodRequest(
+      const contract::CreatePaymentMethodRequest& req) const = 0;
+  virtual Status ValidateUpdatePaymentMethodRequest(
+      const contract::UpdatePaymentMethodRequest& req) const = 0;
+  virtual Status ValidateListPaymentMethodsRequest(
+      const contract::ListPaymentMethodsRequest& req) const = 0;
+};
+
+class PaymentMethodValidatorImpl final : public PaymentMethodValidator {
+ public:
+  Status ValidateCreatePaymentMethodRequest(
+      const contract::CreatePaymentMethodRequest& req) const override;
+  Status ValidateUpdatePaymentMethodRequest(
+      const contract::UpdatePaymentMethodRequest& req) const override;
+  Status ValidateListPaymentMethodsRequest(
+      const contract::ListPaymentMethodsRequest& req) const override;
+};
+
+}  // namespace korvel::validator
