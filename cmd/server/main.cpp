@@ -1,14 +1,17 @@
+#include <iostream>
 #include <string>
 
 #include "config/config.h"
 #include "internal/app/app.h"
+#include "internal/app/superadmin.h"
 #include "internal/db/postgres.h"
 #include "internal/logger/logger.h"
 
 int main(int argc, char** argv) {
   using namespace korvel;
-  (void)argc;
-  (void)argv;
+  if (argc > 1 && std::string(argv[1]) == "create-superadmin") {
+    return app::RunCreateSuperAdmin(argc, argv, std::cin, std::cout, std::cerr);
+  }
   app::PrepareSignals();
 
   const config::Config& cfg = config::LoadConfig();

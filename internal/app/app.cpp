@@ -24,12 +24,96 @@ void PrepareSignals() {
 Status App::Initialize(const config::Config& cfg) {
   config_ = &cfg;
   repositories_ = std::make_unique<Repositories>();
+  repositories_->user = std::make_unique<repository::UserRepositoryImpl>(db_);
+  repositories_->organization = std::make_unique<repository::OrganizationRepositoryImpl>(db_);
+  repositories_->outlet = std::make_unique<repository::OutletRepositoryImpl>(db_);
+  repositories_->category = std::make_unique<repository::CategoryRepositoryImpl>(db_);
+  repositories_->product = std::make_unique<repository::ProductRepositoryImpl>(db_);
+  repositories_->product_variant = std::make_unique<repository::ProductVariantRepositoryImpl>(db_);
+  repositories_->inventory = std::make_unique<repository::InventoryRepositoryImpl>(db_);
+  repositories_->inventory_movement =
+      std::make_unique<repository::InventoryMovementRepositoryImpl>(db_);
+  repositories_->payment_method = std::make_unique<repository::PaymentMethodRepositoryImpl>(db_);
+  repositories_->customer = std::make_unique<repository::CustomerRepositoryImpl>(db_);
+  repositories_->outlet_setting = std::make_unique<repository::OutletSettingRepositoryImpl>(db_);
+
   processors_ = std::make_unique<Processors>();
+  processors_->user = std::make_unique<processor::UserProcessorImpl>(
+      *repositories_->user, *repositories_->organization, *repositories_->outlet);
+  processors_->category =
+      std::make_unique<processor::CategoryProcessorImpl>(*repositories_->category);
+  processors_->product = std::make_unique<processor::ProductProcessorImpl>(
+      *repositories_->product, *repositories_->category, *repositories_->product_variant,
+      *repositories_->inventory, *repositories_->outlet, db_);
+  processors_->product_variant = std::make_unique<processor::ProductVariantProcessorImpl>(
+      *repositories_->product_variant, *repositories_->product);
+
+  processors_->payment_method =
+      std::make_unique<processor::PaymentMethodProcessorImpl>(*repositories_->payment_method);
+  processors_->customer =
+      std::make_unique<processor::CustomerProcessorImpl>(*repositories_->customer);
+  processors_->outlet_setting = std::make_unique<processor::OutletSettingProcessorImpl>(
+      *repositories_->outlet_setting, *repositories_->outlet);
+  processors_->organization = std::make_unique<processor::OrganizationProcessorImpl>(
+      *repositories_->organization, *repositories_->outlet, *repositories_->user, db_);
+  processors_->outlet = std::make_unique<processor::OutletProcessorImpl>(*repositories_->outlet);
+  processors_->inventory = std::make_unique<processor::InventoryProcessorImpl>(
+      *repositories_->inventory, *repositories_->product, *repositories_->outlet,
+      *repositories_->inventory_movement);
+
   services_ = std::make_unique<Services>();
+  services_->auth =
+      std::make_unique<service::AuthServiceImpl>(*processors_->user, cfg.jwt.token.secret);
+  services_->user = std::make_unique<service::UserServiceImpl>(*processors_->user);
+  services_->category = std::make_unique<service::CategoryServiceImpl>(*processors_->category);
+  services_->product = std::make_unique<service::ProductServiceImpl>(*processors_->product);
+  services_->product_variant =
+      std::make_unique<service::ProductVariantServiceImpl>(*processors_->product_variant);
+
+  services_->payment_method =
+      std::make_unique<service::PaymentMethodServiceImpl>(*processors_->payment_method);
+  services_->customer = std::make_unique<service::CustomerServiceImpl>(*processors_->customer);
+  services_->outlet_setting =
+      std::make_unique<service::OutletSettingServiceImpl>(*processors_->outlet_setting);
+  services_->organization =
+      std::make_unique<service::OrganizationServiceImpl>(*processors_->organization);
+  services_->outlet = std::make_unique<service::OutletServiceImpl>(*processors_->outlet);
+  services_->inventory = std::make_unique<service::InventoryServiceImpl>(*processors_->inventory);
+
   validators_ = std::make_unique<Validators>();
+  validators_->payment_method = std::make_unique<validator::PaymentMethodValidatorImpl>();
+  validators_->customer = std::make_unique<validator::CustomerValidatorImpl>();
+  validators_->user = std::make_unique<validator::UserValidatorImpl>();
+  validators_->category = std::make_unique<validator::CategoryValidatorImpl>();
+  validators_->product = std::make_unique<validator::ProductValidatorImpl>();
+  validators_->product_variant = std::make_unique<validator::ProductVariantValidatorImpl>();
+  validators_->organization = std::make_unique<validator::OrganizationValidatorImpl>();
+  validators_->outlet = std::make_unique<validator::OutletValidatorImpl>();
+  validators_->inventory = std::make_unique<validator::InventoryValidatorImpl>();
+
+  auth_middleware_ = std::make_unique<middleware::AuthMiddleware>(*services_->auth);
 
   router::Dependencies deps;
   deps.config = config_;
+  deps.auth = auth_middleware_.get();
+  deps.auth_service = services_->auth.get();
+  deps.user_service = services_->user.get();
+  deps.user_validator = validators_->user.get();
+  deps.category_service = services_->category.get();
+  deps.category_validator = validators_->category.get();
+  deps.product_service = services_->product.get();
+  deps.product_validator = validators_->product.get();
+  deps.payment_method_service = services_->payment_method.get();
+  deps.payment_method_validator = validators_->payment_method.get();
+  deps.customer_service = services_->customer.get();
+  deps.customer_validator = validators_->customer.get();
+  deps.outlet_setting_service = services_->outlet_setting.get();
+  deps.organization_service = services_->organization.get();
+  deps.organization_validator = validators_->organization.get();
+  deps.outlet_service = services_->outlet.get();
+  deps.outlet_validator = validators_->outlet.get();
+  deps.inventory_service = services_->inventory.get();
+  deps.inventory_validator = validators_->inventory.get();
   router_ = router::NewRouter(deps);
   return {};
 }

@@ -5,16 +5,103 @@
 
 #include "config/config.h"
 #include "internal/db/postgres.h"
+#include "internal/middleware/auth_middleware.h"
+#include "internal/processor/category_processor.h"
+#include "internal/processor/customer_processor.h"
+#include "internal/processor/inventory_processor.h"
+#include "internal/processor/organization_processor.h"
+#include "internal/processor/outlet_processor.h"
+#include "internal/processor/outlet_setting_processor.h"
+#include "internal/processor/payment_method_processor.h"
+#include "internal/processor/product_processor.h"
+#include "internal/processor/product_variant_processor.h"
+#include "internal/processor/user_processor.h"
+#include "internal/repository/category_repository.h"
+#include "internal/repository/customer_repository.h"
+#include "internal/repository/inventory_movement_repository.h"
+#include "internal/repository/inventory_repository.h"
+#include "internal/repository/organization_repository.h"
+#include "internal/repository/outlet_repository.h"
+#include "internal/repository/outlet_setting_repository.h"
+#include "internal/repository/payment_method_repository.h"
+#include "internal/repository/product_repository.h"
+#include "internal/repository/product_variant_repository.h"
+#include "internal/repository/user_repository.h"
 #include "internal/router/router.h"
+#include "internal/service/auth_service.h"
+#include "internal/service/category_service.h"
+#include "internal/service/customer_service.h"
+#include "internal/service/inventory_service.h"
+#include "internal/service/organization_service.h"
+#include "internal/service/outlet_service.h"
+#include "internal/service/outlet_setting_service.h"
+#include "internal/service/payment_method_service.h"
+#include "internal/service/product_service.h"
+#include "internal/service/product_variant_service.h"
+#include "internal/service/user_service.h"
 #include "internal/util/error.h"
+#include "internal/validator/category_validator.h"
+#include "internal/validator/customer_validator.h"
+#include "internal/validator/inventory_validator.h"
+#include "internal/validator/organization_validator.h"
+#include "internal/validator/outlet_validator.h"
+#include "internal/validator/payment_method_validator.h"
+#include "internal/validator/product_validator.h"
+#include "internal/validator/product_variant_validator.h"
+#include "internal/validator/user_validator.h"
 
 namespace korvel::app {
 
 // The components of each layer, built once in Initialize and living until the process ends.
-struct Repositories {};
-struct Processors {};
-struct Services {};
-struct Validators {};
+struct Repositories {
+  std::unique_ptr<repository::UserRepository> user;
+  std::unique_ptr<repository::OrganizationRepository> organization;
+  std::unique_ptr<repository::OutletRepository> outlet;
+  std::unique_ptr<repository::CategoryRepository> category;
+  std::unique_ptr<repository::ProductRepository> product;
+  std::unique_ptr<repository::ProductVariantRepository> product_variant;
+  std::unique_ptr<repository::InventoryRepository> inventory;
+  std::unique_ptr<repository::InventoryMovementRepository> inventory_movement;
+  std::unique_ptr<repository::PaymentMethodRepository> payment_method;
+  std::unique_ptr<repository::CustomerRepository> customer;
+  std::unique_ptr<repository::OutletSettingRepository> outlet_setting;
+};
+struct Processors {
+  std::unique_ptr<processor::UserProcessor> user;
+  std::unique_ptr<processor::CategoryProcessor> category;
+  std::unique_ptr<processor::ProductProcessor> product;
+  std::unique_ptr<processor::ProductVariantProcessor> product_variant;
+  std::unique_ptr<processor::PaymentMethodProcessor> payment_method;
+  std::unique_ptr<processor::CustomerProcessor> customer;
+  std::unique_ptr<processor::OutletSettingProcessor> outlet_setting;
+  std::unique_ptr<processor::OrganizationProcessor> organization;
+  std::unique_ptr<processor::OutletProcessor> outlet;
+  std::unique_ptr<processor::InventoryProcessor> inventory;
+};
+struct Services {
+  std::unique_ptr<service::AuthService> auth;
+  std::unique_ptr<service::UserService> user;
+  std::unique_ptr<service::CategoryService> category;
+  std::unique_ptr<service::ProductService> product;
+  std::unique_ptr<service::ProductVariantService> product_variant;
+  std::unique_ptr<service::PaymentMethodService> payment_method;
+  std::unique_ptr<service::CustomerService> customer;
+  std::unique_ptr<service::OutletSettingService> outlet_setting;
+  std::unique_ptr<service::OrganizationService> organization;
+  std::unique_ptr<service::OutletService> outlet;
+  std::unique_ptr<service::InventoryService> inventory;
+};
+struct Validators {
+  std::unique_ptr<validator::UserValidator> user;
+  std::unique_ptr<validator::CategoryValidator> category;
+  std::unique_ptr<validator::ProductValidator> product;
+  std::unique_ptr<validator::ProductVariantValidator> product_variant;
+  std::unique_ptr<validator::PaymentMethodValidator> payment_method;
+  std::unique_ptr<validator::CustomerValidator> customer;
+  std::unique_ptr<validator::OrganizationValidator> organization;
+  std::unique_ptr<validator::OutletValidator> outlet;
+  std::unique_ptr<validator::InventoryValidator> inventory;
+};
 
 class App {
  public:
@@ -34,6 +121,7 @@ class App {
   std::unique_ptr<Processors> processors_;
   std::unique_ptr<Services> services_;
   std::unique_ptr<Validators> validators_;
+  std::unique_ptr<middleware::AuthMiddleware> auth_middleware_;
   std::unique_ptr<router::Router> router_;
 };
 

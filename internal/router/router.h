@@ -3,8 +3,22 @@
 #include <memory>
 
 #include "config/config.h"
+#include "internal/handler/auth_handler.h"
+#include "internal/handler/category_handler.h"
+#include "internal/handler/product_handler.h"
 #include "internal/handler/health_handler.h"
+#include "internal/handler/user_handler.h"
+#include "internal/handler/customer_handler.h"
+#include "internal/handler/outlet_setting_handler.h"
+#include "internal/handler/payment_method_handler.h"
+#include "internal/handler/organization_handler.h"
+#include "internal/handler/outlet_handler.h"
+#include "internal/handler/inventory_handler.h"
+#include "internal/middleware/auth_middleware.h"
 #include "internal/router/engine.h"
+#include "internal/service/auth_service.h"
+#include "internal/service/user_service.h"
+#include "internal/validator/user_validator.h"
 
 namespace korvel::router {
 
@@ -12,6 +26,26 @@ namespace korvel::router {
 // pointers are owned by App and outlive the router.
 struct Dependencies {
   const config::Config* config = nullptr;
+  // The token and role guards for the route groups.
+  const middleware::AuthMiddleware* auth = nullptr;
+  const service::AuthService* auth_service = nullptr;
+  const service::UserService* user_service = nullptr;
+  const validator::UserValidator* user_validator = nullptr;
+  const service::CategoryService* category_service = nullptr;
+  const validator::CategoryValidator* category_validator = nullptr;
+  const service::ProductService* product_service = nullptr;
+  const validator::ProductValidator* product_validator = nullptr;
+  const service::PaymentMethodService* payment_method_service = nullptr;
+  const validator::PaymentMethodValidator* payment_method_validator = nullptr;
+  const service::CustomerService* customer_service = nullptr;
+  const validator::CustomerValidator* customer_validator = nullptr;
+  const service::OutletSettingService* outlet_setting_service = nullptr;
+  const service::OrganizationService* organization_service = nullptr;
+  const validator::OrganizationValidator* organization_validator = nullptr;
+  const service::OutletService* outlet_service = nullptr;
+  const validator::OutletValidator* outlet_validator = nullptr;
+  const service::InventoryService* inventory_service = nullptr;
+  const validator::InventoryValidator* inventory_validator = nullptr;
 };
 
 // Holds one handler object per domain and builds the engine with the global middleware and
@@ -27,6 +61,16 @@ class Router {
 
   Dependencies deps_;
   handler::HealthHandler health_;
+  std::unique_ptr<handler::AuthHandler> auth_;
+  std::unique_ptr<handler::UserHandler> user_;
+  std::unique_ptr<handler::CategoryHandler> category_;
+  std::unique_ptr<handler::ProductHandler> product_;
+  std::unique_ptr<handler::PaymentMethodHandler> payment_method_;
+  std::unique_ptr<handler::CustomerHandler> customer_;
+  std::unique_ptr<handler::OutletSettingHandlerImpl> outlet_setting_;
+  std::unique_ptr<handler::OrganizationHandler> organization_;
+  std::unique_ptr<handler::OutletHandler> outlet_;
+  std::unique_ptr<handler::InventoryHandler> inventory_;
 };
 
 std::unique_ptr<Router> NewRouter(Dependencies deps);
