@@ -237,7 +237,9 @@ std::string TimeArrayLiteral(const std::vector<util::Time>& values) {
   std::string literal = "{";
   for (size_t i = 0; i < values.size(); ++i) {
     if (i) literal += ",";
-    literal += "\"" + util::FormatRFC3339(values[i]) + "\"";
+    literal.push_back('"');
+    literal += util::FormatRFC3339(values[i]);
+    literal.push_back('"');
   }
   return literal + "}";
 }

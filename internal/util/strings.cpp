@@ -66,6 +66,13 @@ std::string Format6f(double value) {
   return std::string(buf, static_cast<size_t>(n));
 }
 
-std::string LikePattern(std::string_view text) { return "%" + std::string(text) + "%"; }
+std::string LikePattern(std::string_view text) {
+  std::string pattern;
+  pattern.reserve(text.size() + 2);
+  pattern.push_back('%');
+  pattern.append(text);
+  pattern.push_back('%');
+  return pattern;
+}
 
 }  // namespace korvel::util

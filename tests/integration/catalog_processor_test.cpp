@@ -28,6 +28,17 @@ class RacingCategoryRepository final : public repository::CategoryRepository {
   Result<entities::Category> GetByID(const util::Uuid& id) const override {
     return real_.GetByID(id);
   }
+  Result<std::vector<entities::Category>> GetByOrganization(const util::Uuid& org) const override {
+    return real_.GetByOrganization(org);
+  }
+  Result<std::vector<entities::Category>> GetByBusinessType(
+      const util::Uuid& org, const std::string& type) const override {
+    return real_.GetByBusinessType(org, type);
+  }
+  Result<entities::Category> GetByName(const util::Uuid& org,
+                                       const std::string& name) const override {
+    return real_.GetByName(org, name);
+  }
   Result<int64_t> CountProducts(const util::Uuid& id) const override {
     return real_.CountProducts(id);
   }
@@ -40,6 +51,9 @@ class RacingCategoryRepository final : public repository::CategoryRepository {
   Result<std::pair<std::vector<entities::Category>, int64_t>> List(
       const repository::CategoryListFilter& f, int64_t limit, int64_t offset) const override {
     return real_.List(f, limit, offset);
+  }
+  Result<int64_t> Count(const repository::CategoryListFilter& f) const override {
+    return real_.Count(f);
   }
 
  private:
@@ -58,6 +72,32 @@ class RacingProductRepository final : public repository::ProductRepository {
   Result<entities::Product> GetWithVariants(const util::Uuid& id) const override {
     return real_.GetWithVariants(id);
   }
+  Result<std::vector<entities::Product>> GetByOrganization(const util::Uuid& org) const override {
+    return real_.GetByOrganization(org);
+  }
+  Result<std::vector<entities::Product>> GetByCategory(const util::Uuid& org,
+                                                       const util::Uuid& cat) const override {
+    return real_.GetByCategory(org, cat);
+  }
+  Result<std::vector<entities::Product>> GetActiveByCategoryID(
+      const util::Uuid& org, const util::Uuid& cat) const override {
+    return real_.GetActiveByCategoryID(org, cat);
+  }
+  Result<std::vector<entities::Product>> GetByBusinessType(const util::Uuid& org,
+                                                           const std::string& type) const override {
+    return real_.GetByBusinessType(org, type);
+  }
+  Result<std::vector<entities::Product>> GetLowCostProducts(const util::Uuid& org,
+                                                            double cost) const override {
+    return real_.GetLowCostProducts(org, cost);
+  }
+  Result<entities::Product> GetBySKU(const util::Uuid& org, const std::string& sku) const override {
+    return real_.GetBySKU(org, sku);
+  }
+  Result<entities::Product> GetByName(const util::Uuid& org,
+                                      const std::string& name) const override {
+    return real_.GetByName(org, name);
+  }
   Result<bool> ExistsBySKU(const util::Uuid&, const std::string&,
                            const std::optional<util::Uuid>&) const override {
     return false;
@@ -72,10 +112,17 @@ class RacingProductRepository final : public repository::ProductRepository {
   Status Update(db::Executor& ex, entities::Product& p) const override {
     return real_.Update(ex, p);
   }
+  Status UpdateActiveStatus(const util::Uuid& org, const util::Uuid& id,
+                            bool active) const override {
+    return real_.UpdateActiveStatus(org, id, active);
+  }
   Status Delete(const util::Uuid& id) const override { return real_.Delete(id); }
   Result<std::pair<std::vector<entities::Product>, int64_t>> List(
       const repository::ProductListFilter& f, int64_t limit, int64_t offset) const override {
     return real_.List(f, limit, offset);
+  }
+  Result<int64_t> Count(const repository::ProductListFilter& f) const override {
+    return real_.Count(f);
   }
 
  private:

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "internal/contract/inventory.h"
+#include "internal/contract/inventory_movement.h"
+#include "internal/util/error.h"
+
+namespace korvel::validator {
+
+// Request checks of the stock endpoints. A failure's message is the reason and its `code` the
+// error code; the first failed rule wins. Lengths count bytes.
+class InventoryValidator {
+ public:
+  virtual ~InventoryValidator() = default;
+  virtual Status ValidateCreateInventoryRequest(
+      const contract::CreateInventoryRequest* req) const = 0;
+  virtual Status ValidateUpdateInventoryRequest(
+      const contract::UpdateInventoryRequest* req) const = 0;
+  virtual Status ValidateAdjustInventoryRequest(
+      const contract::AdjustInventoryRequest* req) const = 0;
+  virtual Status ValidateListInventoryRequest(const contract::ListInventoryRequest* req) const = 0;
+  // Ledger list: page from 1, limit 1 to 100, known movement and reference types (code "305").
+  virtual Status ValidateListInventoryMovementsRequest(
+      const contract::ListInventoryMovementsRequest* req) const = 0;
+};
+
+class InventoryValidatorImpl final : public InventoryValidator {
+ public:
+  Status ValidateCreateInventoryRequest(const contract::CreateInventoryRequest* req) const override;
+  Status ValidateUpdateInventoryRequest(const contract::UpdateInventoryRequest* req) const override;
+  Status ValidateAdjustInventoryRequest(const contract::AdjustInventoryRequest* req) const override;
+  Status ValidateListInventoryRequest(const contract::ListInventoryRequest* req) const override;
+  Status ValidateListInventoryMovementsRequest(
+      const contract::ListInventoryMovementsRequest* req) const override;
+};
+
+}  // namespace korvel::validator

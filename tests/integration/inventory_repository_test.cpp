@@ -1,0 +1,125 @@
+// The stock-change rule and the other stock-record operations that no route reaches, on a real
+// database: the rule inside a caller's transaction, set, bulk changes and the stock value.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "internal/entities/entities.h"
+#include "internal/repository/inventory_repository.h"
+#include "tests/support/test_database.h"
+
+namespace korvel {
+namespace {
+
+class InventoryRepositoryTest : public ::testing::Test {
+ protected:
+  InventoryRepositoryTest() {
+    db_.Exec("INSERT INTO outlets (id, organization_id, name, created_at, updated_at) VALUES ('" +
+             outlet_.ToString() + "', '" + org_.ToString() + "', 'Front', now(), now())");
+    db_.Exec(
+        "INSERT INTO categories (id, organization_id, name, created_at, updated_at) VALUES ('" +
+        category_.ToString() + "', '" + org_.ToString() + "', 'Drinks', now(), now())");
+    for (const auto& [id, cost] : {std::pair{tea_, "1.25"}, std::pair{cola_, "0.50"}}) {
+      db_.Exec(
+          "INSERT INTO products (id, organization_id, category_id, name, price, cost, created_at, "
+          "updated_at) VALUES ('" +
+          id.ToString() + "', '" + org_.ToString() + "', '" + category_.ToString() + "', 'P" +
+          cost + "', 3, " + cost + ", now(), now())");
+    }
+  }
+
+  int64_t Quantity(const util::Uuid& product) {
+    return db_.Count("SELECT quantity FROM inventory WHERE product_id = '" + product.ToString() +
+                     "' AND outlet_id = '" + outlet_.ToString() + "'");
+  }
+  int64_t Records(const util::Uuid& product) {
+    return db_.Count("SELECT count(*) FROM inventory WHERE product_id = '" + product.ToString() +
+                     "'");
+  }
+
+  testing::TestDatabase db_;
+  repository::InventoryRepositoryImpl repo_{db_.Db()};
+  util::Uuid org_ = util::Uuid::NewV4();
+  util::Uuid outlet_ = util::Uuid::NewV4();
+  util::Uuid category_ = util::Uuid::NewV4();
+  util::Uuid tea_ = util::Uuid::NewV4();
+  util::Uuid cola_ = util::Uuid::NewV4();
+};
+
+TEST_F(InventoryRepositoryTest, StockChangeInsideTheCallersTransaction) {
+  // First change of a product: the record is created at 0, then changed; the floor applies.
+  auto sale = db_.Db().InTransaction([&](db::Tx& tx) -> Result<repository::StockChange> {
+    return repo_.AdjustQuantity(tx, tea_, outlet_, -5);
+  });
+  ASSERT_TRUE(sale) << sale.error().message;
+  EXPECT_EQ(sale->previous_quantity, 0);
+  EXPECT_EQ(sale->new_quantity, 0);
+  EXPECT_EQ(sale->inventory.reorder_level, 0);
+  EXPECT_EQ(Records(tea_), 1);
+
+  auto refund = db_.Db().InTransaction([&](db::Tx& tx) -> Result<repository::StockChange> {
+    return repo_.AdjustQuantity(tx, tea_, outlet_, 7);
+  });
+  ASSERT_TRUE(refund);
+  EXPECT_EQ(refund->previous_quantity, 0);
+  EXPECT_EQ(refund->new_quantity, 7);
+  EXPECT_EQ(refund->inventory.id, sale->inventory.id);
+
+  // A caller whose transaction fails later takes the change back, and a record created on the
+  // way disappears with it.
+  auto failed = db_.Db().RunInTransaction([&](db::Executor& ex) -> Status {
+    auto out = repo_.AdjustQuantity(ex, tea_, outlet_, -3);
+    if (!out) return Fail(out.error());
+    EXPECT_EQ(out->previous_quantity, 7);
+    EXPECT_EQ(out->new_quantity, 4);
+    auto created = repo_.AdjustQuantity(ex, cola_, outlet_, 2);
+    if (!created) return Fail(created.error());
+    return Fail("payment insert failed");
+  });
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(Quantity(tea_), 7);
+  EXPECT_EQ(Records(cola_), 0);
+
+  // Own-transaction form answers the record after the change.
+  auto own = repo_.AdjustQuantity(tea_, outlet_, -2);
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->quantity, 5);
+}
+
+TEST_F(InventoryRepositoryTest, SetBulkAndValue) {
+  EXPECT_DOUBLE_EQ(repo_.GetTotalValueByOutlet(outlet_).value(), 0);
+
+  auto set = repo_.SetQuantity(tea_, outlet_, 8);
+  ASSERT_TRUE(set) << set.error().message;
+  EXPECT_EQ(set->quantity, 8);
+  EXPECT_EQ(repo_.SetQuantity(tea_, outlet_, -4).value().quantity, 0);
+  ASSERT_TRUE(repo_.SetQuantity(tea_, outlet_, 8));
+
+  ASSERT_TRUE(repo_.BulkAdjustQuantity({{tea_, -10}, {cola_, 6}}, outlet_));
+  EXPECT_EQ(Quantity(tea_), 0);
+  EXPECT_EQ(Quantity(cola_), 6);
+  ASSERT_TRUE(repo_.BulkAdjustQuantity({{tea_, 4}, {cola_, -1}}, outlet_));
+  EXPECT_EQ(Quantity(tea_), 4);
+  EXPECT_EQ(Quantity(cola_), 5);
+  // 4 x 1.25 + 5 x 0.50
+  EXPECT_DOUBLE_EQ(repo_.GetTotalValueByOutlet(outlet_).value(), 7.5);
+
+  auto by_product = repo_.GetByProduct(tea_);
+  ASSERT_TRUE(by_product);
+  ASSERT_EQ(by_product->size(), 1u);
+  ASSERT_TRUE((*by_product)[0].Outlet);
+  EXPECT_EQ((*by_product)[0].Outlet->name, "Front");
+  auto by_outlet = repo_.GetByOutlet(outlet_);
+  ASSERT_TRUE(by_outlet);
+  ASSERT_EQ(by_outlet->size(), 2u);
+  for (const auto& r : *by_outlet) {
+    ASSERT_TRUE(r.Product);
+    ASSERT_TRUE(r.Product->Category);
+    EXPECT_EQ(r.Product->Category->name, "Drinks");
+  }
+}
+
+}  // namespace
+}  // namespace korvel
