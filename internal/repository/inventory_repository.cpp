@@ -199,9 +199,9 @@ Result<StockChange> ChangeStock(db::Executor& ex, const util::Uuid& product_id,
   auto row = ex.QueryOne(kSelectInventoryForUpdate, db::Params::Of(product_id, outlet_id));
   if (!row) {
     if (!row.error().IsNotFound()) return Fail(row.error());
-    auto inserted = ex.Exec(kInsertInventoryIfMissing, db::Params::Of(util::Uuid::NewV4(),
-                                                                      outlet_id, product_id,
-                                                                      util::Now()));
+    auto inserted =
+        ex.Exec(kInsertInventoryIfMissing,
+                db::Params::Of(util::Uuid::NewV4(), outlet_id, product_id, util::Now()));
     if (!inserted) return Fail(Wrap(insert_failure, inserted.error()));
     row = ex.QueryOne(kSelectInventoryForUpdate, db::Params::Of(product_id, outlet_id));
     if (!row) return Fail(row.error());
@@ -211,9 +211,8 @@ Result<StockChange> ChangeStock(db::Executor& ex, const util::Uuid& product_id,
   StockChange change;
   change.previous_quantity = record->quantity;
   next(*record);
-  auto stored = ReadOne(
-      ex.QueryOne(kUpdateInventoryQuantity, db::Params::Of(record->id, record->quantity,
-                                                           util::Now())));
+  auto stored = ReadOne(ex.QueryOne(kUpdateInventoryQuantity,
+                                    db::Params::Of(record->id, record->quantity, util::Now())));
   if (!stored) return Fail(stored.error());
   change.inventory = std::move(*stored);
   change.new_quantity = change.inventory.quantity;
@@ -318,8 +317,8 @@ Result<entities::Inventory> InventoryRepositoryImpl::GetByProductAndOutlet(
 
 Result<std::vector<entities::Inventory>> InventoryRepositoryImpl::GetByOutlet(
     const util::Uuid& outlet_id) const {
-  return ReadWithRelations(db_, db_.Exec(kSelectInventoryByOutlet, db::Params::Of(outlet_id)),
-                           true, false);
+  return ReadWithRelations(db_, db_.Exec(kSelectInventoryByOutlet, db::Params::Of(outlet_id)), true,
+                           false);
 }
 
 Result<std::vector<entities::Inventory>> InventoryRepositoryImpl::GetByProduct(
@@ -330,14 +329,14 @@ Result<std::vector<entities::Inventory>> InventoryRepositoryImpl::GetByProduct(
 
 Result<std::vector<entities::Inventory>> InventoryRepositoryImpl::GetLowStock(
     const util::Uuid& outlet_id) const {
-  return ReadWithRelations(db_, db_.Exec(kSelectLowStockByOutlet, db::Params::Of(outlet_id)),
-                           true, false);
+  return ReadWithRelations(db_, db_.Exec(kSelectLowStockByOutlet, db::Params::Of(outlet_id)), true,
+                           false);
 }
 
 Result<std::vector<entities::Inventory>> InventoryRepositoryImpl::GetZeroStock(
     const util::Uuid& outlet_id) const {
-  return ReadWithRelations(db_, db_.Exec(kSelectZeroStockByOutlet, db::Params::Of(outlet_id)),
-                           true, false);
+  return ReadWithRelations(db_, db_.Exec(kSelectZeroStockByOutlet, db::Params::Of(outlet_id)), true,
+                           false);
 }
 
 Status InventoryRepositoryImpl::Update(entities::Inventory& record,

@@ -140,8 +140,7 @@ class InventoryRepositoryImpl final : public InventoryRepository {
   Result<entities::Inventory> AdjustQuantity(const util::Uuid& product_id,
                                              const util::Uuid& outlet_id,
                                              int64_t delta) const override;
-  Result<entities::Inventory> SetQuantity(const util::Uuid& product_id,
-                                          const util::Uuid& outlet_id,
+  Result<entities::Inventory> SetQuantity(const util::Uuid& product_id, const util::Uuid& outlet_id,
                                           int64_t quantity) const override;
   Status BulkAdjustQuantity(const std::map<util::Uuid, int64_t>& deltas,
                             const util::Uuid& outlet_id) const override;

@@ -25,8 +25,8 @@ Router::Router(Dependencies deps) : deps_(deps) {
                                                            *deps_.category_validator);
   }
   if (deps_.product_service != nullptr && deps_.product_validator != nullptr) {
-    product_ = std::make_unique<handler::ProductHandler>(*deps_.product_service,
-                                                         *deps_.product_validator);
+    product_ =
+        std::make_unique<handler::ProductHandler>(*deps_.product_service, *deps_.product_validator);
   }
   if (deps_.payment_method_service != nullptr && deps_.payment_method_validator != nullptr) {
     payment_method_ = std::make_unique<handler::PaymentMethodHandler>(
@@ -96,8 +96,8 @@ void Router::InstallRoutes(http::Engine& engine) const {
     password.PUT("/:id/password", Bind(*user_, &handler::UserHandler::ChangePassword));
   }
   if (category_ && deps_.auth != nullptr) {
-    http::RouteGroup categories = api.Group(
-        "/categories", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+    http::RouteGroup categories =
+        api.Group("/categories", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
     categories.POST("", Bind(*category_, &handler::CategoryHandler::CreateCategory));
     categories.GET("", Bind(*category_, &handler::CategoryHandler::ListCategories));
     categories.GET("/:id", Bind(*category_, &handler::CategoryHandler::GetCategory));
@@ -106,8 +106,8 @@ void Router::InstallRoutes(http::Engine& engine) const {
   }
 
   if (product_ && deps_.auth != nullptr) {
-    http::RouteGroup products = api.Group(
-        "/products", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+    http::RouteGroup products =
+        api.Group("/products", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
     products.POST("", Bind(*product_, &handler::ProductHandler::CreateProduct));
     products.GET("", Bind(*product_, &handler::ProductHandler::ListProducts));
     products.GET("/:id", Bind(*product_, &handler::ProductHandler::GetProduct));
@@ -157,8 +157,8 @@ void Router::InstallRoutes(http::Engine& engine) const {
     // Onboarding is open to anyone; everything else on the path is for the super administrator.
     http::RouteGroup onboarding = api.Group("/organizations");
     onboarding.POST("", Bind(*organization_, &OrganizationHandler::CreateOrganization));
-    http::RouteGroup organizations = api.Group(
-        "/organizations", {deps_.auth->RequireAuth(), deps_.auth->RequireSuperAdmin()});
+    http::RouteGroup organizations =
+        api.Group("/organizations", {deps_.auth->RequireAuth(), deps_.auth->RequireSuperAdmin()});
     organizations.GET("", Bind(*organization_, &OrganizationHandler::ListOrganizations));
     organizations.GET("/:id", Bind(*organization_, &OrganizationHandler::GetOrganization));
     organizations.PUT("/:id", Bind(*organization_, &OrganizationHandler::UpdateOrganization));
@@ -167,8 +167,8 @@ void Router::InstallRoutes(http::Engine& engine) const {
 
   if (outlet_ && deps_.auth != nullptr) {
     using handler::OutletHandler;
-    http::RouteGroup outlets = api.Group(
-        "/outlets", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+    http::RouteGroup outlets =
+        api.Group("/outlets", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
     outlets.GET("/list", Bind(*outlet_, &OutletHandler::ListOutlets));
     outlets.GET("/:id", Bind(*outlet_, &OutletHandler::GetOutlet));
     outlets.PUT("/:id", Bind(*outlet_, &OutletHandler::UpdateOutlet));
