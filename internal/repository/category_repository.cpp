@@ -18,6 +18,22 @@ constexpr db::Statement kSelectCategoryByID{
     "SELECT id, organization_id, name, description, business_type, metadata, created_at, "
     "updated_at FROM categories WHERE id = $1 LIMIT 1"};
 
+constexpr db::Statement kSelectCategoriesByOrganization{
+    "categories_select_by_organization",
+    "SELECT id, organization_id, name, description, business_type, metadata, created_at, "
+    "updated_at FROM categories WHERE organization_id = $1 ORDER BY created_at, id"};
+
+constexpr db::Statement kSelectCategoriesByBusinessType{
+    "categories_select_by_business_type",
+    "SELECT id, organization_id, name, description, business_type, metadata, created_at, "
+    "updated_at FROM categories WHERE organization_id = $1 AND business_type = $2 "
+    "ORDER BY created_at, id"};
+
+constexpr db::Statement kSelectCategoryByName{
+    "categories_select_by_name",
+    "SELECT id, organization_id, name, description, business_type, metadata, created_at, "
+    "updated_at FROM categories WHERE organization_id = $1 AND name = $2 LIMIT 1"};
+
 constexpr db::Statement kCountCategoryProducts{
     "categories_count_products", "SELECT count(*) FROM products WHERE category_id = $1"};
 
@@ -55,6 +71,18 @@ db::Params FilterParams(const CategoryListFilter& filter) {
   return db::Params::Of(filter.organization_id, filter.business_type, pattern);
 }
 
+Result<std::vector<entities::Category>> ReadCategories(Result<pqxx::result> rows) {
+  if (!rows) return Fail(rows.error());
+  std::vector<entities::Category> categories;
+  categories.reserve(rows->size());
+  for (const auto& row : *rows) {
+    auto category = entities::Category::FromRow(row);
+    if (!category) return Fail(category.error());
+    categories.push_back(std::move(*category));
+  }
+  return categories;
+}
+
 }  // namespace
 
 Status CategoryRepositoryImpl::Create(entities::Category& category) const {
@@ -74,6 +102,24 @@ Status CategoryRepositoryImpl::Create(entities::Category& category) const {
 
 Result<entities::Category> CategoryRepositoryImpl::GetByID(const util::Uuid& id) const {
   auto row = db_.QueryOne(kSelectCategoryByID, db::Params::Of(id));
+  if (!row) return Fail(row.error());
+  return entities::Category::FromRow(*row);
+}
+
+Result<std::vector<entities::Category>> CategoryRepositoryImpl::GetByOrganization(
+    const util::Uuid& organization_id) const {
+  return ReadCategories(db_.Exec(kSelectCategoriesByOrganization, db::Params::Of(organization_id)));
+}
+
+Result<std::vector<entities::Category>> CategoryRepositoryImpl::GetByBusinessType(
+    const util::Uuid& organization_id, const std::string& business_type) const {
+  return ReadCategories(
+      db_.Exec(kSelectCategoriesByBusinessType, db::Params::Of(organization_id, business_type)));
+}
+
+Result<entities::Category> CategoryRepositoryImpl::GetByName(const util::Uuid& organization_id,
+                                                             const std::string& name) const {
+  auto row = db_.QueryOne(kSelectCategoryByName, db::Params::Of(organization_id, name));
   if (!row) return Fail(row.error());
   return entities::Category::FromRow(*row);
 }
@@ -118,16 +164,15 @@ Result<std::pair<std::vector<entities::Category>, int64_t>> CategoryRepositoryIm
 
   params.Add(limit);
   params.Add(offset);
-  auto rows = db_.Exec(kListCategories, params);
-  if (!rows) return Fail(rows.error());
-  std::vector<entities::Category> categories;
-  categories.reserve(rows->size());
-  for (const auto& row : *rows) {
-    auto category = entities::Category::FromRow(row);
-    if (!category) return Fail(category.error());
-    categories.push_back(std::move(*category));
-  }
-  return std::make_pair(std::move(categories), total);
+  auto categories = ReadCategories(db_.Exec(kListCategories, params));
+  if (!categories) return Fail(categories.error());
+  return std::make_pair(std::move(*categories), total);
+}
+
+Result<int64_t> CategoryRepositoryImpl::Count(const CategoryListFilter& filter) const {
+  auto counted = db_.QueryOne(kCountCategories, FilterParams(filter));
+  if (!counted) return Fail(counted.error());
+  return db::GetInt((*counted)[0]);
 }
 
 }  // namespace korvel::repository

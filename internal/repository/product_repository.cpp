@@ -23,6 +23,50 @@ constexpr db::Statement kSelectProductByID{
     "image_url, printer_type, metadata, is_active, created_at, updated_at "
     "FROM products WHERE id = $1 LIMIT 1"};
 
+constexpr db::Statement kSelectProductsByOrganization{
+    "products_select_by_organization",
+    "SELECT id, organization_id, category_id, sku, name, description, price, cost, business_type, "
+    "image_url, printer_type, metadata, is_active, created_at, updated_at "
+    "FROM products WHERE organization_id = $1 ORDER BY created_at, id"};
+
+constexpr db::Statement kSelectProductsByCategory{
+    "products_select_by_category",
+    "SELECT id, organization_id, category_id, sku, name, description, price, cost, business_type, "
+    "image_url, printer_type, metadata, is_active, created_at, updated_at "
+    "FROM products WHERE organization_id = $1 AND category_id = $2 ORDER BY created_at, id"};
+
+constexpr db::Statement kSelectActiveProductsByCategory{
+    "products_select_active_by_category",
+    "SELECT id, organization_id, category_id, sku, name, description, price, cost, business_type, "
+    "image_url, printer_type, metadata, is_active, created_at, updated_at "
+    "FROM products WHERE organization_id = $1 AND category_id = $2 AND is_active = true "
+    "ORDER BY created_at, id"};
+
+constexpr db::Statement kSelectProductsByBusinessType{
+    "products_select_by_business_type",
+    "SELECT id, organization_id, category_id, sku, name, description, price, cost, business_type, "
+    "image_url, printer_type, metadata, is_active, created_at, updated_at "
+    "FROM products WHERE organization_id = $1 AND business_type = $2 ORDER BY created_at, id"};
+
+constexpr db::Statement kSelectLowCostProducts{
+    "products_select_low_cost",
+    "SELECT id, organization_id, category_id, sku, name, description, price, cost, business_type, "
+    "image_url, printer_type, metadata, is_active, created_at, updated_at "
+    "FROM products WHERE organization_id = $1 AND cost <= $2::numeric AND is_active = true "
+    "ORDER BY created_at, id"};
+
+constexpr db::Statement kSelectProductBySKU{
+    "products_select_by_sku",
+    "SELECT id, organization_id, category_id, sku, name, description, price, cost, business_type, "
+    "image_url, printer_type, metadata, is_active, created_at, updated_at "
+    "FROM products WHERE organization_id = $1 AND sku = $2 LIMIT 1"};
+
+constexpr db::Statement kSelectProductByName{
+    "products_select_by_name",
+    "SELECT id, organization_id, category_id, sku, name, description, price, cost, business_type, "
+    "image_url, printer_type, metadata, is_active, created_at, updated_at "
+    "FROM products WHERE organization_id = $1 AND name = $2 LIMIT 1"};
+
 constexpr db::Statement kSelectProductVariantsOfProduct{
     "products_select_variants",
     "SELECT id, product_id, name, price_modifier, cost, metadata, created_at, updated_at "
@@ -53,6 +97,10 @@ constexpr db::Statement kUpdateProduct{
     "description = $6, price = $7, cost = $8, business_type = $9, image_url = $10, "
     "printer_type = $11, metadata = $12::jsonb, is_active = $13, created_at = $14, "
     "updated_at = $15 WHERE id = $1"};
+
+constexpr db::Statement kUpdateProductActiveStatus{
+    "products_update_active_status",
+    "UPDATE products SET is_active = $3, updated_at = $4 WHERE organization_id = $1 AND id = $2"};
 
 constexpr db::Statement kDeleteProduct{"products_delete", "DELETE FROM products WHERE id = $1"};
 
@@ -97,6 +145,23 @@ db::Params FilterParams(const ProductListFilter& filter) {
     }
   }
   return params;
+}
+
+Result<std::vector<entities::Product>> ReadProducts(Result<pqxx::result> rows) {
+  if (!rows) return Fail(rows.error());
+  std::vector<entities::Product> products;
+  products.reserve(rows->size());
+  for (const auto& row : *rows) {
+    auto product = entities::Product::FromRow(row);
+    if (!product) return Fail(product.error());
+    products.push_back(std::move(*product));
+  }
+  return products;
+}
+
+Result<entities::Product> ReadProduct(Result<pqxx::row> row) {
+  if (!row) return Fail(row.error());
+  return entities::Product::FromRow(*row);
 }
 
 Result<std::vector<entities::ProductVariant>> ReadVariants(const pqxx::result& rows) {
@@ -145,6 +210,45 @@ Result<entities::Product> ProductRepositoryImpl::GetWithVariants(const util::Uui
   return product;
 }
 
+Result<std::vector<entities::Product>> ProductRepositoryImpl::GetByOrganization(
+    const util::Uuid& organization_id) const {
+  return ReadProducts(db_.Exec(kSelectProductsByOrganization, db::Params::Of(organization_id)));
+}
+
+Result<std::vector<entities::Product>> ProductRepositoryImpl::GetByCategory(
+    const util::Uuid& organization_id, const util::Uuid& category_id) const {
+  return ReadProducts(
+      db_.Exec(kSelectProductsByCategory, db::Params::Of(organization_id, category_id)));
+}
+
+Result<std::vector<entities::Product>> ProductRepositoryImpl::GetActiveByCategoryID(
+    const util::Uuid& organization_id, const util::Uuid& category_id) const {
+  return ReadProducts(
+      db_.Exec(kSelectActiveProductsByCategory, db::Params::Of(organization_id, category_id)));
+}
+
+Result<std::vector<entities::Product>> ProductRepositoryImpl::GetByBusinessType(
+    const util::Uuid& organization_id, const std::string& business_type) const {
+  return ReadProducts(
+      db_.Exec(kSelectProductsByBusinessType, db::Params::Of(organization_id, business_type)));
+}
+
+Result<std::vector<entities::Product>> ProductRepositoryImpl::GetLowCostProducts(
+    const util::Uuid& organization_id, double highest_cost) const {
+  return ReadProducts(
+      db_.Exec(kSelectLowCostProducts, db::Params::Of(organization_id, highest_cost)));
+}
+
+Result<entities::Product> ProductRepositoryImpl::GetBySKU(const util::Uuid& organization_id,
+                                                          const std::string& sku) const {
+  return ReadProduct(db_.QueryOne(kSelectProductBySKU, db::Params::Of(organization_id, sku)));
+}
+
+Result<entities::Product> ProductRepositoryImpl::GetByName(const util::Uuid& organization_id,
+                                                           const std::string& name) const {
+  return ReadProduct(db_.QueryOne(kSelectProductByName, db::Params::Of(organization_id, name)));
+}
+
 Result<bool> ProductRepositoryImpl::ExistsBySKU(const util::Uuid& organization_id,
                                                 const std::string& sku,
                                                 const std::optional<util::Uuid>& exclude_id) const {
@@ -176,6 +280,15 @@ Status ProductRepositoryImpl::Update(db::Executor& ex, entities::Product& produc
                                      product.printer_type, product.metadata.ToJson(),
                                      product.is_active, product.created_at, product.updated_at));
   if (!done) return Fail(done.error());
+  return {};
+}
+
+Status ProductRepositoryImpl::UpdateActiveStatus(const util::Uuid& organization_id,
+                                                 const util::Uuid& id, bool is_active) const {
+  auto affected = db_.ExecAffected(kUpdateProductActiveStatus,
+                                   db::Params::Of(organization_id, id, is_active, util::Now()));
+  if (!affected) return Fail(affected.error());
+  if (*affected == 0) return Fail(NotFoundError());
   return {};
 }
 
@@ -219,6 +332,12 @@ Result<std::pair<std::vector<entities::Product>, int64_t>> ProductRepositoryImpl
     if (it != index.end()) products[it->second].ProductVariants.push_back(std::move(variant));
   }
   return std::make_pair(std::move(products), total);
+}
+
+Result<int64_t> ProductRepositoryImpl::Count(const ProductListFilter& filter) const {
+  auto counted = db_.QueryOne(kCountProducts, FilterParams(filter));
+  if (!counted) return Fail(counted.error());
+  return db::GetInt((*counted)[0]);
 }
 
 }  // namespace korvel::repository
