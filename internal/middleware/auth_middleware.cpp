@@ -5,6 +5,7 @@
 
 #include "internal/appcontext/context.h"
 #include "internal/contract/response.h"
+#include "internal/logger/logger.h"
 #include "internal/util/jwt.h"
 #include "internal/util/response.h"
 
@@ -25,16 +26,18 @@ void WriteAuthError(http::Response& res, int status, std::string message) {
 
 http::Middleware AuthMiddleware::RequireAuth() const {
   return [this](http::Request& req, http::Response& res, http::Chain& next) {
-    auto log = appcontext::NewContextLogger(req.context, "AuthMiddleware::RequireAuth");
+    auto log = [&req] {
+      return appcontext::NewContextLogger(req.context, "AuthMiddleware::RequireAuth");
+    };
     auto token = util::jwt::BearerToken(req.Header("Authorization"));
     if (!token) {
-      log.Error("AuthMiddleware::RequireAuth -> Missing authorization token");
+      log().Error("AuthMiddleware::RequireAuth -> Missing authorization token");
       WriteAuthError(res, 401, "Authorization token is required");
       return;
     }
     auto user = auth_.ValidateToken(*token);
     if (!user) {
-      log.Errorf(user.error(), "AuthMiddleware::RequireAuth -> Invalid token");
+      log().Errorf(user.error(), "AuthMiddleware::RequireAuth -> Invalid token");
       WriteAuthError(res, 401, "Invalid or expired token");
       return;
     }
@@ -43,8 +46,9 @@ http::Middleware AuthMiddleware::RequireAuth() const {
     req.context.Set(appcontext::key::UserRole, user->role);
     req.context.Set(appcontext::key::OrganizationIDKey, user->organization_id.ToString());
     req.context.Set(appcontext::key::UserID, user->id.ToString());
-    appcontext::NewContextLogger(req.context, "AuthMiddleware::RequireAuth")
-        .Infof("AuthMiddleware::RequireAuth -> User authenticated: " + user->email);
+    if (logger::Enabled(logger::Level::kInfo)) {
+      log().Infof("AuthMiddleware::RequireAuth -> User authenticated: " + user->email);
+    }
     next.Next(req, res);
   };
 }
