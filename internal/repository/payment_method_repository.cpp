@@ -8,11 +8,13 @@ namespace korvel::repository {
 
 namespace {
 
+// A method created without a configuration stores the JSON document null, not the column
+// default; it reads back as no configuration.
 constexpr db::Statement kInsertPaymentMethod{
     "payment_methods_insert",
     "INSERT INTO payment_methods (id, organization_id, name, type, processor, configuration, "
     "is_active, created_at, updated_at) "
-    "VALUES ($1, $2, $3, $4, $5, COALESCE($6::jsonb, '{}'::jsonb), $7, $8, $9) "
+    "VALUES ($1, $2, $3, $4, $5, $6::jsonb, $7, $8, $9) "
     "RETURNING id, organization_id, name, type, processor, configuration, is_active, "
     "created_at, updated_at"};
 
@@ -104,8 +106,8 @@ Status PaymentMethodRepositoryImpl::Create(entities::PaymentMethod& method) cons
   auto row =
       db_.QueryOne(kInsertPaymentMethod,
                    db::Params::Of(method.id, method.organization_id, method.name, method.type,
-                                  method.processor, method.configuration.ToParam(),
-                                  method.is_active, method.created_at, method.updated_at));
+                                  method.processor, method.configuration.ToJson(), method.is_active,
+                                  method.created_at, method.updated_at));
   if (!row) return Fail(row.error());
   auto stored = entities::PaymentMethod::FromRow(*row);
   if (!stored) return Fail(stored.error());

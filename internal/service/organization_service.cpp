@@ -27,6 +27,8 @@ contract::Response OrganizationServiceImpl::CreateOrganization(
   reply.organization = std::move(created->organization);
   reply.admin_user = std::move(created->admin_user);
   reply.default_outlet = transformer::ToOutletContract(created->default_outlet);
+  // Onboarding shows the new outlet without a business type; only the outlet routes name one.
+  reply.default_outlet.business_type = "";
   return contract::BuildSuccessResponse(reply.ToJson());
 }
 

@@ -6,7 +6,8 @@
 
 namespace korvel::util {
 
-// Removes surrounding white space (space, tab, CR, LF, VT, FF).
+// Removes surrounding white space: the ASCII spaces and the Unicode space characters (NEL,
+// NO-BREAK SPACE, the space separators, LINE and PARAGRAPH SEPARATOR).
 std::string Trim(std::string_view text);
 std::string ToLower(std::string_view text);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);

@@ -1,6 +1,7 @@
 #include "internal/validator/customer_validator.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "internal/util/strings.h"

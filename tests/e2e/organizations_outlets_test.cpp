@@ -140,8 +140,8 @@ TEST_F(OrganizationsOutletsTest, OnboardingCreatesTheThreeRecordsAndTheAdminCanS
   EXPECT_EQ(outlet["name"], "Outlet " + tag);
   EXPECT_EQ(outlet["address"], "1 Harbour Road");
   EXPECT_TRUE(outlet["phone_number"].is_null());
-  EXPECT_EQ(outlet["business_type"], "restaurant");
-  EXPECT_EQ(outlet["currency"], "eur");  // stored unchanged
+  EXPECT_EQ(outlet["business_type"], "");  // the outlet routes show "restaurant"
+  EXPECT_EQ(outlet["currency"], "eur");    // stored unchanged
   EXPECT_EQ(outlet["tax_rate"].get<double>(), 0.0);
   EXPECT_EQ(outlet["is_active"], true);
 

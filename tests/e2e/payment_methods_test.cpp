@@ -42,6 +42,10 @@ TEST_F(PaymentMethodsTest, NamesAreUniquePerOrganizationAndCaseSensitive) {
   EXPECT_EQ(cash["is_active"], true);
   EXPECT_FALSE(cash.contains("processor"));
   EXPECT_FALSE(cash.contains("configuration"));
+  // Without a configuration the row holds the JSON document null, not an empty object.
+  EXPECT_EQ(Db().Count("SELECT count(*) FROM payment_methods WHERE id = '" +
+                       cash["id"].get<std::string>() + "' AND configuration = 'null'::jsonb"),
+            1);
 
   ExpectError(a.client->Post(
                   "/api/v1/payment-methods",

@@ -39,6 +39,36 @@ TEST(CustomerValidatorTest, CreateNormalisesInPlace) {
   EXPECT_EQ(req.address, "Main Street 1");
 }
 
+TEST(CustomerValidatorTest, CreateTrimsUnicodeWhiteSpace) {
+  struct Case {
+    const char* given;
+    const char* want;
+  };
+  const std::vector<Case> cases = {
+      {"\xC2\xA0"
+       "Ann\xC2\xA0",
+       "Ann"},                                          // NO-BREAK SPACE
+      {"\xE2\x80\x83 Ann Lee\xE3\x80\x80", "Ann Lee"},  // EM SPACE, IDEOGRAPHIC SPACE
+      {"\xC2\x85"
+       "Ann\xE2\x80\xA8",
+       "Ann"},                               // NEL, LINE SEPARATOR
+      {"Ann\xC2\xA0Lee", "Ann\xC2\xA0Lee"},  // inner spaces stay
+      {"\xC3\xA9"
+       "mile\xC2\xA0",
+       "\xC3\xA9"
+       "mile"},  // letters next to spaces stay
+  };
+  validator::CustomerValidatorImpl v;
+  for (const auto& c : cases) {
+    contract::CreateCustomerRequest req;
+    req.name = c.given;
+    req.phone = std::string(c.given);
+    ASSERT_TRUE(v.ValidateCreateCustomerRequest(req)) << c.given;
+    EXPECT_EQ(req.name, c.want) << c.given;
+    EXPECT_EQ(req.phone, c.want) << c.given;
+  }
+}
+
 TEST(CustomerValidatorTest, CreateRulesInOrder) {
   struct Case {
     const char* label;
@@ -88,6 +118,13 @@ TEST(CustomerValidatorTest, CreateRulesInOrder) {
        {"INVALID_ADDRESS", "address cannot exceed 500 characters"}},
       {"address of spaces",
        make("Ann", std::nullopt, std::nullopt, " \n "),
+       {"INVALID_ADDRESS", "address cannot be empty or whitespace only"}},
+      // NO-BREAK SPACE, EM SPACE and IDEOGRAPHIC SPACE are white space too.
+      {"name of unicode spaces",
+       make("\xC2\xA0\xE2\x80\x83\xE3\x80\x80"),
+       {"INVALID_NAME", "name cannot be empty or whitespace only"}},
+      {"address of a no-break space",
+       make("Ann", std::nullopt, std::nullopt, "\xC2\xA0"),
        {"INVALID_ADDRESS", "address cannot be empty or whitespace only"}},
       {"name fails before phone",
        make(" ", std::nullopt, std::string(30, '1')),

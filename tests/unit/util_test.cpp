@@ -192,6 +192,10 @@ TEST(Format2f, TwoDecimalsAsPrintfRounds) {
 TEST(Strings, TrimSplitAndCase) {
   EXPECT_EQ(korvel::util::Trim(" \t\r\n\v\fx y\f\v\n\r\t "), "x y");
   EXPECT_EQ(korvel::util::Trim("   "), "");
+  // No-break space, ideographic space and NEL count as white space; inner spaces and other
+  // multi-byte letters stay.
+  EXPECT_EQ(korvel::util::Trim("\u00a0\u3000Caf\u00e9 \u00a0Bar\u0085"), "Caf\u00e9 \u00a0Bar");
+  EXPECT_EQ(korvel::util::Trim("\u2003\u2028"), "");
   EXPECT_EQ(korvel::util::Split("a,,b,", ','), (std::vector<std::string>{"a", "", "b", ""}));
   EXPECT_EQ(korvel::util::Split("", ','), (std::vector<std::string>{""}));
   EXPECT_TRUE(korvel::util::EqualsIgnoreCase("Content-Type", "content-TYPE"));
