@@ -222,8 +222,25 @@ Error Database::Translate(const std::exception& e, const Statement* stmt, bool& 
   return Error(FirstLine(e.what()));
 }
 
+namespace {
+// Parameters reach libpq as C strings, so a NUL byte would silently cut a value short (an
+// address with a tail would match the shorter address; a name would be stored truncated).
+// PostgreSQL stores no text with a NUL, so such a statement is refused in its own words.
+Status RefuseNulBytes(const Statement& stmt, const Params& params) {
+  for (const auto& value : params.Values()) {
+    if (value && value->find('\0') != std::string::npos) {
+      Error err("invalid byte sequence for encoding \"UTF8\": 0x00", ErrorKind::kValidation);
+      LogStatement("SQL statement refused", stmt, 0, &err.message);
+      return Fail(std::move(err));
+    }
+  }
+  return {};
+}
+}  // namespace
+
 Result<pqxx::result> Database::Run(PooledConnection& conn, pqxx::transaction_base& work,
                                    const Statement& stmt, const Params& params) {
+  if (auto clean = RefuseNulBytes(stmt, params); !clean) return Fail(clean.error());
   auto started = std::chrono::steady_clock::now();
   auto elapsed_ms = [&] {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)

@@ -38,6 +38,11 @@ std::optional<double> QueryDecimal(const http::Request& req, std::string_view ke
   double value = 0;
   const char* begin = text->data();
   const char* end = begin + text->size();
+  // A leading plus sign is part of a decimal number; a sign after it is not.
+  if (*begin == '+') {
+    ++begin;
+    if (begin == end || *begin == '-' || *begin == '+') return std::nullopt;
+  }
   auto [ptr, ec] = std::from_chars(begin, end, value);
   if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
   return value;

@@ -102,6 +102,9 @@ Result<entities::User> UserRepositoryImpl::GetByEmail(std::string_view email) co
 
 Result<entities::User> UserRepositoryImpl::GetByEmail(db::Executor& ex,
                                                       std::string_view email) const {
+  // No stored address holds a NUL byte, so such a text matches nothing (the database layer
+  // would refuse the statement).
+  if (email.find('\0') != std::string_view::npos) return Fail(NotFoundError());
   return ReadOne(ex, kSelectUserByEmail, db::Params::Of(email));
 }
 

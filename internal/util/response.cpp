@@ -1,8 +1,35 @@
 #include "internal/util/response.h"
 
+#include <cmath>
+
 #include "internal/constants/http_errors.h"
 
 namespace korvel::util {
+
+namespace {
+
+// Money and rates are doubles; replies write them in their shortest form, and an integral
+// value without a fraction ("5", not "5.0", which is how the JSON library prints doubles).
+void WriteIntegralDoublesAsIntegers(contract::Json& value) {
+  constexpr double kExactIntegerLimit = 9007199254740992.0;  // 2^53
+  if (value.is_number_float()) {
+    const double v = value.get<double>();
+    if (std::isfinite(v) && std::trunc(v) == v && std::fabs(v) < kExactIntegerLimit) {
+      value = static_cast<int64_t>(v);
+    }
+  } else if (value.is_structured()) {
+    for (auto& item : value) WriteIntegralDoublesAsIntegers(item);
+  }
+}
+
+std::string Serialize(contract::Json value) {
+  WriteIntegralDoublesAsIntegers(value);
+  // Bytes that are not UTF-8 (a cause quoting raw client input) become U+FFFD instead of
+  // costing the client the whole reply.
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
 
 int StatusForEnvelope(const contract::Response& envelope) {
   if (envelope.success) return 200;
@@ -20,9 +47,7 @@ void WriteResponse(http::Response& res, const http::Request& req,
   res.status = status;
   res.written = true;
   try {
-    // Bytes that are not UTF-8 (a cause quoting raw client input) become U+FFFD, as in
-    // WriteJSON, instead of costing the client the whole envelope.
-    res.body = envelope.ToJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    res.body = Serialize(envelope.ToJson());
   } catch (const std::exception& e) {
     res.body.clear();
     appcontext::FromContext(req.context)
@@ -33,7 +58,7 @@ void WriteResponse(http::Response& res, const http::Request& req,
 void WriteJSON(http::Response& res, int status, const contract::Json& body) {
   res.status = status;
   res.written = true;
-  res.body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  res.body = Serialize(body);
 }
 
 }  // namespace korvel::util

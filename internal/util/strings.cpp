@@ -87,6 +87,8 @@ std::string TrimUnicode(std::string_view text) {
 
 std::string Trim(std::string_view text) { return TrimUnicode(text); }
 
+bool IsBlank(std::string_view text) { return Trim(text).empty(); }
+
 std::string ToLower(std::string_view text) {
   std::string out(text);
   for (auto& c : out) c = Lower(c);

@@ -9,6 +9,8 @@ namespace korvel::util {
 // Removes surrounding white space: the ASCII spaces and the Unicode space characters (NEL,
 // NO-BREAK SPACE, the space separators, LINE and PARAGRAPH SEPARATOR).
 std::string Trim(std::string_view text);
+// Whether the text is empty after trimming white space.
+bool IsBlank(std::string_view text);
 std::string ToLower(std::string_view text);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 std::vector<std::string> Split(std::string_view text, char sep);

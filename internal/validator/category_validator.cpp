@@ -1,10 +1,10 @@
 #include "internal/validator/category_validator.h"
+#include "internal/util/strings.h"
 
 #include <string>
 
 #include "internal/constants/enums.h"
 #include "internal/constants/http_errors.h"
-#include "internal/util/strings.h"
 
 namespace korvel::validator {
 
@@ -28,7 +28,7 @@ Status CheckDescription(const std::optional<std::string>& description) {
 
 // A blank business type passes; anything else must be one of the known values exactly.
 Status CheckBusinessType(const std::optional<std::string>& business_type) {
-  if (!business_type || util::Trim(*business_type).empty()) return {};
+  if (!business_type || util::IsBlank(*business_type)) return {};
   if (!constants::IsValidBusinessType(*business_type)) {
     return Reject("invalid business_type", constants::kCodeBadFormat);
   }
@@ -40,8 +40,7 @@ Status CheckBusinessType(const std::optional<std::string>& business_type) {
 Status CategoryValidatorImpl::ValidateCreateCategoryRequest(
     const contract::CreateCategoryRequest* req) const {
   if (req == nullptr) return Reject("request body is required", constants::kCodeMissingInput);
-  if (util::Trim(req->name).empty())
-    return Reject("name is required", constants::kCodeMissingInput);
+  if (util::IsBlank(req->name)) return Reject("name is required", constants::kCodeMissingInput);
   if (req->name.size() > kMaxNameBytes) {
     return Reject("name must be between 1 and 255 characters", constants::kCodeBadFormat);
   }
@@ -56,7 +55,7 @@ Status CategoryValidatorImpl::ValidateUpdateCategoryRequest(
     return Reject("at least one field must be provided for update", constants::kCodeMissingInput);
   }
   if (req->name) {
-    if (util::Trim(*req->name).empty()) {
+    if (util::IsBlank(*req->name)) {
       return Reject("name cannot be empty", constants::kCodeBadFormat);
     }
     if (req->name->size() > kMaxNameBytes) {

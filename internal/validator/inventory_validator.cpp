@@ -1,11 +1,11 @@
 #include "internal/validator/inventory_validator.h"
+#include "internal/util/strings.h"
 
 #include <string>
 #include <utility>
 
 #include "internal/constants/enums.h"
 #include "internal/constants/http_errors.h"
-#include "internal/util/strings.h"
 
 namespace korvel::validator {
 
@@ -58,7 +58,7 @@ Status InventoryValidatorImpl::ValidateAdjustInventoryRequest(
   }
   if (req->outlet_id.IsNil()) return Reject("outlet_id is required", constants::kCodeMissingInput);
   if (req->delta == 0) return Reject("delta cannot be zero", constants::kCodeBadFormat);
-  if (util::Trim(req->reason).empty()) {
+  if (util::IsBlank(req->reason)) {
     return Reject("reason is required", constants::kCodeMissingInput);
   }
   if (req->reason.size() > kMaxReasonBytes) {

@@ -25,8 +25,6 @@ std::unexpected<Error> Invalid(std::string message, const char* code) {
   return std::unexpected<Error>(std::move(err));
 }
 
-bool IsBlank(std::string_view text) { return util::Trim(text).empty(); }
-
 // The whole text must match.
 bool MatchesEmail(const std::string& email) {
   static const RE2 kEmail("^[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,}$");
@@ -45,43 +43,43 @@ Status OrganizationValidatorImpl::ValidateCreateOrganizationRequest(
     const contract::CreateOrganizationRequest* req) const {
   if (req == nullptr) return Invalid("request body is required", kCodeMissingInput);
 
-  if (IsBlank(req->organization_name)) {
+  if (util::IsBlank(req->organization_name)) {
     return Invalid("organization_name is required", kCodeMissingInput);
   }
   if (req->organization_name.size() > kMaxNameBytes) {
     return Invalid("organization_name must be between 1 and 255 characters", kCodeBadFormat);
   }
-  if (req->organization_email && !IsBlank(*req->organization_email) &&
+  if (req->organization_email && !util::IsBlank(*req->organization_email) &&
       !MatchesEmail(*req->organization_email)) {
     return Invalid("organization_email format is invalid", kCodeBadFormat);
   }
-  if (req->organization_phone_number && !IsBlank(*req->organization_phone_number) &&
+  if (req->organization_phone_number && !util::IsBlank(*req->organization_phone_number) &&
       !MatchesPhone(*req->organization_phone_number)) {
     return Invalid("organization_phone_number format is invalid", kCodeBadFormat);
   }
-  if (IsBlank(req->plan_type)) return Invalid("plan_type is required", kCodeMissingInput);
+  if (util::IsBlank(req->plan_type)) return Invalid("plan_type is required", kCodeMissingInput);
   if (!constants::IsValidPlanType(req->plan_type)) {
     return Invalid("invalid plan_type", kCodeBadFormat);
   }
-  if (IsBlank(req->admin_name)) return Invalid("admin_name is required", kCodeMissingInput);
+  if (util::IsBlank(req->admin_name)) return Invalid("admin_name is required", kCodeMissingInput);
   if (req->admin_name.size() > kMaxNameBytes) {
     return Invalid("admin_name must be between 1 and 255 characters", kCodeBadFormat);
   }
-  if (IsBlank(req->admin_email)) return Invalid("admin_email is required", kCodeMissingInput);
+  if (util::IsBlank(req->admin_email)) return Invalid("admin_email is required", kCodeMissingInput);
   if (!MatchesEmail(req->admin_email)) {
     return Invalid("admin_email format is invalid", kCodeBadFormat);
   }
-  if (IsBlank(req->admin_password)) {
+  if (util::IsBlank(req->admin_password)) {
     return Invalid("admin_password is required", kCodeMissingInput);
   }
   if (req->admin_password.size() < kMinPasswordBytes) {
     return Invalid("admin_password must be at least 6 characters", kCodeBadFormat);
   }
-  if (IsBlank(req->outlet_name)) return Invalid("outlet_name is required", kCodeMissingInput);
+  if (util::IsBlank(req->outlet_name)) return Invalid("outlet_name is required", kCodeMissingInput);
   if (req->outlet_name.size() > kMaxNameBytes) {
     return Invalid("outlet_name must be between 1 and 255 characters", kCodeBadFormat);
   }
-  if (IsBlank(req->outlet_currency)) {
+  if (util::IsBlank(req->outlet_currency)) {
     return Invalid("outlet_currency is required", kCodeMissingInput);
   }
   if (req->outlet_currency.size() != kCurrencyBytes) {
@@ -97,20 +95,21 @@ Status OrganizationValidatorImpl::ValidateUpdateOrganizationRequest(
     return Invalid("at least one field must be provided for update", kCodeMissingInput);
   }
   if (req->name) {
-    if (IsBlank(*req->name)) return Invalid("name cannot be empty", kCodeBadFormat);
+    if (util::IsBlank(*req->name)) return Invalid("name cannot be empty", kCodeBadFormat);
     if (req->name->size() > kMaxNameBytes) {
       return Invalid("name must be between 1 and 255 characters", kCodeBadFormat);
     }
   }
   if (req->email) {
-    if (IsBlank(*req->email)) return Invalid("email cannot be empty", kCodeBadFormat);
+    if (util::IsBlank(*req->email)) return Invalid("email cannot be empty", kCodeBadFormat);
     if (!MatchesEmail(*req->email)) return Invalid("email format is invalid", kCodeBadFormat);
   }
-  if (req->phone_number && !IsBlank(*req->phone_number) && !MatchesPhone(*req->phone_number)) {
+  if (req->phone_number && !util::IsBlank(*req->phone_number) &&
+      !MatchesPhone(*req->phone_number)) {
     return Invalid("phone_number format is invalid", kCodeBadFormat);
   }
   if (req->plan_type) {
-    if (IsBlank(*req->plan_type)) return Invalid("plan_type cannot be empty", kCodeBadFormat);
+    if (util::IsBlank(*req->plan_type)) return Invalid("plan_type cannot be empty", kCodeBadFormat);
     if (!constants::IsValidPlanType(*req->plan_type)) {
       return Invalid("invalid plan_type", kCodeBadFormat);
     }

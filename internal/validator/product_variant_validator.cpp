@@ -1,9 +1,9 @@
 #include "internal/validator/product_variant_validator.h"
+#include "internal/util/strings.h"
 
 #include <string>
 
 #include "internal/constants/http_errors.h"
-#include "internal/util/strings.h"
 
 namespace korvel::validator {
 
@@ -23,8 +23,7 @@ Status ProductVariantValidatorImpl::ValidateCreateProductVariantRequest(
   if (req->product_id.IsNil()) {
     return Reject("product_id is required", constants::kCodeMissingInput);
   }
-  if (util::Trim(req->name).empty())
-    return Reject("name is required", constants::kCodeMissingInput);
+  if (util::IsBlank(req->name)) return Reject("name is required", constants::kCodeMissingInput);
   if (req->name.size() > 255) {
     return Reject("name must be between 1 and 255 characters", constants::kCodeBadFormat);
   }
@@ -38,7 +37,7 @@ Status ProductVariantValidatorImpl::ValidateUpdateProductVariantRequest(
     return Reject("at least one field must be provided for update", constants::kCodeMissingInput);
   }
   if (req->name) {
-    if (util::Trim(*req->name).empty()) {
+    if (util::IsBlank(*req->name)) {
       return Reject("name cannot be empty", constants::kCodeBadFormat);
     }
     if (req->name->size() > 255) {

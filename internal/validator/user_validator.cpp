@@ -16,8 +16,6 @@ std::unexpected<Error> Invalid(std::string message, const char* code) {
   return std::unexpected<Error>(std::move(err));
 }
 
-bool IsBlank(std::string_view text) { return util::Trim(text).empty(); }
-
 // The whole address must match.
 bool MatchesEmail(const std::string& email) {
   static const RE2 kEmail("^[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,}$");
@@ -42,13 +40,13 @@ Status UserValidatorImpl::ValidateCreateUserRequest(const contract::CreateUserRe
   if (req->organization_id.IsNil()) {
     return Invalid("organization_id is required", kCodeMissingInput);
   }
-  if (IsBlank(req->email)) return Invalid("email is required", kCodeMissingInput);
+  if (util::IsBlank(req->email)) return Invalid("email is required", kCodeMissingInput);
   if (!MatchesEmail(req->email)) return Invalid("email format is invalid", kCodeBadFormat);
-  if (IsBlank(req->password)) return Invalid("password is required", kCodeMissingInput);
+  if (util::IsBlank(req->password)) return Invalid("password is required", kCodeMissingInput);
   if (req->password.size() < kMinCreatePasswordBytes) {
     return Invalid("password must be at least 6 characters", kCodeBadFormat);
   }
-  if (IsBlank(req->role)) return Invalid("role is required", kCodeMissingInput);
+  if (util::IsBlank(req->role)) return Invalid("role is required", kCodeMissingInput);
   if (!constants::IsAssignableRole(req->role)) return Invalid("invalid user role", kCodeBadFormat);
   return {};
 }
@@ -61,11 +59,11 @@ Status UserValidatorImpl::ValidateUpdateUserRequest(const contract::UpdateUserRe
     return Invalid("at least one field must be provided for update", kCodeMissingInput);
   }
   if (req->email) {
-    if (IsBlank(*req->email)) return Invalid("email cannot be empty", kCodeBadFormat);
+    if (util::IsBlank(*req->email)) return Invalid("email cannot be empty", kCodeBadFormat);
     if (!MatchesEmail(*req->email)) return Invalid("email format is invalid", kCodeBadFormat);
   }
   if (req->role) {
-    if (IsBlank(*req->role)) return Invalid("role cannot be empty", kCodeBadFormat);
+    if (util::IsBlank(*req->role)) return Invalid("role cannot be empty", kCodeBadFormat);
     if (!constants::IsAssignableRole(*req->role)) {
       return Invalid("invalid user role", kCodeBadFormat);
     }
@@ -78,10 +76,11 @@ Status UserValidatorImpl::ValidateChangePasswordRequest(
   using constants::kCodeBadFormat;
   using constants::kCodeMissingInput;
   if (req == nullptr) return Invalid("request body is required", kCodeMissingInput);
-  if (IsBlank(req->current_password)) {
+  if (util::IsBlank(req->current_password)) {
     return Invalid("current_password is required", kCodeMissingInput);
   }
-  if (IsBlank(req->new_password)) return Invalid("new_password is required", kCodeMissingInput);
+  if (util::IsBlank(req->new_password))
+    return Invalid("new_password is required", kCodeMissingInput);
   if (req->new_password.size() < kMinNewPasswordBytes) {
     return Invalid("new_password must be at least 8 characters", kCodeBadFormat);
   }

@@ -236,6 +236,9 @@ TEST_F(AuthUsersTest, LoginRefusals) {
       {"wrong password", login(active, "wrong-pass"), 401, TokenError("invalid credentials")},
       // Letter case of the address matters.
       {"address in other case", login(upper, kPassword), 401, TokenError("invalid credentials")},
+      // The address is compared whole, never cut short at a NUL byte.
+      {"address with a NUL byte", login(active + std::string("\0x", 2), kPassword), 401,
+       TokenError("invalid credentials")},
       {"deactivated, even with a wrong password", login(inactive, "wrong-pass"), 401,
        TokenError("user account is deactivated")},
       {"not json", "{", 400, with_message("Invalid request body")},
@@ -442,6 +445,10 @@ TEST_F(AuthUsersTest, UserLifecycle) {
        {{"email", fresh}, {"organization_id", nullptr}},
        400,
        UserValidation("organization_id is required", "303")},
+      {"name with a NUL byte",
+       {{"email", fresh}, {"name", std::string("Ev\0e", 4)}},
+       500,
+       UserError("failed to create user: invalid byte sequence for encoding \"UTF8\": 0x00")},
       {"organization not a uuid",
        {{"email", fresh}, {"organization_id", "x"}},
        400,
@@ -478,6 +485,9 @@ TEST_F(AuthUsersTest, UserLifecycle) {
   EXPECT_EQ(admin.Put("/api/v1/users/" + id, json::object()).Json(),
             UserValidation("at least one field must be provided for update", "303"));
   EXPECT_EQ(admin.Put("/api/v1/users/" + id, json{{"name", nullptr}}).status, 400);
+  EXPECT_EQ(admin.Put("/api/v1/users/" + id, json{{"name", std::string("Eve\0 C", 6)}}).Json(),
+            UserError("failed to update user: invalid byte sequence for encoding \"UTF8\": 0x00"));
+  EXPECT_EQ(UserColumn(id, "name"), "Eve B");
   EXPECT_EQ(UserColumn(id, "email"), email);
 
   // List: the envelope with the paging block; bad limits refused or defaulted.

@@ -370,6 +370,8 @@ TEST_F(CatalogTest, ProductListFilters) {
   EXPECT_EQ(names("?category_id=garbage"), (V{"Cola", "Lemonade", "Pie"}));
   EXPECT_EQ(names("?min_price=4&max_price=12"), (V{"Lemonade", "Pie"}));
   EXPECT_EQ(names("?max_price=abc"), (V{"Cola", "Lemonade", "Pie"}));
+  EXPECT_EQ(names("?min_price=%2B10"), (V{"Pie"}));  // "+10"
+  EXPECT_EQ(names("?min_price=%2B-10"), (V{"Cola", "Lemonade", "Pie"}));
   EXPECT_EQ(names("?is_active=false"), (V{"Pie"}));
   EXPECT_EQ(names("?is_active=yes"), (V{"Cola", "Lemonade", "Pie"}));
   EXPECT_EQ(names("?search=drk"), (V{"Cola", "Lemonade"}));

@@ -118,5 +118,50 @@ TEST_F(UserRepositoryTest, LookupsAndListFilters) {
   EXPECT_TRUE(repo_.GetByID(a.id).error().IsNotFound());
 }
 
+// A NUL byte cannot be part of a stored text, so no statement may see a shortened copy.
+TEST_F(UserRepositoryTest, TextsWithANulByteAreNeverCutShort) {
+  auto stored = *repo_.Create(NewUser("nul@example.com"));
+  const std::string nul("\0", 1);
+  const std::string refusal = "invalid byte sequence for encoding \"UTF8\": 0x00";
+
+  auto lookup = repo_.GetByEmail("nul@example.com" + nul + "tail");
+  ASSERT_FALSE(lookup);
+  EXPECT_TRUE(lookup.error().IsNotFound());
+  EXPECT_EQ(lookup.error().message, "record not found");
+
+  struct Case {
+    const char* name;
+    void (*change)(entities::User&, const std::string&);
+  };
+  const Case cases[] = {
+      {"name", [](entities::User& u, const std::string& n) { u.name = "Sta" + n + "ff"; }},
+      {"email", [](entities::User& u, const std::string& n) { u.email = "x@example.com" + n; }},
+      {"role", [](entities::User& u, const std::string& n) { u.role = "cashier" + n + "x"; }},
+      {"password hash", [](entities::User& u, const std::string& n) { u.password_hash += n; }},
+  };
+  for (const Case& c : cases) {
+    entities::User fresh = NewUser(std::string("fresh-") + c.name + "@example.com");
+    c.change(fresh, nul);
+    auto created = repo_.Create(fresh);
+    ASSERT_FALSE(created) << c.name;
+    EXPECT_EQ(created.error().message, refusal) << c.name;
+
+    entities::User changed = stored;
+    c.change(changed, nul);
+    auto updated = repo_.Update(changed);
+    ASSERT_FALSE(updated) << c.name;
+    EXPECT_EQ(updated.error().message, refusal) << c.name;
+  }
+  EXPECT_EQ(db_.Count("SELECT count(*) FROM users"), 1);
+  auto unchanged = repo_.GetByID(stored.id);
+  ASSERT_TRUE(unchanged);
+  EXPECT_EQ(unchanged->name, "Staff");
+  EXPECT_EQ(unchanged->email, "nul@example.com");
+  EXPECT_EQ(unchanged->role, "cashier");
+
+  ASSERT_FALSE(repo_.UpdatePassword(stored.id, "$2b$10$x" + nul + "y"));
+  EXPECT_EQ(repo_.GetByID(stored.id)->password_hash, "$2b$10$hash");
+}
+
 }  // namespace
 }  // namespace korvel::repository

@@ -50,6 +50,17 @@ TEST(CategoryValidatorTest, CreateRules) {
   const std::vector<Case> cases = {
       {"valid", [](Req&) {}, {}},
       {"spaces-only name", [](Req& r) { r.name = "  \t "; }, {"name is required", "303"}},
+      // NO-BREAK SPACE, EM SPACE and IDEOGRAPHIC SPACE are white space too.
+      {"unicode-spaces-only name",
+       [](Req& r) { r.name = "\xC2\xA0\xE2\x80\x83\xE3\x80\x80"; },
+       {"name is required", "303"}},
+      {"name with a no-break space inside",
+       [](Req& r) {
+         r.name =
+             "Hot\xC2\xA0"
+             "Drinks";
+       },
+       {}},
       {"255-byte name", [](Req& r) { r.name = k255; }, {}},
       {"256-byte name",
        [](Req& r) { r.name = k256; },
@@ -68,6 +79,7 @@ TEST(CategoryValidatorTest, CreateRules) {
        [](Req& r) { r.business_type = " bar"; },
        {"invalid business_type", "310"}},
       {"blank business type passes", [](Req& r) { r.business_type = "   "; }, {}},
+      {"no-break-space business type passes", [](Req& r) { r.business_type = "\xC2\xA0"; }, {}},
       {"name rule wins over later ones",
        [](Req& r) {
          r.name = "";
@@ -97,6 +109,9 @@ TEST(CategoryValidatorTest, UpdateRules) {
       {"nothing given", [](Req&) {}, {"at least one field must be provided for update", "303"}},
       {"only empty metadata", [](Req& r) { r.metadata = nlohmann::json::object(); }, {}},
       {"blank name", [](Req& r) { r.name = " "; }, {"name cannot be empty", "310"}},
+      {"ideographic-space name",
+       [](Req& r) { r.name = "\xE3\x80\x80"; },
+       {"name cannot be empty", "310"}},
       {"long name",
        [](Req& r) { r.name = k256; },
        {"name must be between 1 and 255 characters", "310"}},
@@ -156,6 +171,7 @@ TEST(ProductValidatorTest, CreateRules) {
        [](Req& r) { r.category_id = util::Uuid(); },
        {"category_id is required", "303"}},
       {"blank name", [](Req& r) { r.name = " "; }, {"name is required", "303"}},
+      {"no-break-space name", [](Req& r) { r.name = "\xC2\xA0 "; }, {"name is required", "303"}},
       {"long name",
        [](Req& r) { r.name = k256; },
        {"name must be between 1 and 255 characters", "310"}},
@@ -229,6 +245,7 @@ TEST(ProductValidatorTest, UpdateRules) {
        [](Req& r) { r.reorder_level = -1; },
        {"reorder_level must be non-negative", "310"}},
       {"blank name", [](Req& r) { r.name = ""; }, {"name cannot be empty", "310"}},
+      {"em-space name", [](Req& r) { r.name = "\xE2\x80\x83"; }, {"name cannot be empty", "310"}},
       {"negative price", [](Req& r) { r.price = -2; }, {"price must be non-negative", "310"}},
       {"negative cost", [](Req& r) { r.cost = -2; }, {"cost must be non-negative", "310"}},
       {"empty printer type", [](Req& r) { r.printer_type = ""; }, {}},
@@ -287,6 +304,9 @@ TEST(ProductVariantValidatorTest, CreateAndUpdateRules) {
   blank.name = "  ";
   ExpectOutcome(v.ValidateCreateProductVariantRequest(&blank), {"name is required", "303"},
                 "blank name");
+  blank.name = "\xE3\x80\x80\xC2\xA0";
+  ExpectOutcome(v.ValidateCreateProductVariantRequest(&blank), {"name is required", "303"},
+                "unicode-spaces-only name");
   auto long_name = create;
   long_name.name = k256;
   ExpectOutcome(v.ValidateCreateProductVariantRequest(&long_name),
@@ -302,6 +322,9 @@ TEST(ProductVariantValidatorTest, CreateAndUpdateRules) {
   update.name = "";
   ExpectOutcome(v.ValidateUpdateProductVariantRequest(&update), {"name cannot be empty", "310"},
                 "blank name");
+  update.name = "\xC2\x85\xE2\x80\xA8";
+  ExpectOutcome(v.ValidateUpdateProductVariantRequest(&update), {"name cannot be empty", "310"},
+                "NEL and line separator name");
 }
 
 }  // namespace

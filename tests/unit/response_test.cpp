@@ -132,6 +132,26 @@ TEST(WriteResponse, CauseWithInvalidUtf8StillGivesTheEnvelope) {
   EXPECT_EQ(body["errors"][0]["cause"], "bad byte \xEF\xBF\xBD here");
 }
 
+// Money is a double in memory; an integral amount is written without a fraction and others in
+// their shortest form, in envelopes and direct replies alike.
+TEST(WriteResponse, DoublesInTheirShortestForm) {
+  korvel::http::Request req;
+  Json data = Json::object();
+  data["price"] = 5.0;
+  data["tax_rate"] = 0.1;
+  data["sum"] = 0.1 + 0.2;
+  data["items"] = Json::array({Json{{"amount", 100.0}}, Json{{"amount", -2.5}}});
+  data["count"] = 3;
+  korvel::http::Response enveloped;
+  korvel::util::WriteResponse(enveloped, req, BuildSuccessResponse(data), 200, "Test::Write");
+  EXPECT_EQ(enveloped.body,
+            R"({"success":true,"data":{"price":5,"tax_rate":0.1,"sum":0.30000000000000004,)"
+            R"("items":[{"amount":100},{"amount":-2.5}],"count":3},"errors":null})");
+  korvel::http::Response direct;
+  korvel::util::WriteJSON(direct, 200, data);
+  EXPECT_EQ(direct.body.substr(0, 12), R"({"price":5,")");
+}
+
 TEST(ResponseError, TextFormIsCodeEntityCause) {
   EXPECT_EQ(NewResponseError("900", "category_service", "record not found").String(),
             "900: category_service: record not found");
