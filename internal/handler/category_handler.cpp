@@ -3,30 +3,14 @@
 #include <string>
 
 #include "internal/appcontext/context.h"
-#include "internal/constants/http_errors.h"
+#include "internal/handler/handler_support.h"
 #include "internal/util/binding.h"
-#include "internal/util/response.h"
 
 namespace korvel::handler {
 
 namespace {
 
-constexpr const char* kEntityRequest = "request";
 constexpr const char* kInvalidCategoryID = "Invalid category ID";
-
-contract::Response RequestError(const std::string& code, const std::string& cause) {
-  return contract::BuildErrorResponse({contract::NewResponseError(code, kEntityRequest, cause)});
-}
-
-// Logs the first error of a failed envelope, or the success line.
-void LogOutcome(const logger::ContextLogger& log, const contract::Response& envelope,
-                const std::string& method, std::string_view failure, std::string_view success) {
-  if (envelope.HasErrors()) {
-    log.Errorf(envelope.GetErrors()->front().String(), method + " -> " + std::string(failure));
-  } else {
-    log.Infof(method + " -> " + std::string(success));
-  }
-}
 
 }  // namespace
 
@@ -37,19 +21,16 @@ void CategoryHandler::CreateCategory(http::Request& req, http::Response& res) co
 
   auto body = contract::BindCreateCategoryRequest(req.body);
   if (!body) {
-    log.Errorf(body.error(), method + " -> request binding failed");
-    util::HandleResponse(res, req, RequestError(constants::kCodeMissingInput, body.error().message),
-                         method);
+    RejectUnboundBody(res, req, log, method, body.error(), body.error().message);
     return;
   }
   if (auto valid = validator_.ValidateCreateCategoryRequest(&*body); !valid) {
-    util::HandleResponse(res, req, RequestError(valid.error().code, valid.error().message), method);
+    RejectInvalid(res, req, method, valid.error());
     return;
   }
 
-  contract::Response envelope = service_.CreateCategory(info, *body);
-  LogOutcome(log, envelope, method, "Failed to create category from service", "category created");
-  util::HandleResponse(res, req, envelope, method);
+  ReplyWithServiceOutcome(res, req, log, service_.CreateCategory(info, *body), method,
+                          "Failed to create category from service", "category created");
 }
 
 void CategoryHandler::ListCategories(http::Request& req, http::Response& res) const {
@@ -65,14 +46,12 @@ void CategoryHandler::ListCategories(http::Request& req, http::Response& res) co
   list.business_type = binding::QueryString(req, "business_type").value_or("");
 
   if (auto valid = validator_.ValidateListCategoriesRequest(&list); !valid) {
-    log.Errorf(valid.error(), method + " -> request validation failed");
-    util::HandleResponse(res, req, RequestError(valid.error().code, valid.error().message), method);
+    LogAndRejectInvalid(res, req, log, method, valid.error());
     return;
   }
 
-  contract::Response envelope = service_.ListCategories(info, list);
-  LogOutcome(log, envelope, method, "Failed to list categories from service", "categories listed");
-  util::HandleResponse(res, req, envelope, method);
+  ReplyWithServiceOutcome(res, req, log, service_.ListCategories(info, list), method,
+                          "Failed to list categories from service", "categories listed");
 }
 
 void CategoryHandler::GetCategory(http::Request& req, http::Response& res) const {
@@ -80,17 +59,11 @@ void CategoryHandler::GetCategory(http::Request& req, http::Response& res) const
   auto log = appcontext::NewContextLogger(req.context, method);
   appcontext::ContextInfo info = appcontext::FromRequestContext(req.context);
 
-  auto id = util::Uuid::Parse(req.Param("id"));
-  if (!id) {
-    log.Errorf(id.error(), method + " -> " + kInvalidCategoryID);
-    util::HandleResponse(res, req, RequestError(constants::kCodeBadFormat, kInvalidCategoryID),
-                         method);
-    return;
-  }
+  auto id = PathIdOrReject(req, res, log, method, "id", kInvalidCategoryID);
+  if (!id) return;
 
-  contract::Response envelope = service_.GetCategoryByID(info, *id);
-  LogOutcome(log, envelope, method, "Failed to get category from service", "category retrieved");
-  util::HandleResponse(res, req, envelope, method);
+  ReplyWithServiceOutcome(res, req, log, service_.GetCategoryByID(info, *id), method,
+                          "Failed to get category from service", "category retrieved");
 }
 
 void CategoryHandler::UpdateCategory(http::Request& req, http::Response& res) const {
@@ -98,28 +71,20 @@ void CategoryHandler::UpdateCategory(http::Request& req, http::Response& res) co
   auto log = appcontext::NewContextLogger(req.context, method);
   appcontext::ContextInfo info = appcontext::FromRequestContext(req.context);
 
-  auto id = util::Uuid::Parse(req.Param("id"));
-  if (!id) {
-    log.Errorf(id.error(), method + " -> " + kInvalidCategoryID);
-    util::HandleResponse(res, req, RequestError(constants::kCodeBadFormat, kInvalidCategoryID),
-                         method);
-    return;
-  }
+  auto id = PathIdOrReject(req, res, log, method, "id", kInvalidCategoryID);
+  if (!id) return;
   auto body = contract::BindUpdateCategoryRequest(req.body);
   if (!body) {
-    log.Errorf(body.error(), method + " -> request binding failed");
-    util::HandleResponse(
-        res, req, RequestError(constants::kCodeMissingInput, "Invalid request body"), method);
+    RejectUnboundBody(res, req, log, method, body.error(), kInvalidRequestBody);
     return;
   }
   if (auto valid = validator_.ValidateUpdateCategoryRequest(&*body); !valid) {
-    util::HandleResponse(res, req, RequestError(valid.error().code, valid.error().message), method);
+    RejectInvalid(res, req, method, valid.error());
     return;
   }
 
-  contract::Response envelope = service_.UpdateCategory(info, *id, *body);
-  LogOutcome(log, envelope, method, "Failed to update category from service", "category updated");
-  util::HandleResponse(res, req, envelope, method);
+  ReplyWithServiceOutcome(res, req, log, service_.UpdateCategory(info, *id, *body), method,
+                          "Failed to update category from service", "category updated");
 }
 
 void CategoryHandler::DeleteCategory(http::Request& req, http::Response& res) const {
@@ -127,17 +92,11 @@ void CategoryHandler::DeleteCategory(http::Request& req, http::Response& res) co
   auto log = appcontext::NewContextLogger(req.context, method);
   appcontext::ContextInfo info = appcontext::FromRequestContext(req.context);
 
-  auto id = util::Uuid::Parse(req.Param("id"));
-  if (!id) {
-    log.Errorf(id.error(), method + " -> " + kInvalidCategoryID);
-    util::HandleResponse(res, req, RequestError(constants::kCodeBadFormat, kInvalidCategoryID),
-                         method);
-    return;
-  }
+  auto id = PathIdOrReject(req, res, log, method, "id", kInvalidCategoryID);
+  if (!id) return;
 
-  contract::Response envelope = service_.DeleteCategory(info, *id);
-  LogOutcome(log, envelope, method, "Failed to delete category from service", "category deleted");
-  util::HandleResponse(res, req, envelope, method);
+  ReplyWithServiceOutcome(res, req, log, service_.DeleteCategory(info, *id), method,
+                          "Failed to delete category from service", "category deleted");
 }
 
 }  // namespace korvel::handler

@@ -1,39 +1,16 @@
 #include "internal/handler/organization_handler.h"
 
-#include <optional>
 #include <string>
 
 #include "internal/appcontext/context.h"
-#include "internal/constants/http_errors.h"
+#include "internal/handler/handler_support.h"
 #include "internal/util/binding.h"
-#include "internal/util/response.h"
 
 namespace korvel::handler {
 
 namespace {
 
-constexpr const char* kEntityRequest = "request";
 constexpr const char* kInvalidOrganizationID = "Invalid organization ID";
-
-contract::Response RequestError(const std::string& code, const std::string& cause) {
-  return contract::BuildErrorResponse({contract::NewResponseError(code, kEntityRequest, cause)});
-}
-
-void LogServiceFailure(const logger::ContextLogger& log, const contract::Response& envelope,
-                       const std::string& message) {
-  if (envelope.HasErrors()) log.Errorf(envelope.GetErrors()->front().String(), message);
-}
-
-// The path id, or nullopt after the 310 reply has been written.
-std::optional<util::Uuid> PathID(http::Request& req, http::Response& res,
-                                 const logger::ContextLogger& log, const std::string& method) {
-  auto id = util::Uuid::Parse(req.Param("id"));
-  if (id) return *id;
-  log.Errorf(id.error(), method + " -> " + kInvalidOrganizationID);
-  util::HandleResponse(res, req, RequestError(constants::kCodeBadFormat, kInvalidOrganizationID),
-                       method);
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -44,20 +21,16 @@ void OrganizationHandler::CreateOrganization(http::Request& req, http::Response&
 
   auto create = contract::BindCreateOrganizationRequest(req.body);
   if (!create) {
-    log.Errorf(create.error(), method + " -> request binding failed");
-    util::HandleResponse(
-        res, req, RequestError(constants::kCodeMissingInput, create.error().message), method);
+    RejectUnboundBody(res, req, log, method, create.error(), create.error().message);
     return;
   }
   if (auto valid = validator_.ValidateCreateOrganizationRequest(&*create); !valid) {
-    log.Errorf(valid.error(), method + " -> request validation failed");
-    util::HandleResponse(res, req, RequestError(valid.error().code, valid.error().message), method);
+    LogAndRejectInvalid(res, req, log, method, valid.error());
     return;
   }
 
-  contract::Response envelope = service_.CreateOrganization(info, *create);
-  LogServiceFailure(log, envelope, method + " -> Failed to create organization from service");
-  util::HandleResponse(res, req, envelope, method);
+  ReplyWithServiceOutcome(res, req, log, service_.CreateOrganization(info, *create), method,
+                          "Failed to create organization from service");
 }
 
 void OrganizationHandler::ListOrganizations(http::Request& req, http::Response& res) const {
@@ -75,14 +48,12 @@ void OrganizationHandler::ListOrganizations(http::Request& req, http::Response& 
     list.plan_type = *plan;
   }
   if (auto valid = validator_.ValidateListOrganizationsRequest(list); !valid) {
-    log.Errorf(valid.error(), method + " -> request validation failed");
-    util::HandleResponse(res, req, RequestError(valid.error().code, valid.error().message), method);
+    LogAndRejectInvalid(res, req, log, method, valid.error());
     return;
   }
 
-  contract::Response envelope = service_.ListOrganizations(info, list);
-  LogServiceFailure(log, envelope, method + " -> Failed to list organizations from service");
-  util::HandleResponse(res, req, envelope, method);
+  ReplyWithServiceOutcome(res, req, log, service_.ListOrganizations(info, list), method,
+                          "Failed to list organizations from service");
 }
 
 void OrganizationHandler::GetOrganization(http::Request& req, http::Response& res) const {
@@ -90,11 +61,10 @@ void OrganizationHandler::GetOrganization(http::Request& req, http::Response& re
   auto log = appcontext::NewContextLogger(req.context, method);
   appcontext::ContextInfo info = appcontext::FromRequestContext(req.context);
 
-  auto id = PathID(req, res, log, method);
+  auto id = PathIdOrReject(req, res, log, method, "id", kInvalidOrganizationID);
   if (!id) return;
-  contract::Response envelope = service_.GetOrganizationByID(info, *id);
-  LogServiceFailure(log, envelope, method + " -> Failed to get organization from service");
-  util::HandleResponse(res, req, envelope, method);
+  ReplyWithServiceOutcome(res, req, log, service_.GetOrganizationByID(info, *id), method,
+                          "Failed to get organization from service");
 }
 
 void OrganizationHandler::UpdateOrganization(http::Request& req, http::Response& res) const {
@@ -102,24 +72,20 @@ void OrganizationHandler::UpdateOrganization(http::Request& req, http::Response&
   auto log = appcontext::NewContextLogger(req.context, method);
   appcontext::ContextInfo info = appcontext::FromRequestContext(req.context);
 
-  auto id = PathID(req, res, log, method);
+  auto id = PathIdOrReject(req, res, log, method, "id", kInvalidOrganizationID);
   if (!id) return;
   auto update = contract::BindUpdateOrganizationRequest(req.body);
   if (!update) {
-    log.Errorf(update.error(), method + " -> request binding failed");
-    util::HandleResponse(
-        res, req, RequestError(constants::kCodeMissingInput, "Invalid request body"), method);
+    RejectUnboundBody(res, req, log, method, update.error(), kInvalidRequestBody);
     return;
   }
   if (auto valid = validator_.ValidateUpdateOrganizationRequest(&*update); !valid) {
-    log.Errorf(valid.error(), method + " -> request validation failed");
-    util::HandleResponse(res, req, RequestError(valid.error().code, valid.error().message), method);
+    LogAndRejectInvalid(res, req, log, method, valid.error());
     return;
   }
 
-  contract::Response envelope = service_.UpdateOrganization(info, *id, *update);
-  LogServiceFailure(log, envelope, method + " -> Failed to update organization from service");
-  util::HandleResponse(res, req, envelope, method);
+  ReplyWithServiceOutcome(res, req, log, service_.UpdateOrganization(info, *id, *update), method,
+                          "Failed to update organization from service");
 }
 
 void OrganizationHandler::DeleteOrganization(http::Request& req, http::Response& res) const {
@@ -127,11 +93,10 @@ void OrganizationHandler::DeleteOrganization(http::Request& req, http::Response&
   auto log = appcontext::NewContextLogger(req.context, method);
   appcontext::ContextInfo info = appcontext::FromRequestContext(req.context);
 
-  auto id = PathID(req, res, log, method);
+  auto id = PathIdOrReject(req, res, log, method, "id", kInvalidOrganizationID);
   if (!id) return;
-  contract::Response envelope = service_.DeleteOrganization(info, *id);
-  LogServiceFailure(log, envelope, method + " -> Failed to delete organization from service");
-  util::HandleResponse(res, req, envelope, method);
+  ReplyWithServiceOutcome(res, req, log, service_.DeleteOrganization(info, *id), method,
+                          "Failed to delete organization from service");
 }
 
 }  // namespace korvel::handler

@@ -4,24 +4,14 @@
 
 #include "internal/appcontext/context.h"
 #include "internal/constants/http_errors.h"
+#include "internal/handler/handler_support.h"
 #include "internal/util/binding.h"
-#include "internal/util/response.h"
 
 namespace korvel::handler {
 
 namespace {
 
-constexpr const char* kEntityRequest = "request";
 constexpr const char* kInvalidOutletID = "Invalid outlet ID";
-
-contract::Response RequestError(const std::string& code, const std::string& cause) {
-  return contract::BuildErrorResponse({contract::NewResponseError(code, kEntityRequest, cause)});
-}
-
-void LogServiceFailure(const logger::ContextLogger& log, const contract::Response& envelope,
-                       std::string_view message) {
-  if (envelope.HasErrors()) log.Errorf(envelope.GetErrors()->front().String(), message);
-}
 
 }  // namespace
 
@@ -43,16 +33,12 @@ void OutletHandler::ListOutlets(http::Request& req, http::Response& res) const {
   list.is_active = binding::QueryBool(req, "is_active");
 
   if (auto valid = validator_.ValidateListOutletsRequest(list); !valid) {
-    log.Errorf(valid.error(), std::string(kMethod) + " -> request validation failed");
-    util::HandleResponse(res, req, RequestError(valid.error().code, valid.error().message),
-                         kMethod);
+    LogAndRejectInvalid(res, req, log, kMethod, valid.error());
     return;
   }
 
-  contract::Response envelope = service_.ListOutlets(info, list);
-  LogServiceFailure(log, envelope,
-                    std::string(kMethod) + " -> Failed to list outlets from service");
-  util::HandleResponse(res, req, envelope, kMethod);
+  ReplyWithServiceOutcome(res, req, log, service_.ListOutlets(info, list), kMethod,
+                          "Failed to list outlets from service");
 }
 
 void OutletHandler::GetOutlet(http::Request& req, http::Response& res) const {
@@ -60,17 +46,11 @@ void OutletHandler::GetOutlet(http::Request& req, http::Response& res) const {
   auto log = appcontext::NewContextLogger(req.context, kMethod);
   appcontext::ContextInfo info = appcontext::FromRequestContext(req.context);
 
-  auto id = util::Uuid::Parse(req.Param("id"));
-  if (!id) {
-    log.Errorf(id.error(), std::string(kMethod) + " -> " + kInvalidOutletID);
-    util::HandleResponse(res, req, RequestError(constants::kCodeBadFormat, kInvalidOutletID),
-                         kMethod);
-    return;
-  }
+  auto id = PathIdOrReject(req, res, log, kMethod, "id", kInvalidOutletID);
+  if (!id) return;
 
-  contract::Response envelope = service_.GetOutletByID(info, info.OrganizationID, *id);
-  LogServiceFailure(log, envelope, std::string(kMethod) + " -> Failed to get outlet from service");
-  util::HandleResponse(res, req, envelope, kMethod);
+  ReplyWithServiceOutcome(res, req, log, service_.GetOutletByID(info, info.OrganizationID, *id),
+                          kMethod, "Failed to get outlet from service");
 }
 
 void OutletHandler::UpdateOutlet(http::Request& req, http::Response& res) const {
@@ -78,35 +58,25 @@ void OutletHandler::UpdateOutlet(http::Request& req, http::Response& res) const 
   auto log = appcontext::NewContextLogger(req.context, kMethod);
   appcontext::ContextInfo info = appcontext::FromRequestContext(req.context);
 
-  auto id = util::Uuid::Parse(req.Param("id"));
-  if (!id) {
-    log.Errorf(id.error(), std::string(kMethod) + " -> " + kInvalidOutletID);
-    util::HandleResponse(res, req, RequestError(constants::kCodeBadFormat, kInvalidOutletID),
-                         kMethod);
-    return;
-  }
+  auto id = PathIdOrReject(req, res, log, kMethod, "id", kInvalidOutletID);
+  if (!id) return;
 
   auto update = contract::BindUpdateOutletRequest(req.body);
   if (!update) {
-    log.Errorf(update.error(), std::string(kMethod) + " -> Failed to bind JSON");
-    util::HandleResponse(res, req, RequestError(constants::kCodeBadFormat, "Invalid request body"),
-                         kMethod);
+    LogAndRejectRequest(res, req, log, kMethod, "Failed to bind JSON", update.error(),
+                        constants::kCodeBadFormat, kInvalidRequestBody);
     return;
   }
   // The caller's organization, whatever the body said.
   update->organization_id = info.OrganizationID;
 
   if (auto valid = validator_.ValidateUpdateOutletRequest(*update); !valid) {
-    log.Errorf(valid.error(), std::string(kMethod) + " -> request validation failed");
-    util::HandleResponse(res, req, RequestError(valid.error().code, valid.error().message),
-                         kMethod);
+    LogAndRejectInvalid(res, req, log, kMethod, valid.error());
     return;
   }
 
-  contract::Response envelope = service_.UpdateOutlet(info, *id, *update);
-  LogServiceFailure(log, envelope,
-                    std::string(kMethod) + " -> Failed to update outlet from service");
-  util::HandleResponse(res, req, envelope, kMethod);
+  ReplyWithServiceOutcome(res, req, log, service_.UpdateOutlet(info, *id, *update), kMethod,
+                          "Failed to update outlet from service");
 }
 
 }  // namespace korvel::handler

@@ -6,30 +6,14 @@
 #include <string>
 
 #include "internal/appcontext/context.h"
-#include "internal/constants/http_errors.h"
+#include "internal/handler/handler_support.h"
 #include "internal/util/binding.h"
-#include "internal/util/response.h"
 
 namespace korvel::handler {
 
 namespace {
 
-constexpr const char* kEntityRequest = "request";
 constexpr const char* kInvalidProductID = "Invalid product ID";
-
-contract::Response RequestError(const std::string& code, const std::string& cause) {
-  return contract::BuildErrorResponse({contract::NewResponseError(code, kEntityRequest, cause)});
-}
-
-// Logs the first error of a failed envelope, or the success line.
-void LogOutcome(const logger::ContextLogger& log, const contract::Response& envelope,
-                const std::string& method, std::string_view failure, std::string_view success) {
-  if (envelope.HasErrors()) {
-    log.Errorf(envelope.GetErrors()->front().String(), method + " -> " + std::string(failure));
-  } else {
-    log.Infof(method + " -> " + std::string(success));
-  }
-}
 
 // A finite decimal number; nullopt when the key is absent or the text does not parse whole.
 std::optional<double> QueryDecimal(const http::Request& req, std::string_view key) {
@@ -57,19 +41,16 @@ void ProductHandler::CreateProduct(http::Request& req, http::Response& res) cons
 
   auto body = contract::BindCreateProductRequest(req.body);
   if (!body) {
-    log.Errorf(body.error(), method + " -> request binding failed");
-    util::HandleResponse(res, req, RequestError(constants::kCodeMissingInput, body.error().message),
-                         method);
+    RejectUnboundBody(res, req, log, method, body.error(), body.error().message);
     return;
   }
   if (auto valid = validator_.ValidateCreateProductRequest(&*body); !valid) {
-    util::HandleResponse(res, req, RequestError(valid.error().code, valid.error().message), method);
+    RejectInvalid(res, req, method, valid.error());
     return;
   }
 
-  contract::Response envelope = service_.CreateProduct(info, *body);
-  LogOutcome(log, envelope, method, "Failed to create product from service", "product created");
-  util::HandleResponse(res, req, envelope, method);
+  ReplyWithServiceOutcome(res, req, log, service_.CreateProduct(info, *body), method,
+                          "Failed to create product from service", "product created");
 }
 
 void ProductHandler::ListProducts(http::Request& req, http::Response& res) const {
@@ -89,14 +70,12 @@ void ProductHandler::ListProducts(http::Request& req, http::Response& res) const
   list.max_price = QueryDecimal(req, "max_price");
 
   if (auto valid = validator_.ValidateListProductsRequest(&list); !valid) {
-    log.Errorf(valid.error(), method + " -> request validation failed");
-    util::HandleResponse(res, req, RequestError(valid.error().code, valid.error().message), method);
+    LogAndRejectInvalid(res, req, log, method, valid.error());
     return;
   }
 
-  contract::Response envelope = service_.ListProducts(info, list);
-  LogOutcome(log, envelope, method, "Failed to list products from service", "products listed");
-  util::HandleResponse(res, req, envelope, method);
+  ReplyWithServiceOutcome(res, req, log, service_.ListProducts(info, list), method,
+                          "Failed to list products from service", "products listed");
 }
 
 void ProductHandler::GetProduct(http::Request& req, http::Response& res) const {
@@ -104,17 +83,11 @@ void ProductHandler::GetProduct(http::Request& req, http::Response& res) const {
   auto log = appcontext::NewContextLogger(req.context, method);
   appcontext::ContextInfo info = appcontext::FromRequestContext(req.context);
 
-  auto id = util::Uuid::Parse(req.Param("id"));
-  if (!id) {
-    log.Errorf(id.error(), method + " -> " + kInvalidProductID);
-    util::HandleResponse(res, req, RequestError(constants::kCodeBadFormat, kInvalidProductID),
-                         method);
-    return;
-  }
+  auto id = PathIdOrReject(req, res, log, method, "id", kInvalidProductID);
+  if (!id) return;
 
-  contract::Response envelope = service_.GetProductByID(info, *id);
-  LogOutcome(log, envelope, method, "Failed to get product from service", "product retrieved");
-  util::HandleResponse(res, req, envelope, method);
+  ReplyWithServiceOutcome(res, req, log, service_.GetProductByID(info, *id), method,
+                          "Failed to get product from service", "product retrieved");
 }
 
 void ProductHandler::UpdateProduct(http::Request& req, http::Response& res) const {
@@ -122,28 +95,20 @@ void ProductHandler::UpdateProduct(http::Request& req, http::Response& res) cons
   auto log = appcontext::NewContextLogger(req.context, method);
   appcontext::ContextInfo info = appcontext::FromRequestContext(req.context);
 
-  auto id = util::Uuid::Parse(req.Param("id"));
-  if (!id) {
-    log.Errorf(id.error(), method + " -> " + kInvalidProductID);
-    util::HandleResponse(res, req, RequestError(constants::kCodeBadFormat, kInvalidProductID),
-                         method);
-    return;
-  }
+  auto id = PathIdOrReject(req, res, log, method, "id", kInvalidProductID);
+  if (!id) return;
   auto body = contract::BindUpdateProductRequest(req.body);
   if (!body) {
-    log.Errorf(body.error(), method + " -> request binding failed");
-    util::HandleResponse(
-        res, req, RequestError(constants::kCodeMissingInput, "Invalid request body"), method);
+    RejectUnboundBody(res, req, log, method, body.error(), kInvalidRequestBody);
     return;
   }
   if (auto valid = validator_.ValidateUpdateProductRequest(&*body); !valid) {
-    util::HandleResponse(res, req, RequestError(valid.error().code, valid.error().message), method);
+    RejectInvalid(res, req, method, valid.error());
     return;
   }
 
-  contract::Response envelope = service_.UpdateProduct(info, *id, *body);
-  LogOutcome(log, envelope, method, "Failed to update product from service", "product updated");
-  util::HandleResponse(res, req, envelope, method);
+  ReplyWithServiceOutcome(res, req, log, service_.UpdateProduct(info, *id, *body), method,
+                          "Failed to update product from service", "product updated");
 }
 
 void ProductHandler::DeleteProduct(http::Request& req, http::Response& res) const {
@@ -151,17 +116,11 @@ void ProductHandler::DeleteProduct(http::Request& req, http::Response& res) cons
   auto log = appcontext::NewContextLogger(req.context, method);
   appcontext::ContextInfo info = appcontext::FromRequestContext(req.context);
 
-  auto id = util::Uuid::Parse(req.Param("id"));
-  if (!id) {
-    log.Errorf(id.error(), method + " -> " + kInvalidProductID);
-    util::HandleResponse(res, req, RequestError(constants::kCodeBadFormat, kInvalidProductID),
-                         method);
-    return;
-  }
+  auto id = PathIdOrReject(req, res, log, method, "id", kInvalidProductID);
+  if (!id) return;
 
-  contract::Response envelope = service_.DeleteProduct(info, *id);
-  LogOutcome(log, envelope, method, "Failed to delete product from service", "product deleted");
-  util::HandleResponse(res, req, envelope, method);
+  ReplyWithServiceOutcome(res, req, log, service_.DeleteProduct(info, *id), method,
+                          "Failed to delete product from service", "product deleted");
 }
 
 }  // namespace korvel::handler
