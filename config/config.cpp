@@ -68,7 +68,11 @@ struct Decoder {
   }
 
   void Fail(std::string_view key, const std::string& why) {
-    if (error.empty()) error = "'" + std::string(key) + "': " + why;
+    if (!error.empty()) return;
+    error.push_back('\'');
+    error.append(key);
+    error.append("': ");
+    error.append(why);
   }
 };
 
