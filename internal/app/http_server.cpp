@@ -130,7 +130,9 @@ Status HttpServer::Shutdown(std::chrono::steady_clock::time_point deadline) {
 
 // Keep-alive connections wait for their next request for up to the idle time-out, and the
 // library does not wake them when it stops. At shutdown every accepted connection without a
-// request in progress is shut down, so only running requests hold up the exit.
+// request in progress is shut down for reading, so only running requests hold up the exit.
+// Only the read side: a request that has just finished may still be writing its reply (it is
+// no longer marked active by then), and that reply must reach the client.
 void HttpServer::CloseIdleConnections() {
   if (bound_port_ <= 0) return;
   DIR* dir = opendir("/proc/self/fd");
@@ -146,7 +148,7 @@ void HttpServer::CloseIdleConnections() {
     socklen_t len = sizeof peer;
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) continue;
     if (active_.contains(PeerOf(peer))) continue;
-    ::shutdown(fd, SHUT_RDWR);
+    ::shutdown(fd, SHUT_RD);
   }
   closedir(dir);
 }
