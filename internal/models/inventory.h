@@ -5,22 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "internal/contract/inventory.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::models {
 
-struct CreateInventoryRequest {
-  util::Uuid outlet_id;
-  util::Uuid product_id;
-  int64_t quantity = 0;
-  int64_t reorder_level = 0;
-};
-
-struct UpdateInventoryRequest {
-  std::optional<int64_t> quantity;
-  std::optional<int64_t> reorder_level;
-};
+// The create and update bodies reach the processor as they were bound: field-for-field copies
+// would add nothing.
+using CreateInventoryRequest = contract::CreateInventoryRequest;
+using UpdateInventoryRequest = contract::UpdateInventoryRequest;
 
 struct InventoryAdjustmentRequest {
   int64_t delta = 0;

@@ -128,62 +128,52 @@ constexpr Load kAllRelations{.organization = true,
                              .payment = true,
                              .user = true};
 
+std::optional<util::Uuid> KeyOf(const util::Uuid& id) { return id; }
+std::optional<util::Uuid> KeyOf(const std::optional<util::Uuid>& id) { return id; }
+
+// Loads one relation for every row with one statement: the rows' keys in `key`, the loaded
+// records into `target`.
 template <class Record, class Key, class Loader, class Target>
-Status AttachOne(db::Executor& ex, std::vector<entities::InventoryMovement>& rows, Key key,
-                 Loader loader, Target target) {
+Status AttachOne(db::Executor& ex, std::vector<entities::InventoryMovement>& rows,
+                 Key entities::InventoryMovement::*key, Loader loader,
+                 Target entities::InventoryMovement::*target) {
   std::vector<util::Uuid> ids;
   ids.reserve(rows.size());
   for (const auto& r : rows) {
-    if (auto id = key(r)) ids.push_back(*id);
+    if (auto id = KeyOf(r.*key)) ids.push_back(*id);
   }
   auto found = loader(ex, ids);
   if (!found) return Fail(found.error());
   for (auto& r : rows) {
-    if (auto id = key(r)) target(r) = relations::Find<Record>(*found, *id);
+    if (auto id = KeyOf(r.*key)) r.*target = relations::Find<Record>(*found, *id);
   }
   return {};
 }
 
 Status Attach(db::Executor& ex, std::vector<entities::InventoryMovement>& rows, Load load) {
   using M = entities::InventoryMovement;
-  using OptID = std::optional<util::Uuid>;
+  Status s;
   if (load.organization) {
-    auto s = AttachOne<entities::Organization>(
-        ex, rows, [](const M& m) -> OptID { return m.organization_id; }, relations::Organizations,
-        [](M & m) -> auto& { return m.Organization; });
-    if (!s) return s;
+    s = AttachOne<entities::Organization>(ex, rows, &M::organization_id, relations::Organizations,
+                                          &M::Organization);
   }
-  if (load.outlet) {
-    auto s = AttachOne<entities::Outlet>(
-        ex, rows, [](const M& m) -> OptID { return m.outlet_id; }, relations::Outlets,
-        [](M & m) -> auto& { return m.Outlet; });
-    if (!s) return s;
+  if (s && load.outlet) {
+    s = AttachOne<entities::Outlet>(ex, rows, &M::outlet_id, relations::Outlets, &M::Outlet);
   }
-  if (load.product) {
-    auto s = AttachOne<entities::Product>(
-        ex, rows, [](const M& m) -> OptID { return m.product_id; }, relations::ProductsWithCategory,
-        [](M & m) -> auto& { return m.Product; });
-    if (!s) return s;
+  if (s && load.product) {
+    s = AttachOne<entities::Product>(ex, rows, &M::product_id, relations::ProductsWithCategory,
+                                     &M::Product);
   }
-  if (load.order) {
-    auto s = AttachOne<entities::Order>(
-        ex, rows, [](const M& m) -> OptID { return m.order_id; }, relations::Orders,
-        [](M & m) -> auto& { return m.Order; });
-    if (!s) return s;
+  if (s && load.order) {
+    s = AttachOne<entities::Order>(ex, rows, &M::order_id, relations::Orders, &M::Order);
   }
-  if (load.payment) {
-    auto s = AttachOne<entities::Payment>(
-        ex, rows, [](const M& m) -> OptID { return m.payment_id; }, relations::Payments,
-        [](M & m) -> auto& { return m.Payment; });
-    if (!s) return s;
+  if (s && load.payment) {
+    s = AttachOne<entities::Payment>(ex, rows, &M::payment_id, relations::Payments, &M::Payment);
   }
-  if (load.user) {
-    auto s = AttachOne<entities::User>(
-        ex, rows, [](const M& m) -> OptID { return m.user_id; }, relations::Users,
-        [](M & m) -> auto& { return m.User; });
-    if (!s) return s;
+  if (s && load.user) {
+    s = AttachOne<entities::User>(ex, rows, &M::user_id, relations::Users, &M::User);
   }
-  return {};
+  return s;
 }
 
 Result<std::vector<entities::InventoryMovement>> ReadAll(db::Executor& ex,

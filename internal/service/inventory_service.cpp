@@ -32,8 +32,7 @@ contract::Response ListReply(const Result<std::vector<models::InventoryResponse>
 
 contract::Response InventoryServiceImpl::CreateInventory(
     const contract::CreateInventoryRequest& req, const util::Uuid& organization_id) const {
-  return RecordReply(
-      processor_.CreateInventory(transformer::CreateInventoryRequestToModel(req), organization_id));
+  return RecordReply(processor_.CreateInventory(req, organization_id));
 }
 
 contract::Response InventoryServiceImpl::ListInventory(const contract::ListInventoryRequest& req,
@@ -58,8 +57,7 @@ contract::Response InventoryServiceImpl::GetInventoryByID(const util::Uuid& id,
 contract::Response InventoryServiceImpl::UpdateInventory(
     const util::Uuid& id, const contract::UpdateInventoryRequest& req,
     const util::Uuid& organization_id) const {
-  return RecordReply(processor_.UpdateInventory(id, transformer::UpdateInventoryRequestToModel(req),
-                                                organization_id));
+  return RecordReply(processor_.UpdateInventory(id, req, organization_id));
 }
 
 contract::Response InventoryServiceImpl::DeleteInventory(const util::Uuid& id,

@@ -4,24 +4,6 @@
 
 namespace korvel::transformer {
 
-models::CreateInventoryRequest CreateInventoryRequestToModel(
-    const contract::CreateInventoryRequest& r) {
-  models::CreateInventoryRequest out;
-  out.outlet_id = r.outlet_id;
-  out.product_id = r.product_id;
-  out.quantity = r.quantity;
-  out.reorder_level = r.reorder_level;
-  return out;
-}
-
-models::UpdateInventoryRequest UpdateInventoryRequestToModel(
-    const contract::UpdateInventoryRequest& r) {
-  models::UpdateInventoryRequest out;
-  out.quantity = r.quantity;
-  out.reorder_level = r.reorder_level;
-  return out;
-}
-
 models::InventoryAdjustmentRequest AdjustInventoryRequestToModel(
     const contract::AdjustInventoryRequest& r) {
   models::InventoryAdjustmentRequest out;

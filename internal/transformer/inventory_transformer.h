@@ -9,10 +9,6 @@
 
 namespace korvel::transformer {
 
-models::CreateInventoryRequest CreateInventoryRequestToModel(
-    const contract::CreateInventoryRequest& r);
-models::UpdateInventoryRequest UpdateInventoryRequestToModel(
-    const contract::UpdateInventoryRequest& r);
 models::InventoryAdjustmentRequest AdjustInventoryRequestToModel(
     const contract::AdjustInventoryRequest& r);
 // The list filters of the query within the caller's organization; the flags count only when
