@@ -124,6 +124,14 @@ Result<Config> ParseConfig(std::string_view yaml_text) {
   d.Text(server, "port", cfg.server.port);
   d.Text(server, "common-url", cfg.server.common_url);
   d.Text(server, "local-url", cfg.server.local_url);
+  d.Integer(server, "io-threads", cfg.server.io_threads);
+  d.Integer(server, "handler-workers", cfg.server.handler_workers);
+  d.Integer(server, "header-timeout-in-second", cfg.server.header_timeout_seconds);
+  d.Integer(server, "idle-timeout-in-second", cfg.server.idle_timeout_seconds);
+  d.Integer(server, "body-timeout-in-second", cfg.server.body_timeout_seconds);
+  d.Integer(server, "write-timeout-in-second", cfg.server.write_timeout_seconds);
+  d.Integer(server, "max-header-bytes", cfg.server.max_header_bytes);
+  d.Integer(server, "max-header-count", cfg.server.max_header_count);
 
   YAML::Node pg = d.Section(root, "postgresql");
   d.Text(pg, "host", cfg.database.host);

@@ -13,6 +13,15 @@ struct Server {
   std::string port;
   std::string common_url;
   std::string local_url;
+  // Transport limits; 0 (the key left out) keeps the built-in default.
+  int io_threads = 0;
+  int handler_workers = 0;  // default: twice the database pool
+  int header_timeout_seconds = 0;
+  int idle_timeout_seconds = 0;
+  int body_timeout_seconds = 0;
+  int write_timeout_seconds = 0;
+  int max_header_bytes = 0;
+  int max_header_count = 0;
 };
 
 struct Database {

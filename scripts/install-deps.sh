@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config git clang-format
-  libcpp-httplib-dev nlohmann-json3-dev libyaml-cpp-dev libspdlog-dev libfmt-dev
+  libboost1.81-dev libcpp-httplib-dev nlohmann-json3-dev libyaml-cpp-dev libspdlog-dev libfmt-dev
   libpqxx-dev libpq-dev libcrypt-dev uuid-dev libre2-dev libcurl4-openssl-dev libssl-dev
   libgtest-dev libgmock-dev googletest
   postgresql-15 postgresql-client-15

@@ -120,7 +120,7 @@ Status App::Initialize(const config::Config& cfg) {
 
 Status App::Start(const std::string& port) {
   std::unique_ptr<http::Engine> engine = router_->Init();
-  HttpServer server(*engine, ServerOptions{});
+  HttpServer server(*engine, ServerOptionsFrom(*config_));
 
   // The shutdown queue: the blocked signals wait here until sigwait takes one.
   sigset_t signals;

@@ -1,89 +1,448 @@
 #include "internal/app/http_server.h"
 
-#include <arpa/inet.h>
-#include <dirent.h>
-#include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http.hpp>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <thread>
+#include <unordered_set>
+#include <vector>
 
+#include "internal/app/request_parts.h"
 #include "internal/logger/logger.h"
+#include "internal/util/strings.h"
 
 namespace korvel::app {
 
+namespace beast = boost::beast;
+namespace wire = boost::beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
 namespace {
 
-// Requests are dispatched by the service's own router, not by the library's regex routes.
-// The library reads the body only for requests that reach its routing stage; with no route
-// registered every request then ends as "not found" in the library, and its error handler,
-// which receives the request with the body already read, hands it to the engine. Errors the
-// library raises itself (413 for a body over the transport limit, 400 for a malformed request)
-// arrive there too, with another status.
-constexpr int kLibraryNotFound = 404;
+using WireRequest = wire::request<wire::string_body>;
+using WireResponse = wire::response<wire::string_body>;
 
-std::string RawQuery(const std::string& target) {
-  auto pos = target.find('?');
-  return pos == std::string::npos ? std::string() : target.substr(pos + 1);
-}
+// What an idle keep-alive connection reads when its next request begins; the rest of the
+// header is read by the parser.
+constexpr size_t kFirstReadBytes = 1024;
+// Buffers that grew for a large request are given back once it is answered.
+constexpr size_t kKeptBufferBytes = 8 * 1024;
+// After a reply that closes the connection, unread input is drained for up to this long
+// before the socket is closed, so that closing with unread bytes (which resets the
+// connection) does not destroy the reply on its way to the client.
+constexpr auto kLingerTime = std::chrono::seconds(10);
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
-std::pair<std::string, int> PeerOf(const sockaddr_storage& addr) {
-  char host[INET6_ADDRSTRLEN] = {0};
-  int port = 0;
-  if (addr.ss_family == AF_INET) {
-    const auto* in = reinterpret_cast<const sockaddr_in*>(&addr);
-    inet_ntop(AF_INET, &in->sin_addr, host, sizeof host);
-    port = ntohs(in->sin_port);
-  } else if (addr.ss_family == AF_INET6) {
-    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&addr);
-    inet_ntop(AF_INET6, &in6->sin6_addr, host, sizeof host);
-    port = ntohs(in6->sin6_port);
+// A fixed set of threads taking jobs from one queue.
+class WorkerPool {
+ public:
+  void Start(size_t threads) {
+    for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { Run(); });
   }
-  return {host, port};
+  void Submit(std::move_only_function<void()> job) {
+    {
+      std::lock_guard lock(mu_);
+      jobs_.push_back(std::move(job));
+    }
+    ready_.notify_one();
+  }
+  // Runs the queued jobs, then ends the threads.
+  void Stop() {
+    {
+      std::lock_guard lock(mu_);
+      stopping_ = true;
+    }
+    ready_.notify_all();
+    for (auto& t : threads_) t.join();
+    threads_.clear();
+  }
+
+ private:
+  void Run() {
+    while (true) {
+      std::move_only_function<void()> job;
+      {
+        std::unique_lock lock(mu_);
+        ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job();
+    }
+  }
+
+  std::mutex mu_;
+  std::condition_variable ready_;
+  std::deque<std::move_only_function<void()>> jobs_;
+  std::vector<std::thread> threads_;
+  bool stopping_ = false;
+};
+
+std::string ReasonOf(int status) {
+  std::string text = http::StatusText(status);
+  if (text.empty()) text = std::string(wire::obsolete_reason(static_cast<wire::status>(status)));
+  return text;
 }
 
-int LocalPort(int fd) {
-  sockaddr_storage addr{};
-  socklen_t len = sizeof addr;
-  if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return -1;
-  return PeerOf(addr).second;
+// The service's request from the parsed one: decoded path and query, multipart parts.
+http::Request ToRequest(WireRequest&& in, const std::string& remote_addr) {
+  http::Request req;
+  req.method = std::string(in.method_string());
+  std::string_view target = in.target();
+  size_t question = target.find('?');
+  req.path = PercentDecode(target.substr(0, question), false);
+  if (question != std::string_view::npos) req.raw_query = std::string(target.substr(question + 1));
+  req.remote_addr = remote_addr;
+  for (const auto& field : in) {
+    req.headers.emplace(std::string(field.name_string()), std::string(field.value()));
+  }
+  req.query = ParseQuery(req.raw_query);
+  req.body = std::move(in.body());
+  if (auto boundary = MultipartBoundary(req.Header("Content-Type"))) {
+    if (auto parts = ParseMultipart(req.body, *boundary)) {
+      req.form_values = std::move(parts->values);
+      req.files = std::move(parts->files);
+    }
+  }
+  return req;
+}
+
+// The request as far as it was read, for a refusal: what the header gave, if it was read.
+http::Request PartialRequest(const wire::request_parser<wire::string_body>* parser,
+                             const std::string& remote_addr) {
+  http::Request req;
+  req.remote_addr = remote_addr;
+  if (!parser || !parser->is_header_done()) return req;
+  const auto& in = parser->get();
+  req.method = std::string(in.method_string());
+  std::string_view target = in.target();
+  size_t question = target.find('?');
+  req.path = PercentDecode(target.substr(0, question), false);
+  if (question != std::string_view::npos) req.raw_query = std::string(target.substr(question + 1));
+  for (const auto& field : in) {
+    req.headers.emplace(std::string(field.name_string()), std::string(field.value()));
+  }
+  return req;
+}
+
+WireResponse ToWire(http::Response&& res, unsigned version) {
+  WireResponse out;
+  out.version(version);
+  out.result(static_cast<unsigned>(res.status));
+  std::string content_type = "text/plain";
+  for (auto& [name, value] : res.headers) {
+    if (util::EqualsIgnoreCase(name, "Content-Type")) {
+      content_type = value;
+      continue;
+    }
+    out.insert(name, value);
+  }
+  out.set(wire::field::content_type, content_type);
+  out.body() = std::move(res.body);
+  out.prepare_payload();
+  return out;
+}
+
+void Serve(const http::Engine& engine, http::Request& req, http::Response& res) {
+  try {
+    engine.ServeHTTP(req, res);
+  } catch (const std::exception& e) {
+    logger::NonContext().Errorf(e.what(), "HttpServer -> request failed");
+    res = http::Response{};
+    res.SetHeader("Content-Type", "text/plain");
+    res.Write(500, "Internal Server Error");
+  }
 }
 
 }  // namespace
 
-HttpServer::HttpServer(const http::Engine& engine, ServerOptions options)
-    : engine_(engine), options_(options), server_(std::make_unique<httplib::Server>()) {
-  auto& svr = *server_;
-  svr.set_tcp_nodelay(true);
-  svr.set_read_timeout(options_.read_timeout);
-  svr.set_write_timeout(options_.write_timeout);
-  svr.set_keep_alive_timeout(options_.idle_timeout.count());
-  svr.set_keep_alive_max_count(options_.keep_alive_max_requests);
-  // The largest body a route accepts; the router refuses bodies above a route's own limit.
-  svr.set_payload_max_length(engine_.MaxBodyLimit());
-  size_t threads = options_.worker_threads;
-  svr.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  svr.set_socket_options([this](socket_t sock) {
-    // SO_REUSEADDR only: the library's default adds SO_REUSEPORT, with which a second process
-    // binds the same port and silently shares its connections instead of failing to start.
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    listen_fd_ = sock;
-  });
-  svr.set_error_handler(httplib::Server::HandlerWithResponse(
-      [this](const httplib::Request& req, httplib::Response& res) {
-        HandleRequest(&req, &res);
-        return httplib::Server::HandlerResponse::Handled;
-      }));
-}
+class Session;
 
-HttpServer::~HttpServer() = default;
+class HttpServer::Impl {
+ public:
+  Impl(const http::Engine& engine, ServerOptions options)
+      : engine_(engine), options_(options), acceptor_(ioc_), guard_(ioc_.get_executor()) {}
 
-Status HttpServer::Bind(const std::string& port) {
+  Status Bind(const std::string& port);
+  Status Serve();
+  Status Shutdown(std::chrono::steady_clock::time_point deadline);
+  int BoundPort() const { return bound_port_; }
+  bool Running() {
+    std::lock_guard lock(state_mu_);
+    return serving_ && !served_;
+  }
+
+  const http::Engine& engine() const { return engine_; }
+  const ServerOptions& options() const { return options_; }
+  bool stopping() const { return stopping_.load(std::memory_order_relaxed); }
+  WorkerPool& workers() { return workers_; }
+
+  void Register(Session* session) {
+    std::lock_guard lock(sessions_mu_);
+    sessions_.insert(session);
+  }
+  void Unregister(Session* session) {
+    std::lock_guard lock(sessions_mu_);
+    sessions_.erase(session);
+  }
+
+ private:
+  void Accept();
+  void StopSessions();
+  bool SessionsLeft() {
+    std::lock_guard lock(sessions_mu_);
+    return !sessions_.empty();
+  }
+
+  const http::Engine& engine_;
+  ServerOptions options_;
+  net::io_context ioc_;
+  tcp::acceptor acceptor_;
+  net::steady_timer accept_retry_{ioc_};
+  net::executor_work_guard<net::io_context::executor_type> guard_;
+  WorkerPool workers_;
+  int bound_port_ = 0;
+
+  std::mutex sessions_mu_;
+  std::unordered_set<Session*> sessions_;
+  std::atomic<bool> stopping_{false};
+
+  std::mutex state_mu_;
+  std::condition_variable state_cv_;
+  bool serving_ = false;
+  bool served_ = false;
+};
+
+// One connection: reads a request, hands it to a worker, writes the reply, and reads the
+// next one (requests that arrived meanwhile wait in the buffer, so pipelined requests are
+// answered in order). All its steps run on its strand.
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket socket, HttpServer::Impl& server)
+      : stream_(std::move(socket)),
+        server_(server),
+        buffer_(server.options().max_header_bytes + 64 * 1024) {
+    beast::error_code ec;
+    auto peer = stream_.socket().remote_endpoint(ec);
+    if (!ec) remote_addr_ = peer.address().to_string();
+    server_.Register(this);
+  }
+  ~Session() { server_.Unregister(this); }
+
+  beast::tcp_stream::executor_type Executor() { return stream_.get_executor(); }
+
+  void Start() {
+    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->WaitForRequest(); });
+  }
+
+  // The server stops: a connection waiting for its next request is closed now; others close
+  // after their reply.
+  void Stop() {
+    if (state_ != State::kIdle) return;
+    beast::error_code ec;
+    if (stream_.socket().available(ec) > 0 && !ec) return;  // a request is arriving
+    stream_.socket().close(ec);
+  }
+
+ private:
+  enum class State { kIdle, kReading, kHandling, kWriting, kDraining };
+
+  void WaitForRequest() {
+    if (buffer_.size() > 0) {
+      ReadHeader();
+      return;
+    }
+    if (buffer_.capacity() > kKeptBufferBytes) buffer_.shrink_to_fit();
+    state_ = State::kIdle;
+    if (server_.stopping()) {
+      Stop();
+      if (!stream_.socket().is_open()) return;
+    }
+    stream_.expires_after(server_.options().idle_timeout);
+    stream_.async_read_some(
+        buffer_.prepare(kFirstReadBytes),
+        [self = shared_from_this()](beast::error_code ec, size_t n) { self->OnFirstBytes(ec, n); });
+  }
+
+  void OnFirstBytes(beast::error_code ec, size_t n) {
+    if (ec) return Close();
+    buffer_.commit(n);
+    ReadHeader();
+  }
+
+  void ReadHeader() {
+    state_ = State::kReading;
+    const auto& options = server_.options();
+    parser_.emplace();
+    parser_->header_limit(static_cast<std::uint32_t>(options.max_header_bytes));
+    parser_->body_limit(server_.engine().MaxBodyLimit());
+    stream_.expires_after(options.header_timeout);
+    wire::async_read_header(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code ec, size_t) { self->OnHeader(ec); });
+  }
+
+  void OnHeader(beast::error_code ec) {
+    if (ec == wire::error::header_limit) return Refuse(431);
+    if (ec == wire::error::body_limit) return Refuse(413);
+    if (IsConnectionEnd(ec)) return Close();
+    if (ec) return Refuse(400);
+    const auto& header = parser_->get();
+    if (header.version() != 10 && header.version() != 11) return Refuse(505);
+    size_t fields = std::distance(header.begin(), header.end());
+    if (fields > server_.options().max_header_count) return Refuse(431);
+
+    // The body may be as large as the matched route accepts.
+    std::string_view target = header.target();
+    auto route = server_.engine().Find(header.method_string(),
+                                       PercentDecode(target.substr(0, target.find('?')), false));
+    uint64_t limit = route.route ? route.route->body_limit : server_.engine().MaxBodyLimit();
+    if (auto length = parser_->content_length(); length && *length > limit) return Refuse(413);
+    parser_->body_limit(limit);
+
+    if (parser_->is_done()) return Handle();
+    auto expect = header.find(wire::field::expect);
+    if (expect != header.end() && util::EqualsIgnoreCase(expect->value(), "100-continue") &&
+        header.version() == 11) {
+      stream_.expires_after(server_.options().write_timeout);
+      net::async_write(stream_, net::buffer(kContinue.data(), kContinue.size()),
+                       [self = shared_from_this()](beast::error_code ec, size_t) {
+                         if (ec) return self->Close();
+                         self->ReadBody();
+                       });
+      return;
+    }
+    ReadBody();
+  }
+
+  void ReadBody() {
+    stream_.expires_after(server_.options().body_timeout);
+    wire::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code ec, size_t) {
+                       if (ec == wire::error::body_limit) return self->Refuse(413);
+                       if (IsConnectionEnd(ec)) return self->Close();
+                       if (ec) return self->Refuse(400);
+                       self->Handle();
+                     });
+  }
+
+  static bool IsConnectionEnd(const beast::error_code& ec) {
+    return ec == wire::error::end_of_stream || ec == beast::error::timeout ||
+           ec == net::error::operation_aborted || ec == net::error::eof ||
+           ec == net::error::connection_reset || ec == net::error::broken_pipe ||
+           ec == wire::error::partial_message;
+  }
+
+  // Runs the engine on a worker; the reply is written back on the strand.
+  void Handle() {
+    state_ = State::kHandling;
+    stream_.expires_never();
+    WireRequest request = parser_->release();
+    parser_.reset();
+    keep_alive_ = request.keep_alive();
+    unsigned version = request.version();
+    server_.workers().Submit(
+        [self = shared_from_this(), request = std::move(request), version]() mutable {
+          http::Request req = ToRequest(std::move(request), self->remote_addr_);
+          http::Response res;
+          Serve(self->server_.engine(), req, res);
+          self->Reply(ToWire(std::move(res), version));
+        });
+  }
+
+  // A request the transport does not pass to routing still goes through the global
+  // middleware (correlation id, request log); the connection is closed after the reply.
+  void Refuse(int status) {
+    state_ = State::kHandling;
+    stream_.expires_never();
+    keep_alive_ = false;
+    http::Request req = PartialRequest(parser_ ? &*parser_ : nullptr, remote_addr_);
+    parser_.reset();
+    server_.workers().Submit([self = shared_from_this(), req = std::move(req), status]() mutable {
+      http::Response res;
+      self->server_.engine().ServeRefused(req, res, [status](http::Request& r, http::Response& w) {
+        if (status == 413) {
+          http::WriteBodyTooLarge(r, w);
+        } else {
+          w.SetHeader("Content-Type", "text/plain");
+          w.Write(status, ReasonOf(status));
+        }
+      });
+      self->Reply(ToWire(std::move(res), 11));
+    });
+  }
+
+  void Reply(WireResponse response) {
+    net::post(stream_.get_executor(),
+              [self = shared_from_this(), response = std::move(response)]() mutable {
+                self->Write(std::move(response));
+              });
+  }
+
+  void Write(WireResponse response) {
+    state_ = State::kWriting;
+    if (server_.stopping()) keep_alive_ = false;
+    response.keep_alive(keep_alive_);
+    reply_.emplace(std::move(response));
+    stream_.expires_after(server_.options().write_timeout);
+    wire::async_write(stream_, *reply_, [self = shared_from_this()](beast::error_code ec, size_t) {
+      self->reply_.reset();
+      if (ec) return self->Close();
+      if (!self->keep_alive_) return self->Linger();
+      self->WaitForRequest();
+    });
+  }
+
+  // Ends the sending side and discards what the client still sends until it closes.
+  void Linger() {
+    state_ = State::kDraining;
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    if (ec) return Close();
+    buffer_.consume(buffer_.size());
+    stream_.expires_after(kLingerTime);
+    Drain();
+  }
+
+  void Drain() {
+    stream_.async_read_some(buffer_.prepare(kFirstReadBytes * 16),
+                            [self = shared_from_this()](beast::error_code ec, size_t) {
+                              if (ec) return self->Close();
+                              self->Drain();
+                            });
+  }
+
+  void Close() {
+    beast::error_code ec;
+    stream_.socket().close(ec);
+  }
+
+  beast::tcp_stream stream_;
+  HttpServer::Impl& server_;
+  beast::flat_buffer buffer_;
+  std::optional<wire::request_parser<wire::string_body>> parser_;
+  std::optional<WireResponse> reply_;
+  std::string remote_addr_;
+  State state_ = State::kIdle;
+  bool keep_alive_ = true;
+};
+
+Status HttpServer::Impl::Bind(const std::string& port) {
   int number = 0;
   try {
     size_t used = 0;
@@ -92,127 +451,142 @@ Status HttpServer::Bind(const std::string& port) {
   } catch (const std::exception&) {
     return Fail("listen tcp: address :" + port + ": invalid port");
   }
-  if (!server_->bind_to_port("0.0.0.0", number)) {
+  beast::error_code ec;
+  tcp::endpoint endpoint(net::ip::address_v4::any(), static_cast<unsigned short>(number));
+  acceptor_.open(endpoint.protocol(), ec);
+  if (ec) return Fail("listen tcp :" + port + ": socket: " + ec.message());
+  // SO_REUSEADDR only: with SO_REUSEPORT a second process would bind the same port and
+  // silently share its connections instead of failing to start.
+  acceptor_.set_option(net::socket_base::reuse_address(true), ec);
+  acceptor_.bind(endpoint, ec);
+  if (ec == net::error::address_in_use) {
     return Fail("listen tcp :" + port + ": bind: address already in use");
   }
-  // The library listens with its compiled-in backlog of 5; raise it on the bound socket.
-  if (listen_fd_ >= 0) ::listen(listen_fd_, options_.listen_backlog);
-  bound_port_ = listen_fd_ >= 0 ? LocalPort(listen_fd_) : number;
+  if (ec) return Fail("listen tcp :" + port + ": bind: " + ec.message());
+  acceptor_.listen(options_.listen_backlog, ec);
+  if (ec) return Fail("listen tcp :" + port + ": listen: " + ec.message());
+  bound_port_ = acceptor_.local_endpoint(ec).port();
   return {};
 }
 
-Status HttpServer::Serve() {
-  serving_ = true;
-  // A stop signal may come before serving begins (it waits in the queue while the process
-  // starts); serving then does not begin at all.
-  bool ok = shutting_down_ || server_->listen_after_bind();
-  serving_ = false;
-  if (!ok && !shutting_down_) return Fail("http: serving stopped unexpectedly");
-  return {};
-}
-
-Status HttpServer::Shutdown(std::chrono::steady_clock::time_point deadline) {
-  shutting_down_ = true;
-  // The library's stop() has no effect until its accept loop runs, so it is called once that
-  // loop is seen running, however late.
-  bool stopped = false;
-  while (serving_) {
-    if (!stopped && server_->is_running()) {
-      server_->stop();
-      stopped = true;
+void HttpServer::Impl::Accept() {
+  acceptor_.async_accept(net::make_strand(ioc_), [this](beast::error_code ec, tcp::socket socket) {
+    if (ec == net::error::operation_aborted || !acceptor_.is_open()) return;
+    if (ec) {
+      // Out of descriptors or memory: wait a little instead of spinning on the error.
+      accept_retry_.expires_after(std::chrono::milliseconds(50));
+      accept_retry_.async_wait([this](beast::error_code wait_ec) {
+        if (!wait_ec && acceptor_.is_open()) Accept();
+      });
+      return;
     }
-    CloseIdleConnections();
+    beast::error_code opt_ec;
+    socket.set_option(tcp::no_delay(true), opt_ec);
+    std::make_shared<Session>(std::move(socket), *this)->Start();
+    Accept();
+  });
+}
+
+Status HttpServer::Impl::Serve() {
+  {
+    std::lock_guard lock(state_mu_);
+    // A stop signal may come before serving begins; serving then does not begin at all.
+    if (stopping_) return {};
+    serving_ = true;
+  }
+  size_t io_threads = options_.io_threads;
+  if (io_threads == 0) io_threads = std::max(1u, std::thread::hardware_concurrency());
+  workers_.Start(std::max<size_t>(1, options_.handler_workers));
+  Accept();
+  std::vector<std::thread> threads;
+  for (size_t i = 1; i < io_threads; ++i) threads.emplace_back([this] { ioc_.run(); });
+  ioc_.run();
+  for (auto& t : threads) t.join();
+  workers_.Stop();
+  {
+    std::lock_guard lock(state_mu_);
+    served_ = true;
+  }
+  state_cv_.notify_all();
+  return {};
+}
+
+// Runs on the I/O threads: no new connection, and every connection is told to stop.
+void HttpServer::Impl::StopSessions() {
+  beast::error_code ec;
+  acceptor_.close(ec);
+  accept_retry_.cancel();
+  std::vector<std::shared_ptr<Session>> alive;
+  {
+    std::lock_guard lock(sessions_mu_);
+    for (Session* session : sessions_) {
+      if (auto s = session->weak_from_this().lock()) alive.push_back(std::move(s));  // not ending
+    }
+  }
+  // Released outside the lock: the last reference ends a session, which unregisters itself.
+  for (auto& session : alive) {
+    net::post(session->Executor(), [session] { session->Stop(); });
+  }
+}
+
+Status HttpServer::Impl::Shutdown(std::chrono::steady_clock::time_point deadline) {
+  {
+    std::lock_guard lock(state_mu_);
+    stopping_ = true;
+    if (!serving_) return {};
+  }
+  net::post(ioc_, [this] { StopSessions(); });
+  while (SessionsLeft()) {
     if (std::chrono::steady_clock::now() >= deadline) return Fail("context deadline exceeded");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  guard_.reset();
+  std::unique_lock lock(state_mu_);
+  if (!state_cv_.wait_until(lock, deadline, [this] { return served_; })) {
+    return Fail("context deadline exceeded");
   }
   return {};
 }
 
-// Keep-alive connections wait for their next request for up to the idle time-out, and the
-// library does not wake them when it stops. At shutdown every accepted connection without a
-// request in progress is shut down for reading, so only running requests hold up the exit.
-// Only the read side: a request that has just finished may still be writing its reply (it is
-// no longer marked active by then), and that reply must reach the client.
-void HttpServer::CloseIdleConnections() {
-  if (bound_port_ <= 0) return;
-  DIR* dir = opendir("/proc/self/fd");
-  if (!dir) return;
-  std::lock_guard lock(active_mu_);
-  while (dirent* entry = readdir(dir)) {
-    int fd = std::atoi(entry->d_name);
-    if (fd <= 2 || fd == listen_fd_ || fd == dirfd(dir)) continue;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
-    if (LocalPort(fd) != bound_port_) continue;
-    sockaddr_storage peer{};
-    socklen_t len = sizeof peer;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) continue;
-    if (active_.contains(PeerOf(peer))) continue;
-    ::shutdown(fd, SHUT_RD);
+HttpServer::HttpServer(const http::Engine& engine, ServerOptions options)
+    : impl_(std::make_unique<Impl>(engine, options)) {}
+
+HttpServer::~HttpServer() {
+  // After a shutdown that ran out of time the I/O and worker threads still run and use the
+  // server; the process is about to exit, so the server is left to them.
+  if (impl_ && impl_->Running()) {
+    static auto* abandoned = new std::vector<std::unique_ptr<Impl>>();
+    abandoned->push_back(std::move(impl_));
   }
-  closedir(dir);
 }
 
-void HttpServer::HandleRequest(const void* raw_request, void* raw_response) {
-  const auto& in = *static_cast<const httplib::Request*>(raw_request);
-  auto& out = *static_cast<httplib::Response*>(raw_response);
-  http::Request req;
-  http::Response res;
-  req.method = in.method;
-  req.path = in.path;
-  req.raw_query = RawQuery(in.target);
-  req.remote_addr = in.remote_addr;
-  for (const auto& [name, value] : in.headers) req.headers.emplace(name, value);
+Status HttpServer::Bind(const std::string& port) { return impl_->Bind(port); }
+Status HttpServer::Serve() { return impl_->Serve(); }
+Status HttpServer::Shutdown(std::chrono::steady_clock::time_point deadline) {
+  return impl_->Shutdown(deadline);
+}
+int HttpServer::BoundPort() const { return impl_->BoundPort(); }
 
-  if (out.status != kLibraryNotFound) {
-    // Refused by the library before routing: the global middleware still runs (correlation
-    // id, request log line); only the oversized body gets an envelope.
-    const int refused = out.status;
-    engine_.ServeRefused(req, res, [refused](http::Request& r, http::Response& w) {
-      if (refused == 413) {
-        http::WriteBodyTooLarge(r, w);
-      } else {
-        w.SetHeader("Content-Type", "text/plain");
-        w.Write(refused, http::StatusText(refused));
-      }
-    });
-  } else {
-    auto peer = std::make_pair(in.remote_addr, in.remote_port);
-    {
-      std::lock_guard lock(active_mu_);
-      active_.insert(peer);
-    }
-    req.body = in.body;
-    for (const auto& [name, value] : in.params) req.query.emplace(name, value);
-    for (const auto& [name, part] : in.files) {
-      if (part.filename.empty() && part.content_type.empty()) {
-        req.form_values.emplace(name, part.content);
-      } else {
-        req.files.emplace(
-            name, http::FormFile{part.name, part.filename, part.content_type, part.content});
-      }
-    }
-    try {
-      engine_.ServeHTTP(req, res);
-    } catch (const std::exception& e) {
-      logger::NonContext().Errorf(e.what(), "HttpServer -> request failed");
-      res = http::Response{};
-      res.SetHeader("Content-Type", "text/plain");
-      res.Write(500, "Internal Server Error");
-    }
-    std::lock_guard lock(active_mu_);
-    active_.erase(active_.find(peer));
+ServerOptions ServerOptionsFrom(const config::Config& cfg) {
+  ServerOptions options;
+  const auto& s = cfg.server;
+  if (s.io_threads > 0) options.io_threads = static_cast<size_t>(s.io_threads);
+  if (s.handler_workers > 0) {
+    options.handler_workers = static_cast<size_t>(s.handler_workers);
+  } else if (cfg.database.max_open_connections > 0) {
+    options.handler_workers = 2 * static_cast<size_t>(cfg.database.max_open_connections);
   }
-
-  out.status = res.status;
-  out.headers.clear();
-  for (const auto& [name, value] : res.headers) {
-    if (util::EqualsIgnoreCase(name, "Content-Type")) continue;
-    out.headers.emplace(name, value);
-  }
-  auto type = res.headers.find("Content-Type");
-  out.set_content(std::move(res.body),
-                  type == res.headers.end() ? "text/plain" : type->second.c_str());
+  if (s.header_timeout_seconds > 0)
+    options.header_timeout = std::chrono::seconds(s.header_timeout_seconds);
+  if (s.idle_timeout_seconds > 0)
+    options.idle_timeout = std::chrono::seconds(s.idle_timeout_seconds);
+  if (s.body_timeout_seconds > 0)
+    options.body_timeout = std::chrono::seconds(s.body_timeout_seconds);
+  if (s.write_timeout_seconds > 0)
+    options.write_timeout = std::chrono::seconds(s.write_timeout_seconds);
+  if (s.max_header_bytes > 0) options.max_header_bytes = static_cast<size_t>(s.max_header_bytes);
+  if (s.max_header_count > 0) options.max_header_count = static_cast<size_t>(s.max_header_count);
+  return options;
 }
 
 }  // namespace korvel::app

@@ -1,68 +1,66 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <string>
-#include <utility>
 
+#include "config/config.h"
 #include "internal/router/engine.h"
 #include "internal/util/error.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace korvel::app {
 
 struct ServerOptions {
-  std::chrono::seconds read_timeout{15};
-  std::chrono::seconds write_timeout{15};
+  // Threads that accept, read and write; 0 means one per core. An open connection costs a
+  // socket and a small buffer, never a thread of its own.
+  size_t io_threads = 0;
+  // Threads that run the engine (handlers block on the database); requests beyond them wait
+  // in a queue.
+  size_t handler_workers = 64;
+  // The whole header block of a request must arrive within this time.
+  std::chrono::seconds header_timeout{10};
+  // A keep-alive connection may wait this long for its next request.
   std::chrono::seconds idle_timeout{60};
-  // Every open keep-alive connection holds one worker thread of the HTTP library for as long
-  // as it stays open, so the pool must be larger than the number of clients to be served at
-  // once: 256 concurrent keep-alive clients plus room for new connections.
-  size_t worker_threads = 320;
-  // The library listens with a backlog of 5; bursts of new connections need far more.
+  // The body of a request must arrive within this time once its header is read.
+  std::chrono::seconds body_timeout{60};
+  // A reply must be taken by the client within this time.
+  std::chrono::seconds write_timeout{30};
+  // Request line and header fields together; more is refused with 431.
+  size_t max_header_bytes = 16 * 1024;
+  size_t max_header_count = 100;
   int listen_backlog = 1024;
-  // Requests per keep-alive connection (the library's default is 5). Connections are bounded
-  // by the idle time-out instead.
-  size_t keep_alive_max_requests = 100000;
 };
 
-// The HTTP/1.1 transport: converts between the HTTP library and the service's own request
-// and reply types and runs the engine for every request.
+// The transport settings of `cfg.server`, with defaults for the keys left out; the handler
+// workers default to twice the database pool.
+ServerOptions ServerOptionsFrom(const config::Config& cfg);
+
+// The HTTP/1.1 transport: asynchronous accept, read and write on a few I/O threads, the
+// engine on a bounded pool of worker threads, converting between the wire and the service's
+// own request and reply types.
 class HttpServer {
  public:
   HttpServer(const http::Engine& engine, ServerOptions options);
   ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
 
   // Binds ":port" on all interfaces.
   Status Bind(const std::string& port);
   // Serves until Shutdown; returns an error when serving failed.
   Status Serve();
-  // Stops accepting, lets running requests finish, closes idle keep-alive connections, and
-  // waits for Serve to return up to `deadline`. Fails with "context deadline exceeded" when
-  // requests are still running then.
+  // Stops accepting, closes connections that wait between requests, lets every request
+  // already received finish and write its reply, and waits for that up to `deadline`. Fails
+  // with "context deadline exceeded" when requests are still running then.
   Status Shutdown(std::chrono::steady_clock::time_point deadline);
 
-  int BoundPort() const { return bound_port_; }
+  int BoundPort() const;
+
+  class Impl;
 
  private:
-  void HandleRequest(const void* raw_request, void* raw_response);
-  void CloseIdleConnections();
-
-  const http::Engine& engine_;
-  ServerOptions options_;
-  std::unique_ptr<httplib::Server> server_;
-  int listen_fd_ = -1;
-  int bound_port_ = 0;
-  std::atomic<bool> serving_{false};
-  std::atomic<bool> shutting_down_{false};
-  std::mutex active_mu_;
-  std::multiset<std::pair<std::string, int>> active_;  // peers with a request in progress
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace korvel::app

@@ -42,6 +42,7 @@ class TenantSuite : public ::testing::Test {
 
   static TestDatabase& Db() { return *database_; }
   static int Port() { return server_->Port(); }
+  static ServerProcess& Server() { return *server_; }
 
   // A new organization, outlet and admin (role `role`), signed in through the login route.
   static Tenant NewTenant(const std::string& role = "admin") {

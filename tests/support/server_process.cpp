@@ -93,6 +93,9 @@ std::string ServerProcess::BuildYaml(const config::Database& db, const ServerOpt
   y += "  port: " + Quote(std::to_string(port)) + "\n";
   y += "  common-url: " + Quote("http://127.0.0.1:" + std::to_string(port)) + "\n";
   y += "  local-url: " + Quote("http://127.0.0.1:" + std::to_string(port)) + "\n";
+  for (const auto& [key, value] : options.server_settings) {
+    y += "  " + key + ": " + Quote(value) + "\n";
+  }
   y += "postgresql:\n";
   y += "  host: " + Quote(db.host) + "\n";
   y += "  port: " + Quote(db.port) + "\n";

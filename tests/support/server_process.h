@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "config/config.h"
@@ -25,6 +26,8 @@ struct ServerOptions {
   // written as infra/<config_mode>.yaml.
   std::optional<std::string> env_mode;
   std::string config_mode = "development";
+  // Further keys of the server section, e.g. {"header-timeout-in-second", "2"}.
+  std::vector<std::pair<std::string, std::string>> server_settings;
 };
 
 // Exit of a child process: the exit status, or 128 + the signal that ended it.
