@@ -6,11 +6,11 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -176,7 +176,13 @@ class Session;
 class HttpServer::Impl {
  public:
   Impl(const http::Engine& engine, ServerOptions options)
-      : engine_(engine), options_(options), acceptor_(ioc_), guard_(ioc_.get_executor()) {}
+      : engine_(engine),
+        options_(options),
+        contexts_(MakeContexts(options.io_threads)),
+        acceptor_(*contexts_.front()),
+        accept_retry_(*contexts_.front()) {
+    for (auto& context : contexts_) guards_.push_back(net::make_work_guard(*context));
+  }
 
   Status Bind(const std::string& port);
   Status Serve();
@@ -211,10 +217,21 @@ class HttpServer::Impl {
 
   const http::Engine& engine_;
   ServerOptions options_;
-  net::io_context ioc_;
+  // One single-threaded context per I/O thread, connections spread over them in turn: a
+  // connection's steps then never move between threads, and the threads do not wake each
+  // other as they would when sharing one queue.
+  static std::vector<std::unique_ptr<net::io_context>> MakeContexts(size_t threads) {
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::unique_ptr<net::io_context>> contexts;
+    for (size_t i = 0; i < threads; ++i) contexts.push_back(std::make_unique<net::io_context>(1));
+    return contexts;
+  }
+
+  std::vector<std::unique_ptr<net::io_context>> contexts_;
+  size_t next_context_ = 0;
   tcp::acceptor acceptor_;
-  net::steady_timer accept_retry_{ioc_};
-  net::executor_work_guard<net::io_context::executor_type> guard_;
+  net::steady_timer accept_retry_;
+  std::vector<net::executor_work_guard<net::io_context::executor_type>> guards_;
   WorkerPool workers_;
   int bound_port_ = 0;
 
@@ -230,7 +247,7 @@ class HttpServer::Impl {
 
 // One connection: reads a request, hands it to a worker, writes the reply, and reads the
 // next one (requests that arrived meanwhile wait in the buffer, so pipelined requests are
-// answered in order). All its steps run on its strand.
+// answered in order). All its steps run on the one I/O thread of its context.
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, HttpServer::Impl& server)
@@ -348,7 +365,7 @@ class Session : public std::enable_shared_from_this<Session> {
            ec == wire::error::partial_message;
   }
 
-  // Runs the engine on a worker; the reply is written back on the strand.
+  // Runs the engine on a worker; the reply is written back on its I/O thread.
   void Handle() {
     state_ = State::kHandling;
     stream_.expires_never();
@@ -470,7 +487,8 @@ Status HttpServer::Impl::Bind(const std::string& port) {
 }
 
 void HttpServer::Impl::Accept() {
-  acceptor_.async_accept(net::make_strand(ioc_), [this](beast::error_code ec, tcp::socket socket) {
+  net::io_context& context = *contexts_[next_context_++ % contexts_.size()];
+  acceptor_.async_accept(context.get_executor(), [this](beast::error_code ec, tcp::socket socket) {
     if (ec == net::error::operation_aborted || !acceptor_.is_open()) return;
     if (ec) {
       // Out of descriptors or memory: wait a little instead of spinning on the error.
@@ -494,13 +512,13 @@ Status HttpServer::Impl::Serve() {
     if (stopping_) return {};
     serving_ = true;
   }
-  size_t io_threads = options_.io_threads;
-  if (io_threads == 0) io_threads = std::max(1u, std::thread::hardware_concurrency());
   workers_.Start(std::max<size_t>(1, options_.handler_workers));
   Accept();
   std::vector<std::thread> threads;
-  for (size_t i = 1; i < io_threads; ++i) threads.emplace_back([this] { ioc_.run(); });
-  ioc_.run();
+  for (size_t i = 1; i < contexts_.size(); ++i) {
+    threads.emplace_back([context = contexts_[i].get()] { context->run(); });
+  }
+  contexts_.front()->run();
   for (auto& t : threads) t.join();
   workers_.Stop();
   {
@@ -535,12 +553,12 @@ Status HttpServer::Impl::Shutdown(std::chrono::steady_clock::time_point deadline
     stopping_ = true;
     if (!serving_) return {};
   }
-  net::post(ioc_, [this] { StopSessions(); });
+  net::post(*contexts_.front(), [this] { StopSessions(); });
   while (SessionsLeft()) {
     if (std::chrono::steady_clock::now() >= deadline) return Fail("context deadline exceeded");
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  guard_.reset();
+  for (auto& guard : guards_) guard.reset();
   std::unique_lock lock(state_mu_);
   if (!state_cv_.wait_until(lock, deadline, [this] { return served_; })) {
     return Fail("context deadline exceeded");
