@@ -11,6 +11,8 @@ inline constexpr const char* kCodeValidation = "304";
 inline constexpr const char* kCodeOutOfRange = "305";
 inline constexpr const char* kCodeBadFormat = "310";
 inline constexpr const char* kCodeInternal = "900";
+// The database could not be reached; answered with 503 (not part of HttpErrorMap).
+inline constexpr const char* kCodeUnavailable = "503";
 
 // Codes of the self-naming handler family (answered with 500 by the status table).
 inline constexpr const char* kCodeInvalidID = "invalid_id";

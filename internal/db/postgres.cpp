@@ -1,5 +1,7 @@
 #include "internal/db/postgres.h"
 
+#include <poll.h>
+
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -44,7 +46,40 @@ void LogStatement(std::string_view level_note, const Statement& stmt, double mil
   }
 }
 
+// An idle session has nothing to say: anything readable (the server's "terminating
+// connection" notice, end of file) means the server has ended it, by a restart or a terminated
+// backend, and it must not carry the next statement.
+bool SessionEnded(const pqxx::connection& conn) {
+  int fd = conn.sock();
+  if (fd < 0) return true;
+  pollfd watch{fd, POLLIN, 0};
+  return ::poll(&watch, 1, 0) != 0;
+}
+
+// A statement that changes nothing when it runs twice: a plain SELECT. Statements that start
+// otherwise (WITH may hold a data-modifying part) are taken as writes.
+bool IsReadOnly(std::string_view sql) {
+  size_t start = sql.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return false;
+  std::string_view word = sql.substr(start, 6);
+  return util::EqualsIgnoreCase(word, "SELECT") &&
+         (sql.size() == start + 6 ||
+          std::string_view(" \t\r\n(").find(sql[start + 6]) != std::string_view::npos);
+}
+
+thread_local UnavailableWatch* current_watch = nullptr;
+
 }  // namespace
+
+// ---- UnavailableWatch ----
+
+UnavailableWatch::UnavailableWatch() : outer_(current_watch) { current_watch = this; }
+
+UnavailableWatch::~UnavailableWatch() { current_watch = outer_; }
+
+void UnavailableWatch::Note() {
+  if (current_watch != nullptr) current_watch->seen_ = true;
+}
 
 // ---- Params ----
 
@@ -125,7 +160,10 @@ Result<int64_t> Executor::ExecAffected(const Statement& stmt, const Params& para
 // ---- Tx ----
 
 Result<pqxx::result> Tx::Exec(const Statement& stmt, const Params& params) {
-  return db_.Run(conn_, work_, stmt, params);
+  bool sent = false;
+  auto result = db_.Run(conn_, work_, stmt, params, sent);
+  if (!result && result.error().kind == ErrorKind::kUnavailable) UnavailableWatch::Note();
+  return result;
 }
 
 // ---- Database ----
@@ -163,7 +201,9 @@ Result<std::unique_ptr<Database::PooledConnection>> Database::Checkout() {
       idle_.pop_front();
       bool expired = options_.max_lifetime.count() > 0 &&
                      std::chrono::steady_clock::now() - conn->opened_at >= options_.max_lifetime;
-      if (!expired && conn->conn && conn->conn->is_open()) return conn;
+      if (!expired && conn->conn && conn->conn->is_open() && !SessionEnded(*conn->conn)) {
+        return conn;
+      }
       --open_;
       lock.unlock();
       conn.reset();  // closes outside the lock
@@ -225,6 +265,17 @@ Error Database::Translate(const std::exception& e, const Statement* stmt, bool& 
   return Error(FirstLine(e.what()));
 }
 
+Error Database::TranslateOn(PooledConnection& conn, const std::exception& e, const Statement* stmt,
+                            bool& broken) {
+  Error err = Translate(e, stmt, broken);
+  if (!broken && (!conn.conn || !conn.conn->is_open())) {
+    broken = true;
+    err = Error("database connection lost: " + err.message, ErrorKind::kUnavailable);
+  }
+  if (broken) conn.broken = true;
+  return err;
+}
+
 namespace {
 // Parameters reach libpq as C strings, so a NUL byte would silently cut a value short (an
 // address with a tail would match the shorter address; a name would be stored truncated).
@@ -262,7 +313,8 @@ Status ClaimStatementName(const Statement& stmt) {
 }  // namespace
 
 Result<pqxx::result> Database::Run(PooledConnection& conn, pqxx::transaction_base& work,
-                                   const Statement& stmt, const Params& params) {
+                                   const Statement& stmt, const Params& params, bool& sent) {
+  sent = false;
   if (auto clean = RefuseNulBytes(stmt, params); !clean) return Fail(clean.error());
   auto started = std::chrono::steady_clock::now();
   auto elapsed_ms = [&] {
@@ -282,6 +334,7 @@ Result<pqxx::result> Database::Run(PooledConnection& conn, pqxx::transaction_bas
     std::vector<const char*> values;
     values.reserve(params.Values().size());
     for (const auto& v : params.Values()) values.push_back(v ? v->c_str() : nullptr);
+    sent = true;
     pqxx::result rows = work.exec_prepared(name, pqxx::prepare::make_dynamic_params(values));
     double ms = elapsed_ms();
     if (ms > static_cast<double>(kSlowStatement.count())) {
@@ -290,23 +343,38 @@ Result<pqxx::result> Database::Run(PooledConnection& conn, pqxx::transaction_bas
     return rows;
   } catch (const std::exception& e) {
     bool broken = false;
-    Error err = Translate(e, &stmt, broken);
-    if (broken) conn.broken = true;
+    Error err = TranslateOn(conn, e, &stmt, broken);
     LogStatement("SQL statement failed", stmt, elapsed_ms(), &err.message);
     return Fail(std::move(err));
   }
 }
 
+// A statement whose connection broke is tried once more on a fresh connection when it cannot
+// have run (it was never sent) or running it twice changes nothing (a read); a write that may
+// have reached the server is never repeated.
 Result<pqxx::result> Database::Exec(const Statement& stmt, const Params& params) {
+  for (int attempt = 0;; ++attempt) {
+    bool broken = false;
+    bool sent = false;
+    auto result = ExecOnce(stmt, params, broken, sent);
+    if (result) return result;
+    bool retry = broken && attempt == 0 && (!sent || IsReadOnly(stmt.sql));
+    if (retry) continue;
+    if (result.error().kind == ErrorKind::kUnavailable) UnavailableWatch::Note();
+    return result;
+  }
+}
+
+Result<pqxx::result> Database::ExecOnce(const Statement& stmt, const Params& params, bool& broken,
+                                        bool& sent) {
   auto conn = Checkout();
   if (!conn) return Fail(conn.error());
   Result<pqxx::result> result = Fail("statement did not run");
-  bool broken = false;
   try {
     pqxx::nontransaction work(*(*conn)->conn);
-    result = Run(**conn, work, stmt, params);
+    result = Run(**conn, work, stmt, params, sent);
   } catch (const std::exception& e) {
-    result = Fail(Translate(e, &stmt, broken));
+    result = Fail(TranslateOn(**conn, e, &stmt, broken));
   }
   broken = broken || (*conn)->broken;
   Return(std::move(*conn), broken);

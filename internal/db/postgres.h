@@ -82,6 +82,26 @@ class Executor {
   Result<int64_t> ExecAffected(const Statement& stmt, const Params& params = {});
 };
 
+// Tells the request running on this thread that one of its statements failed because the
+// database could not be reached (server down, connection lost, pool exhausted), so that the
+// request is answered "temporarily unavailable" instead of whatever its handler makes of the
+// failure. Watches nest; the innermost one on the thread is told.
+class UnavailableWatch {
+ public:
+  UnavailableWatch();
+  ~UnavailableWatch();
+  UnavailableWatch(const UnavailableWatch&) = delete;
+  UnavailableWatch& operator=(const UnavailableWatch&) = delete;
+
+  bool Seen() const { return seen_; }
+  // Called by the pool for each failure of kind kUnavailable it hands back.
+  static void Note();
+
+ private:
+  UnavailableWatch* outer_;
+  bool seen_ = false;
+};
+
 struct PoolOptions {
   int max_idle = 2;                      // 0 keeps no idle connection
   int max_open = 0;                      // 0 means no limit
@@ -139,10 +159,18 @@ class Database final : public Executor {
   Result<std::unique_ptr<PooledConnection>> Checkout();
   void Return(std::unique_ptr<PooledConnection> conn, bool broken);
   // Runs one statement in `work`, preparing it on the connection first when needed, and logs
-  // failed and slow statements (their SQL and name, never the bound values).
+  // failed and slow statements (their SQL and name, never the bound values). `sent` tells
+  // whether the statement may have reached the server.
   Result<pqxx::result> Run(PooledConnection& conn, pqxx::transaction_base& work,
-                           const Statement& stmt, const Params& params);
+                           const Statement& stmt, const Params& params, bool& sent);
+  // One attempt of Exec on one pooled connection; `broken` and `sent` describe a failure.
+  Result<pqxx::result> ExecOnce(const Statement& stmt, const Params& params, bool& broken,
+                                bool& sent);
   Error Translate(const std::exception& e, const Statement* stmt, bool& broken);
+  // Translate for a failure on `conn`: a session the server has closed (a terminated backend,
+  // a restart; reported as an ordinary SQL error) is a lost connection as well.
+  Error TranslateOn(PooledConnection& conn, const std::exception& e, const Statement* stmt,
+                    bool& broken);
 
   std::string dsn_;
   PoolOptions options_;
@@ -182,24 +210,38 @@ std::optional<util::Time> GetOptTime(const pqxx::field& f);
 // A jsonb column; SQL null gives `if_null`.
 nlohmann::json GetJson(const pqxx::field& f, const nlohmann::json& if_null);
 
+// A connection that breaks while the transaction is being opened has run nothing of it, so the
+// transaction is tried once more on a fresh connection. Once it is open nothing is repeated: a
+// failure later (in a statement or at commit) may leave an outcome the caller must not guess.
 template <class F>
 auto Database::InTransaction(F&& fn) -> decltype(fn(std::declval<Tx&>())) {
   using R = decltype(fn(std::declval<Tx&>()));
-  auto conn = Checkout();
-  if (!conn) return R(std::unexpect, conn.error());
-  bool broken = false;
-  R result = R(std::unexpect, Error("transaction did not run"));
-  try {
-    pqxx::work work(*(*conn)->conn);
-    Tx tx(*this, **conn, work);
-    result = fn(tx);
-    if (result.has_value()) work.commit();
-  } catch (const std::exception& e) {
-    result = R(std::unexpect, Translate(e, nullptr, broken));
+  for (int attempt = 0;; ++attempt) {
+    auto conn = Checkout();
+    if (!conn) {
+      UnavailableWatch::Note();
+      return R(std::unexpect, conn.error());
+    }
+    bool broken = false;
+    bool begun = false;
+    R result = R(std::unexpect, Error("transaction did not run"));
+    try {
+      pqxx::work work(*(*conn)->conn);
+      begun = true;
+      Tx tx(*this, **conn, work);
+      result = fn(tx);
+      if (result.has_value()) work.commit();
+    } catch (const std::exception& e) {
+      result = R(std::unexpect, TranslateOn(**conn, e, nullptr, broken));
+    }
+    broken = broken || (*conn)->broken;
+    Return(std::move(*conn), broken);
+    if (!result.has_value() && broken && !begun && attempt == 0) continue;
+    if (!result.has_value() && result.error().kind == ErrorKind::kUnavailable) {
+      UnavailableWatch::Note();
+    }
+    return result;
   }
-  broken = broken || (*conn)->broken;
-  Return(std::move(*conn), broken);
-  return result;
 }
 
 }  // namespace korvel::db

@@ -36,6 +36,12 @@ http::Middleware AuthMiddleware::RequireAuth() const {
       return;
     }
     auto user = auth_.ValidateToken(*token);
+    if (!user && user.error().kind == ErrorKind::kUnavailable) {
+      // The token may well be good; a 401 would sign the caller out for a database outage.
+      log().Errorf(user.error(), "AuthMiddleware::RequireAuth -> user lookup unavailable");
+      util::WriteServiceUnavailable(res, req, "AuthMiddleware::RequireAuth");
+      return;
+    }
     if (!user) {
       log().Errorf(user.error(), "AuthMiddleware::RequireAuth -> Invalid token");
       WriteAuthError(res, 401, "Invalid or expired token");

@@ -5,6 +5,7 @@
 
 #include "internal/appcontext/context.h"
 #include "internal/contract/response.h"
+#include "internal/db/postgres.h"
 #include "internal/logger/logger.h"
 #include "internal/util/response.h"
 #include "internal/util/strings.h"
@@ -75,6 +76,18 @@ void HTTPStatLogger(http::Request& req, http::Response& res, http::Chain& next) 
   }
   message += "]";
   appcontext::NewContextLogger(req.context, "HTTPStatLogger").Infof(message, stats);
+}
+
+void DatabaseAvailability(http::Request& req, http::Response& res, http::Chain& next) {
+  db::UnavailableWatch watch;
+  next.Next(req, res);
+  // A reply the handler built from a failed lookup ("invalid credentials", "Invalid or
+  // expired token", a 500) would make a client sign out or give up on good data.
+  if (watch.Seen() && res.status >= 400) {
+    appcontext::NewContextLogger(req.context, "Middleware::DatabaseAvailability")
+        .Error("Middleware::DatabaseAvailability -> database unavailable, answering 503");
+    util::WriteServiceUnavailable(res, req, "Middleware::DatabaseAvailability");
+  }
 }
 
 void PopulateContext(http::Request& req, http::Response& res, http::Chain& next) {

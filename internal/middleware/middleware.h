@@ -12,6 +12,9 @@ void CorrelationID(http::Request& req, http::Response& res, http::Chain& next);
 void Recover(http::Request& req, http::Response& res, http::Chain& next);
 // Writes "CompletedHTTPRequest" for every request but GET /health.
 void HTTPStatLogger(http::Request& req, http::Response& res, http::Chain& next);
+// Answers a failed request with the 503 envelope when one of its statements failed because
+// the database could not be reached: the failure says nothing about the request itself.
+void DatabaseAvailability(http::Request& req, http::Response& res, http::Chain& next);
 // Copies the client headers into the request context.
 void PopulateContext(http::Request& req, http::Response& res, http::Chain& next);
 

@@ -35,6 +35,52 @@ std::string JoinPath(std::string_view prefix, std::string_view relative) {
   return out.empty() ? "/" : out;
 }
 
+// Bytes a path may carry as they are; everything else is written as %XX. The router matches
+// decoded paths, so a redirect target is the decoded path encoded again: nothing the request
+// decoded (CR, LF, a space) reaches the Location header as a raw byte.
+bool IsPathChar(unsigned char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("-._~!$&'()*+,;=:@/").find(static_cast<char>(c)) !=
+         std::string_view::npos;
+}
+
+void AppendEscaped(std::string& out, unsigned char c) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out += '%';
+  out += kHex[c >> 4];
+  out += kHex[c & 0xF];
+}
+
+std::string EscapePath(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  for (char ch : path) {
+    auto c = static_cast<unsigned char>(ch);
+    if (IsPathChar(c)) {
+      out += ch;
+    } else {
+      AppendEscaped(out, c);
+    }
+  }
+  return out;
+}
+
+// The query is passed on as sent (its escapes stay as they are); only bytes that may not stand
+// in a header or a URL (controls, space, non-ASCII) are escaped.
+std::string EscapeRawQuery(std::string_view query) {
+  std::string out;
+  out.reserve(query.size());
+  for (char ch : query) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c <= 0x20 || c >= 0x7F) {
+      AppendEscaped(out, c);
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 void Chain::Next(Request& req, Response& res) {
@@ -124,11 +170,13 @@ const Route* Engine::Walk(const Node* node, const std::vector<std::string_view>&
 void Engine::ServeHTTP(Request& req, Response& res) const {
   Chain chain(global_, dispatch_);
   chain.Next(req, res);
+  res.DropUnsafeHeaders();
 }
 
 void Engine::ServeRefused(Request& req, Response& res, const HandlerFunc& reply) const {
   Chain chain(global_, reply);
   chain.Next(req, res);
+  res.DropUnsafeHeaders();
 }
 
 void Engine::Dispatch(Request& req, Response& res) const {
@@ -151,8 +199,8 @@ void Engine::Dispatch(Request& req, Response& res) const {
     std::string other =
         req.path.back() == '/' ? req.path.substr(0, req.path.size() - 1) : req.path + "/";
     if (Find(req.method, other).route) {
-      std::string location = other;
-      if (!req.raw_query.empty()) location += "?" + req.raw_query;
+      std::string location = EscapePath(other);
+      if (!req.raw_query.empty()) location += "?" + EscapeRawQuery(req.raw_query);
       res.SetHeader("Location", location);
       int status = req.method == "GET" ? 301 : 307;
       res.Write(status, "");

@@ -1,6 +1,49 @@
 #include "internal/router/http.h"
 
+#include "internal/logger/logger.h"
+
 namespace korvel::http {
+
+namespace {
+
+bool IsTokenChar(unsigned char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// The header name as it may appear in a log line: bytes outside printable ASCII become '?'.
+std::string PrintableName(std::string_view name) {
+  std::string out(name.substr(0, 64));
+  for (char& c : out) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7F) c = '?';
+  }
+  return out;
+}
+
+void LogRefusedHeader(std::string_view name, std::string_view value) {
+  // The value is not logged: it may be long, and it is whatever the request made it.
+  logger::Write(logger::Level::kError, "Response -> reply header refused: invalid characters",
+                {{"header", PrintableName(name)}, {"value_length", value.size()}});
+}
+
+}  // namespace
+
+bool IsSafeHeaderName(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    if (!IsTokenChar(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+bool IsSafeHeaderValue(std::string_view value) {
+  for (char c : value) {
+    auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return false;
+  }
+  return true;
+}
 
 std::string Request::Header(std::string_view name) const {
   auto it = headers.find(std::string(name));
@@ -21,8 +64,23 @@ std::optional<std::string> Request::Query(std::string_view name) const {
 }
 
 void Response::SetHeader(const std::string& name, const std::string& value) {
+  if (!IsSafeHeaderName(name) || !IsSafeHeaderValue(value)) {
+    LogRefusedHeader(name, value);
+    return;
+  }
   headers.erase(name);
   headers.emplace(name, value);
+}
+
+void Response::DropUnsafeHeaders() {
+  for (auto it = headers.begin(); it != headers.end();) {
+    if (IsSafeHeaderName(it->first) && IsSafeHeaderValue(it->second)) {
+      ++it;
+      continue;
+    }
+    LogRefusedHeader(it->first, it->second);
+    it = headers.erase(it);
+  }
 }
 
 void Response::Write(int status_code, std::string content) {

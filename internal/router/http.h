@@ -65,11 +65,20 @@ struct Response {
   std::string body;
   bool written = false;
 
+  // Sets a header, replacing one of the same name. A name that is not an HTTP token or a value
+  // with CR, LF or another control byte (tab aside) is refused: dropped and logged, so that no
+  // text from a request can add headers or a body to the reply.
   void SetHeader(const std::string& name, const std::string& value);
+  // Drops (and logs) every header SetHeader would refuse; for headers placed directly.
+  void DropUnsafeHeaders();
   bool HasHeader(const std::string& name) const { return headers.contains(name); }
   // Writes status and body; keeps a content type that is already set.
   void Write(int status_code, std::string content);
 };
+
+// Whether a reply header may carry this name and value (see Response::SetHeader).
+bool IsSafeHeaderName(std::string_view name);
+bool IsSafeHeaderValue(std::string_view value);
 
 // The standard reason phrase of a status code ("Not Found").
 const char* StatusText(int status);

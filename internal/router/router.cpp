@@ -63,6 +63,7 @@ std::unique_ptr<http::Engine> Router::Init() const {
   engine->Use(middleware::Recover);
   engine->Use(middleware::HTTPStatLogger);
   engine->Use(middleware::PopulateContext);
+  engine->Use(middleware::DatabaseAvailability);
   InstallRoutes(*engine);
   return engine;
 }

@@ -100,13 +100,31 @@ std::optional<int64_t> ParseDecimal(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// Thrown by the parser callback to stop at the first container nested too deep.
+struct NestingTooDeep {};
+
+bool LimitDepth(int depth, nlohmann::json::parse_event_t event, nlohmann::json& /*parsed*/) {
+  // `depth` counts the containers already open around the one that starts here.
+  bool opens = event == nlohmann::json::parse_event_t::object_start ||
+               event == nlohmann::json::parse_event_t::array_start;
+  if (opens && depth >= kMaxBodyDepth) throw NestingTooDeep{};
+  return true;
+}
+
+}  // namespace
+
 Result<nlohmann::json> ParseJsonObject(std::string_view body) {
   if (IsBlank(body)) return BindingFailure(std::string(kBodyPrefix) + "unexpected end of input");
   nlohmann::json parsed;
   try {
-    parsed = nlohmann::json::parse(body);
+    parsed = nlohmann::json::parse(body, LimitDepth);
   } catch (const nlohmann::json::exception& e) {
     return BindingFailure(std::string(kBodyPrefix) + ParserMessage(e));
+  } catch (const NestingTooDeep&) {
+    return BindingFailure(std::string(kBodyPrefix) + "nesting deeper than " +
+                          std::to_string(kMaxBodyDepth) + " levels");
   }
   if (!parsed.is_object()) {
     return BindingFailure(std::string(kBodyPrefix) + "expected a JSON object");
@@ -118,6 +136,29 @@ Result<nlohmann::json> ParseJsonObject(std::string_view body) {
 
 ObjectReader::ObjectReader(const nlohmann::json& object, std::string path)
     : object_(object), path_(std::move(path)) {}
+
+ObjectReader::ObjectReader(nlohmann::json& object, std::string path)
+    : object_(object), movable_(&object), path_(std::move(path)) {}
+
+void ObjectReader::Take(const nlohmann::json& value, nlohmann::json& out) {
+  // `value` lies inside the object this reader may change whenever movable_ is set.
+  if (movable_ != nullptr) {
+    out = std::move(const_cast<nlohmann::json&>(value));
+  } else {
+    out = value;
+  }
+}
+
+void ObjectReader::Take(const nlohmann::json& value, std::optional<nlohmann::json>& out) {
+  if (!out) out.emplace();
+  Take(value, *out);
+}
+
+ObjectReader ObjectReader::ElementReader(const nlohmann::json& element, std::string path) const {
+  if (movable_ != nullptr)
+    return ObjectReader(const_cast<nlohmann::json&>(element), std::move(path));
+  return ObjectReader(element, std::move(path));
+}
 
 const nlohmann::json* ObjectReader::Lookup(std::string_view key) const {
   if (failed_ || !object_.is_object()) return nullptr;
@@ -267,7 +308,7 @@ ObjectReader& ObjectReader::Object(std::string_view key, std::optional<nlohmann:
     Refuse(PathOf(key), "must be an object");
     return *this;
   }
-  out = *value;
+  Take(*value, out);
   return *this;
 }
 
@@ -280,13 +321,13 @@ ObjectReader& ObjectReader::Object(std::string_view key, nlohmann::json& out) {
 
 ObjectReader& ObjectReader::Any(std::string_view key, std::optional<nlohmann::json>& out) {
   const nlohmann::json* value = Lookup(key);
-  if (value != nullptr) out = *value;
+  if (value != nullptr) Take(*value, out);
   return *this;
 }
 
 ObjectReader& ObjectReader::Any(std::string_view key, nlohmann::json& out) {
   const nlohmann::json* value = Lookup(key);
-  if (value != nullptr) out = *value;
+  if (value != nullptr) Take(*value, out);
   return *this;
 }
 

@@ -17,10 +17,15 @@
 
 namespace korvel::binding {
 
+// Arrays and objects may nest this deep in a request body (the body's own object counts as the
+// first level). Far beyond any real document, and low enough that the recursive parts of the
+// JSON library (copies, dump()) stay well inside a worker's stack.
+inline constexpr int kMaxBodyDepth = 64;
+
 // Parses a request body that must be exactly one JSON object. An empty body, text that is not
-// JSON and any other top-level value are binding failures (kind kValidation) whose message
-// starts with "invalid request body: ". The message never carries more than a short excerpt of
-// the body.
+// JSON, nesting deeper than kMaxBodyDepth and any other top-level value are binding failures
+// (kind kValidation) whose message starts with "invalid request body: ". The message never
+// carries more than a short excerpt of the body.
 Result<nlohmann::json> ParseJsonObject(std::string_view body);
 
 // Reads the fields of one JSON object into a request record.
@@ -42,6 +47,9 @@ class ObjectReader {
   // `object` must be a JSON object and must outlive the reader. `path` prefixes the keys in
   // failure texts ("items[2]" for a list element); empty at the top level.
   explicit ObjectReader(const nlohmann::json& object, std::string path = {});
+  // A reader over a parsed body the caller no longer needs: Object and Any move the values
+  // they read out of it (leaving null behind) instead of copying them. Read each key once.
+  explicit ObjectReader(nlohmann::json& object, std::string path = {});
 
   ObjectReader& String(std::string_view key, std::optional<std::string>& out);
   ObjectReader& String(std::string_view key, std::string& out);
@@ -81,6 +89,11 @@ class ObjectReader {
  private:
   // The value under `key`, or nullptr when absent, null, or a failure is already recorded.
   const nlohmann::json* Lookup(std::string_view key) const;
+  // Stores the looked-up `value` into `out`: moved when the reader may move, else copied.
+  void Take(const nlohmann::json& value, nlohmann::json& out);
+  void Take(const nlohmann::json& value, std::optional<nlohmann::json>& out);
+  // A reader for one element of a list, movable when this reader is.
+  ObjectReader ElementReader(const nlohmann::json& element, std::string path) const;
   std::string PathOf(std::string_view key) const;
   std::string ElementPath(std::string_view key, size_t index) const;
   void Refuse(const std::string& path, std::string_view what);
@@ -93,6 +106,7 @@ class ObjectReader {
   bool ExpectArray(std::string_view key, const nlohmann::json& value);
 
   const nlohmann::json& object_;
+  nlohmann::json* movable_ = nullptr;  // the same object, when values may be moved out of it
   std::string path_;
   bool failed_ = false;
   std::string failure_;
@@ -112,7 +126,7 @@ ObjectReader& ObjectReader::ObjectList(std::string_view key, std::optional<std::
       Refuse(path, "must be an object");
       return *this;
     }
-    ObjectReader reader(element, path);
+    ObjectReader reader = ElementReader(element, std::move(path));
     T& item = items.emplace_back();
     fn(reader, item);
     if (reader.failed_) {

@@ -61,4 +61,13 @@ void WriteJSON(http::Response& res, int status, const contract::Json& body) {
   res.body = Serialize(body);
 }
 
+void WriteServiceUnavailable(http::Response& res, const http::Request& req,
+                             std::string_view method) {
+  auto envelope = contract::BuildErrorResponse({contract::NewResponseError(
+      constants::kCodeUnavailable, "", "Service temporarily unavailable")});
+  res.headers.erase("Content-Type");
+  res.SetHeader("Content-Type", "application/json");
+  WriteResponse(res, req, envelope, 503, method);
+}
+
 }  // namespace korvel::util

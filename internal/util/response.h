@@ -19,6 +19,11 @@ void HandleResponse(http::Response& res, const http::Request& req,
 void WriteResponse(http::Response& res, const http::Request& req,
                    const contract::Response& envelope, int status, std::string_view method);
 
+// Replaces whatever reply was written with the 503 envelope {code "503", cause
+// "Service temporarily unavailable"}: the database could not be reached for this request.
+void WriteServiceUnavailable(http::Response& res, const http::Request& req,
+                             std::string_view method);
+
 // Writes any JSON value with the given status (the direct reply family).
 void WriteJSON(http::Response& res, int status, const contract::Json& body);
 

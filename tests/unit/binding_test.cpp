@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvel::binding {
@@ -54,6 +55,49 @@ TEST(BindingParseJsonObject, AcceptsObjects) {
   auto parsed = ParseJsonObject(" {\"name\": \"Ann\", \"n\": [1]} ");
   ASSERT_TRUE(parsed.has_value());
   EXPECT_EQ((*parsed)["name"], "Ann");
+}
+
+// `levels` containers of the given kind nested inside each other around a 1.
+std::string Nested(int levels, bool arrays) {
+  std::string text;
+  for (int i = 0; i < levels; ++i) text += arrays ? "[" : "{\"a\":";
+  text += "1";
+  text.append(levels, arrays ? ']' : '}');
+  return text;
+}
+
+TEST(BindingParseJsonObject, LimitsNestingDepth) {
+  const std::string refused = "invalid request body: nesting deeper than 64 levels";
+  struct Case {
+    std::string name;
+    std::string body;
+    bool accepted;
+  };
+  // The body's own object is the first level.
+  const std::vector<Case> cases = {
+      {"objects at the limit", Nested(kMaxBodyDepth, false), true},
+      {"objects one past the limit", Nested(kMaxBodyDepth + 1, false), false},
+      {"arrays at the limit", "{\"a\":" + Nested(kMaxBodyDepth - 1, true) + "}", true},
+      {"arrays one past the limit", "{\"a\":" + Nested(kMaxBodyDepth, true) + "}", false},
+      // The body that used to overflow the stack of the worker that copied it.
+      {"70000 levels in a stored field",
+       "{\"name\":\"x\",\"metadata\":" + Nested(70000, false) + "}", false},
+      {"top-level arrays", Nested(200000, true), false},
+      // Unclosed: the depth is refused before the end of the input is missed.
+      {"unclosed", std::string(100000, '['), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto parsed = ParseJsonObject(c.body);
+    if (c.accepted) {
+      ASSERT_TRUE(parsed.has_value()) << parsed.error().message;
+      EXPECT_EQ(nlohmann::json::parse(parsed->dump()), *parsed);
+    } else {
+      ASSERT_FALSE(parsed.has_value());
+      EXPECT_EQ(parsed.error().kind, ErrorKind::kValidation);
+      EXPECT_EQ(parsed.error().message, refused);
+    }
+  }
 }
 
 TEST(BindingParseJsonObject, FailureTextStaysShortAndPrintable) {
@@ -149,6 +193,50 @@ TEST(BindingObjectReader, ReadsEveryKind) {
   ASSERT_EQ(rec.items->size(), 1u);
   EXPECT_EQ((*rec.items)[0].quantity, 2);
   EXPECT_EQ((*rec.items)[0].modifiers, (std::vector<nlohmann::json>{"hot"}));
+}
+
+// A reader over a body it may change hands the object values over instead of copying them;
+// one over a const body leaves it as it was.
+TEST(BindingObjectReader, MovesObjectValuesOutOfABodyItMayChange) {
+  const auto original = nlohmann::json::parse(R"({
+    "metadata": {"deep": {"k": [1, 2]}}, "extra": [{"x": 1}],
+    "items": [{"attrs": {"size": "L"}}]})");
+  struct Read {
+    nlohmann::json metadata;
+    std::optional<nlohmann::json> extra;
+    std::vector<nlohmann::json> attrs;
+  };
+  auto read = [](ObjectReader& r, Read& out) {
+    std::optional<std::vector<int>> items;
+    r.Object("metadata", out.metadata)
+        .Any("extra", out.extra)
+        .ObjectList("items", items,
+                    [&](ObjectReader& e, int&) { e.Object("attrs", out.attrs.emplace_back()); });
+    return r.Finish();
+  };
+  for (bool movable : {false, true}) {
+    SCOPED_TRACE(movable ? "movable" : "const");
+    nlohmann::json body = original;
+    Read out;
+    if (movable) {
+      ObjectReader r(body);
+      ASSERT_TRUE(read(r, out).has_value());
+    } else {
+      ObjectReader r(std::as_const(body));
+      ASSERT_TRUE(read(r, out).has_value());
+    }
+    EXPECT_EQ(out.metadata, original["metadata"]);
+    EXPECT_EQ(out.extra, original["extra"]);
+    ASSERT_EQ(out.attrs.size(), 1u);
+    EXPECT_EQ(out.attrs[0], original["items"][0]["attrs"]);
+    if (movable) {
+      EXPECT_TRUE(body["metadata"].is_null());
+      EXPECT_TRUE(body["extra"].is_null());
+      EXPECT_TRUE(body["items"][0]["attrs"].is_null());
+    } else {
+      EXPECT_EQ(body, original);
+    }
+  }
 }
 
 TEST(BindingObjectReader, AbsentAndNullAreNotGiven) {

@@ -6,10 +6,13 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "internal/appcontext/context.h"
+#include "internal/db/postgres.h"
 #include "internal/logger/logger.h"
+#include "internal/middleware/auth_middleware.h"
 #include "internal/middleware/middleware.h"
 #include "internal/router/engine.h"
 #include "tests/support/text_checks.h"
@@ -156,6 +159,145 @@ TEST_F(GlobalChainTest, HandlerExceptionBecomesThe900Envelope) {
 
   // And the chain keeps serving.
   EXPECT_EQ(Get("/probe").status, 200);
+}
+
+// The echoed correlation id is a reply header: one with CR, LF or other control bytes is not
+// echoed (it could add headers to the reply), and the request is served as usual.
+TEST_F(GlobalChainTest, CorrelationIdWithControlBytesIsNotEchoed) {
+  const std::vector<std::string> ids = {"a\r\nSet-Cookie: session=attacker",
+                                        std::string("a\0b", 3), "a\x1b[31m"};
+  for (const std::string& id : ids) {
+    Response res = Get("/probe", {{"debug-id", id}});
+    EXPECT_EQ(res.status, 200);
+    EXPECT_EQ(res.headers.count("debug-id"), 0u);
+    EXPECT_EQ(res.headers.count("Set-Cookie"), 0u);
+  }
+}
+
+// ---- database outages ----
+
+const nlohmann::json kUnavailableEnvelope = nlohmann::json::parse(R"({"success":false,
+    "data":null,"errors":[{"code":"503","entity":"","cause":"Service temporarily unavailable"}]})");
+
+// A token check whose outcome the test chooses.
+class FakeAuthService : public korvel::service::AuthService {
+ public:
+  korvel::Result<korvel::contract::UserResponse> outcome;
+  korvel::Result<korvel::contract::LoginResponse> Login(
+      const korvel::appcontext::Context&, const korvel::contract::LoginRequest&) const override {
+    return korvel::Fail("unused");
+  }
+  korvel::Result<korvel::contract::UserResponse> ValidateToken(std::string_view) const override {
+    // As the pool does when a statement meets an outage.
+    if (!outcome && outcome.error().kind == korvel::ErrorKind::kUnavailable) {
+      korvel::db::UnavailableWatch::Note();
+    }
+    return outcome;
+  }
+  korvel::Result<korvel::contract::LoginResponse> RefreshToken(const korvel::appcontext::Context&,
+                                                               std::string_view) const override {
+    return korvel::Fail("unused");
+  }
+  korvel::Status Logout(const korvel::appcontext::Context&, std::string_view) const override {
+    return {};
+  }
+};
+
+// A failed user lookup signs the caller out only when the user is really missing or
+// deactivated; an unreachable database is answered 503, so clients keep their session.
+TEST(TokenGuard, DatabaseOutageIsUnavailableNotUnauthorized) {
+  struct Case {
+    const char* name;
+    korvel::Error error;
+    int status;
+  };
+  const Case cases[] = {
+      {"outage",
+       korvel::Error("user not found: user not found: database connection lost",
+                     korvel::ErrorKind::kUnavailable),
+       503},
+      {"pool exhausted",
+       korvel::Error("user not found: failed to acquire a database connection",
+                     korvel::ErrorKind::kUnavailable),
+       503},
+      {"deleted user", korvel::Wrap("user not found", korvel::NotFoundError()), 401},
+      {"deactivated user", korvel::Error("user account is deactivated"), 401},
+      {"forged token", korvel::Error("invalid token: token signature is invalid"), 401},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Unguarded (the guard alone) and with the global availability check.
+    for (bool global : {false, true}) {
+      FakeAuthService auth;
+      auth.outcome = korvel::Fail(c.error);
+      korvel::middleware::AuthMiddleware guard(auth);
+      Engine engine;
+      if (global) engine.Use(korvel::middleware::DatabaseAvailability);
+      engine.Group("", {guard.RequireAuth()}).GET("/guarded", [](Request&, Response& res) {
+        res.Write(200, "{}");
+      });
+      Request req;
+      req.method = "GET";
+      req.path = "/guarded";
+      req.headers.emplace("Authorization", "Bearer a.b.c");
+      Response res;
+      engine.ServeHTTP(req, res);
+      EXPECT_EQ(res.status, c.status);
+      auto body = nlohmann::json::parse(res.body);
+      if (c.status == 503) {
+        EXPECT_EQ(body, kUnavailableEnvelope);
+      } else {
+        EXPECT_EQ(body["error"], "auth_error");
+        EXPECT_EQ(body["message"], "Invalid or expired token");
+      }
+    }
+  }
+}
+
+// Any failed reply of a request whose statement met an outage becomes the 503 envelope; a
+// request that met none, or that succeeded after all, keeps its own reply.
+TEST(DatabaseAvailability, FailedRepliesAfterAnOutageBecome503) {
+  struct Case {
+    const char* name;
+    bool outage;
+    int status;
+    int expected;
+  };
+  const Case cases[] = {
+      {"500 after an outage", true, 500, 503},
+      {"404 after an outage", true, 404, 503},
+      {"401 after an outage", true, 401, 503},
+      {"success despite a failed attempt", true, 200, 200},
+      {"500 without an outage", false, 500, 500},
+      {"400 without an outage", false, 400, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engine engine;
+    engine.Use(korvel::middleware::JsonAPI);
+    engine.Use(korvel::middleware::DatabaseAvailability);
+    engine.Group("").GET("/x", [&](Request&, Response& res) {
+      if (c.outage) korvel::db::UnavailableWatch::Note();
+      res.SetHeader("Content-Type", "text/plain");
+      res.Write(c.status, "handler's own reply");
+    });
+    Request req;
+    req.method = "GET";
+    req.path = "/x";
+    Response res;
+    engine.ServeHTTP(req, res);
+    EXPECT_EQ(res.status, c.expected);
+    if (c.expected == 503) {
+      EXPECT_EQ(nlohmann::json::parse(res.body), kUnavailableEnvelope);
+      EXPECT_EQ(Header(res, "Content-Type"), "application/json");
+    } else {
+      EXPECT_EQ(res.body, "handler's own reply");
+    }
+  }
+  // Outside any request nothing is recorded, and the next request starts clean.
+  korvel::db::UnavailableWatch::Note();
+  korvel::db::UnavailableWatch watch;
+  EXPECT_FALSE(watch.Seen());
 }
 
 TEST(FromRequestContext, ParsesOnlyUuidsAndKeepsTheRestAsText) {

@@ -172,6 +172,76 @@ TEST_F(EngineTest, TrailingSlashRedirectsToTheRoute) {
   EXPECT_EQ(HandlerOf(Serve(engine, "GET", "/files/list/")), "List");
 }
 
+// The redirect target is the decoded path encoded again: what the request decoded (CR, LF,
+// spaces, a percent sign, bytes above ASCII) never reaches the Location header as a raw byte.
+TEST_F(EngineTest, TrailingSlashRedirectKeepsThePathEncoded) {
+  struct Case {
+    std::string path;
+    std::string query;
+    std::string location;
+  };
+  const std::vector<Case> cases = {
+      {"/api/v1/customers/a\r\nSet-Cookie: session=attacker/", "",
+       "/api/v1/customers/a%0D%0ASet-Cookie:%20session=attacker"},
+      {"/api/v1/customers/50%\x01\x7f\xc3\xa9/", "", "/api/v1/customers/50%25%01%7F%C3%A9"},
+      {"/api/v1/customers/it's@home;v=1/", "", "/api/v1/customers/it's@home;v=1"},
+      {"/api/v1/customers/", "q=a%0d%0ab&x=\r\n y", "/api/v1/customers?q=a%0d%0ab&x=%0D%0A%20y"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location);
+    Response res = Serve(engine_, "GET", c.path, "", c.query);
+    EXPECT_EQ(res.status, 301);
+    EXPECT_EQ(Header(res, "Location"), c.location);
+  }
+}
+
+// No reply header name or value may carry CR, LF or another control byte, whether it is set
+// through SetHeader or placed in the map directly; the rest of the reply is kept.
+TEST(EngineReplyHeaders, HeadersWithControlBytesAreDropped) {
+  struct Case {
+    std::string name;
+    std::string value;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"X-Plain", "value with spaces, tabs\tand \xc3\xa9", true},
+      {"X-Empty", "", true},
+      {"X-CrLf", "a\r\nSet-Cookie: session=attacker", false},
+      {"X-Lf", "a\nb", false},
+      {"X-Cr", "a\rb", false},
+      {"X-Nul", std::string("a\0b", 3), false},
+      {"X-Del", "a\x7f", false},
+      {"X-Bell", "a\x07", false},
+      {"Bad Name", "v", false},
+      {"Bad:Name", "v", false},
+      {"X-Name\r\nInjected", "v", false},
+      {"", "v", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Response set;
+    set.SetHeader(c.name, c.value);
+    EXPECT_EQ(set.headers.count(c.name), c.kept ? 1u : 0u);
+
+    Engine engine;
+    engine.Group("").GET("/direct", [&](Request&, Response& res) {
+      res.headers.emplace(c.name, c.value);
+      res.SetHeader("X-Safe", "ok");
+      res.Write(200, "{}");
+    });
+    Response served = Serve(engine, "GET", "/direct");
+    EXPECT_EQ(served.status, 200);
+    EXPECT_EQ(served.body, "{}");
+    EXPECT_EQ(served.headers.count(c.name), c.kept ? 1u : 0u);
+    EXPECT_EQ(Header(served, "X-Safe"), "ok");
+  }
+  // A refused value leaves an earlier good one in place.
+  Response res;
+  res.SetHeader("Location", "/good");
+  res.SetHeader("Location", "/bad\r\nX: y");
+  EXPECT_EQ(Header(res, "Location"), "/good");
+}
+
 // Records the order in which the parts of a chain ran.
 struct Trace {
   std::vector<std::string> steps;

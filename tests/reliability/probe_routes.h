@@ -1,0 +1,126 @@
+#pragma once
+
+// The routes the standing probes walk. One line per route: a new route is probed by adding its
+// line here (ids in the path as {placeholders}, filled with the records of one organization).
+
+#include <string>
+#include <vector>
+
+namespace korvel::testing {
+
+struct ProbeRoute {
+  std::string method;
+  std::string path;  // may hold {category}, {product}, {customer}, {payment_method}, {user},
+                     // {outlet}, {inventory}, {organization}
+  std::string body;  // a well-formed body for POST and PUT ("" for none)
+};
+
+// Every route behind the token guard.
+inline const std::vector<ProbeRoute>& GuardedRoutes() {
+  static const std::vector<ProbeRoute> routes = {
+      {"POST", "/api/v1/users",
+       R"({"name":"Beta","email":"beta-user@example.com","password":"secret","role":"cashier"})"},
+      {"GET", "/api/v1/users", ""},
+      {"GET", "/api/v1/users/{user}", ""},
+      {"PUT", "/api/v1/users/{user}", R"({"name":"Beta"})"},
+      {"DELETE", "/api/v1/users/{user}", ""},
+      {"PUT", "/api/v1/users/{user}/activate", ""},
+      {"PUT", "/api/v1/users/{user}/deactivate", ""},
+      {"PUT", "/api/v1/users/{user}/password",
+       R"({"current_password":"x","new_password":"beta-secret"})"},
+      {"GET", "/api/v1/organizations", ""},
+      {"GET", "/api/v1/organizations/{organization}", ""},
+      {"PUT", "/api/v1/organizations/{organization}", R"({"name":"Beta"})"},
+      {"DELETE", "/api/v1/organizations/{organization}", ""},
+      {"POST", "/api/v1/categories", R"({"name":"Beta"})"},
+      {"GET", "/api/v1/categories", ""},
+      {"GET", "/api/v1/categories/{category}", ""},
+      {"PUT", "/api/v1/categories/{category}", R"({"name":"Beta"})"},
+      {"DELETE", "/api/v1/categories/{category}", ""},
+      {"POST", "/api/v1/products",
+       R"({"category_id":"{category}","name":"Beta","price":1,"cost":1})"},
+      {"GET", "/api/v1/products", ""},
+      {"GET", "/api/v1/products/{product}", ""},
+      {"PUT", "/api/v1/products/{product}", R"({"name":"Beta"})"},
+      {"DELETE", "/api/v1/products/{product}", ""},
+      {"POST", "/api/v1/inventory",
+       R"({"outlet_id":"{outlet}","product_id":"{product}","quantity":1,"reorder_level":1})"},
+      {"GET", "/api/v1/inventory", ""},
+      {"GET", "/api/v1/inventory/{inventory}", ""},
+      {"PUT", "/api/v1/inventory/{inventory}", R"({"quantity":99,"reorder_level":9})"},
+      {"DELETE", "/api/v1/inventory/{inventory}", ""},
+      {"POST", "/api/v1/inventory/adjust",
+       R"({"product_id":"{product}","outlet_id":"{outlet}","delta":5,"reason":"probe"})"},
+      {"GET", "/api/v1/inventory/movements", ""},
+      {"GET", "/api/v1/inventory/low-stock/{outlet}", ""},
+      {"GET", "/api/v1/inventory/zero-stock/{outlet}", ""},
+      {"POST", "/api/v1/payment-methods",
+       R"({"organization_id":"{organization}","name":"Beta","type":"card"})"},
+      {"GET", "/api/v1/payment-methods", ""},
+      {"GET", "/api/v1/payment-methods/{payment_method}", ""},
+      {"PUT", "/api/v1/payment-methods/{payment_method}", R"({"name":"Beta"})"},
+      {"DELETE", "/api/v1/payment-methods/{payment_method}", ""},
+      {"GET", "/api/v1/payment-methods/organization/{organization}/active", ""},
+      {"GET", "/api/v1/outlets/list", ""},
+      {"GET", "/api/v1/outlets/{outlet}", ""},
+      {"PUT", "/api/v1/outlets/{outlet}", R"({"name":"Beta"})"},
+      {"GET", "/api/v1/outlets/printer-setting/{outlet}", ""},
+      {"PUT", "/api/v1/outlets/printer-setting/{outlet}",
+       R"({"outlet_name":"Beta","footer":"Beta"})"},
+      {"POST", "/api/v1/customers", R"({"name":"Beta"})"},
+      {"GET", "/api/v1/customers", ""},
+      {"GET", "/api/v1/customers/{customer}", ""},
+      {"PUT", "/api/v1/customers/{customer}", R"({"name":"Beta"})"},
+      {"DELETE", "/api/v1/customers/{customer}", ""},
+      {"POST", "/api/v1/customers/set-default", R"({"customer_id":"{customer}"})"},
+      {"GET", "/api/v1/customers/default", ""},
+  };
+  return routes;
+}
+
+// Routes that take a JSON body, for the bad-input table.
+inline std::vector<ProbeRoute> BodyRoutes() {
+  std::vector<ProbeRoute> out;
+  for (const auto& r : GuardedRoutes()) {
+    if (!r.body.empty()) out.push_back(r);
+  }
+  out.push_back({"POST", "/api/v1/auth/login", R"({"email":"a@example.com","password":"x"})"});
+  out.push_back({"POST", "/api/v1/organizations", R"({"organization_name":"x"})"});
+  return out;
+}
+
+// List routes and the query keys they filter by, for injection strings.
+struct ProbeFilter {
+  std::string path;
+  std::vector<std::string> keys;
+};
+inline const std::vector<ProbeFilter>& FilterRoutes() {
+  static const std::vector<ProbeFilter> filters = {
+      {"/api/v1/users", {"search", "role", "outlet_id", "is_active", "page", "limit"}},
+      {"/api/v1/categories", {"search", "business_type", "page", "limit"}},
+      {"/api/v1/products",
+       {"search", "business_type", "category_id", "is_active", "min_price", "max_price", "page",
+        "limit"}},
+      {"/api/v1/inventory", {"outlet_id", "product_id", "page", "limit"}},
+      {"/api/v1/inventory/movements", {"outlet_id", "product_id", "type", "page", "limit"}},
+      {"/api/v1/payment-methods", {"search", "type", "is_active", "page", "limit"}},
+      {"/api/v1/outlets/list", {"search", "page", "limit"}},
+      {"/api/v1/customers", {"search", "is_active", "page", "limit"}},
+  };
+  return filters;
+}
+
+// Fills the {placeholders} of `text` from `ids` (placeholder name -> id).
+template <class Map>
+std::string FillIds(std::string text, const Map& ids) {
+  for (const auto& [name, id] : ids) {
+    const std::string placeholder = "{" + name + "}";
+    for (size_t pos = text.find(placeholder); pos != std::string::npos;
+         pos = text.find(placeholder, pos + id.size())) {
+      text.replace(pos, placeholder.size(), id);
+    }
+  }
+  return text;
+}
+
+}  // namespace korvel::testing
