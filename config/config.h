@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "internal/util/error.h"
 
@@ -13,6 +14,10 @@ struct Server {
   std::string port;
   std::string common_url;
   std::string local_url;
+  // Browser origins allowed to call the API ("*" for any); empty sends no CORS headers.
+  std::vector<std::string> cors_allowed_origins;
+  // Serves GET /metrics when true.
+  bool metrics_enabled = true;
 };
 
 struct Database {
