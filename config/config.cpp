@@ -58,6 +58,28 @@ struct Decoder {
     }
   }
 
+  // A list of texts; a single scalar counts as a list of one.
+  void TextList(const YAML::Node& map, std::string_view key, std::vector<std::string>& out) {
+    YAML::Node node = Child(map, key);
+    if (!node || node.IsNull()) return;
+    if (node.IsScalar()) {
+      out = {node.Scalar()};
+      return;
+    }
+    if (!node.IsSequence()) {
+      Fail(key, "expected a list of texts");
+      return;
+    }
+    out.clear();
+    for (const auto& item : node) {
+      if (!item.IsScalar()) {
+        Fail(key, "expected a list of texts");
+        return;
+      }
+      out.push_back(item.Scalar());
+    }
+  }
+
   YAML::Node Section(const YAML::Node& map, std::string_view key) {
     YAML::Node node = Child(map, key);
     if (node && !node.IsNull() && !node.IsMap()) {
@@ -132,6 +154,8 @@ Result<Config> ParseConfig(std::string_view yaml_text) {
   d.Integer(server, "write-timeout-in-second", cfg.server.write_timeout_seconds);
   d.Integer(server, "max-header-bytes", cfg.server.max_header_bytes);
   d.Integer(server, "max-header-count", cfg.server.max_header_count);
+  d.TextList(server, "cors-allowed-origins", cfg.server.cors_allowed_origins);
+  d.Boolean(server, "metrics-enabled", cfg.server.metrics_enabled);
 
   YAML::Node pg = d.Section(root, "postgresql");
   d.Text(pg, "host", cfg.database.host);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "internal/util/error.h"
 
@@ -22,6 +23,10 @@ struct Server {
   int write_timeout_seconds = 0;
   int max_header_bytes = 0;
   int max_header_count = 0;
+  // Browser origins allowed to call the API ("*" for any); empty sends no CORS headers.
+  std::vector<std::string> cors_allowed_origins;
+  // Serves GET /metrics when true.
+  bool metrics_enabled = true;
 };
 
 struct Database {

@@ -3,6 +3,7 @@
 
 #include "config/config.h"
 #include "internal/app/app.h"
+#include "internal/app/migrate.h"
 #include "internal/app/superadmin.h"
 #include "internal/db/postgres.h"
 #include "internal/logger/logger.h"
@@ -11,6 +12,9 @@ int main(int argc, char** argv) {
   using namespace korvel;
   if (argc > 1 && std::string(argv[1]) == "create-superadmin") {
     return app::RunCreateSuperAdmin(argc, argv, std::cin, std::cout, std::cerr);
+  }
+  if (argc > 1 && std::string(argv[1]) == "migrate") {
+    return app::RunMigrate(argc, argv, std::cout, std::cerr);
   }
   app::PrepareSignals();
 

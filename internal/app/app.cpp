@@ -95,6 +95,7 @@ Status App::Initialize(const config::Config& cfg) {
 
   router::Dependencies deps;
   deps.config = config_;
+  deps.database = &db_;
   deps.auth = auth_middleware_.get();
   deps.auth_service = services_->auth.get();
   deps.user_service = services_->user.get();

@@ -113,6 +113,8 @@ class App {
   // Serves on ":port" until SIGINT or SIGTERM, then shuts down gracefully within 30 seconds.
   // SIGINT and SIGTERM must be blocked in every thread before it is called.
   Status Start(const std::string& port);
+  // The engine with the middleware and route table Start serves (for in-process use).
+  std::unique_ptr<http::Engine> NewEngine() const { return router_->Init(); }
 
  private:
   db::Database& db_;

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -187,14 +188,73 @@ Status Database::Ping() {
   return {};
 }
 
+Status Database::Probe(std::chrono::milliseconds budget) {
+  static constexpr Statement kProbe{"readiness_probe", "SELECT 1"};
+  auto started = std::chrono::steady_clock::now();
+  auto deadline = started + budget;
+  Error last("database not checked");
+  for (int attempt = 0; attempt < 2 && std::chrono::steady_clock::now() < deadline; ++attempt) {
+    auto conn = Checkout(deadline);
+    if (!conn) return Fail(conn.error());
+    bool broken = false;
+    Status ran;
+    try {
+      // The statement may not outlive the budget either.
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pqxx::work work(*(*conn)->conn);
+      work.exec("SET LOCAL statement_timeout = " +
+                std::to_string(std::max<int64_t>(1, left.count())));
+      auto rows = Run(**conn, work, kProbe, {});
+      if (rows) {
+        work.commit();
+      } else {
+        ran = Fail(rows.error());
+      }
+    } catch (const std::exception& e) {
+      ran = Fail(Translate(e, &kProbe, broken));
+    }
+    broken = broken || (*conn)->broken;
+    Return(std::move(*conn), broken);
+    if (ran) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        return Fail("database did not answer within " + std::to_string(budget.count()) + " ms",
+                    ErrorKind::kUnavailable);
+      }
+      return {};
+    }
+    last = ran.error();
+    if (!broken) break;  // only a dead connection is worth a second try
+  }
+  return Fail(std::move(last));
+}
+
 Database::Stats Database::GetStats() {
   std::lock_guard lock(mu_);
-  return Stats{open_, static_cast<int>(idle_.size())};
+  Stats stats;
+  stats.open = open_;
+  stats.idle = static_cast<int>(idle_.size());
+  stats.in_use = open_ - stats.idle;
+  stats.max_open = options_.max_open;
+  stats.waits = waits_;
+  stats.timeouts = timeouts_;
+  stats.wait_seconds = std::chrono::duration<double>(waited_).count();
+  return stats;
 }
 
 Result<std::unique_ptr<Database::PooledConnection>> Database::Checkout() {
+  return Checkout(std::chrono::steady_clock::now() + options_.checkout_timeout);
+}
+
+Result<std::unique_ptr<Database::PooledConnection>> Database::Checkout(
+    std::chrono::steady_clock::time_point deadline) {
   std::unique_lock lock(mu_);
-  auto deadline = std::chrono::steady_clock::now() + options_.checkout_timeout;
+  bool waited = false;
+  auto wait_started = std::chrono::steady_clock::now();
+  // Counted under the lock the checkout holds anyway, so the figures cost nothing extra.
+  auto stop_waiting = [&] {
+    if (waited) waited_ += std::chrono::steady_clock::now() - wait_started;
+  };
   while (true) {
     while (!idle_.empty()) {
       auto conn = std::move(idle_.front());
@@ -202,6 +262,7 @@ Result<std::unique_ptr<Database::PooledConnection>> Database::Checkout() {
       bool expired = options_.max_lifetime.count() > 0 &&
                      std::chrono::steady_clock::now() - conn->opened_at >= options_.max_lifetime;
       if (!expired && conn->conn && conn->conn->is_open() && !SessionEnded(*conn->conn)) {
+        stop_waiting();
         return conn;
       }
       --open_;
@@ -210,13 +271,21 @@ Result<std::unique_ptr<Database::PooledConnection>> Database::Checkout() {
       lock.lock();
     }
     if (options_.max_open <= 0 || open_ < options_.max_open) break;
+    if (!waited) {
+      waited = true;
+      wait_started = std::chrono::steady_clock::now();
+      ++waits_;
+    }
     if (available_.wait_until(lock, deadline) == std::cv_status::timeout && idle_.empty() &&
         !(options_.max_open <= 0 || open_ < options_.max_open)) {
+      ++timeouts_;
+      stop_waiting();
       return Fail("failed to acquire a database connection: pool exhausted",
                   ErrorKind::kUnavailable);
     }
   }
   ++open_;
+  stop_waiting();
   lock.unlock();
   try {
     auto pooled = std::make_unique<PooledConnection>();

@@ -133,6 +133,10 @@ class Database final : public Executor {
 
   Result<pqxx::result> Exec(const Statement& stmt, const Params& params = {}) override;
   Status Ping();
+  // Readiness: a pooled connection runs `SELECT 1` within `budget` (waiting for a free
+  // connection and the statement both count). One retry on a fresh connection when a pooled
+  // one turns out to be dead, as after a database restart.
+  Status Probe(std::chrono::milliseconds budget);
 
   // Runs `fn(Tx&)` in one transaction: committed when fn returns a value, rolled back when it
   // returns an error or throws. fn returns Result<T> (or Status).
@@ -148,6 +152,11 @@ class Database final : public Executor {
   struct Stats {
     int open = 0;
     int idle = 0;
+    int in_use = 0;           // open connections checked out right now
+    int max_open = 0;         // the limit; 0 means none
+    uint64_t waits = 0;       // checkouts that had to wait for a connection
+    uint64_t timeouts = 0;    // checkouts that gave up waiting
+    double wait_seconds = 0;  // time spent waiting, summed over all checkouts
   };
   Stats GetStats();
 
@@ -157,6 +166,8 @@ class Database final : public Executor {
   explicit Database(std::string dsn, PoolOptions options);
 
   Result<std::unique_ptr<PooledConnection>> Checkout();
+  Result<std::unique_ptr<PooledConnection>> Checkout(
+      std::chrono::steady_clock::time_point deadline);
   void Return(std::unique_ptr<PooledConnection> conn, bool broken);
   // Runs one statement in `work`, preparing it on the connection first when needed, and logs
   // failed and slow statements (their SQL and name, never the bound values). `sent` tells
@@ -178,6 +189,9 @@ class Database final : public Executor {
   std::condition_variable available_;
   std::deque<std::unique_ptr<PooledConnection>> idle_;
   int open_ = 0;
+  uint64_t waits_ = 0;
+  uint64_t timeouts_ = 0;
+  std::chrono::steady_clock::duration waited_{};
 };
 
 struct Tx::PooledConnection {

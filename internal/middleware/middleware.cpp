@@ -52,7 +52,8 @@ void Recover(http::Request& req, http::Response& res, http::Chain& next) {
 }
 
 void HTTPStatLogger(http::Request& req, http::Response& res, http::Chain& next) {
-  if (req.path == "/health") {
+  // Probes of liveness and readiness come every few seconds and would drown the log.
+  if (req.path == "/health" || req.path == "/ready") {
     next.Next(req, res);
     return;
   }

@@ -10,7 +10,7 @@ void JsonAPI(http::Request& req, http::Response& res, http::Chain& next);
 void CorrelationID(http::Request& req, http::Response& res, http::Chain& next);
 // Turns an exception below it into the 500 envelope with code "900".
 void Recover(http::Request& req, http::Response& res, http::Chain& next);
-// Writes "CompletedHTTPRequest" for every request but GET /health.
+// Writes "CompletedHTTPRequest" for every request but GET /health and GET /ready.
 void HTTPStatLogger(http::Request& req, http::Response& res, http::Chain& next);
 // Answers a failed request with the 503 envelope when one of its statements failed because
 // the database could not be reached: the failure says nothing about the request itself.

@@ -98,15 +98,15 @@ RouteGroup RouteGroup::Group(std::string_view relative, std::vector<Middleware> 
   return RouteGroup(engine_, JoinPath(prefix_, relative), std::move(chain));
 }
 
-void RouteGroup::Handle(std::string_view method, std::string_view relative, HandlerFunc handler,
-                        size_t body_limit) const {
+RouteRef RouteGroup::Handle(std::string_view method, std::string_view relative, HandlerFunc handler,
+                            size_t body_limit) const {
   Route route;
   route.method = std::string(method);
   route.pattern = JoinPath(prefix_, relative);
   route.middleware = middleware_;
   route.handler = std::move(handler);
   route.body_limit = body_limit;
-  engine_.AddRoute(std::move(route));
+  return RouteRef(engine_.AddRoute(std::move(route)));
 }
 
 Engine::Engine() {
@@ -119,7 +119,7 @@ RouteGroup Engine::Group(std::string_view prefix, std::vector<Middleware> middle
   return RouteGroup(*this, std::string(prefix), std::move(middleware));
 }
 
-void Engine::AddRoute(Route route) {
+Route& Engine::AddRoute(Route route) {
   auto& root = trees_[route.method];
   if (!root) root = std::make_unique<Node>();
   Node* node = root.get();
@@ -135,8 +135,17 @@ void Engine::AddRoute(Route route) {
     }
   }
   if (route.body_limit > max_body_limit_) max_body_limit_ = route.body_limit;
+  route.index = routes_.size();
   routes_.push_back(std::make_unique<Route>(std::move(route)));
   node->route = routes_.back().get();
+  return *routes_.back();
+}
+
+std::vector<const Route*> Engine::Routes() const {
+  std::vector<const Route*> out;
+  out.reserve(routes_.size());
+  for (const auto& r : routes_) out.push_back(r.get());
+  return out;
 }
 
 Engine::Match Engine::Find(std::string_view method, std::string_view path) const {
@@ -183,6 +192,7 @@ void Engine::Dispatch(Request& req, Response& res) const {
   Match match = Find(req.method, req.path);
   if (match.route) {
     const Route& route = *match.route;
+    req.route = match.route;
     for (size_t i = 0; i < route.param_names.size(); ++i) {
       req.path_params.emplace_back(route.param_names[i], std::move(match.values[i]));
     }

@@ -3,12 +3,14 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "internal/router/http.h"
+#include "internal/router/route_doc.h"
 
 namespace korvel::http {
 
@@ -29,6 +31,22 @@ struct Route {
   std::vector<Middleware> middleware;  // the route group's chain, outermost first
   HandlerFunc handler;
   size_t body_limit = kDefaultBodyLimit;
+  size_t index = 0;             // position in the route table, from 0
+  std::optional<RouteDoc> doc;  // the route's entry in the API document
+};
+
+// Returned by the registration calls so that the API document entry can follow the route:
+// group.GET("/:id", handler).Doc({...}).
+class RouteRef {
+ public:
+  explicit RouteRef(Route& route) : route_(route) {}
+  RouteRef& Doc(RouteDoc doc) {
+    route_.doc = std::move(doc);
+    return *this;
+  }
+
+ private:
+  Route& route_;
 };
 
 class Chain {
@@ -52,12 +70,20 @@ class RouteGroup {
       : engine_(engine), prefix_(std::move(prefix)), middleware_(std::move(middleware)) {}
 
   RouteGroup Group(std::string_view relative, std::vector<Middleware> middleware = {}) const;
-  void Handle(std::string_view method, std::string_view relative, HandlerFunc handler,
-              size_t body_limit = kDefaultBodyLimit) const;
-  void GET(std::string_view path, HandlerFunc h) const { Handle("GET", path, std::move(h)); }
-  void POST(std::string_view path, HandlerFunc h) const { Handle("POST", path, std::move(h)); }
-  void PUT(std::string_view path, HandlerFunc h) const { Handle("PUT", path, std::move(h)); }
-  void DELETE(std::string_view path, HandlerFunc h) const { Handle("DELETE", path, std::move(h)); }
+  RouteRef Handle(std::string_view method, std::string_view relative, HandlerFunc handler,
+                  size_t body_limit = kDefaultBodyLimit) const;
+  RouteRef GET(std::string_view path, HandlerFunc h) const {
+    return Handle("GET", path, std::move(h));
+  }
+  RouteRef POST(std::string_view path, HandlerFunc h) const {
+    return Handle("POST", path, std::move(h));
+  }
+  RouteRef PUT(std::string_view path, HandlerFunc h) const {
+    return Handle("PUT", path, std::move(h));
+  }
+  RouteRef DELETE(std::string_view path, HandlerFunc h) const {
+    return Handle("DELETE", path, std::move(h));
+  }
 
  private:
   Engine& engine_;
@@ -76,7 +102,9 @@ class Engine {
 
   void Use(Middleware middleware) { global_.push_back(std::move(middleware)); }
   RouteGroup Group(std::string_view prefix, std::vector<Middleware> middleware = {});
-  void AddRoute(Route route);
+  Route& AddRoute(Route route);
+  // Every route in the order of registration.
+  std::vector<const Route*> Routes() const;
 
   // Runs the global middleware and then the matched route, a trailing-slash redirect, or the
   // plain-text 404.

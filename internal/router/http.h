@@ -38,6 +38,8 @@ struct FormFile {
   std::string content;
 };
 
+struct Route;
+
 struct Request {
   std::string method;
   std::string path;       // decoded path without the query
@@ -50,6 +52,7 @@ struct Request {
   std::multimap<std::string, std::string> form_values;  // multipart text fields
   std::multimap<std::string, FormFile> files;           // multipart file parts
   appcontext::Context context;
+  const Route* route = nullptr;  // the matched route, set by the router
 
   // The first value of a header, "" when absent.
   std::string Header(std::string_view name) const;

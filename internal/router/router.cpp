@@ -1,6 +1,7 @@
 #include "internal/router/router.h"
 
 #include "internal/middleware/middleware.h"
+#include "internal/router/openapi.h"
 
 namespace korvel::router {
 
@@ -11,6 +12,80 @@ http::HandlerFunc Bind(const H& handler, void (H::*method)(http::Request&, http:
   return
       [&handler, method](http::Request& req, http::Response& res) { (handler.*method)(req, res); };
 }
+
+// ---- API document entries ----
+using http::Access;
+using http::QueryParam;
+using http::ReplyShape;
+using http::RouteDoc;
+
+const std::vector<std::string> kStaff{"admin", "manager"};
+const std::vector<std::string> kSuperAdmin{"superadmin"};
+
+// "page:integer limit:integer search": query keys with their JSON type (text when none).
+std::vector<QueryParam> Query(std::string_view spec) {
+  std::vector<QueryParam> out;
+  size_t pos = 0;
+  while (pos < spec.size()) {
+    size_t end = spec.find(' ', pos);
+    if (end == std::string_view::npos) end = spec.size();
+    std::string_view item = spec.substr(pos, end - pos);
+    pos = end + 1;
+    if (item.empty()) continue;
+    QueryParam q;
+    size_t colon = item.find(':');
+    q.name = std::string(item.substr(0, colon));
+    if (colon != std::string_view::npos) q.type = std::string(item.substr(colon + 1));
+    out.push_back(std::move(q));
+  }
+  return out;
+}
+
+RouteDoc Roles(const std::vector<std::string>& roles, std::string summary, std::string reply,
+               std::string body = "", std::vector<QueryParam> query = {}) {
+  RouteDoc doc;
+  doc.summary = std::move(summary);
+  doc.access = Access::kRoles;
+  doc.roles = roles;
+  doc.reply = std::move(reply);
+  doc.body = std::move(body);
+  doc.query = std::move(query);
+  return doc;
+}
+RouteDoc Staff(std::string summary, std::string reply, std::string body = "",
+               std::vector<QueryParam> query = {}) {
+  return Roles(kStaff, std::move(summary), std::move(reply), std::move(body), std::move(query));
+}
+RouteDoc AnyUser(std::string summary, std::string reply, std::string body = "") {
+  RouteDoc doc = Staff(std::move(summary), std::move(reply), std::move(body));
+  doc.access = Access::kToken;
+  doc.roles.clear();
+  return doc;
+}
+RouteDoc Public(std::string summary, std::string reply, std::string body = "") {
+  RouteDoc doc = AnyUser(std::move(summary), std::move(reply), std::move(body));
+  doc.access = Access::kPublic;
+  return doc;
+}
+// The reply is the bare record, SuccessResponse or ErrorResponse instead of the envelope.
+RouteDoc Direct(RouteDoc doc, int status = 200) {
+  doc.shape = ReplyShape::kDirect;
+  doc.status = status;
+  return doc;
+}
+RouteDoc OwnToken(std::string summary, std::string reply) {
+  RouteDoc doc = Direct(Public(std::move(summary), std::move(reply)));
+  doc.access = Access::kOwnToken;
+  return doc;
+}
+RouteDoc Raw(std::string summary, std::string reply,
+             std::string content_type = "application/json") {
+  RouteDoc doc = Public(std::move(summary), std::move(reply));
+  doc.shape = ReplyShape::kRaw;
+  doc.content_type = std::move(content_type);
+  return doc;
+}
+
 }  // namespace
 
 Router::Router(Dependencies deps) : deps_(deps) {
@@ -52,81 +127,158 @@ Router::Router(Dependencies deps) : deps_(deps) {
     inventory_ = std::make_unique<handler::InventoryHandler>(*deps_.inventory_service,
                                                              *deps_.inventory_validator);
   }
+  if (deps_.database != nullptr) {
+    db::Database* database = deps_.database;
+    readiness_ = std::make_unique<handler::ReadinessHandler>(
+        [database](std::chrono::milliseconds budget) { return database->Probe(budget); });
+  }
+  if (deps_.config != nullptr && deps_.config->server.metrics_enabled) {
+    http_metrics_ = std::make_shared<middleware::HttpMetrics>();
+    handler::MetricsHandler::PoolStats pool;
+    if (deps_.database != nullptr) {
+      db::Database* database = deps_.database;
+      pool = [database] { return database->GetStats(); };
+    }
+    metrics_ = std::make_unique<handler::MetricsHandler>(*http_metrics_, std::move(pool));
+  }
+  if (deps_.config != nullptr) {
+    cors_ = std::make_unique<middleware::Cors>(deps_.config->server.cors_allowed_origins);
+    if (!cors_->Enabled()) cors_.reset();
+  }
 }
 
 std::unique_ptr<Router> NewRouter(Dependencies deps) { return std::make_unique<Router>(deps); }
 
 std::unique_ptr<http::Engine> Router::Init() const {
   auto engine = std::make_unique<http::Engine>();
+  // Outermost, so that it times and counts everything below, crashes included.
+  if (http_metrics_) engine->Use(middleware::HttpMetrics::Middleware(http_metrics_));
   engine->Use(middleware::JsonAPI);
   engine->Use(middleware::CorrelationID);
   engine->Use(middleware::Recover);
   engine->Use(middleware::HTTPStatLogger);
   engine->Use(middleware::PopulateContext);
   engine->Use(middleware::DatabaseAvailability);
+  // Last, so that preflights get a correlation id and a log line like any request.
+  if (cors_) engine->Use(cors_->Middleware());
   InstallRoutes(*engine);
+  // The document is made once, from the complete route table, and served as it is.
+  *api_document_ = BuildApiDocument(*engine).dump();
+  if (http_metrics_) http_metrics_->Attach(*engine);
   return engine;
 }
 
 void Router::InstallRoutes(http::Engine& engine) const {
-  engine.Group("").GET("/health", Bind(health_, &handler::HealthHandler::HealthCheck));
+  http::RouteGroup root = engine.Group("");
+  root.GET("/health", Bind(health_, &handler::HealthHandler::HealthCheck))
+      .Doc(Raw("Liveness: the process serves", "Health"));
+  if (readiness_) {
+    root.GET("/ready", Bind(*readiness_, &handler::ReadinessHandler::Ready))
+        .Doc(Raw("Readiness: the database answers within a second (else 503)", "Readiness"));
+  }
+  if (metrics_) {
+    root.GET("/metrics", Bind(*metrics_, &handler::MetricsHandler::Metrics))
+        .Doc(Raw("Request, pool and process metrics (Prometheus text format)", "", "text/plain"));
+  }
 
   http::RouteGroup api = engine.Group("/api/v1");
+  std::shared_ptr<const std::string> document = api_document_;
+  api.GET("/openapi.json",
+          [document](http::Request&, http::Response& res) { res.Write(200, *document); })
+      .Doc(Raw("This API document (OpenAPI 3.1)", ""));
 
   if (auth_) {
     http::RouteGroup auth = api.Group("/auth");
-    auth.POST("/login", Bind(*auth_, &handler::AuthHandler::Login));
-    auth.POST("/logout", Bind(*auth_, &handler::AuthHandler::Logout));
-    auth.POST("/refresh", Bind(*auth_, &handler::AuthHandler::RefreshToken));
-    auth.GET("/validate", Bind(*auth_, &handler::AuthHandler::ValidateToken));
-    auth.GET("/profile", Bind(*auth_, &handler::AuthHandler::GetProfile));
+    auth.POST("/login", Bind(*auth_, &handler::AuthHandler::Login))
+        .Doc(Public("Sign in with e-mail and password", "LoginResponse", "LoginRequest"));
+    auth.POST("/logout", Bind(*auth_, &handler::AuthHandler::Logout))
+        .Doc(OwnToken("Sign out", "SuccessResponse"));
+    auth.POST("/refresh", Bind(*auth_, &handler::AuthHandler::RefreshToken))
+        .Doc(OwnToken("Issue a fresh token for a valid one", "LoginResponse"));
+    auth.GET("/validate", Bind(*auth_, &handler::AuthHandler::ValidateToken))
+        .Doc(OwnToken("Check a token and return its user", "UserResponse"));
+    auth.GET("/profile", Bind(*auth_, &handler::AuthHandler::GetProfile))
+        .Doc(OwnToken("The signed-in user", "UserResponse"));
   }
 
   if (user_ && deps_.auth != nullptr) {
     // Staff management needs admin or manager; changing a password needs only a valid token.
     http::RouteGroup users =
         api.Group("/users", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
-    users.POST("", Bind(*user_, &handler::UserHandler::CreateUser));
-    users.GET("", Bind(*user_, &handler::UserHandler::ListUsers));
-    users.GET("/:id", Bind(*user_, &handler::UserHandler::GetUser));
-    users.PUT("/:id", Bind(*user_, &handler::UserHandler::UpdateUser));
-    users.DELETE("/:id", Bind(*user_, &handler::UserHandler::DeleteUser));
-    users.PUT("/:id/activate", Bind(*user_, &handler::UserHandler::ActivateUser));
-    users.PUT("/:id/deactivate", Bind(*user_, &handler::UserHandler::DeactivateUser));
+    users.POST("", Bind(*user_, &handler::UserHandler::CreateUser))
+        .Doc(Direct(Staff("Create a staff user", "UserResponse", "CreateUserRequest"), 201));
+    users.GET("", Bind(*user_, &handler::UserHandler::ListUsers))
+        .Doc(Staff("List the organization's users", "ListUsersResponse", "",
+                   Query("page:integer limit:integer role outlet_id is_active:boolean")));
+    users.GET("/:id", Bind(*user_, &handler::UserHandler::GetUser))
+        .Doc(Direct(Staff("Get a user", "UserResponse")));
+    users.PUT("/:id", Bind(*user_, &handler::UserHandler::UpdateUser))
+        .Doc(Direct(Staff("Update a user", "UserResponse", "UpdateUserRequest")));
+    users.DELETE("/:id", Bind(*user_, &handler::UserHandler::DeleteUser))
+        .Doc(Direct(Staff("Delete a user", "SuccessResponse")));
+    users.PUT("/:id/activate", Bind(*user_, &handler::UserHandler::ActivateUser))
+        .Doc(Direct(Staff("Activate a user", "SuccessResponse")));
+    users.PUT("/:id/deactivate", Bind(*user_, &handler::UserHandler::DeactivateUser))
+        .Doc(Direct(Staff("Deactivate a user", "SuccessResponse")));
     http::RouteGroup password = api.Group("/users", {deps_.auth->RequireAuth()});
-    password.PUT("/:id/password", Bind(*user_, &handler::UserHandler::ChangePassword));
+    password.PUT("/:id/password", Bind(*user_, &handler::UserHandler::ChangePassword))
+        .Doc(Direct(AnyUser("Change a password", "SuccessResponse", "ChangePasswordRequest")));
   }
   if (category_ && deps_.auth != nullptr) {
     http::RouteGroup categories =
         api.Group("/categories", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
-    categories.POST("", Bind(*category_, &handler::CategoryHandler::CreateCategory));
-    categories.GET("", Bind(*category_, &handler::CategoryHandler::ListCategories));
-    categories.GET("/:id", Bind(*category_, &handler::CategoryHandler::GetCategory));
-    categories.PUT("/:id", Bind(*category_, &handler::CategoryHandler::UpdateCategory));
-    categories.DELETE("/:id", Bind(*category_, &handler::CategoryHandler::DeleteCategory));
+    categories.POST("", Bind(*category_, &handler::CategoryHandler::CreateCategory))
+        .Doc(Staff("Create a category", "CategoryResponse", "CreateCategoryRequest"));
+    categories.GET("", Bind(*category_, &handler::CategoryHandler::ListCategories))
+        .Doc(Staff("List categories", "ListCategoriesResponse", "",
+                   Query("page:integer limit:integer search business_type")));
+    categories.GET("/:id", Bind(*category_, &handler::CategoryHandler::GetCategory))
+        .Doc(Staff("Get a category", "CategoryResponse"));
+    categories.PUT("/:id", Bind(*category_, &handler::CategoryHandler::UpdateCategory))
+        .Doc(Staff("Update a category", "CategoryResponse", "UpdateCategoryRequest"));
+    categories.DELETE("/:id", Bind(*category_, &handler::CategoryHandler::DeleteCategory))
+        .Doc(Staff("Delete a category without products", "MessageData"));
   }
 
   if (product_ && deps_.auth != nullptr) {
     http::RouteGroup products =
         api.Group("/products", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
-    products.POST("", Bind(*product_, &handler::ProductHandler::CreateProduct));
-    products.GET("", Bind(*product_, &handler::ProductHandler::ListProducts));
-    products.GET("/:id", Bind(*product_, &handler::ProductHandler::GetProduct));
-    products.PUT("/:id", Bind(*product_, &handler::ProductHandler::UpdateProduct));
-    products.DELETE("/:id", Bind(*product_, &handler::ProductHandler::DeleteProduct));
+    products.POST("", Bind(*product_, &handler::ProductHandler::CreateProduct))
+        .Doc(Staff("Create a product with its variants and stock", "ProductResponse",
+                   "CreateProductRequest"));
+    products.GET("", Bind(*product_, &handler::ProductHandler::ListProducts))
+        .Doc(Staff("List products", "ListProductsResponse", "",
+                   Query("page:integer limit:integer search business_type category_id "
+                         "is_active:boolean min_price:number max_price:number")));
+    products.GET("/:id", Bind(*product_, &handler::ProductHandler::GetProduct))
+        .Doc(Staff("Get a product", "ProductResponse"));
+    products.PUT("/:id", Bind(*product_, &handler::ProductHandler::UpdateProduct))
+        .Doc(Staff("Update a product", "ProductResponse", "UpdateProductRequest"));
+    products.DELETE("/:id", Bind(*product_, &handler::ProductHandler::DeleteProduct))
+        .Doc(Staff("Delete a product", "MessageData"));
   }
   if (payment_method_ && deps_.auth != nullptr) {
     using handler::PaymentMethodHandler;
     http::RouteGroup methods = api.Group(
         "/payment-methods", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
-    methods.POST("", Bind(*payment_method_, &PaymentMethodHandler::CreatePaymentMethod));
-    methods.GET("", Bind(*payment_method_, &PaymentMethodHandler::ListPaymentMethods));
-    methods.GET("/:id", Bind(*payment_method_, &PaymentMethodHandler::GetPaymentMethod));
-    methods.PUT("/:id", Bind(*payment_method_, &PaymentMethodHandler::UpdatePaymentMethod));
-    methods.DELETE("/:id", Bind(*payment_method_, &PaymentMethodHandler::DeletePaymentMethod));
-    methods.GET(
-        "/organization/:organization_id/active",
-        Bind(*payment_method_, &PaymentMethodHandler::GetActivePaymentMethodsByOrganization));
+    methods.POST("", Bind(*payment_method_, &PaymentMethodHandler::CreatePaymentMethod))
+        .Doc(Staff("Create a payment method", "PaymentMethodResponse",
+                   "CreatePaymentMethodRequest"));
+    methods.GET("", Bind(*payment_method_, &PaymentMethodHandler::ListPaymentMethods))
+        .Doc(Staff(
+            "List payment methods", "ListPaymentMethodsResponse", "",
+            Query("page:integer limit:integer organization_id type is_active:boolean search")));
+    methods.GET("/:id", Bind(*payment_method_, &PaymentMethodHandler::GetPaymentMethod))
+        .Doc(Staff("Get a payment method", "PaymentMethodResponse"));
+    methods.PUT("/:id", Bind(*payment_method_, &PaymentMethodHandler::UpdatePaymentMethod))
+        .Doc(Staff("Update a payment method", "PaymentMethodResponse",
+                   "UpdatePaymentMethodRequest"));
+    methods.DELETE("/:id", Bind(*payment_method_, &PaymentMethodHandler::DeletePaymentMethod))
+        .Doc(Staff("Delete a payment method", "MessageData"));
+    methods
+        .GET("/organization/:organization_id/active",
+             Bind(*payment_method_, &PaymentMethodHandler::GetActivePaymentMethodsByOrganization))
+        .Doc(Staff("Active payment methods of an organization", "PaymentMethodList"));
   }
 
   if (customer_ && deps_.auth != nullptr) {
@@ -134,13 +286,23 @@ void Router::InstallRoutes(http::Engine& engine) const {
     // The fixed segments "default" and "set-default" take precedence over ":id".
     http::RouteGroup customers =
         api.Group("/customers", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
-    customers.POST("", Bind(*customer_, &CustomerHandler::CreateCustomer));
-    customers.GET("", Bind(*customer_, &CustomerHandler::ListCustomers));
-    customers.POST("/set-default", Bind(*customer_, &CustomerHandler::SetDefaultCustomer));
-    customers.GET("/default", Bind(*customer_, &CustomerHandler::GetDefaultCustomer));
-    customers.GET("/:id", Bind(*customer_, &CustomerHandler::GetCustomer));
-    customers.PUT("/:id", Bind(*customer_, &CustomerHandler::UpdateCustomer));
-    customers.DELETE("/:id", Bind(*customer_, &CustomerHandler::DeleteCustomer));
+    customers.POST("", Bind(*customer_, &CustomerHandler::CreateCustomer))
+        .Doc(Staff("Create a customer", "CustomerResponse", "CreateCustomerRequest"));
+    customers.GET("", Bind(*customer_, &CustomerHandler::ListCustomers))
+        .Doc(Staff("List customers", "PaginatedCustomerResponse", "",
+                   Query("page:integer limit:integer search is_active:boolean is_default:boolean "
+                         "sort_by sort_order")));
+    customers.POST("/set-default", Bind(*customer_, &CustomerHandler::SetDefaultCustomer))
+        .Doc(Staff("Make a customer the default one", "CustomerResponse",
+                   "SetDefaultCustomerRequest"));
+    customers.GET("/default", Bind(*customer_, &CustomerHandler::GetDefaultCustomer))
+        .Doc(Staff("The default (walk-in) customer", "CustomerResponse"));
+    customers.GET("/:id", Bind(*customer_, &CustomerHandler::GetCustomer))
+        .Doc(Staff("Get a customer", "CustomerResponse"));
+    customers.PUT("/:id", Bind(*customer_, &CustomerHandler::UpdateCustomer))
+        .Doc(Staff("Update a customer", "CustomerResponse", "UpdateCustomerRequest"));
+    customers.DELETE("/:id", Bind(*customer_, &CustomerHandler::DeleteCustomer))
+        .Doc(Staff("Delete a customer", "MessageData"));
   }
 
   if (outlet_setting_ && deps_.auth != nullptr) {
@@ -148,31 +310,47 @@ void Router::InstallRoutes(http::Engine& engine) const {
     http::RouteGroup printer =
         api.Group("/outlets/printer-setting",
                   {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
-    printer.GET("/:outlet_id",
-                Bind(*outlet_setting_, &OutletSettingHandlerImpl::GetPrinterSettings));
-    printer.PUT("/:outlet_id",
-                Bind(*outlet_setting_, &OutletSettingHandlerImpl::UpdatePrinterSettings));
+    printer
+        .GET("/:outlet_id", Bind(*outlet_setting_, &OutletSettingHandlerImpl::GetPrinterSettings))
+        .Doc(Direct(Staff("Receipt-printer settings of an outlet", "PrinterSettingsReply")));
+    printer
+        .PUT("/:outlet_id",
+             Bind(*outlet_setting_, &OutletSettingHandlerImpl::UpdatePrinterSettings))
+        .Doc(Direct(Staff("Update the receipt-printer settings of an outlet",
+                          "PrinterSettingsReply", "UpdatePrinterSettingsRequest")));
   }
   if (organization_ && deps_.auth != nullptr) {
     using handler::OrganizationHandler;
     // Onboarding is open to anyone; everything else on the path is for the super administrator.
     http::RouteGroup onboarding = api.Group("/organizations");
-    onboarding.POST("", Bind(*organization_, &OrganizationHandler::CreateOrganization));
+    onboarding.POST("", Bind(*organization_, &OrganizationHandler::CreateOrganization))
+        .Doc(Public("Onboard an organization with its first admin and outlet",
+                    "CreateOrganizationResponse", "CreateOrganizationRequest"));
     http::RouteGroup organizations =
         api.Group("/organizations", {deps_.auth->RequireAuth(), deps_.auth->RequireSuperAdmin()});
-    organizations.GET("", Bind(*organization_, &OrganizationHandler::ListOrganizations));
-    organizations.GET("/:id", Bind(*organization_, &OrganizationHandler::GetOrganization));
-    organizations.PUT("/:id", Bind(*organization_, &OrganizationHandler::UpdateOrganization));
-    organizations.DELETE("/:id", Bind(*organization_, &OrganizationHandler::DeleteOrganization));
+    organizations.GET("", Bind(*organization_, &OrganizationHandler::ListOrganizations))
+        .Doc(Roles(kSuperAdmin, "List organizations", "ListOrganizationsResponse", "",
+                   Query("page:integer limit:integer search plan_type")));
+    organizations.GET("/:id", Bind(*organization_, &OrganizationHandler::GetOrganization))
+        .Doc(Roles(kSuperAdmin, "Get an organization", "OrganizationResponse"));
+    organizations.PUT("/:id", Bind(*organization_, &OrganizationHandler::UpdateOrganization))
+        .Doc(Roles(kSuperAdmin, "Update an organization", "OrganizationResponse",
+                   "UpdateOrganizationRequest"));
+    organizations.DELETE("/:id", Bind(*organization_, &OrganizationHandler::DeleteOrganization))
+        .Doc(Roles(kSuperAdmin, "Delete an organization", "MessageData"));
   }
 
   if (outlet_ && deps_.auth != nullptr) {
     using handler::OutletHandler;
     http::RouteGroup outlets =
         api.Group("/outlets", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
-    outlets.GET("/list", Bind(*outlet_, &OutletHandler::ListOutlets));
-    outlets.GET("/:id", Bind(*outlet_, &OutletHandler::GetOutlet));
-    outlets.PUT("/:id", Bind(*outlet_, &OutletHandler::UpdateOutlet));
+    outlets.GET("/list", Bind(*outlet_, &OutletHandler::ListOutlets))
+        .Doc(Staff("List outlets", "ListOutletsResponse", "",
+                   Query("page:integer limit:integer search business_type is_active:boolean")));
+    outlets.GET("/:id", Bind(*outlet_, &OutletHandler::GetOutlet))
+        .Doc(Staff("Get an outlet", "OutletResponse"));
+    outlets.PUT("/:id", Bind(*outlet_, &OutletHandler::UpdateOutlet))
+        .Doc(Staff("Update an outlet", "OutletResponse", "UpdateOutletRequest"));
   }
 
   if (inventory_ && deps_.auth != nullptr) {
@@ -180,16 +358,29 @@ void Router::InstallRoutes(http::Engine& engine) const {
     // The fixed segments "adjust", "movements", "low-stock" and "zero-stock" come before ":id".
     http::RouteGroup inventory =
         api.Group("/inventory", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
-    inventory.POST("", Bind(*inventory_, &InventoryHandler::CreateInventory));
-    inventory.GET("", Bind(*inventory_, &InventoryHandler::ListInventory));
-    inventory.POST("/adjust", Bind(*inventory_, &InventoryHandler::AdjustInventory));
-    inventory.GET("/movements", Bind(*inventory_, &InventoryHandler::ListInventoryMovements));
-    inventory.GET("/low-stock/:outlet_id", Bind(*inventory_, &InventoryHandler::GetLowStockItems));
-    inventory.GET("/zero-stock/:outlet_id",
-                  Bind(*inventory_, &InventoryHandler::GetZeroStockItems));
-    inventory.GET("/:id", Bind(*inventory_, &InventoryHandler::GetInventory));
-    inventory.PUT("/:id", Bind(*inventory_, &InventoryHandler::UpdateInventory));
-    inventory.DELETE("/:id", Bind(*inventory_, &InventoryHandler::DeleteInventory));
+    inventory.POST("", Bind(*inventory_, &InventoryHandler::CreateInventory))
+        .Doc(Staff("Create a stock record", "InventoryResponse", "CreateInventoryRequest"));
+    inventory.GET("", Bind(*inventory_, &InventoryHandler::ListInventory))
+        .Doc(Staff("List stock records", "ListInventoryResponse", "",
+                   Query("page:integer limit:integer outlet_id product_id category_id "
+                         "low_stock_only:boolean zero_stock_only:boolean search")));
+    inventory.POST("/adjust", Bind(*inventory_, &InventoryHandler::AdjustInventory))
+        .Doc(Staff("Adjust a stock level by a delta", "InventoryResponse",
+                   "AdjustInventoryRequest"));
+    inventory.GET("/movements", Bind(*inventory_, &InventoryHandler::ListInventoryMovements))
+        .Doc(Staff("The stock ledger, newest first", "ListInventoryMovementsResponse", "",
+                   Query("page:integer limit:integer outlet_id product_id movement_type "
+                         "reference_type search date_from date_to")));
+    inventory.GET("/low-stock/:outlet_id", Bind(*inventory_, &InventoryHandler::GetLowStockItems))
+        .Doc(Staff("Stock at or below its reorder level", "InventoryList"));
+    inventory.GET("/zero-stock/:outlet_id", Bind(*inventory_, &InventoryHandler::GetZeroStockItems))
+        .Doc(Staff("Stock that has run out", "InventoryList"));
+    inventory.GET("/:id", Bind(*inventory_, &InventoryHandler::GetInventory))
+        .Doc(Staff("Get a stock record", "InventoryResponse"));
+    inventory.PUT("/:id", Bind(*inventory_, &InventoryHandler::UpdateInventory))
+        .Doc(Staff("Update a stock record", "InventoryResponse", "UpdateInventoryRequest"));
+    inventory.DELETE("/:id", Bind(*inventory_, &InventoryHandler::DeleteInventory))
+        .Doc(Staff("Delete a stock record", "MessageData"));
   }
   (void)api;
 }

@@ -8,6 +8,7 @@
 #include "internal/handler/customer_handler.h"
 #include "internal/handler/health_handler.h"
 #include "internal/handler/inventory_handler.h"
+#include "internal/handler/metrics_handler.h"
 #include "internal/handler/organization_handler.h"
 #include "internal/handler/outlet_handler.h"
 #include "internal/handler/outlet_setting_handler.h"
@@ -15,6 +16,8 @@
 #include "internal/handler/product_handler.h"
 #include "internal/handler/user_handler.h"
 #include "internal/middleware/auth_middleware.h"
+#include "internal/middleware/cors.h"
+#include "internal/middleware/metrics.h"
 #include "internal/router/engine.h"
 #include "internal/service/auth_service.h"
 #include "internal/service/user_service.h"
@@ -26,6 +29,8 @@ namespace korvel::router {
 // pointers are owned by App and outlive the router.
 struct Dependencies {
   const config::Config* config = nullptr;
+  // The pool, for readiness and its metrics; none leaves /ready out.
+  db::Database* database = nullptr;
   // The token and role guards for the route groups.
   const middleware::AuthMiddleware* auth = nullptr;
   const service::AuthService* auth_service = nullptr;
@@ -71,6 +76,11 @@ class Router {
   std::unique_ptr<handler::OrganizationHandler> organization_;
   std::unique_ptr<handler::OutletHandler> outlet_;
   std::unique_ptr<handler::InventoryHandler> inventory_;
+  std::unique_ptr<handler::ReadinessHandler> readiness_;
+  std::shared_ptr<middleware::HttpMetrics> http_metrics_;
+  std::unique_ptr<handler::MetricsHandler> metrics_;
+  std::unique_ptr<middleware::Cors> cors_;
+  std::shared_ptr<std::string> api_document_ = std::make_shared<std::string>();
 };
 
 std::unique_ptr<Router> NewRouter(Dependencies deps);

@@ -118,7 +118,7 @@ TEST_F(ConnectionsTest, ThousandIdleConnectionsDoNotKeepOthersWaiting) {
 // its header is cut when it runs out, while others are served meanwhile.
 TEST_F(ConnectionsTest, SlowHeaderIsCutAtTheHeaderTimeout) {
   ServerOptions options;
-  options.server_settings = {{"header-timeout-in-second", "2"}};
+  options.server_settings = {"header-timeout-in-second: 2"};
   ServerProcess& server = StartServer(options);
 
   RawConnection slow(server.Port());

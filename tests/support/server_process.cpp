@@ -93,9 +93,7 @@ std::string ServerProcess::BuildYaml(const config::Database& db, const ServerOpt
   y += "  port: " + Quote(std::to_string(port)) + "\n";
   y += "  common-url: " + Quote("http://127.0.0.1:" + std::to_string(port)) + "\n";
   y += "  local-url: " + Quote("http://127.0.0.1:" + std::to_string(port)) + "\n";
-  for (const auto& [key, value] : options.server_settings) {
-    y += "  " + key + ": " + Quote(value) + "\n";
-  }
+  for (const auto& line : options.server_settings) y += "  " + line + "\n";
   y += "postgresql:\n";
   y += "  host: " + Quote(db.host) + "\n";
   y += "  port: " + Quote(db.port) + "\n";
@@ -205,7 +203,10 @@ void ServerProcess::Spawn() {
   std::vector<char*> envp;
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::vector<char*> argv{binary.data(), nullptr};
+  std::vector<std::string> args = options_.args;
+  std::vector<char*> argv{binary.data()};
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
 
   exit_.reset();
   pid_t parent = ::getpid();

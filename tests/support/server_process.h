@@ -26,8 +26,10 @@ struct ServerOptions {
   // written as infra/<config_mode>.yaml.
   std::optional<std::string> env_mode;
   std::string config_mode = "development";
-  // Further keys of the server section, e.g. {"header-timeout-in-second", "2"}.
-  std::vector<std::pair<std::string, std::string>> server_settings;
+  // Command-line arguments after the binary's name ("migrate").
+  std::vector<std::string> args;
+  // Further lines of the `server` section, each "key: value".
+  std::vector<std::string> server_settings;
 };
 
 // Exit of a child process: the exit status, or 128 + the signal that ended it.
