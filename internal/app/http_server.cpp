@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -25,6 +27,44 @@ namespace {
 // library raises itself (413 for a body over the transport limit, 400 for a malformed request)
 // arrive there too, with another status.
 constexpr int kLibraryNotFound = 404;
+
+// The library consumes multipart/form-data bodies into parts of its own and leaves the body
+// empty, while the service reads forms from the raw body. The parts are written back into an
+// equivalent body under a fresh boundary that occurs in none of them.
+void RestoreMultipartBody(const httplib::Request& in, http::Request& req) {
+  std::string boundary;
+  auto occurs = [&](const std::string& candidate) {
+    for (const auto& [name, part] : in.files) {
+      if (part.content.find(candidate) != std::string::npos) return true;
+    }
+    return false;
+  };
+  for (int attempt = 0; boundary.empty() || occurs(boundary); ++attempt) {
+    boundary = "korvel-" + std::to_string(attempt) + "-" +
+               std::to_string(reinterpret_cast<uintptr_t>(&in)) + "-" +
+               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+  }
+  auto quoted = [](const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+      if (c == '"' || c == '\\') out.push_back('\\');
+      out.push_back(c);
+    }
+    return out + "\"";
+  };
+  std::string body;
+  for (const auto& [name, part] : in.files) {
+    body += "--" + boundary + "\r\nContent-Disposition: form-data; name=" + quoted(part.name);
+    if (!part.filename.empty()) body += "; filename=" + quoted(part.filename);
+    body += "\r\n";
+    if (!part.content_type.empty()) body += "Content-Type: " + part.content_type + "\r\n";
+    body += "\r\n" + part.content + "\r\n";
+  }
+  body += "--" + boundary + "--\r\n";
+  req.body = std::move(body);
+  req.headers.erase("Content-Type");
+  req.headers.emplace("Content-Type", "multipart/form-data; boundary=" + boundary);
+}
 
 std::string RawQuery(const std::string& target) {
   auto pos = target.find('?');
@@ -183,6 +223,7 @@ void HttpServer::HandleRequest(const void* raw_request, void* raw_response) {
       active_.insert(peer);
     }
     req.body = in.body;
+    if (in.is_multipart_form_data() && in.body.empty()) RestoreMultipartBody(in, req);
     for (const auto& [name, value] : in.params) req.query.emplace(name, value);
     for (const auto& [name, part] : in.files) {
       if (part.filename.empty() && part.content_type.empty()) {

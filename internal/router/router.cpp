@@ -5,6 +5,8 @@
 namespace korvel::router {
 
 namespace {
+constexpr size_t kUploadBodyLimit = 12 << 20;  // 12 MiB
+
 // Binds a handler object's member function as a route handler.
 template <class H>
 http::HandlerFunc Bind(const H& handler, void (H::*method)(http::Request&, http::Response&) const) {
@@ -51,6 +53,10 @@ Router::Router(Dependencies deps) : deps_(deps) {
   if (deps_.inventory_service != nullptr && deps_.inventory_validator != nullptr) {
     inventory_ = std::make_unique<handler::InventoryHandler>(*deps_.inventory_service,
                                                              *deps_.inventory_validator);
+  }
+  if (deps_.file_service != nullptr && deps_.file_validator != nullptr) {
+    file_ = std::make_unique<handler::FileHandler>(*deps_.file_service, *deps_.file_validator,
+                                                   transformer_);
   }
 }
 
@@ -189,6 +195,18 @@ void Router::InstallRoutes(http::Engine& engine) const {
     inventory.GET("/:id", Bind(*inventory_, &InventoryHandler::GetInventory));
     inventory.PUT("/:id", Bind(*inventory_, &InventoryHandler::UpdateInventory));
     inventory.DELETE("/:id", Bind(*inventory_, &InventoryHandler::DeleteInventory));
+  }
+  if (file_ && deps_.auth != nullptr) {
+    using handler::FileHandler;
+    // The upload takes a multipart body of up to 12 MiB (a 10 MiB file and its form); every
+    // other route keeps the default cap. The fixed segments come before ":id".
+    http::RouteGroup files =
+        api.Group("/files", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+    files.GET("/organization", Bind(*file_, &FileHandler::GetFilesByOrganization));
+    files.GET("/user", Bind(*file_, &FileHandler::GetFilesByUser));
+    files.Handle("POST", "/upload", Bind(*file_, &FileHandler::UploadFile), kUploadBodyLimit);
+    files.GET("/:id", Bind(*file_, &FileHandler::GetFileByID));
+    files.PUT("/:id", Bind(*file_, &FileHandler::UpdateFile));
   }
   (void)api;
 }
