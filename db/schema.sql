@@ -299,8 +299,8 @@ CREATE INDEX IF NOT EXISTS idx_customers_organization_is_default
 CREATE INDEX IF NOT EXISTS idx_customers_organization_created_at_id
     ON customers (organization_id, created_at, id);
 
--- Metadata of uploaded objects. Files are read by id and by file name;
--- organization_id and user_id carry no index.
+-- Metadata of uploaded objects. Files are read by id, by file name and listed per
+-- organization and per uploader.
 CREATE TABLE IF NOT EXISTS files (
     id               uuid         NOT NULL DEFAULT gen_random_uuid(),
     organization_id  uuid         NOT NULL,
@@ -322,6 +322,11 @@ CREATE TABLE IF NOT EXISTS files (
 -- Every upload checks its object key against the stored file names.
 CREATE INDEX IF NOT EXISTS idx_files_file_name
     ON files (file_name);
+-- The organization's and the uploader's file lists.
+CREATE INDEX IF NOT EXISTS idx_files_organization_created_at_id
+    ON files (organization_id, created_at, id);
+CREATE INDEX IF NOT EXISTS idx_files_user_created_at_id
+    ON files (user_id, created_at, id);
 
 -- ---------------------------------------------------------------------------
 -- Sales

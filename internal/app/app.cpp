@@ -1,6 +1,7 @@
 #include "internal/app/app.h"
 
 #include <csignal>
+#include <iostream>
 #include <thread>
 
 #include "internal/app/http_server.h"
@@ -36,6 +37,14 @@ Status App::Initialize(const config::Config& cfg) {
   repositories_->payment_method = std::make_unique<repository::PaymentMethodRepositoryImpl>(db_);
   repositories_->customer = std::make_unique<repository::CustomerRepositoryImpl>(db_);
   repositories_->outlet_setting = std::make_unique<repository::OutletSettingRepositoryImpl>(db_);
+  repositories_->file = std::make_unique<repository::FileRepositoryImpl>();
+
+  // A store that cannot be set up does not stop the start; only uploads need it.
+  if (auto client = client::NewFileClient(cfg.s3); client) {
+    file_client_ = std::move(*client);
+  } else {
+    std::cout << "Failed to create S3 session: " << client.error().message << std::endl;
+  }
 
   processors_ = std::make_unique<Processors>();
   processors_->user = std::make_unique<processor::UserProcessorImpl>(
@@ -60,6 +69,8 @@ Status App::Initialize(const config::Config& cfg) {
   processors_->inventory = std::make_unique<processor::InventoryProcessorImpl>(
       *repositories_->inventory, *repositories_->product, *repositories_->outlet,
       *repositories_->inventory_movement);
+  processors_->file = std::make_unique<processor::FileProcessorImpl>(
+      *repositories_->file, file_client_.get(), db_);
 
   services_ = std::make_unique<Services>();
   services_->auth =
@@ -79,6 +90,7 @@ Status App::Initialize(const config::Config& cfg) {
       std::make_unique<service::OrganizationServiceImpl>(*processors_->organization);
   services_->outlet = std::make_unique<service::OutletServiceImpl>(*processors_->outlet);
   services_->inventory = std::make_unique<service::InventoryServiceImpl>(*processors_->inventory);
+  services_->file = std::make_unique<service::FileServiceImpl>(*processors_->file);
 
   validators_ = std::make_unique<Validators>();
   validators_->payment_method = std::make_unique<validator::PaymentMethodValidatorImpl>();
@@ -90,6 +102,7 @@ Status App::Initialize(const config::Config& cfg) {
   validators_->organization = std::make_unique<validator::OrganizationValidatorImpl>();
   validators_->outlet = std::make_unique<validator::OutletValidatorImpl>();
   validators_->inventory = std::make_unique<validator::InventoryValidatorImpl>();
+  validators_->file = std::make_unique<validator::FileValidatorImpl>();
 
   auth_middleware_ = std::make_unique<middleware::AuthMiddleware>(*services_->auth);
 
@@ -115,6 +128,8 @@ Status App::Initialize(const config::Config& cfg) {
   deps.outlet_validator = validators_->outlet.get();
   deps.inventory_service = services_->inventory.get();
   deps.inventory_validator = validators_->inventory.get();
+  deps.file_service = services_->file.get();
+  deps.file_validator = validators_->file.get();
   router_ = router::NewRouter(deps);
   return {};
 }

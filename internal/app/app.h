@@ -4,10 +4,12 @@
 #include <string>
 
 #include "config/config.h"
+#include "internal/client/s3_client.h"
 #include "internal/db/postgres.h"
 #include "internal/middleware/auth_middleware.h"
 #include "internal/processor/category_processor.h"
 #include "internal/processor/customer_processor.h"
+#include "internal/processor/file_processor.h"
 #include "internal/processor/inventory_processor.h"
 #include "internal/processor/organization_processor.h"
 #include "internal/processor/outlet_processor.h"
@@ -18,6 +20,7 @@
 #include "internal/processor/user_processor.h"
 #include "internal/repository/category_repository.h"
 #include "internal/repository/customer_repository.h"
+#include "internal/repository/file_repository.h"
 #include "internal/repository/inventory_movement_repository.h"
 #include "internal/repository/inventory_repository.h"
 #include "internal/repository/organization_repository.h"
@@ -31,6 +34,7 @@
 #include "internal/service/auth_service.h"
 #include "internal/service/category_service.h"
 #include "internal/service/customer_service.h"
+#include "internal/service/file_service.h"
 #include "internal/service/inventory_service.h"
 #include "internal/service/organization_service.h"
 #include "internal/service/outlet_service.h"
@@ -42,6 +46,7 @@
 #include "internal/util/error.h"
 #include "internal/validator/category_validator.h"
 #include "internal/validator/customer_validator.h"
+#include "internal/validator/file_validator.h"
 #include "internal/validator/inventory_validator.h"
 #include "internal/validator/organization_validator.h"
 #include "internal/validator/outlet_validator.h"
@@ -65,6 +70,7 @@ struct Repositories {
   std::unique_ptr<repository::PaymentMethodRepository> payment_method;
   std::unique_ptr<repository::CustomerRepository> customer;
   std::unique_ptr<repository::OutletSettingRepository> outlet_setting;
+  std::unique_ptr<repository::FileRepository> file;
 };
 struct Processors {
   std::unique_ptr<processor::UserProcessor> user;
@@ -77,6 +83,7 @@ struct Processors {
   std::unique_ptr<processor::OrganizationProcessor> organization;
   std::unique_ptr<processor::OutletProcessor> outlet;
   std::unique_ptr<processor::InventoryProcessor> inventory;
+  std::unique_ptr<processor::FileProcessor> file;
 };
 struct Services {
   std::unique_ptr<service::AuthService> auth;
@@ -90,6 +97,7 @@ struct Services {
   std::unique_ptr<service::OrganizationService> organization;
   std::unique_ptr<service::OutletService> outlet;
   std::unique_ptr<service::InventoryService> inventory;
+  std::unique_ptr<service::FileService> file;
 };
 struct Validators {
   std::unique_ptr<validator::UserValidator> user;
@@ -101,6 +109,7 @@ struct Validators {
   std::unique_ptr<validator::OrganizationValidator> organization;
   std::unique_ptr<validator::OutletValidator> outlet;
   std::unique_ptr<validator::InventoryValidator> inventory;
+  std::unique_ptr<validator::FileValidator> file;
 };
 
 class App {
@@ -119,6 +128,8 @@ class App {
  private:
   db::Database& db_;
   const config::Config* config_ = nullptr;
+  // Null when the object store could not be set up at start; uploads are then refused.
+  std::unique_ptr<client::FileClient> file_client_;
   std::unique_ptr<Repositories> repositories_;
   std::unique_ptr<Processors> processors_;
   std::unique_ptr<Services> services_;

@@ -8,6 +8,7 @@
 #include "internal/contract/auth.h"
 #include "internal/contract/category.h"
 #include "internal/contract/customer.h"
+#include "internal/contract/file.h"
 #include "internal/contract/inventory.h"
 #include "internal/contract/inventory_movement.h"
 #include "internal/contract/organization.h"
@@ -291,6 +292,18 @@ Json ApiSchemas() {
   s["UpdateCustomerRequest"] =
       Body("name:string email:string phone:string address:string is_active:boolean");
   s["SetDefaultCustomerRequest"] = Body("customer_id:uuid!");
+
+  // Files
+  s["FileResponse"] = Infer(Sample<contract::FileResponse>(), {"metadata"});
+  s["FileResponse"]["properties"]["metadata"] = Json{{"type", "object"}};
+  {
+    contract::ListFilesResponse list;
+    list.files.emplace_back();
+    s["ListFilesResponse"] = InferList(list.ToJson(), "files", "FileResponse");
+  }
+  s["UploadFileForm"] = Body("file:string! file_type:string! is_public:boolean");
+  s["UploadFileForm"]["properties"]["file"]["format"] = "binary";
+  s["UpdateFileRequest"] = Body("is_public:boolean metadata:object");
   return s;
 }
 

@@ -6,6 +6,8 @@
 namespace korvel::router {
 
 namespace {
+constexpr size_t kUploadBodyLimit = 12 << 20;  // 12 MiB
+
 // Binds a handler object's member function as a route handler.
 template <class H>
 http::HandlerFunc Bind(const H& handler, void (H::*method)(http::Request&, http::Response&) const) {
@@ -86,6 +88,12 @@ RouteDoc Raw(std::string summary, std::string reply,
   return doc;
 }
 
+// The body is a multipart form instead of JSON.
+RouteDoc Upload(RouteDoc doc) {
+  doc.body_content_type = "multipart/form-data";
+  return doc;
+}
+
 }  // namespace
 
 Router::Router(Dependencies deps) : deps_(deps) {
@@ -144,6 +152,10 @@ Router::Router(Dependencies deps) : deps_(deps) {
   if (deps_.config != nullptr) {
     cors_ = std::make_unique<middleware::Cors>(deps_.config->server.cors_allowed_origins);
     if (!cors_->Enabled()) cors_.reset();
+  }
+  if (deps_.file_service != nullptr && deps_.file_validator != nullptr) {
+    file_ = std::make_unique<handler::FileHandler>(*deps_.file_service, *deps_.file_validator,
+                                                   transformer_);
   }
 }
 
@@ -381,6 +393,26 @@ void Router::InstallRoutes(http::Engine& engine) const {
         .Doc(Staff("Update a stock record", "InventoryResponse", "UpdateInventoryRequest"));
     inventory.DELETE("/:id", Bind(*inventory_, &InventoryHandler::DeleteInventory))
         .Doc(Staff("Delete a stock record", "MessageData"));
+  }
+  if (file_ && deps_.auth != nullptr) {
+    using handler::FileHandler;
+    // The upload takes a multipart body of up to 12 MiB (a 10 MiB file and its form); every
+    // other route keeps the default cap. The fixed segments come before ":id".
+    http::RouteGroup files =
+        api.Group("/files", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+    files.GET("/organization", Bind(*file_, &FileHandler::GetFilesByOrganization))
+        .Doc(Staff("The organization's files", "ListFilesResponse", "",
+                   Query("page:integer limit:integer file_type is_public:boolean")));
+    files.GET("/user", Bind(*file_, &FileHandler::GetFilesByUser))
+        .Doc(Staff("The caller's own files", "ListFilesResponse", "",
+                   Query("page:integer limit:integer file_type is_public:boolean")));
+    files.Handle("POST", "/upload", Bind(*file_, &FileHandler::UploadFile), kUploadBodyLimit)
+        .Doc(Upload(Staff("Upload a file (at most 10 MiB) to the object store", "FileResponse",
+                          "UploadFileForm")));
+    files.GET("/:id", Bind(*file_, &FileHandler::GetFileByID))
+        .Doc(Staff("Get a file record", "FileResponse"));
+    files.PUT("/:id", Bind(*file_, &FileHandler::UpdateFile))
+        .Doc(Staff("Update a file record", "FileResponse", "UpdateFileRequest"));
   }
   (void)api;
 }

@@ -6,6 +6,7 @@
 #include "internal/handler/auth_handler.h"
 #include "internal/handler/category_handler.h"
 #include "internal/handler/customer_handler.h"
+#include "internal/handler/file_handler.h"
 #include "internal/handler/health_handler.h"
 #include "internal/handler/inventory_handler.h"
 #include "internal/handler/metrics_handler.h"
@@ -51,6 +52,8 @@ struct Dependencies {
   const validator::OutletValidator* outlet_validator = nullptr;
   const service::InventoryService* inventory_service = nullptr;
   const validator::InventoryValidator* inventory_validator = nullptr;
+  const service::FileService* file_service = nullptr;
+  const validator::FileValidator* file_validator = nullptr;
 };
 
 // Holds one handler object per domain and builds the engine with the global middleware and
@@ -81,6 +84,8 @@ class Router {
   std::unique_ptr<handler::MetricsHandler> metrics_;
   std::unique_ptr<middleware::Cors> cors_;
   std::shared_ptr<std::string> api_document_ = std::make_shared<std::string>();
+  util::ResponseTransformer transformer_;
+  std::unique_ptr<handler::FileHandler> file_;
 };
 
 std::unique_ptr<Router> NewRouter(Dependencies deps);

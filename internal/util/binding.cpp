@@ -404,7 +404,10 @@ Result<int64_t> QueryIntStrict(const http::Request& req, std::string_view key, i
 std::optional<bool> QueryBool(const http::Request& req, std::string_view key) {
   auto raw = req.Query(key);
   if (!raw) return std::nullopt;
-  const std::string& v = *raw;
+  return ParseBoolText(*raw);
+}
+
+std::optional<bool> ParseBoolText(std::string_view v) {
   if (v == "1" || v == "t" || v == "T" || v == "TRUE" || v == "true" || v == "True") return true;
   if (v == "0" || v == "f" || v == "F" || v == "FALSE" || v == "false" || v == "False") {
     return false;

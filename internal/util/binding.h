@@ -158,6 +158,8 @@ Result<int64_t> QueryIntStrict(const http::Request& req, std::string_view key, i
 // "1", "t", "T", "TRUE", "true", "True" give true; "0", "f", "F", "FALSE", "false", "False"
 // give false; anything else (and an absent key) gives nullopt.
 std::optional<bool> QueryBool(const http::Request& req, std::string_view key);
+// The same boolean texts outside a query string (form fields).
+std::optional<bool> ParseBoolText(std::string_view text);
 // A UUID in canonical form; nullopt when absent or not a UUID.
 std::optional<util::Uuid> QueryUuid(const http::Request& req, std::string_view key);
 // The value as sent (possibly empty); nullopt when the key is absent.

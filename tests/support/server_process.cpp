@@ -123,7 +123,8 @@ std::string ServerProcess::BuildYaml(const config::Database& db, const ServerOpt
     y += "  bucket_name: " + Quote(Env("KORVEL_TEST_S3_BUCKET")) + "\n";
     y += "  photo_folder: \"photos\"\n";
     y += "  log_level: \"info\"\n";
-    y += "  host_url: " + Quote(endpoint) + "\n";
+    // Keys start with a slash, so the public prefix ends with one: <endpoint>/<bucket><key>.
+    y += "  host_url: " + Quote(endpoint + "/") + "\n";
   }
   return y;
 }

@@ -1,0 +1,175 @@
+#include "internal/client/s3_client.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <ctime>
+#include <mutex>
+#include <utility>
+
+namespace korvel::client {
+
+namespace {
+
+constexpr long kConnectTimeoutSeconds = 10;
+constexpr long kRequestTimeoutSeconds = 120;
+constexpr size_t kErrorExcerpt = 300;
+
+// "YYYYMMDD'T'HHMMSS'Z'" in UTC.
+std::string AmzDate(std::chrono::system_clock::time_point now) {
+  std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char out[17];
+  std::strftime(out, sizeof out, "%Y%m%dT%H%M%SZ", &tm);
+  return out;
+}
+
+// The body of one upload, handed to libcurl in pieces.
+struct UploadSource {
+  std::string_view bytes;
+  size_t offset = 0;
+};
+
+size_t ReadBody(char* buffer, size_t size, size_t count, void* userdata) {
+  auto* source = static_cast<UploadSource*>(userdata);
+  size_t n = std::min(size * count, source->bytes.size() - source->offset);
+  std::copy_n(source->bytes.data() + source->offset, n, buffer);
+  source->offset += n;
+  return n;
+}
+
+size_t CollectReply(char* data, size_t size, size_t count, void* userdata) {
+  auto* reply = static_cast<std::string*>(userdata);
+  size_t n = size * count;
+  // Only the start of an error document is kept for the message.
+  if (reply->size() < kErrorExcerpt) reply->append(data, std::min(n, kErrorExcerpt));
+  return n;
+}
+
+void InitCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CurlDeleter {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+}  // namespace
+
+Status ParseEndpoint(std::string_view endpoint, S3Settings& settings) {
+  std::string_view rest = endpoint;
+  settings.scheme = "https";
+  if (auto pos = rest.find("://"); pos != std::string_view::npos) {
+    settings.scheme = std::string(rest.substr(0, pos));
+    std::transform(settings.scheme.begin(), settings.scheme.end(), settings.scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    rest.remove_prefix(pos + 3);
+  }
+  if (settings.scheme != "http" && settings.scheme != "https") {
+    return Fail("unsupported endpoint scheme: " + settings.scheme);
+  }
+  size_t slash = rest.find('/');
+  settings.authority = std::string(rest.substr(0, slash));
+  settings.base_path = slash == std::string_view::npos ? "" : std::string(rest.substr(slash));
+  while (!settings.base_path.empty() && settings.base_path.back() == '/') {
+    settings.base_path.pop_back();
+  }
+  if (settings.authority.empty()) return Fail("endpoint has no host: " + std::string(endpoint));
+  return {};
+}
+
+Result<std::unique_ptr<FileClient>> NewFileClient(const config::S3Config& cfg) {
+  if (cfg.endpoint.empty()) return Fail("s3 endpoint is not configured");
+  if (cfg.bucket_name.empty()) return Fail("s3 bucket name is not configured");
+  if (cfg.access_key_id.empty() || cfg.access_key_secret.empty()) {
+    return Fail("s3 access key id and secret are not configured");
+  }
+  S3Settings settings;
+  if (auto parsed = ParseEndpoint(cfg.endpoint, settings); !parsed) return Fail(parsed.error());
+  settings.bucket = cfg.bucket_name;
+  settings.access_key = cfg.access_key_id;
+  settings.secret = cfg.access_key_secret;
+  settings.host_url = cfg.host_url;
+  InitCurlOnce();
+  return std::make_unique<S3FileClientImpl>(std::move(settings));
+}
+
+std::string S3FileClientImpl::GetPublicURL(const std::string& key) const {
+  if (key.empty()) return "";
+  return settings_.host_url + settings_.bucket + key;
+}
+
+PutObjectRequest S3FileClientImpl::BuildPutObject(const std::string& key, std::string_view bytes,
+                                                  bool is_public,
+                                                  std::chrono::system_clock::time_point now) const {
+  std::string_view relative = key;
+  while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
+  const std::string path =
+      settings_.base_path + "/" + settings_.bucket + "/" + std::string(relative);
+  sigv4::RequestToSign signing;
+  signing.method = "PUT";
+  signing.canonical_uri = sigv4::UriEncode(path, true);
+  signing.payload_hash = sigv4::Sha256Hex(bytes);
+  signing.amz_date = AmzDate(now);
+  signing.region = settings_.region;
+  signing.service = "s3";
+  signing.headers = {{"host", settings_.authority},
+                     {"x-amz-acl", is_public ? "public-read" : "private"},
+                     {"x-amz-content-sha256", signing.payload_hash},
+                     {"x-amz-date", signing.amz_date}};
+  PutObjectRequest request;
+  request.url = settings_.scheme + "://" + settings_.authority + signing.canonical_uri;
+  request.headers = signing.headers;
+  request.headers.emplace_back(
+      "authorization", sigv4::AuthorizationHeader(signing, settings_.access_key, settings_.secret));
+  return request;
+}
+
+Result<std::string> S3FileClientImpl::UploadFile(const std::string& key, std::string_view bytes,
+                                                 bool is_public) const {
+  const std::string address = GetPublicURL(key);
+  PutObjectRequest request =
+      BuildPutObject(key, bytes, is_public, std::chrono::system_clock::now());
+
+  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  if (!curl) return Fail("failed to create an HTTP client handle");
+  curl_slist* raw_headers = nullptr;
+  for (const auto& [name, value] : request.headers) {
+    raw_headers = curl_slist_append(raw_headers, (name + ": " + value).c_str());
+  }
+  // No 100-continue round trip, and no content type of curl's choosing.
+  raw_headers = curl_slist_append(raw_headers, "Expect:");
+  raw_headers = curl_slist_append(raw_headers, "Content-Type:");
+  std::unique_ptr<curl_slist, CurlDeleter> headers(raw_headers);
+
+  UploadSource source{bytes, 0};
+  std::string reply;
+  CURL* h = curl.get();
+  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(h, CURLOPT_READFUNCTION, ReadBody);
+  curl_easy_setopt(h, CURLOPT_READDATA, &source);
+  curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, CollectReply);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT, kRequestTimeoutSeconds);
+
+  CURLcode code = curl_easy_perform(h);
+  if (code != CURLE_OK) {
+    return Fail(std::string("PutObject request failed: ") + curl_easy_strerror(code));
+  }
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  if (status < 200 || status >= 300) {
+    return Fail("PutObject failed with status " + std::to_string(status) + ": " + reply);
+  }
+  return address;
+}
+
+}  // namespace korvel::client

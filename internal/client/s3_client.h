@@ -1,0 +1,74 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config.h"
+#include "internal/client/sigv4.h"
+#include "internal/util/error.h"
+
+namespace korvel::client {
+
+// The object store as the file processor sees it.
+class FileClient {
+ public:
+  virtual ~FileClient() = default;
+  // Writes `bytes` as the object `key` (a key starting with '/') with the canned access
+  // control "public-read", or "private" when `is_public` is false. Gives the object's public
+  // address.
+  virtual Result<std::string> UploadFile(const std::string& key, std::string_view bytes,
+                                         bool is_public) const = 0;
+  // "" for an empty key, else host URL + bucket name + key.
+  virtual std::string GetPublicURL(const std::string& key) const = 0;
+};
+
+// One PutObject request ready to send: the address and every header, Authorization included.
+struct PutObjectRequest {
+  std::string url;
+  std::vector<sigv4::Header> headers;
+};
+
+// Where and as whom the client talks to the store.
+struct S3Settings {
+  std::string scheme;     // "http" or "https"
+  std::string authority;  // host[:port] as written in the endpoint; also the Host header
+  std::string base_path;  // a path prefix of the endpoint without a trailing slash, often ""
+  std::string bucket;
+  std::string access_key;
+  std::string secret;
+  std::string host_url;
+  std::string region = "us-east-1";
+};
+
+// S3 PutObject over libcurl, path-style (the bucket is the first path segment), signed with
+// Signature Version 4 for the service "s3".
+class S3FileClientImpl final : public FileClient {
+ public:
+  explicit S3FileClientImpl(S3Settings settings) : settings_(std::move(settings)) {}
+
+  Result<std::string> UploadFile(const std::string& key, std::string_view bytes,
+                                 bool is_public) const override;
+  std::string GetPublicURL(const std::string& key) const override;
+
+  // The signed request for `key`, stamped `now`. The path is "/<bucket>/<key without its
+  // leading slash>"; the payload hash is signed, and no content type is sent.
+  PutObjectRequest BuildPutObject(const std::string& key, std::string_view bytes, bool is_public,
+                                  std::chrono::system_clock::time_point now) const;
+
+ private:
+  S3Settings settings_;
+};
+
+// The client made from the s3 section: static credentials, the endpoint, region "us-east-1".
+// Fails when the endpoint, the bucket or a key is missing, or the endpoint is not an http(s)
+// address.
+Result<std::unique_ptr<FileClient>> NewFileClient(const config::S3Config& cfg);
+
+// Splits an endpoint ("http://127.0.0.1:4569", "https://s3.example.com/prefix") into the
+// scheme, authority and path prefix of `settings`. An endpoint without a scheme is https.
+Status ParseEndpoint(std::string_view endpoint, S3Settings& settings);
+
+}  // namespace korvel::client

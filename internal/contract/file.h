@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "internal/contract/response.h"
+#include "internal/util/error.h"
+#include "internal/util/time.h"
+#include "internal/util/uuid.h"
+
+namespace korvel::contract {
+
+// The accepted values of `file_type`.
+inline constexpr std::string_view kFileTypes[] = {"image", "document", "video",
+                                                  "audio", "archive",  "other"};
+
+// The file part of an upload form. `content` points into the request body, which outlives
+// the upload.
+struct UploadedFile {
+  std::string filename;      // the client's file name as sent
+  std::string content_type;  // the part's Content-Type, "" when it has none
+  std::string_view content;
+  int64_t Size() const { return static_cast<int64_t>(content.size()); }
+};
+
+// The text fields of POST /files/upload. An uploaded file starts without metadata.
+struct UploadFileRequest {
+  std::string file_type;
+  std::optional<bool> is_public;
+  std::optional<nlohmann::json> metadata;
+};
+
+// Body of PUT /files/:id; absent or null keys are not given.
+struct UpdateFileRequest {
+  std::optional<bool> is_public;
+  std::optional<nlohmann::json> metadata;
+};
+
+// A filtered page of files; each filter narrows the list only when given.
+struct ListFilesRequest {
+  std::optional<util::Uuid> organization_id;
+  std::optional<util::Uuid> user_id;
+  std::optional<std::string> file_type;
+  std::optional<bool> is_public;
+  int64_t page = 1;
+  int64_t limit = 10;
+};
+
+struct FileResponse {
+  util::Uuid id;
+  util::Uuid organization_id;
+  util::Uuid user_id;
+  std::string file_name;
+  std::string original_name;
+  std::string file_url;
+  int64_t file_size = 0;
+  std::string mime_type;
+  std::string file_type;
+  std::string upload_path;
+  bool is_public = true;
+  std::optional<nlohmann::json> metadata;
+  util::Time created_at{};
+  util::Time updated_at{};
+
+  // `metadata` is left out when absent or empty.
+  Json ToJson() const;
+};
+
+struct ListFilesResponse {
+  std::vector<FileResponse> files;
+  int64_t total_count = 0;
+  int64_t page = 0;
+  int64_t limit = 0;
+  int64_t total_pages = 0;
+
+  Json ToJson() const;
+};
+
+// The JSON body of an update; the failure text is the binder's.
+Result<UpdateFileRequest> BindUpdateFileRequest(const std::string& body);
+
+}  // namespace korvel::contract

@@ -1,0 +1,170 @@
+#include "internal/processor/file_processor.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "internal/contract/file.h"
+#include "internal/mappers/file_mapper.h"
+#include "internal/util/binding.h"
+
+namespace korvel::processor {
+
+namespace {
+
+constexpr const char* kDefaultMimeType = "application/octet-stream";
+
+int64_t UnixNanos() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+models::ListFilesResponse WholeList(const std::vector<entities::File>& files) {
+  models::ListFilesResponse out;
+  out.files = mappers::FileEntitiesToResponses(files);
+  out.total_count = static_cast<int64_t>(out.files.size());
+  out.page = 1;
+  out.limit = out.total_count;
+  out.total_pages = 1;
+  return out;
+}
+
+}  // namespace
+
+std::string StoredFileName(std::string_view filename) {
+  size_t separator = filename.find_last_of("/\\");
+  std::string_view base =
+      separator == std::string_view::npos ? filename : filename.substr(separator + 1);
+  std::string out;
+  out.reserve(base.size());
+  std::copy_if(base.begin(), base.end(), std::back_inserter(out), [](char c) { return c != ' '; });
+  return out;
+}
+
+std::string ObjectKey(const util::Uuid& organization_id, std::string_view stored_name) {
+  return "/public/" + organization_id.ToString() + "_" + std::string(stored_name);
+}
+
+std::string CollisionKey(std::string_view key, int64_t unix_nanos) {
+  size_t last_element = key.rfind('/');
+  size_t start = last_element == std::string_view::npos ? 0 : last_element + 1;
+  size_t dot = key.rfind('.');
+  if (dot == std::string_view::npos || dot < start) dot = key.size();
+  return std::string(key.substr(0, dot)) + "_" + std::to_string(unix_nanos) +
+         std::string(key.substr(dot));
+}
+
+bool IsKnownFileType(std::string_view file_type) {
+  return std::ranges::find(contract::kFileTypes, file_type) != std::end(contract::kFileTypes);
+}
+
+Result<std::string> FileProcessorImpl::ReserveKey(db::Executor& ex, std::string key) const {
+  while (true) {
+    // The lock serialises uploads that arrive at the same key; the later one sees the earlier
+    // one's record once it commits and moves on to a new key.
+    if (auto locked = files_.LockFileName(ex, key); !locked) {
+      return Fail(Wrap("failed to check filename uniqueness", locked.error()));
+    }
+    auto exists = files_.ExistsByFileName(ex, key);
+    if (!exists) return Fail(Wrap("failed to check filename uniqueness", exists.error()));
+    if (!*exists) return key;
+    key = CollisionKey(key, UnixNanos());
+  }
+}
+
+Result<models::FileResponse> FileProcessorImpl::UploadFile(const models::UploadedFile& file,
+                                                           const models::UploadFileRequest& req,
+                                                           const util::Uuid& organization_id,
+                                                           const util::Uuid& user_id) const {
+  if (client_ == nullptr) return Fail("file storage is not configured");
+  if (file.Size() == 0) return Fail("file cannot be empty");
+  if (file.Size() > kMaxFileSize) return Fail("file size exceeds maximum limit of 10MB");
+  if (!IsKnownFileType(req.file_type)) return Fail("invalid file type: " + req.file_type);
+  const std::string stored_name = StoredFileName(file.filename);
+  if (stored_name.empty()) return Fail("invalid file name: " + file.filename);
+  const bool is_public = req.is_public.value_or(true);
+
+  // The record is written first and the object second, in one transaction: a failed put
+  // rolls the record back, and a record that cannot be saved leaves no object behind.
+  auto stored = db_.InTransaction([&](db::Tx& tx) -> Result<entities::File> {
+    auto key = ReserveKey(tx, ObjectKey(organization_id, stored_name));
+    if (!key) return Fail(key.error());
+    entities::File record;
+    record.organization_id = organization_id;
+    record.user_id = user_id;
+    record.file_name = *key;
+    record.original_name = file.filename;
+    record.file_url = client_->GetPublicURL(*key);
+    record.file_size = file.Size();
+    record.mime_type = file.content_type.empty() ? kDefaultMimeType : file.content_type;
+    record.file_type = req.file_type;
+    record.upload_path = *key;
+    record.is_public = is_public;
+    if (auto created = files_.Create(tx, record); !created) {
+      return Fail(Wrap("failed to save file metadata", created.error()));
+    }
+    auto uploaded = client_->UploadFile(*key, file.content, is_public);
+    if (!uploaded) return Fail(Wrap("failed to upload file to storage", uploaded.error()));
+    return record;
+  });
+  if (!stored) return Fail(stored.error());
+  return mappers::FileEntityToResponse(*stored);
+}
+
+Result<models::FileResponse> FileProcessorImpl::GetFileByID(const util::Uuid& organization_id,
+                                                            const util::Uuid& id) const {
+  auto file = files_.GetByID(db_, organization_id, id);
+  if (!file) return Fail(Wrap("failed to get file", file.error()));
+  return mappers::FileEntityToResponse(*file);
+}
+
+Result<models::FileResponse> FileProcessorImpl::UpdateFile(
+    const util::Uuid& organization_id, const util::Uuid& id,
+    const models::UpdateFileRequest& req) const {
+  // The row is locked between read and write so that concurrent updates of different keys
+  // both survive.
+  auto updated = db_.InTransaction([&](db::Tx& tx) -> Result<entities::File> {
+    auto file = files_.GetByIDForUpdate(tx, organization_id, id);
+    if (!file) return Fail(Wrap("failed to get file", file.error()));
+    if (req.is_public) file->is_public = *req.is_public;
+    if (req.metadata) file->metadata = entities::Metadata(*req.metadata);
+    if (auto saved = files_.Update(tx, *file); !saved) {
+      return Fail(Wrap("failed to update file", saved.error()));
+    }
+    return std::move(*file);
+  });
+  if (!updated) return Fail(updated.error());
+  return mappers::FileEntityToResponse(*updated);
+}
+
+Result<models::ListFilesResponse> FileProcessorImpl::GetFileByOrganizationID(
+    const util::Uuid& organization_id) const {
+  auto files = files_.GetByOrganizationID(db_, organization_id);
+  if (!files) return Fail(Wrap("failed to get files by organization", files.error()));
+  return WholeList(*files);
+}
+
+Result<models::ListFilesResponse> FileProcessorImpl::GetFileByUserID(
+    const util::Uuid& organization_id, const util::Uuid& user_id) const {
+  auto files = files_.GetByUserID(db_, organization_id, user_id);
+  if (!files) return Fail(Wrap("failed to get files by user", files.error()));
+  return WholeList(*files);
+}
+
+Result<models::ListFilesResponse> FileProcessorImpl::ListFiles(
+    const models::ListFilesRequest& req) const {
+  repository::FileFilters filters{req.organization_id, req.user_id, req.file_type, req.is_public};
+  binding::Paging paging{req.page, req.limit};
+  auto page = files_.List(db_, filters, paging.limit, paging.Offset());
+  if (!page) return Fail(Wrap("failed to list files", page.error()));
+  models::ListFilesResponse out;
+  out.files = mappers::FileEntitiesToResponses(page->files);
+  out.total_count = page->total;
+  out.page = req.page;
+  out.limit = req.limit;
+  out.total_pages = binding::TotalPages(page->total, req.limit);
+  return out;
+}
+
+}  // namespace korvel::processor

@@ -1,0 +1,210 @@
+// The upload's record and object are written together, the filtered file page that no route
+// reaches, and the file statements no route uses, on a real database with a stand-in store.
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "internal/client/s3_client.h"
+#include "internal/processor/file_processor.h"
+#include "internal/repository/file_repository.h"
+#include "internal/service/file_service.h"
+#include "tests/support/test_database.h"
+
+namespace korvel {
+namespace {
+
+// Records every put; fails them all when told to.
+class RecordingStore final : public client::FileClient {
+ public:
+  Result<std::string> UploadFile(const std::string& key, std::string_view bytes,
+                                 bool is_public) const override {
+    std::lock_guard lock(mu_);
+    puts_.push_back({key, std::string(bytes), is_public});
+    if (fail_) return Fail("connection refused");
+    return GetPublicURL(key);
+  }
+  std::string GetPublicURL(const std::string& key) const override {
+    return key.empty() ? "" : "https://cdn.example.com/bucket" + key;
+  }
+
+  struct Put {
+    std::string key;
+    std::string bytes;
+    bool is_public;
+  };
+  std::vector<Put> Puts() const {
+    std::lock_guard lock(mu_);
+    return puts_;
+  }
+  void FailEveryPut() { fail_ = true; }
+
+ private:
+  mutable std::mutex mu_;
+  mutable std::vector<Put> puts_;
+  bool fail_ = false;
+};
+
+class FileProcessorTest : public ::testing::Test {
+ protected:
+  Result<contract::FileResponse> Upload(const std::string& name, const std::string& bytes,
+                                        std::optional<bool> is_public = std::nullopt,
+                                        const std::string& type = "image",
+                                        const std::string& content_type = "image/png",
+                                        const util::Uuid* user = nullptr) {
+    contract::UploadedFile file{name, content_type, bytes};
+    contract::UploadFileRequest req{type, is_public, std::nullopt};
+    return service_.UploadFile(file, req, org_, user ? *user : user_);
+  }
+  int64_t Records() {
+    return db_.Count("SELECT count(*) FROM files WHERE organization_id = '" + org_.ToString() +
+                     "'");
+  }
+
+  testing::TestDatabase db_;
+  repository::FileRepositoryImpl repo_;
+  RecordingStore store_;
+  processor::FileProcessorImpl processor_{repo_, &store_, db_.Db()};
+  service::FileServiceImpl service_{processor_};
+  util::Uuid org_ = util::Uuid::NewV4();
+  util::Uuid user_ = util::Uuid::NewV4();
+};
+
+TEST_F(FileProcessorTest, RecordAndObjectAreWrittenTogether) {
+  auto stored = Upload("a b.png", "bytes", false);
+  ASSERT_TRUE(stored) << stored.error().message;
+  const std::string key = "/public/" + org_.ToString() + "_ab.png";
+  EXPECT_EQ(stored->file_url, "https://cdn.example.com/bucket" + key);
+  EXPECT_FALSE(stored->is_public);
+  ASSERT_EQ(store_.Puts().size(), 1u);
+  EXPECT_EQ(store_.Puts()[0].key, key);
+  EXPECT_EQ(store_.Puts()[0].bytes, "bytes");
+  EXPECT_FALSE(store_.Puts()[0].is_public);  // the object is private too
+
+  // A record that cannot be saved (the part's content type is longer than its column) puts
+  // nothing into the store.
+  auto unsaved = Upload("c.png", "bytes", true, "image", std::string(150, 't'));
+  ASSERT_FALSE(unsaved);
+  EXPECT_TRUE(
+      unsaved.error().message.starts_with("failed to upload file: failed to save file "
+                                          "metadata: "))
+      << unsaved.error().message;
+  EXPECT_EQ(store_.Puts().size(), 1u);
+
+  // A failed put leaves no record behind.
+  store_.FailEveryPut();
+  auto unstored = Upload("d.png", "bytes");
+  ASSERT_FALSE(unstored);
+  EXPECT_EQ(unstored.error().message,
+            "failed to upload file: failed to upload file to storage: connection refused");
+  EXPECT_EQ(Records(), 1);
+}
+
+TEST_F(FileProcessorTest, ServiceRefusesMissingCallerIds) {
+  contract::UploadedFile file{"a.png", "", "x"};
+  contract::UploadFileRequest req{"image", std::nullopt, std::nullopt};
+  auto no_org = service_.UploadFile(file, req, util::Uuid{}, user_);
+  ASSERT_FALSE(no_org);
+  EXPECT_EQ(no_org.error().message, "organization ID is required");
+  auto no_user = service_.UploadFile(file, req, org_, util::Uuid{});
+  ASSERT_FALSE(no_user);
+  EXPECT_EQ(no_user.error().message, "user ID is required");
+  EXPECT_TRUE(store_.Puts().empty());
+
+  EXPECT_EQ(service_.GetFileByID(org_, util::Uuid{}).error().message, "invalid file ID");
+  EXPECT_EQ(service_.UpdateFile(org_, util::Uuid{}, {}).error().message, "invalid file ID");
+  EXPECT_EQ(service_.GetFileByOrganizationID(util::Uuid{}).error().message,
+            "invalid organization ID");
+  EXPECT_EQ(service_.GetFileByUserID(org_, util::Uuid{}).error().message, "invalid user ID");
+}
+
+TEST_F(FileProcessorTest, FilteredPage) {
+  util::Uuid other_user = util::Uuid::NewV4();
+  ASSERT_TRUE(Upload("1.png", "x", true));
+  ASSERT_TRUE(Upload("2.png", "x", false));
+  ASSERT_TRUE(Upload("3.pdf", "x", true, "document", "application/pdf"));
+  ASSERT_TRUE(Upload("4.png", "x", true, "image", "image/png", &other_user));
+  // Another organization's file never shows under this organization's filter.
+  contract::UploadedFile foreign{"5.png", "", "x"};
+  ASSERT_TRUE(service_.UploadFile(foreign, {"image", std::nullopt, std::nullopt},
+                                  util::Uuid::NewV4(), user_));
+
+  struct Case {
+    const char* name;
+    contract::ListFilesRequest req;
+    int64_t total;
+    std::vector<std::string> names;  // newest first
+    int64_t total_pages;
+  };
+  const std::string stem = "/public/" + org_.ToString() + "_";
+  const std::vector<Case> cases = {
+      {"organization",
+       {org_, std::nullopt, std::nullopt, std::nullopt, 1, 10},
+       4,
+       {"4.png", "3.pdf", "2.png", "1.png"},
+       1},
+      {"second page of two",
+       {org_, std::nullopt, std::nullopt, std::nullopt, 2, 2},
+       4,
+       {"2.png", "1.png"},
+       2},
+      {"user and type",
+       {org_, user_, std::string("image"), std::nullopt, 1, 10},
+       2,
+       {"2.png", "1.png"},
+       1},
+      {"public only",
+       {org_, std::nullopt, std::nullopt, true, 1, 3},
+       3,
+       {"4.png", "3.pdf", "1.png"},
+       1},
+      {"empty type is no filter",
+       {org_, other_user, std::string(""), std::nullopt, 1, 10},
+       1,
+       {"4.png"},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto page = service_.ListFiles(c.req);
+    ASSERT_TRUE(page) << page.error().message;
+    EXPECT_EQ(page->total_count, c.total);
+    EXPECT_EQ(page->total_pages, c.total_pages);
+    EXPECT_EQ(page->page, c.req.page);
+    EXPECT_EQ(page->limit, c.req.limit);
+    std::vector<std::string> names;
+    for (const auto& f : page->files) names.push_back(f.file_name.substr(stem.size()));
+    EXPECT_EQ(names, c.names);
+  }
+
+  contract::ListFilesRequest bad{org_, std::nullopt, std::nullopt, std::nullopt, 0, 10};
+  EXPECT_EQ(service_.ListFiles(bad).error().message,
+            "validation error: page must be greater than 0");
+  for (int64_t limit : {0, 101}) {
+    bad = {org_, std::nullopt, std::nullopt, std::nullopt, 1, limit};
+    EXPECT_EQ(service_.ListFiles(bad).error().message,
+              "validation error: limit must be between 1 and 100");
+  }
+}
+
+TEST_F(FileProcessorTest, LookupsByNameAndDeleteAreScoped) {
+  auto stored = Upload("n.png", "x");
+  ASSERT_TRUE(stored);
+  auto by_name = repo_.GetByFileName(db_.Db(), stored->file_name);
+  ASSERT_TRUE(by_name) << by_name.error().message;
+  EXPECT_EQ(by_name->id, stored->id);
+  EXPECT_TRUE(*repo_.ExistsByFileName(db_.Db(), stored->file_name));
+  EXPECT_FALSE(*repo_.ExistsByFileName(db_.Db(), stored->file_name + "x"));
+  EXPECT_TRUE(repo_.GetByFileName(db_.Db(), "/nope").error().IsNotFound());
+
+  // A delete naming another organization removes nothing.
+  ASSERT_TRUE(repo_.Delete(db_.Db(), util::Uuid::NewV4(), stored->id));
+  EXPECT_EQ(Records(), 1);
+  ASSERT_TRUE(repo_.Delete(db_.Db(), org_, stored->id));
+  EXPECT_EQ(Records(), 0);
+}
+
+}  // namespace
+}  // namespace korvel
