@@ -36,6 +36,7 @@ Status App::Initialize(const config::Config& cfg) {
   repositories_->payment_method = std::make_unique<repository::PaymentMethodRepositoryImpl>(db_);
   repositories_->customer = std::make_unique<repository::CustomerRepositoryImpl>(db_);
   repositories_->outlet_setting = std::make_unique<repository::OutletSettingRepositoryImpl>(db_);
+  repositories_->analytics = std::make_unique<repository::AnalyticsRepositoryImpl>();
 
   processors_ = std::make_unique<Processors>();
   processors_->user = std::make_unique<processor::UserProcessorImpl>(
@@ -60,6 +61,8 @@ Status App::Initialize(const config::Config& cfg) {
   processors_->inventory = std::make_unique<processor::InventoryProcessorImpl>(
       *repositories_->inventory, *repositories_->product, *repositories_->outlet,
       *repositories_->inventory_movement);
+  processors_->analytics =
+      std::make_unique<processor::AnalyticsProcessorImpl>(db_, *repositories_->analytics);
 
   services_ = std::make_unique<Services>();
   services_->auth =
@@ -79,6 +82,7 @@ Status App::Initialize(const config::Config& cfg) {
       std::make_unique<service::OrganizationServiceImpl>(*processors_->organization);
   services_->outlet = std::make_unique<service::OutletServiceImpl>(*processors_->outlet);
   services_->inventory = std::make_unique<service::InventoryServiceImpl>(*processors_->inventory);
+  services_->analytics = std::make_unique<service::AnalyticsServiceImpl>(*processors_->analytics);
 
   validators_ = std::make_unique<Validators>();
   validators_->payment_method = std::make_unique<validator::PaymentMethodValidatorImpl>();
@@ -114,6 +118,7 @@ Status App::Initialize(const config::Config& cfg) {
   deps.outlet_validator = validators_->outlet.get();
   deps.inventory_service = services_->inventory.get();
   deps.inventory_validator = validators_->inventory.get();
+  deps.analytics_service = services_->analytics.get();
   router_ = router::NewRouter(deps);
   return {};
 }

@@ -6,6 +6,7 @@
 #include "config/config.h"
 #include "internal/db/postgres.h"
 #include "internal/middleware/auth_middleware.h"
+#include "internal/processor/analytics_processor.h"
 #include "internal/processor/category_processor.h"
 #include "internal/processor/customer_processor.h"
 #include "internal/processor/inventory_processor.h"
@@ -16,6 +17,7 @@
 #include "internal/processor/product_processor.h"
 #include "internal/processor/product_variant_processor.h"
 #include "internal/processor/user_processor.h"
+#include "internal/repository/analytics_repository.h"
 #include "internal/repository/category_repository.h"
 #include "internal/repository/customer_repository.h"
 #include "internal/repository/inventory_movement_repository.h"
@@ -28,6 +30,7 @@
 #include "internal/repository/product_variant_repository.h"
 #include "internal/repository/user_repository.h"
 #include "internal/router/router.h"
+#include "internal/service/analytics_service.h"
 #include "internal/service/auth_service.h"
 #include "internal/service/category_service.h"
 #include "internal/service/customer_service.h"
@@ -65,6 +68,7 @@ struct Repositories {
   std::unique_ptr<repository::PaymentMethodRepository> payment_method;
   std::unique_ptr<repository::CustomerRepository> customer;
   std::unique_ptr<repository::OutletSettingRepository> outlet_setting;
+  std::unique_ptr<repository::AnalyticsRepository> analytics;
 };
 struct Processors {
   std::unique_ptr<processor::UserProcessor> user;
@@ -77,6 +81,7 @@ struct Processors {
   std::unique_ptr<processor::OrganizationProcessor> organization;
   std::unique_ptr<processor::OutletProcessor> outlet;
   std::unique_ptr<processor::InventoryProcessor> inventory;
+  std::unique_ptr<processor::AnalyticsProcessor> analytics;
 };
 struct Services {
   std::unique_ptr<service::AuthService> auth;
@@ -90,6 +95,7 @@ struct Services {
   std::unique_ptr<service::OrganizationService> organization;
   std::unique_ptr<service::OutletService> outlet;
   std::unique_ptr<service::InventoryService> inventory;
+  std::unique_ptr<service::AnalyticsService> analytics;
 };
 struct Validators {
   std::unique_ptr<validator::UserValidator> user;

@@ -52,6 +52,9 @@ Router::Router(Dependencies deps) : deps_(deps) {
     inventory_ = std::make_unique<handler::InventoryHandler>(*deps_.inventory_service,
                                                              *deps_.inventory_validator);
   }
+  if (deps_.analytics_service != nullptr) {
+    analytics_ = std::make_unique<handler::AnalyticsHandler>(*deps_.analytics_service);
+  }
 }
 
 std::unique_ptr<Router> NewRouter(Dependencies deps) { return std::make_unique<Router>(deps); }
@@ -189,6 +192,18 @@ void Router::InstallRoutes(http::Engine& engine) const {
     inventory.GET("/:id", Bind(*inventory_, &InventoryHandler::GetInventory));
     inventory.PUT("/:id", Bind(*inventory_, &InventoryHandler::UpdateInventory));
     inventory.DELETE("/:id", Bind(*inventory_, &InventoryHandler::DeleteInventory));
+  }
+
+  if (analytics_ && deps_.auth != nullptr) {
+    using handler::AnalyticsHandler;
+    http::RouteGroup analytics =
+        api.Group("/analytics", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+    analytics.GET("/payment-methods",
+                  Bind(*analytics_, &AnalyticsHandler::GetPaymentMethodAnalytics));
+    analytics.GET("/sales", Bind(*analytics_, &AnalyticsHandler::GetSalesAnalytics));
+    analytics.GET("/products", Bind(*analytics_, &AnalyticsHandler::GetProductAnalytics));
+    analytics.GET("/dashboard", Bind(*analytics_, &AnalyticsHandler::GetDashboardAnalytics));
+    analytics.GET("/profit-loss", Bind(*analytics_, &AnalyticsHandler::GetProfitLossAnalytics));
   }
   (void)api;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "config/config.h"
+#include "internal/handler/analytics_handler.h"
 #include "internal/handler/auth_handler.h"
 #include "internal/handler/category_handler.h"
 #include "internal/handler/customer_handler.h"
@@ -46,6 +47,7 @@ struct Dependencies {
   const validator::OutletValidator* outlet_validator = nullptr;
   const service::InventoryService* inventory_service = nullptr;
   const validator::InventoryValidator* inventory_validator = nullptr;
+  const service::AnalyticsService* analytics_service = nullptr;
 };
 
 // Holds one handler object per domain and builds the engine with the global middleware and
@@ -71,6 +73,7 @@ class Router {
   std::unique_ptr<handler::OrganizationHandler> organization_;
   std::unique_ptr<handler::OutletHandler> outlet_;
   std::unique_ptr<handler::InventoryHandler> inventory_;
+  std::unique_ptr<handler::AnalyticsHandler> analytics_;
 };
 
 std::unique_ptr<Router> NewRouter(Dependencies deps);
