@@ -35,11 +35,11 @@ Json ListOrNull(const std::vector<Row>& rows, Write write) {
 template <class Row>
 Json ArrayOf(const std::vector<Row>& rows) {
   Json list = Json::array();
-  for (const auto& r : rows) list.push_back(entities::ReportToJson(r));
+  for (const auto& r : rows) list.push_back(fields::ToJson(r));
   return list;
 }
 
-constexpr auto RecordJson = [](const auto& r) { return entities::ReportToJson(r); };
+constexpr auto RecordJson = [](const auto& r) { return fields::ToJson(r); };
 constexpr auto ObjectJson = [](const auto& r) { return r.ToJson(); };
 
 }  // namespace
@@ -79,7 +79,7 @@ Result<DashboardAnalyticsRequest> BindDashboardAnalyticsRequest(const http::Requ
 }
 
 Json PaymentMethodAnalyticsData::ToJson() const {
-  Json out = entities::ReportToJson(row);
+  Json out = fields::ToJson(row);
   out["percentage"] = percentage;
   return out;
 }
@@ -140,7 +140,7 @@ Json ProductAnalyticsResponse::ToJson() const {
 Json DashboardAnalyticsResponse::ToJson() const {
   Json out = Json::object();
   scope.WriteTo(out);
-  out["overview"] = entities::ReportToJson(overview);
+  out["overview"] = fields::ToJson(overview);
   out["top_products"] = ListOrNull(top_products, RecordJson);
   out["payment_methods"] = ListOrNull(payment_methods, ObjectJson);
   out["recent_sales"] = ListOrNull(recent_sales, RecordJson);
@@ -151,7 +151,7 @@ Json ProfitLossAnalyticsResponse::ToJson() const {
   Json out = Json::object();
   scope.WriteTo(out);
   out["group_by"] = group_by;
-  out["summary"] = entities::ReportToJson(summary);
+  out["summary"] = fields::ToJson(summary);
   out["data"] = ArrayOf(data);
   out["product_data"] = ArrayOf(product_data);
   return out;

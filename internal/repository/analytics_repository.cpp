@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "internal/db/records.h"
+
 namespace korvel::repository {
 
 namespace {
@@ -179,33 +181,20 @@ db::Params ScopeParams(const AnalyticsScope& scope) {
   return db::Params::Of(scope.organization_id, scope.outlet_id, scope.from, scope.to);
 }
 
-template <class Record>
-Result<std::vector<Record>> ReadRows(const Result<pqxx::result>& rows) {
-  if (!rows) return Fail(rows.error());
-  std::vector<Record> out;
-  out.reserve(rows->size());
-  for (const auto& row : *rows) {
-    auto record = entities::ReadReportRow<Record>(row);
-    if (!record) return Fail(record.error());
-    out.push_back(std::move(*record));
-  }
-  return out;
-}
-
 }  // namespace
 
 Result<std::vector<entities::SalesAnalytics>> AnalyticsRepositoryImpl::GetSalesAnalytics(
     db::Executor& ex, const AnalyticsScope& scope, std::string_view period) const {
   db::Params params = ScopeParams(scope);
   params.Add(PeriodField(period)).Add(false);
-  return ReadRows<entities::SalesAnalytics>(ex.Exec(kSelectSalesByPeriod, params));
+  return db::ReadRows<entities::SalesAnalytics>(ex.Exec(kSelectSalesByPeriod, params));
 }
 
 Result<std::vector<entities::ProductAnalytics>> AnalyticsRepositoryImpl::GetProductAnalytics(
     db::Executor& ex, const AnalyticsScope& scope, int64_t limit) const {
   db::Params params = ScopeParams(scope);
   params.Add(false).Add(limit);
-  return ReadRows<entities::ProductAnalytics>(ex.Exec(kSelectProductAnalytics, params));
+  return db::ReadRows<entities::ProductAnalytics>(ex.Exec(kSelectProductAnalytics, params));
 }
 
 Result<std::vector<entities::PaymentMethodAnalytics>>
@@ -213,14 +202,14 @@ AnalyticsRepositoryImpl::GetPaymentMethodAnalytics(db::Executor& ex,
                                                    const AnalyticsScope& scope) const {
   db::Params params = ScopeParams(scope);
   params.Add(kCompleted);
-  return ReadRows<entities::PaymentMethodAnalytics>(ex.Exec(kSelectPaymentMethodAnalytics, params));
+  return db::ReadRows<entities::PaymentMethodAnalytics>(
+      ex.Exec(kSelectPaymentMethodAnalytics, params));
 }
 
 Result<entities::DashboardOverview> AnalyticsRepositoryImpl::GetDashboardOverview(
     db::Executor& ex, const AnalyticsScope& scope) const {
-  auto row = ex.QueryOne(kSelectDashboardOverview, ScopeParams(scope));
-  if (!row) return Fail(row.error());
-  return entities::ReadReportRow<entities::DashboardOverview>(*row);
+  return db::ReadOne<entities::DashboardOverview>(
+      ex.QueryOne(kSelectDashboardOverview, ScopeParams(scope)));
 }
 
 Result<entities::ProfitLossAnalytics> AnalyticsRepositoryImpl::GetProfitLossAnalytics(
@@ -229,21 +218,20 @@ Result<entities::ProfitLossAnalytics> AnalyticsRepositoryImpl::GetProfitLossAnal
   params.Add(kCompleted).Add(kCompleted);
 
   entities::ProfitLossAnalytics out;
-  auto summary_row = ex.QueryOne(kSelectProfitLossSummary, params);
-  if (!summary_row) return Fail(summary_row.error());
-  auto summary = entities::ReadReportRow<entities::ProfitLossSummary>(*summary_row);
+  auto summary =
+      db::ReadOne<entities::ProfitLossSummary>(ex.QueryOne(kSelectProfitLossSummary, params));
   if (!summary) return Fail(summary.error());
   out.summary = *summary;
 
   db::Params period_params = params;
   period_params.Add(PeriodField(period));
   auto periods =
-      ReadRows<entities::ProfitLossData>(ex.Exec(kSelectProfitLossByPeriod, period_params));
+      db::ReadRows<entities::ProfitLossData>(ex.Exec(kSelectProfitLossByPeriod, period_params));
   if (!periods) return Fail(periods.error());
   out.data = std::move(*periods);
 
   auto products =
-      ReadRows<entities::ProductProfitData>(ex.Exec(kSelectProfitLossByProduct, params));
+      db::ReadRows<entities::ProductProfitData>(ex.Exec(kSelectProfitLossByProduct, params));
   if (!products) return Fail(products.error());
   out.product_data = std::move(*products);
   return out;
