@@ -498,4 +498,10 @@ CREATE INDEX IF NOT EXISTS idx_payment_order_items_payment_id
 CREATE INDEX IF NOT EXISTS idx_payment_order_items_order_item_id
     ON payment_order_items (order_item_id);
 
+-- Reports. The order-level reports find an organization's orders of a period through
+-- idx_orders_organization_created_at and their lines through idx_order_items_order_id; the
+-- takings by payment method bound the payments' own creation time.
+CREATE INDEX IF NOT EXISTS idx_payments_report_created_at
+    ON payments (created_at);
+
 COMMIT;

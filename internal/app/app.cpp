@@ -45,6 +45,7 @@ Status App::Initialize(const config::Config& cfg) {
   } else {
     std::cout << "Failed to create S3 session: " << client.error().message << std::endl;
   }
+  repositories_->analytics = std::make_unique<repository::AnalyticsRepositoryImpl>();
 
   processors_ = std::make_unique<Processors>();
   processors_->user = std::make_unique<processor::UserProcessorImpl>(
@@ -71,6 +72,8 @@ Status App::Initialize(const config::Config& cfg) {
       *repositories_->inventory_movement);
   processors_->file = std::make_unique<processor::FileProcessorImpl>(
       *repositories_->file, file_client_.get(), db_);
+  processors_->analytics =
+      std::make_unique<processor::AnalyticsProcessorImpl>(db_, *repositories_->analytics);
 
   services_ = std::make_unique<Services>();
   services_->auth =
@@ -91,6 +94,7 @@ Status App::Initialize(const config::Config& cfg) {
   services_->outlet = std::make_unique<service::OutletServiceImpl>(*processors_->outlet);
   services_->inventory = std::make_unique<service::InventoryServiceImpl>(*processors_->inventory);
   services_->file = std::make_unique<service::FileServiceImpl>(*processors_->file);
+  services_->analytics = std::make_unique<service::AnalyticsServiceImpl>(*processors_->analytics);
 
   validators_ = std::make_unique<Validators>();
   validators_->payment_method = std::make_unique<validator::PaymentMethodValidatorImpl>();
@@ -130,6 +134,7 @@ Status App::Initialize(const config::Config& cfg) {
   deps.inventory_validator = validators_->inventory.get();
   deps.file_service = services_->file.get();
   deps.file_validator = validators_->file.get();
+  deps.analytics_service = services_->analytics.get();
   router_ = router::NewRouter(deps);
   return {};
 }

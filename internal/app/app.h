@@ -7,6 +7,7 @@
 #include "internal/client/s3_client.h"
 #include "internal/db/postgres.h"
 #include "internal/middleware/auth_middleware.h"
+#include "internal/processor/analytics_processor.h"
 #include "internal/processor/category_processor.h"
 #include "internal/processor/customer_processor.h"
 #include "internal/processor/file_processor.h"
@@ -18,6 +19,7 @@
 #include "internal/processor/product_processor.h"
 #include "internal/processor/product_variant_processor.h"
 #include "internal/processor/user_processor.h"
+#include "internal/repository/analytics_repository.h"
 #include "internal/repository/category_repository.h"
 #include "internal/repository/customer_repository.h"
 #include "internal/repository/file_repository.h"
@@ -31,6 +33,7 @@
 #include "internal/repository/product_variant_repository.h"
 #include "internal/repository/user_repository.h"
 #include "internal/router/router.h"
+#include "internal/service/analytics_service.h"
 #include "internal/service/auth_service.h"
 #include "internal/service/category_service.h"
 #include "internal/service/customer_service.h"
@@ -71,6 +74,7 @@ struct Repositories {
   std::unique_ptr<repository::CustomerRepository> customer;
   std::unique_ptr<repository::OutletSettingRepository> outlet_setting;
   std::unique_ptr<repository::FileRepository> file;
+  std::unique_ptr<repository::AnalyticsRepository> analytics;
 };
 struct Processors {
   std::unique_ptr<processor::UserProcessor> user;
@@ -84,6 +88,7 @@ struct Processors {
   std::unique_ptr<processor::OutletProcessor> outlet;
   std::unique_ptr<processor::InventoryProcessor> inventory;
   std::unique_ptr<processor::FileProcessor> file;
+  std::unique_ptr<processor::AnalyticsProcessor> analytics;
 };
 struct Services {
   std::unique_ptr<service::AuthService> auth;
@@ -98,6 +103,7 @@ struct Services {
   std::unique_ptr<service::OutletService> outlet;
   std::unique_ptr<service::InventoryService> inventory;
   std::unique_ptr<service::FileService> file;
+  std::unique_ptr<service::AnalyticsService> analytics;
 };
 struct Validators {
   std::unique_ptr<validator::UserValidator> user;

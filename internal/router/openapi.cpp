@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "internal/contract/analytics.h"
 #include "internal/contract/auth.h"
 #include "internal/contract/category.h"
 #include "internal/contract/customer.h"
@@ -304,6 +305,13 @@ Json ApiSchemas() {
   s["UploadFileForm"] = Body("file:string! file_type:string! is_public:boolean");
   s["UploadFileForm"]["properties"]["file"]["format"] = "binary";
   s["UpdateFileRequest"] = Body("is_public:boolean metadata:object");
+
+  // Reports
+  s["PaymentMethodAnalyticsResponse"] = Infer(Sample<contract::PaymentMethodAnalyticsResponse>());
+  s["SalesAnalyticsResponse"] = Infer(Sample<contract::SalesAnalyticsResponse>());
+  s["ProductAnalyticsResponse"] = Infer(Sample<contract::ProductAnalyticsResponse>());
+  s["DashboardAnalyticsResponse"] = Infer(Sample<contract::DashboardAnalyticsResponse>());
+  s["ProfitLossAnalyticsResponse"] = Infer(Sample<contract::ProfitLossAnalyticsResponse>());
   return s;
 }
 

@@ -157,6 +157,9 @@ Router::Router(Dependencies deps) : deps_(deps) {
     file_ = std::make_unique<handler::FileHandler>(*deps_.file_service, *deps_.file_validator,
                                                    transformer_);
   }
+  if (deps_.analytics_service != nullptr) {
+    analytics_ = std::make_unique<handler::AnalyticsHandler>(*deps_.analytics_service);
+  }
 }
 
 std::unique_ptr<Router> NewRouter(Dependencies deps) { return std::make_unique<Router>(deps); }
@@ -413,6 +416,26 @@ void Router::InstallRoutes(http::Engine& engine) const {
         .Doc(Staff("Get a file record", "FileResponse"));
     files.PUT("/:id", Bind(*file_, &FileHandler::UpdateFile))
         .Doc(Staff("Update a file record", "FileResponse", "UpdateFileRequest"));
+  }
+
+  if (analytics_ && deps_.auth != nullptr) {
+    using handler::AnalyticsHandler;
+    http::RouteGroup analytics =
+        api.Group("/analytics", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+    const std::vector<QueryParam> period = Query("outlet_id date_from date_to group_by");
+    analytics
+        .GET("/payment-methods", Bind(*analytics_, &AnalyticsHandler::GetPaymentMethodAnalytics))
+        .Doc(Staff("Takings per payment method", "PaymentMethodAnalyticsResponse", "", period));
+    analytics.GET("/sales", Bind(*analytics_, &AnalyticsHandler::GetSalesAnalytics))
+        .Doc(Staff("Sales per day, week or month", "SalesAnalyticsResponse", "", period));
+    analytics.GET("/products", Bind(*analytics_, &AnalyticsHandler::GetProductAnalytics))
+        .Doc(Staff("Best-selling products", "ProductAnalyticsResponse", "",
+                   Query("outlet_id date_from date_to limit:integer")));
+    analytics.GET("/dashboard", Bind(*analytics_, &AnalyticsHandler::GetDashboardAnalytics))
+        .Doc(Staff("Dashboard figures", "DashboardAnalyticsResponse", "",
+                   Query("outlet_id date_from date_to")));
+    analytics.GET("/profit-loss", Bind(*analytics_, &AnalyticsHandler::GetProfitLossAnalytics))
+        .Doc(Staff("Profit and loss", "ProfitLossAnalyticsResponse", "", period));
   }
   (void)api;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "config/config.h"
+#include "internal/handler/analytics_handler.h"
 #include "internal/handler/auth_handler.h"
 #include "internal/handler/category_handler.h"
 #include "internal/handler/customer_handler.h"
@@ -54,6 +55,7 @@ struct Dependencies {
   const validator::InventoryValidator* inventory_validator = nullptr;
   const service::FileService* file_service = nullptr;
   const validator::FileValidator* file_validator = nullptr;
+  const service::AnalyticsService* analytics_service = nullptr;
 };
 
 // Holds one handler object per domain and builds the engine with the global middleware and
@@ -86,6 +88,7 @@ class Router {
   std::shared_ptr<std::string> api_document_ = std::make_shared<std::string>();
   util::ResponseTransformer transformer_;
   std::unique_ptr<handler::FileHandler> file_;
+  std::unique_ptr<handler::AnalyticsHandler> analytics_;
 };
 
 std::unique_ptr<Router> NewRouter(Dependencies deps);

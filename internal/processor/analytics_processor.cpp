@@ -1,0 +1,160 @@
+#include "internal/processor/analytics_processor.h"
+
+#include <chrono>
+#include <utility>
+#include <vector>
+
+namespace korvel::processor {
+
+namespace {
+
+constexpr const char* kDateOrder = "date_from cannot be after date_to";
+constexpr int64_t kDefaultProductLimit = 10;
+constexpr int64_t kDashboardTopProducts = 5;
+constexpr auto kRecentSalesWindow = std::chrono::days(7);
+
+template <class Request>
+repository::AnalyticsScope ScopeOf(const Request& req) {
+  return repository::AnalyticsScope{.organization_id = req.organization_id,
+                                    .outlet_id = req.outlet_id,
+                                    .from = req.date_from.value_or(util::Time{}),
+                                    .to = req.date_to.value_or(util::Time{})};
+}
+
+template <class Request>
+contract::AnalyticsReplyScope ReplyScopeOf(const Request& req) {
+  return contract::AnalyticsReplyScope{.organization_id = req.organization_id,
+                                       .outlet_id = req.outlet_id,
+                                       .date_from = req.date_from.value_or(util::Time{}),
+                                       .date_to = req.date_to.value_or(util::Time{})};
+}
+
+bool Reversed(const repository::AnalyticsScope& scope) { return scope.from > scope.to; }
+
+double Ratio(double part, double whole) { return whole > 0 ? part / whole : 0; }
+
+// Each method's share of the total and the summary over all methods. An order paid with two
+// methods counts once per method.
+std::pair<contract::PaymentMethodSummary, std::vector<contract::PaymentMethodAnalyticsData>>
+SummarizePaymentMethods(std::vector<entities::PaymentMethodAnalytics> rows) {
+  contract::PaymentMethodSummary summary;
+  for (const auto& r : rows) {
+    summary.total_amount += r.total_amount;
+    summary.total_orders += r.order_count;
+    summary.total_payments += r.payment_count;
+  }
+  summary.average_order_value =
+      summary.total_orders > 0 ? summary.total_amount / static_cast<double>(summary.total_orders)
+                               : 0;
+  std::vector<contract::PaymentMethodAnalyticsData> data;
+  data.reserve(rows.size());
+  for (auto& r : rows) {
+    const double percentage = Ratio(r.total_amount, summary.total_amount) * 100;
+    data.push_back({.row = std::move(r), .percentage = percentage});
+  }
+  return {summary, std::move(data)};
+}
+
+contract::SalesSummary SummarizeSales(const std::vector<entities::SalesAnalytics>& rows) {
+  contract::SalesSummary s;
+  for (const auto& r : rows) {
+    s.total_sales += r.sales;
+    s.total_orders += r.orders;
+    s.total_items += r.items;
+    s.total_tax += r.tax;
+    s.total_discount += r.discount;
+    s.net_sales += r.net_sales;
+  }
+  s.average_order_value =
+      s.total_orders > 0 ? s.total_sales / static_cast<double>(s.total_orders) : 0;
+  return s;
+}
+
+}  // namespace
+
+Result<models::PaymentMethodAnalyticsResponse> AnalyticsProcessorImpl::GetPaymentMethodAnalytics(
+    const models::PaymentMethodAnalyticsRequest& req) const {
+  const auto scope = ScopeOf(req);
+  if (Reversed(scope)) return Fail(kDateOrder, ErrorKind::kValidation);
+  auto rows = analytics_.GetPaymentMethodAnalytics(db_, scope);
+  if (!rows) return Fail(Wrap("failed to get payment method analytics", rows.error()));
+  models::PaymentMethodAnalyticsResponse out;
+  out.scope = ReplyScopeOf(req);
+  out.group_by = req.group_by;
+  std::tie(out.summary, out.data) = SummarizePaymentMethods(std::move(*rows));
+  return out;
+}
+
+Result<models::SalesAnalyticsResponse> AnalyticsProcessorImpl::GetSalesAnalytics(
+    const models::SalesAnalyticsRequest& req) const {
+  const auto scope = ScopeOf(req);
+  if (Reversed(scope)) return Fail(kDateOrder, ErrorKind::kValidation);
+  const std::string period = req.group_by.empty() ? "day" : req.group_by;
+  auto rows = analytics_.GetSalesAnalytics(db_, scope, period);
+  if (!rows) return Fail(Wrap("failed to get sales analytics", rows.error()));
+  models::SalesAnalyticsResponse out;
+  out.scope = ReplyScopeOf(req);
+  out.group_by = period;
+  out.summary = SummarizeSales(*rows);
+  out.data = std::move(*rows);
+  return out;
+}
+
+Result<models::ProductAnalyticsResponse> AnalyticsProcessorImpl::GetProductAnalytics(
+    const models::ProductAnalyticsRequest& req) const {
+  const auto scope = ScopeOf(req);
+  if (Reversed(scope)) return Fail(kDateOrder, ErrorKind::kValidation);
+  const int64_t limit = req.limit > 0 ? req.limit : kDefaultProductLimit;
+  auto rows = analytics_.GetProductAnalytics(db_, scope, limit);
+  if (!rows) return Fail(Wrap("failed to get product analytics", rows.error()));
+  models::ProductAnalyticsResponse out;
+  out.scope = ReplyScopeOf(req);
+  out.data = std::move(*rows);
+  return out;
+}
+
+Result<models::DashboardAnalyticsResponse> AnalyticsProcessorImpl::GetDashboardAnalytics(
+    const models::DashboardAnalyticsRequest& req) const {
+  const auto scope = ScopeOf(req);
+  if (Reversed(scope)) return Fail(kDateOrder, ErrorKind::kValidation);
+
+  auto overview = analytics_.GetDashboardOverview(db_, scope);
+  if (!overview) return Fail(Wrap("failed to get dashboard overview", overview.error()));
+  auto top_products = analytics_.GetProductAnalytics(db_, scope, kDashboardTopProducts);
+  if (!top_products) return Fail(Wrap("failed to get top products", top_products.error()));
+  auto methods = analytics_.GetPaymentMethodAnalytics(db_, scope);
+  if (!methods) return Fail(Wrap("failed to get payment methods", methods.error()));
+
+  // The last seven days up to date_to; a period that ended more than a week ago shows the
+  // seven days before its end instead of refusing the whole dashboard.
+  repository::AnalyticsScope recent = scope;
+  recent.from = now_() - kRecentSalesWindow;
+  if (recent.from > recent.to) recent.from = recent.to - kRecentSalesWindow;
+  auto recent_sales = analytics_.GetSalesAnalytics(db_, recent, "day");
+  if (!recent_sales) return Fail(Wrap("failed to get recent sales", recent_sales.error()));
+
+  models::DashboardAnalyticsResponse out;
+  out.scope = ReplyScopeOf(req);
+  out.overview = *overview;
+  out.top_products = std::move(*top_products);
+  out.payment_methods = SummarizePaymentMethods(std::move(*methods)).second;
+  out.recent_sales = std::move(*recent_sales);
+  return out;
+}
+
+Result<models::ProfitLossAnalyticsResponse> AnalyticsProcessorImpl::GetProfitLossAnalytics(
+    const models::ProfitLossAnalyticsRequest& req) const {
+  const auto scope = ScopeOf(req);
+  if (Reversed(scope)) return Fail(kDateOrder, ErrorKind::kValidation);
+  auto report = analytics_.GetProfitLossAnalytics(db_, scope, req.group_by);
+  if (!report) return Fail(Wrap("failed to get profit/loss analytics", report.error()));
+  models::ProfitLossAnalyticsResponse out;
+  out.scope = ReplyScopeOf(req);
+  out.group_by = req.group_by;
+  out.summary = report->summary;
+  out.data = std::move(report->data);
+  out.product_data = std::move(report->product_data);
+  return out;
+}
+
+}  // namespace korvel::processor

@@ -1,0 +1,240 @@
+#include "internal/repository/analytics_repository.h"
+
+#include <utility>
+
+#include "internal/db/records.h"
+
+namespace korvel::repository {
+
+namespace {
+
+// Parameters shared by every statement: $1 organization, $2 outlet (null for all outlets of
+// the organization), $3 and $4 the inclusive bounds of the range. The period of the grouped
+// statements is one of the fixed DATE_TRUNC field names chosen by PeriodField, bound as a
+// value; truncation runs in the session's time zone, UTC.
+
+// Two levels: the inner one sums each order's line quantities, so that the outer one counts
+// every order's own amounts once however many lines it has.
+constexpr db::Statement kSelectSalesByPeriod{
+    "analytics_sales_by_period",
+    "SELECT per_order.period AS date, "
+    "COALESCE(SUM(per_order.total_amount), 0) AS sales, "
+    "COUNT(*) AS orders, "
+    "COALESCE(SUM(per_order.items), 0) AS items, "
+    "COALESCE(SUM(per_order.tax_amount), 0) AS tax, "
+    "COALESCE(SUM(per_order.discount_amount), 0) AS discount, "
+    "COALESCE(SUM(per_order.total_amount - per_order.tax_amount - per_order.discount_amount), 0) "
+    "AS net_sales "
+    "FROM (SELECT o.id, DATE_TRUNC($5::text, o.created_at) AS period, o.total_amount, "
+    "o.tax_amount, o.discount_amount, COALESCE(SUM(oi.quantity), 0) AS items "
+    "FROM orders o LEFT JOIN order_items oi ON oi.order_id = o.id "
+    "WHERE o.organization_id = $1 AND ($2::uuid IS NULL OR o.outlet_id = $2::uuid) "
+    "AND o.created_at >= $3::timestamptz AND o.created_at <= $4::timestamptz "
+    "AND o.is_void = $6 "
+    "GROUP BY o.id) per_order "
+    "GROUP BY per_order.period ORDER BY per_order.period ASC"};
+
+constexpr db::Statement kSelectProductAnalytics{
+    "analytics_products",
+    "SELECT p.id AS product_id, p.name AS product_name, c.id AS category_id, "
+    "c.name AS category_name, "
+    "COALESCE(SUM(oi.quantity), 0) AS quantity_sold, "
+    "COALESCE(SUM(oi.total_price), 0) AS revenue, "
+    "CASE WHEN COALESCE(SUM(oi.quantity), 0) > 0 "
+    "THEN COALESCE(SUM(oi.total_price), 0) / SUM(oi.quantity) ELSE 0 END AS average_price, "
+    "COUNT(DISTINCT oi.order_id) AS order_count "
+    "FROM order_items oi "
+    "JOIN products p ON oi.product_id = p.id "
+    "JOIN categories c ON p.category_id = c.id "
+    "JOIN orders o ON oi.order_id = o.id "
+    "WHERE o.organization_id = $1 AND ($2::uuid IS NULL OR o.outlet_id = $2::uuid) "
+    "AND o.created_at >= $3::timestamptz AND o.created_at <= $4::timestamptz "
+    "AND o.is_void = $5 "
+    "GROUP BY p.id, p.name, c.id, c.name "
+    "ORDER BY revenue DESC, p.id "
+    "LIMIT $6"};
+
+constexpr db::Statement kSelectPaymentMethodAnalytics{
+    "analytics_payment_methods",
+    "SELECT pm.id AS payment_method_id, pm.name AS payment_method_name, "
+    "pm.type AS payment_method_type, "
+    "COALESCE(SUM(p.amount), 0) AS total_amount, "
+    "COUNT(DISTINCT p.order_id) AS order_count, "
+    "COUNT(p.id) AS payment_count "
+    "FROM payments p "
+    "JOIN payment_methods pm ON p.payment_method_id = pm.id "
+    "JOIN orders o ON p.order_id = o.id "
+    "WHERE o.organization_id = $1 AND ($2::uuid IS NULL OR o.outlet_id = $2::uuid) "
+    "AND p.created_at >= $3::timestamptz AND p.created_at <= $4::timestamptz "
+    "AND p.status = $5 "
+    "GROUP BY pm.id, pm.name, pm.type "
+    "ORDER BY total_amount DESC, pm.id"};
+
+// No status condition: voided orders are in the set and separated by CASE expressions.
+constexpr db::Statement kSelectDashboardOverview{
+    "analytics_dashboard_overview",
+    "SELECT "
+    "COALESCE(SUM(CASE WHEN o.is_void = false THEN o.total_amount ELSE 0 END), 0) "
+    "AS total_sales, "
+    "COUNT(CASE WHEN o.is_void = false THEN 1 END) AS total_orders, "
+    "CASE WHEN COUNT(CASE WHEN o.is_void = false THEN 1 END) > 0 "
+    "THEN COALESCE(SUM(CASE WHEN o.is_void = false THEN o.total_amount ELSE 0 END), 0) "
+    "/ COUNT(CASE WHEN o.is_void = false THEN 1 END) ELSE 0 END AS average_order_value, "
+    "COUNT(DISTINCT o.customer_id) AS total_customers, "
+    "COUNT(CASE WHEN o.is_void = true THEN 1 END) AS voided_orders, "
+    "COUNT(CASE WHEN o.is_refund = true THEN 1 END) AS refunded_orders "
+    "FROM orders o "
+    "WHERE o.organization_id = $1 AND ($2::uuid IS NULL OR o.outlet_id = $2::uuid) "
+    "AND o.created_at >= $3::timestamptz AND o.created_at <= $4::timestamptz"};
+
+// Profit and loss counts completed ($5), fully paid ($6) orders that are neither voided nor
+// refunded.
+constexpr db::Statement kSelectProfitLossSummary{
+    "analytics_profit_loss_summary",
+    "SELECT "
+    "COALESCE(SUM(o.total_amount), 0) AS total_revenue, "
+    "COALESCE(SUM(o.total_cost), 0) AS total_cost, "
+    "COALESCE(SUM(o.total_amount - o.total_cost), 0) AS gross_profit, "
+    "CASE WHEN COALESCE(SUM(o.total_amount), 0) > 0 "
+    "THEN SUM(o.total_amount - o.total_cost) / SUM(o.total_amount) * 100 ELSE 0 END "
+    "AS gross_profit_margin, "
+    "COALESCE(SUM(o.tax_amount), 0) AS total_tax, "
+    "COALESCE(SUM(o.discount_amount), 0) AS total_discount, "
+    "COALESCE(SUM(o.total_amount - o.total_cost - o.discount_amount), 0) AS net_profit, "
+    "CASE WHEN COALESCE(SUM(o.total_amount), 0) > 0 "
+    "THEN SUM(o.total_amount - o.total_cost - o.discount_amount) / SUM(o.total_amount) * 100 "
+    "ELSE 0 END AS net_profit_margin, "
+    "COUNT(o.id) AS total_orders, "
+    "CASE WHEN COUNT(o.id) > 0 "
+    "THEN COALESCE(SUM(o.total_amount - o.total_cost - o.discount_amount), 0) / COUNT(o.id) "
+    "ELSE 0 END AS average_profit, "
+    "CASE WHEN COALESCE(SUM(o.total_cost), 0) > 0 "
+    "THEN SUM(o.total_amount - o.total_cost) / SUM(o.total_cost) * 100 ELSE 0 END "
+    "AS profitability_ratio "
+    "FROM orders o "
+    "WHERE o.organization_id = $1 AND ($2::uuid IS NULL OR o.outlet_id = $2::uuid) "
+    "AND o.created_at >= $3::timestamptz AND o.created_at <= $4::timestamptz "
+    "AND o.status = $5 AND o.payment_status = $6 "
+    "AND o.is_void = false AND o.is_refund = false"};
+
+constexpr db::Statement kSelectProfitLossByPeriod{
+    "analytics_profit_loss_by_period",
+    "SELECT DATE_TRUNC($7::text, o.created_at) AS date, "
+    "COALESCE(SUM(o.total_amount), 0) AS revenue, "
+    "COALESCE(SUM(o.total_cost), 0) AS cost, "
+    "COALESCE(SUM(o.total_amount - o.total_cost), 0) AS gross_profit, "
+    "CASE WHEN COALESCE(SUM(o.total_amount), 0) > 0 "
+    "THEN SUM(o.total_amount - o.total_cost) / SUM(o.total_amount) * 100 ELSE 0 END "
+    "AS gross_profit_margin, "
+    "COALESCE(SUM(o.tax_amount), 0) AS tax, "
+    "COALESCE(SUM(o.discount_amount), 0) AS discount, "
+    "COALESCE(SUM(o.total_amount - o.total_cost - o.discount_amount), 0) AS net_profit, "
+    "CASE WHEN COALESCE(SUM(o.total_amount), 0) > 0 "
+    "THEN SUM(o.total_amount - o.total_cost - o.discount_amount) / SUM(o.total_amount) * 100 "
+    "ELSE 0 END AS net_profit_margin, "
+    "COUNT(o.id) AS orders "
+    "FROM orders o "
+    "WHERE o.organization_id = $1 AND ($2::uuid IS NULL OR o.outlet_id = $2::uuid) "
+    "AND o.created_at >= $3::timestamptz AND o.created_at <= $4::timestamptz "
+    "AND o.status = $5 AND o.payment_status = $6 "
+    "AND o.is_void = false AND o.is_refund = false "
+    "GROUP BY DATE_TRUNC($7::text, o.created_at) "
+    "ORDER BY DATE_TRUNC($7::text, o.created_at) ASC"};
+
+constexpr db::Statement kSelectProfitLossByProduct{
+    "analytics_profit_loss_by_product",
+    "SELECT p.id AS product_id, p.name AS product_name, c.id AS category_id, "
+    "c.name AS category_name, "
+    "SUM(oi.quantity) AS quantity_sold, "
+    "SUM(oi.total_price) AS revenue, "
+    "SUM(oi.total_cost) AS cost, "
+    "SUM(oi.total_price - oi.total_cost) AS gross_profit, "
+    "CASE WHEN SUM(oi.total_price) > 0 "
+    "THEN SUM(oi.total_price - oi.total_cost) / SUM(oi.total_price) * 100 ELSE 0 END "
+    "AS gross_profit_margin, "
+    "AVG(oi.unit_price) AS average_price, "
+    "AVG(oi.unit_cost) AS average_cost, "
+    "AVG(oi.unit_price - oi.unit_cost) AS profit_per_unit "
+    "FROM order_items oi "
+    "JOIN orders o ON oi.order_id = o.id "
+    "JOIN products p ON oi.product_id = p.id "
+    "JOIN categories c ON p.category_id = c.id "
+    "WHERE o.organization_id = $1 AND ($2::uuid IS NULL OR o.outlet_id = $2::uuid) "
+    "AND o.created_at >= $3::timestamptz AND o.created_at <= $4::timestamptz "
+    "AND o.status = $5 AND o.payment_status = $6 "
+    "AND o.is_void = false AND o.is_refund = false "
+    "GROUP BY p.id, p.name, c.id, c.name "
+    "ORDER BY gross_profit DESC NULLS LAST, p.id "
+    "LIMIT 20"};
+
+constexpr const char* kCompleted = "completed";
+
+// The DATE_TRUNC field of a period name; anything unknown groups by day.
+const char* PeriodField(std::string_view period) {
+  if (period == "hour") return "hour";
+  if (period == "week") return "week";
+  if (period == "month") return "month";
+  return "day";
+}
+
+db::Params ScopeParams(const AnalyticsScope& scope) {
+  return db::Params::Of(scope.organization_id, scope.outlet_id, scope.from, scope.to);
+}
+
+}  // namespace
+
+Result<std::vector<entities::SalesAnalytics>> AnalyticsRepositoryImpl::GetSalesAnalytics(
+    db::Executor& ex, const AnalyticsScope& scope, std::string_view period) const {
+  db::Params params = ScopeParams(scope);
+  params.Add(PeriodField(period)).Add(false);
+  return db::ReadRows<entities::SalesAnalytics>(ex.Exec(kSelectSalesByPeriod, params));
+}
+
+Result<std::vector<entities::ProductAnalytics>> AnalyticsRepositoryImpl::GetProductAnalytics(
+    db::Executor& ex, const AnalyticsScope& scope, int64_t limit) const {
+  db::Params params = ScopeParams(scope);
+  params.Add(false).Add(limit);
+  return db::ReadRows<entities::ProductAnalytics>(ex.Exec(kSelectProductAnalytics, params));
+}
+
+Result<std::vector<entities::PaymentMethodAnalytics>>
+AnalyticsRepositoryImpl::GetPaymentMethodAnalytics(db::Executor& ex,
+                                                   const AnalyticsScope& scope) const {
+  db::Params params = ScopeParams(scope);
+  params.Add(kCompleted);
+  return db::ReadRows<entities::PaymentMethodAnalytics>(
+      ex.Exec(kSelectPaymentMethodAnalytics, params));
+}
+
+Result<entities::DashboardOverview> AnalyticsRepositoryImpl::GetDashboardOverview(
+    db::Executor& ex, const AnalyticsScope& scope) const {
+  return db::ReadOne<entities::DashboardOverview>(
+      ex.QueryOne(kSelectDashboardOverview, ScopeParams(scope)));
+}
+
+Result<entities::ProfitLossAnalytics> AnalyticsRepositoryImpl::GetProfitLossAnalytics(
+    db::Executor& ex, const AnalyticsScope& scope, std::string_view period) const {
+  db::Params params = ScopeParams(scope);
+  params.Add(kCompleted).Add(kCompleted);
+
+  entities::ProfitLossAnalytics out;
+  auto summary =
+      db::ReadOne<entities::ProfitLossSummary>(ex.QueryOne(kSelectProfitLossSummary, params));
+  if (!summary) return Fail(summary.error());
+  out.summary = *summary;
+
+  db::Params period_params = params;
+  period_params.Add(PeriodField(period));
+  auto periods =
+      db::ReadRows<entities::ProfitLossData>(ex.Exec(kSelectProfitLossByPeriod, period_params));
+  if (!periods) return Fail(periods.error());
+  out.data = std::move(*periods);
+
+  auto products =
+      db::ReadRows<entities::ProductProfitData>(ex.Exec(kSelectProfitLossByProduct, params));
+  if (!products) return Fail(products.error());
+  out.product_data = std::move(*products);
+  return out;
+}
+
+}  // namespace korvel::repository

@@ -1,0 +1,96 @@
+#include "internal/transformer/analytics_transformer.h"
+
+#include <chrono>
+#include <string>
+
+namespace korvel::transformer {
+
+namespace {
+
+bool AllDigits(std::string_view text) {
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+std::optional<util::Time> DayOrUnset(const std::string& text) {
+  auto day = ParseReportDay(text);
+  if (!day) return std::nullopt;
+  return *day;
+}
+
+// The range of the reports whose equal days cover the whole day.
+void ReadRange(const std::string& from_text, const std::string& to_text,
+               std::optional<util::Time>& from, std::optional<util::Time>& to) {
+  from = DayOrUnset(from_text);
+  to = DayOrUnset(to_text);
+  if (to && from_text == to_text) *to += std::chrono::days(1);
+}
+
+}  // namespace
+
+Result<util::Time> ParseReportDay(std::string_view text) {
+  const std::string quoted = "\"" + std::string(text) + "\"";
+  if (text.size() != 10 || text[2] != '-' || text[5] != '-' || !AllDigits(text.substr(0, 2)) ||
+      !AllDigits(text.substr(3, 2)) || !AllDigits(text.substr(6, 4))) {
+    return Fail("cannot parse " + quoted + " as a day written DD-MM-YYYY", ErrorKind::kValidation);
+  }
+  const std::string iso = std::string(text.substr(6, 4)) + "-" + std::string(text.substr(3, 2)) +
+                          "-" + std::string(text.substr(0, 2));
+  auto day = util::ParseDate(iso);
+  if (!day) return Fail("day out of range: " + quoted, ErrorKind::kValidation);
+  return *day;
+}
+
+models::PaymentMethodAnalyticsRequest PaymentMethodAnalyticsContractToModel(
+    const contract::PaymentMethodAnalyticsRequest& req) {
+  models::PaymentMethodAnalyticsRequest out;
+  out.organization_id = req.organization_id;
+  out.outlet_id = req.outlet_id;
+  out.group_by = req.group_by;
+  ReadRange(req.date_from, req.date_to, out.date_from, out.date_to);
+  return out;
+}
+
+models::SalesAnalyticsRequest SalesAnalyticsContractToModel(
+    const contract::SalesAnalyticsRequest& req) {
+  return PaymentMethodAnalyticsContractToModel(req);
+}
+
+models::ProductAnalyticsRequest ProductAnalyticsContractToModel(
+    const contract::ProductAnalyticsRequest& req) {
+  models::ProductAnalyticsRequest out;
+  out.organization_id = req.organization_id;
+  out.outlet_id = req.outlet_id;
+  out.limit = req.limit;
+  ReadRange(req.date_from, req.date_to, out.date_from, out.date_to);
+  return out;
+}
+
+models::DashboardAnalyticsRequest DashboardAnalyticsContractToModel(
+    const contract::DashboardAnalyticsRequest& req) {
+  models::DashboardAnalyticsRequest out;
+  out.organization_id = req.organization_id;
+  out.outlet_id = req.outlet_id;
+  out.date_from = DayOrUnset(req.date_from);
+  out.date_to = DayOrUnset(req.date_to);
+  return out;
+}
+
+Result<models::ProfitLossAnalyticsRequest> ProfitLossAnalyticsContractToModel(
+    const contract::ProfitLossAnalyticsRequest& req) {
+  auto from = ParseReportDay(req.date_from);
+  if (!from) return Fail(Wrap("invalid date_from format", from.error()));
+  auto to = ParseReportDay(req.date_to);
+  if (!to) return Fail(Wrap("invalid date_to format", to.error()));
+  models::ProfitLossAnalyticsRequest out;
+  out.organization_id = req.organization_id;
+  out.outlet_id = req.outlet_id;
+  out.group_by = req.group_by;
+  out.date_from = *from;
+  out.date_to = *to;
+  return out;
+}
+
+}  // namespace korvel::transformer
