@@ -205,7 +205,8 @@ Status Database::Probe(std::chrono::milliseconds budget) {
       pqxx::work work(*(*conn)->conn);
       work.exec("SET LOCAL statement_timeout = " +
                 std::to_string(std::max<int64_t>(1, left.count())));
-      auto rows = Run(**conn, work, kProbe, {});
+      bool sent = false;
+      auto rows = Run(**conn, work, kProbe, {}, sent);
       if (rows) {
         work.commit();
       } else {
