@@ -18,6 +18,7 @@
 #include "internal/contract/payment_method.h"
 #include "internal/contract/product.h"
 #include "internal/contract/user.h"
+#include "internal/util/fields.h"
 
 namespace korvel::router {
 
@@ -81,7 +82,20 @@ Json InferList(const Json& sample, std::string_view list_key, std::string_view i
 
 template <class T>
 Json Sample() {
-  return T{}.ToJson();
+  if constexpr (fields::HasFields<T>) {
+    return fields::ToJson(T{});
+  } else {
+    return T{}.ToJson();
+  }
+}
+
+template <class T>
+Json ToJsonOf(const T& record) {
+  if constexpr (fields::HasFields<T>) {
+    return fields::ToJson(record);
+  } else {
+    return record.ToJson();
+  }
 }
 
 // ---- request schemas, written out: the binders read these keys ----
@@ -221,7 +235,7 @@ Json ApiSchemas() {
   {
     contract::ListCategoriesResponse list;
     list.categories.emplace_back();
-    s["ListCategoriesResponse"] = InferList(list.ToJson(), "categories", "CategoryResponse");
+    s["ListCategoriesResponse"] = InferList(ToJsonOf(list), "categories", "CategoryResponse");
   }
   s["CreateCategoryRequest"] =
       Body("name:string! description:string business_type:string metadata:object");
