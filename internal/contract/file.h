@@ -5,10 +5,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "internal/contract/response.h"
 #include "internal/util/error.h"
+#include "internal/util/fields.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"
 
@@ -38,6 +40,12 @@ struct UploadFileRequest {
 struct UpdateFileRequest {
   std::optional<bool> is_public;
   std::optional<nlohmann::json> metadata;
+
+  static constexpr auto Fields() {
+    using R = UpdateFileRequest;
+    return std::tuple{fields::Key("is_public", &R::is_public),
+                      fields::Key("metadata", &R::metadata)};
+  }
 };
 
 // A filtered page of files; each filter narrows the list only when given.
@@ -50,6 +58,8 @@ struct ListFilesRequest {
   int64_t limit = 10;
 };
 
+// The stored row as shown; `metadata` is left out when absent or empty (see
+// mappers::FileEntityToResponse).
 struct FileResponse {
   util::Uuid id;
   util::Uuid organization_id;
@@ -66,8 +76,26 @@ struct FileResponse {
   util::Time created_at{};
   util::Time updated_at{};
 
-  // `metadata` is left out when absent or empty.
-  Json ToJson() const;
+  static constexpr auto Fields() {
+    using R = FileResponse;
+    return std::tuple{
+        fields::Key("id", &R::id),
+        fields::Key("organization_id", &R::organization_id),
+        fields::Key("user_id", &R::user_id),
+        fields::Key("file_name", &R::file_name),
+        fields::Key("original_name", &R::original_name),
+        fields::Key("file_url", &R::file_url),
+        fields::Key("file_size", &R::file_size),
+        fields::Key("mime_type", &R::mime_type),
+        fields::Key("file_type", &R::file_type),
+        fields::Key("upload_path", &R::upload_path),
+        fields::Key("is_public", &R::is_public),
+        fields::Key("metadata", &R::metadata).OmitEmpty(),
+        fields::Key("created_at", &R::created_at),
+        fields::Key("updated_at", &R::updated_at),
+    };
+  }
+  Json ToJson() const { return fields::ToJson(*this); }
 };
 
 struct ListFilesResponse {
@@ -77,10 +105,22 @@ struct ListFilesResponse {
   int64_t limit = 0;
   int64_t total_pages = 0;
 
-  Json ToJson() const;
+  static constexpr auto Fields() {
+    using R = ListFilesResponse;
+    return std::tuple{
+        fields::Key("files", &R::files),
+        fields::Key("total_count", &R::total_count),
+        fields::Key("page", &R::page),
+        fields::Key("limit", &R::limit),
+        fields::Key("total_pages", &R::total_pages),
+    };
+  }
+  Json ToJson() const { return fields::ToJson(*this); }
 };
 
 // The JSON body of an update; the failure text is the binder's.
-Result<UpdateFileRequest> BindUpdateFileRequest(const std::string& body);
+inline Result<UpdateFileRequest> BindUpdateFileRequest(const std::string& body) {
+  return fields::Bind<UpdateFileRequest>(body);
+}
 
 }  // namespace korvel::contract

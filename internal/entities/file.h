@@ -4,7 +4,9 @@
 #include <optional>
 #include <pqxx/pqxx>
 #include <string>
+#include <tuple>
 
+#include "internal/db/records.h"
 #include "internal/entities/json_types.h"
 #include "internal/util/error.h"
 #include "internal/util/time.h"
@@ -33,21 +35,38 @@ struct File {
   util::Time updated_at;
 
   static constexpr const char* TableName() { return "files"; }
+  // The columns in table order (see internal/util/fields.h).
+  static constexpr auto Fields() {
+    return std::tuple{
+        fields::Both("id", &File::id),
+        fields::Both("organization_id", &File::organization_id),
+        fields::Both("user_id", &File::user_id),
+        fields::Both("file_name", &File::file_name),
+        fields::Both("original_name", &File::original_name),
+        fields::Both("file_url", &File::file_url),
+        fields::Both("file_size", &File::file_size),
+        fields::Both("mime_type", &File::mime_type),
+        fields::Both("file_type", &File::file_type),
+        fields::Both("upload_path", &File::upload_path),
+        fields::Both("is_public", &File::is_public),
+        fields::Both("metadata", &File::metadata),
+        fields::Both("created_at", &File::created_at),
+        fields::Both("updated_at", &File::updated_at),
+    };
+  }
+  // The column list for SELECT and RETURNING lists.
+  static const std::string kColumns;
 
-  // The columns in table order, for SELECT and RETURNING lists:
-  //   id, organization_id, user_id, file_name, original_name, file_url, file_size, mime_type,
-  //   file_type, upload_path, is_public, metadata, created_at, updated_at
-  static constexpr const char* kColumns =
-      "id, organization_id, user_id, file_name, original_name, file_url, file_size, mime_type, "
-      "file_type, upload_path, is_public, metadata, created_at, updated_at";
-
-  // Reads every column by name; fails when a column is missing or a JSON column cannot be
-  // decoded.
+  // Reads every column by name; fails when a column is missing or a value cannot be read.
   static Result<File> FromRow(const pqxx::row& row);
 
   // Insert rule: no column of this table has a non-zero literal default, so nothing changes;
   // booleans stay as held.
   void ApplyInsertDefaults();
 };
+
+inline const std::string File::kColumns = db::ColumnList<File>();
+
+inline Result<File> File::FromRow(const pqxx::row& row) { return db::ReadRow<File>(row); }
 
 }  // namespace korvel::entities

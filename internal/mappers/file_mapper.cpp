@@ -15,7 +15,10 @@ models::FileResponse FileEntityToResponse(const entities::File& file) {
   out.file_type = file.file_type;
   out.upload_path = file.upload_path;
   out.is_public = file.is_public;
-  out.metadata = file.metadata.Value();
+  // An absent or empty metadata object is left out of the reply.
+  if (const auto& metadata = file.metadata.Value(); metadata && !metadata->empty()) {
+    out.metadata = *metadata;
+  }
   out.created_at = file.created_at;
   out.updated_at = file.updated_at;
   return out;

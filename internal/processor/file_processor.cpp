@@ -63,12 +63,10 @@ Result<std::string> FileProcessorImpl::ReserveKey(db::Executor& ex, std::string 
   while (true) {
     // The lock serialises uploads that arrive at the same key; the later one sees the earlier
     // one's record once it commits and moves on to a new key.
-    if (auto locked = files_.LockFileName(ex, key); !locked) {
-      return Fail(Wrap("failed to check filename uniqueness", locked.error()));
-    }
-    auto exists = files_.ExistsByFileName(ex, key);
-    if (!exists) return Fail(Wrap("failed to check filename uniqueness", exists.error()));
-    if (!*exists) return key;
+    KORVEL_CHECK_WRAP(files_.LockFileName(ex, key), "failed to check filename uniqueness");
+    KORVEL_TRY_WRAP(bool taken, files_.ExistsByFileName(ex, key),
+                    "failed to check filename uniqueness");
+    if (!taken) return key;
     key = CollisionKey(key, UnixNanos());
   }
 }
@@ -88,24 +86,21 @@ Result<models::FileResponse> FileProcessorImpl::UploadFile(const models::Uploade
   // The record is written first and the object second, in one transaction: a failed put
   // rolls the record back, and a record that cannot be saved leaves no object behind.
   auto stored = db_.InTransaction([&](db::Tx& tx) -> Result<entities::File> {
-    auto key = ReserveKey(tx, ObjectKey(organization_id, stored_name));
-    if (!key) return Fail(key.error());
+    KORVEL_TRY(std::string key, ReserveKey(tx, ObjectKey(organization_id, stored_name)));
     entities::File record;
     record.organization_id = organization_id;
     record.user_id = user_id;
-    record.file_name = *key;
+    record.file_name = key;
     record.original_name = file.filename;
-    record.file_url = client_->GetPublicURL(*key);
+    record.file_url = client_->GetPublicURL(key);
     record.file_size = file.Size();
     record.mime_type = file.content_type.empty() ? kDefaultMimeType : file.content_type;
     record.file_type = req.file_type;
-    record.upload_path = *key;
+    record.upload_path = key;
     record.is_public = is_public;
-    if (auto created = files_.Create(tx, record); !created) {
-      return Fail(Wrap("failed to save file metadata", created.error()));
-    }
-    auto uploaded = client_->UploadFile(*key, file.content, is_public);
-    if (!uploaded) return Fail(Wrap("failed to upload file to storage", uploaded.error()));
+    KORVEL_CHECK_WRAP(files_.Create(tx, record), "failed to save file metadata");
+    KORVEL_CHECK_WRAP(client_->UploadFile(key, file.content, is_public),
+                      "failed to upload file to storage");
     return record;
   });
   if (!stored) return Fail(stored.error());
@@ -114,9 +109,9 @@ Result<models::FileResponse> FileProcessorImpl::UploadFile(const models::Uploade
 
 Result<models::FileResponse> FileProcessorImpl::GetFileByID(const util::Uuid& organization_id,
                                                             const util::Uuid& id) const {
-  auto file = files_.GetByID(db_, organization_id, id);
-  if (!file) return Fail(Wrap("failed to get file", file.error()));
-  return mappers::FileEntityToResponse(*file);
+  KORVEL_TRY_WRAP(entities::File file, files_.GetByID(db_, organization_id, id),
+                  "failed to get file");
+  return mappers::FileEntityToResponse(file);
 }
 
 Result<models::FileResponse> FileProcessorImpl::UpdateFile(
@@ -125,14 +120,12 @@ Result<models::FileResponse> FileProcessorImpl::UpdateFile(
   // The row is locked between read and write so that concurrent updates of different keys
   // both survive.
   auto updated = db_.InTransaction([&](db::Tx& tx) -> Result<entities::File> {
-    auto file = files_.GetByIDForUpdate(tx, organization_id, id);
-    if (!file) return Fail(Wrap("failed to get file", file.error()));
-    if (req.is_public) file->is_public = *req.is_public;
-    if (req.metadata) file->metadata = entities::Metadata(*req.metadata);
-    if (auto saved = files_.Update(tx, *file); !saved) {
-      return Fail(Wrap("failed to update file", saved.error()));
-    }
-    return std::move(*file);
+    KORVEL_TRY_WRAP(entities::File file, files_.GetByIDForUpdate(tx, organization_id, id),
+                    "failed to get file");
+    if (req.is_public) file.is_public = *req.is_public;
+    if (req.metadata) file.metadata = entities::Metadata(*req.metadata);
+    KORVEL_CHECK_WRAP(files_.Update(tx, file), "failed to update file");
+    return file;
   });
   if (!updated) return Fail(updated.error());
   return mappers::FileEntityToResponse(*updated);
@@ -140,30 +133,30 @@ Result<models::FileResponse> FileProcessorImpl::UpdateFile(
 
 Result<models::ListFilesResponse> FileProcessorImpl::GetFileByOrganizationID(
     const util::Uuid& organization_id) const {
-  auto files = files_.GetByOrganizationID(db_, organization_id);
-  if (!files) return Fail(Wrap("failed to get files by organization", files.error()));
-  return WholeList(*files);
+  KORVEL_TRY_WRAP(auto files, files_.GetByOrganizationID(db_, organization_id),
+                  "failed to get files by organization");
+  return WholeList(files);
 }
 
 Result<models::ListFilesResponse> FileProcessorImpl::GetFileByUserID(
     const util::Uuid& organization_id, const util::Uuid& user_id) const {
-  auto files = files_.GetByUserID(db_, organization_id, user_id);
-  if (!files) return Fail(Wrap("failed to get files by user", files.error()));
-  return WholeList(*files);
+  KORVEL_TRY_WRAP(auto files, files_.GetByUserID(db_, organization_id, user_id),
+                  "failed to get files by user");
+  return WholeList(files);
 }
 
 Result<models::ListFilesResponse> FileProcessorImpl::ListFiles(
     const models::ListFilesRequest& req) const {
   repository::FileFilters filters{req.organization_id, req.user_id, req.file_type, req.is_public};
   binding::Paging paging{req.page, req.limit};
-  auto page = files_.List(db_, filters, paging.limit, paging.Offset());
-  if (!page) return Fail(Wrap("failed to list files", page.error()));
+  KORVEL_TRY_WRAP(repository::FilePage page,
+                  files_.List(db_, filters, paging.limit, paging.Offset()), "failed to list files");
   models::ListFilesResponse out;
-  out.files = mappers::FileEntitiesToResponses(page->files);
-  out.total_count = page->total;
+  out.files = mappers::FileEntitiesToResponses(page.files);
+  out.total_count = page.total;
   out.page = req.page;
   out.limit = req.limit;
-  out.total_pages = binding::TotalPages(page->total, req.limit);
+  out.total_pages = binding::TotalPages(page.total, req.limit);
   return out;
 }
 

@@ -8,53 +8,40 @@ namespace korvel::repository {
 
 namespace {
 
+const std::string kColumns = db::ColumnList<entities::File>();
+
 // The id comes from the column default; an absent metadata value is stored as the JSON null.
-constexpr db::Statement kInsertFile{
+const db::ComposedStatement kInsertFile{
     "files_insert",
     "INSERT INTO files (organization_id, user_id, file_name, original_name, file_url, file_size, "
     "mime_type, file_type, upload_path, is_public, metadata, created_at, updated_at) "
-    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11::jsonb, $12, $13) "
-    "RETURNING id, organization_id, user_id, file_name, original_name, file_url, file_size, "
-    "mime_type, file_type, upload_path, is_public, metadata, created_at, updated_at"};
+    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11::jsonb, $12, $13) RETURNING " +
+        kColumns};
 
-constexpr db::Statement kSelectFileByID{
+const db::ComposedStatement kSelectFileByID{
     "files_select_by_id",
-    "SELECT id, organization_id, user_id, file_name, original_name, file_url, file_size, "
-    "mime_type, file_type, upload_path, is_public, metadata, created_at, updated_at "
-    "FROM files WHERE id = $1 AND organization_id = $2 LIMIT 1"};
+    "SELECT " + kColumns + " FROM files WHERE id = $1 AND organization_id = $2 LIMIT 1"};
 
-constexpr db::Statement kSelectFileByIDForUpdate{
+const db::ComposedStatement kSelectFileByIDForUpdate{
     "files_select_by_id_for_update",
-    "SELECT id, organization_id, user_id, file_name, original_name, file_url, file_size, "
-    "mime_type, file_type, upload_path, is_public, metadata, created_at, updated_at "
-    "FROM files WHERE id = $1 AND organization_id = $2 LIMIT 1 FOR UPDATE"};
+    "SELECT " + kColumns + " FROM files WHERE id = $1 AND organization_id = $2 LIMIT 1 FOR UPDATE"};
 
-constexpr db::Statement kSelectFilesByOrganization{
+const db::ComposedStatement kSelectFilesByOrganization{
     "files_select_by_organization",
-    "SELECT id, organization_id, user_id, file_name, original_name, file_url, file_size, "
-    "mime_type, file_type, upload_path, is_public, metadata, created_at, updated_at "
-    "FROM files WHERE organization_id = $1 ORDER BY created_at, id"};
+    "SELECT " + kColumns + " FROM files WHERE organization_id = $1 ORDER BY created_at, id"};
 
-constexpr db::Statement kSelectFilesByUser{
-    "files_select_by_user",
-    "SELECT id, organization_id, user_id, file_name, original_name, file_url, file_size, "
-    "mime_type, file_type, upload_path, is_public, metadata, created_at, updated_at "
-    "FROM files WHERE user_id = $1 AND organization_id = $2 ORDER BY created_at, id"};
+const db::ComposedStatement kSelectFilesByUser{
+    "files_select_by_user", "SELECT " + kColumns +
+                                " FROM files WHERE user_id = $1 AND organization_id = $2 "
+                                "ORDER BY created_at, id"};
 
-constexpr db::Statement kUpdateFile{
-    "files_update",
-    "UPDATE files SET organization_id = $2, user_id = $3, file_name = $4, original_name = $5, "
-    "file_url = $6, file_size = $7, mime_type = $8, file_type = $9, upload_path = $10, "
-    "is_public = $11, metadata = $12::jsonb, created_at = $13, updated_at = $14 WHERE id = $1"};
+const db::ComposedStatement kUpdateFile{"files_update", db::UpdateSql<entities::File>()};
 
 constexpr db::Statement kDeleteFile{"files_delete",
                                     "DELETE FROM files WHERE id = $1 AND organization_id = $2"};
 
-constexpr db::Statement kSelectFileByName{
-    "files_select_by_file_name",
-    "SELECT id, organization_id, user_id, file_name, original_name, file_url, file_size, "
-    "mime_type, file_type, upload_path, is_public, metadata, created_at, updated_at "
-    "FROM files WHERE file_name = $1 LIMIT 1"};
+const db::ComposedStatement kSelectFileByName{
+    "files_select_by_file_name", "SELECT " + kColumns + " FROM files WHERE file_name = $1 LIMIT 1"};
 
 constexpr db::Statement kFileNameExists{"files_file_name_exists",
                                         "SELECT EXISTS (SELECT 1 FROM files WHERE file_name = $1)"};
@@ -72,26 +59,13 @@ constexpr db::Statement kCountFiles{
     "AND ($3::text IS NULL OR file_type = $3::text) "
     "AND ($4::boolean IS NULL OR is_public = $4::boolean)"};
 
-constexpr db::Statement kListFiles{
-    "files_list",
-    "SELECT id, organization_id, user_id, file_name, original_name, file_url, file_size, "
-    "mime_type, file_type, upload_path, is_public, metadata, created_at, updated_at "
-    "FROM files WHERE ($1::uuid IS NULL OR organization_id = $1::uuid) "
-    "AND ($2::uuid IS NULL OR user_id = $2::uuid) "
-    "AND ($3::text IS NULL OR file_type = $3::text) "
-    "AND ($4::boolean IS NULL OR is_public = $4::boolean) "
-    "ORDER BY created_at DESC, id LIMIT $5 OFFSET $6"};
-
-Result<std::vector<entities::File>> ReadAll(const pqxx::result& rows) {
-  std::vector<entities::File> out;
-  out.reserve(rows.size());
-  for (const auto& row : rows) {
-    auto file = entities::File::FromRow(row);
-    if (!file) return Fail(file.error());
-    out.push_back(std::move(*file));
-  }
-  return out;
-}
+const db::ComposedStatement kListFiles{
+    "files_list", "SELECT " + kColumns +
+                      " FROM files WHERE ($1::uuid IS NULL OR organization_id = $1::uuid) "
+                      "AND ($2::uuid IS NULL OR user_id = $2::uuid) "
+                      "AND ($3::text IS NULL OR file_type = $3::text) "
+                      "AND ($4::boolean IS NULL OR is_public = $4::boolean) "
+                      "ORDER BY created_at DESC, id LIMIT $5 OFFSET $6"};
 
 db::Params FilterParams(const FileFilters& f) {
   db::Params p;
@@ -110,13 +84,6 @@ db::Params FilterParams(const FileFilters& f) {
   return p;
 }
 
-Result<entities::File> ReadOne(db::Executor& ex, const db::Statement& stmt,
-                               const db::Params& params) {
-  auto row = ex.QueryOne(stmt, params);
-  if (!row) return Fail(row.error());
-  return entities::File::FromRow(*row);
-}
-
 }  // namespace
 
 Status FileRepositoryImpl::Create(db::Executor& ex, entities::File& file) const {
@@ -124,41 +91,38 @@ Status FileRepositoryImpl::Create(db::Executor& ex, entities::File& file) const 
   const util::Time now = util::Now();
   file.created_at = now;
   file.updated_at = now;
-  auto stored =
-      ReadOne(ex, kInsertFile,
-              db::Params::Of(file.organization_id, file.user_id, file.file_name, file.original_name,
-                             file.file_url, file.file_size, file.mime_type, file.file_type,
-                             file.upload_path, file.is_public, file.metadata.ToJson(),
-                             file.created_at, file.updated_at));
-  if (!stored) return Fail(stored.error());
-  file = std::move(*stored);
+  db::Params params = db::Params::Of(
+      file.organization_id, file.user_id, file.file_name, file.original_name, file.file_url,
+      file.file_size, file.mime_type, file.file_type, file.upload_path, file.is_public,
+      file.metadata.ToJson(), file.created_at, file.updated_at);
+  KORVEL_TRY(file, db::ReadOne<entities::File>(ex.QueryOne(kInsertFile, params)));
   return {};
 }
 
 Result<entities::File> FileRepositoryImpl::GetByID(db::Executor& ex,
                                                    const util::Uuid& organization_id,
                                                    const util::Uuid& id) const {
-  return ReadOne(ex, kSelectFileByID, db::Params::Of(id, organization_id));
+  return db::ReadOne<entities::File>(
+      ex.QueryOne(kSelectFileByID, db::Params::Of(id, organization_id)));
 }
 
 Result<entities::File> FileRepositoryImpl::GetByIDForUpdate(db::Executor& ex,
                                                             const util::Uuid& organization_id,
                                                             const util::Uuid& id) const {
-  return ReadOne(ex, kSelectFileByIDForUpdate, db::Params::Of(id, organization_id));
+  return db::ReadOne<entities::File>(
+      ex.QueryOne(kSelectFileByIDForUpdate, db::Params::Of(id, organization_id)));
 }
 
 Result<std::vector<entities::File>> FileRepositoryImpl::GetByOrganizationID(
     db::Executor& ex, const util::Uuid& organization_id) const {
-  auto rows = ex.Exec(kSelectFilesByOrganization, db::Params::Of(organization_id));
-  if (!rows) return Fail(rows.error());
-  return ReadAll(*rows);
+  return db::ReadRows<entities::File>(
+      ex.Exec(kSelectFilesByOrganization, db::Params::Of(organization_id)));
 }
 
 Result<std::vector<entities::File>> FileRepositoryImpl::GetByUserID(
     db::Executor& ex, const util::Uuid& organization_id, const util::Uuid& user_id) const {
-  auto rows = ex.Exec(kSelectFilesByUser, db::Params::Of(user_id, organization_id));
-  if (!rows) return Fail(rows.error());
-  return ReadAll(*rows);
+  return db::ReadRows<entities::File>(
+      ex.Exec(kSelectFilesByUser, db::Params::Of(user_id, organization_id)));
 }
 
 Status FileRepositoryImpl::Update(db::Executor& ex, entities::File& file) const {
@@ -181,7 +145,7 @@ Status FileRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& organizati
 
 Result<entities::File> FileRepositoryImpl::GetByFileName(db::Executor& ex,
                                                          const std::string& file_name) const {
-  return ReadOne(ex, kSelectFileByName, db::Params::Of(file_name));
+  return db::ReadOne<entities::File>(ex.QueryOne(kSelectFileByName, db::Params::Of(file_name)));
 }
 
 Result<bool> FileRepositoryImpl::ExistsByFileName(db::Executor& ex,
@@ -204,11 +168,8 @@ Result<FilePage> FileRepositoryImpl::List(db::Executor& ex, const FileFilters& f
   db::Params params = FilterParams(filters);
   params.Add(limit);
   params.Add(offset);
-  auto rows = ex.Exec(kListFiles, params);
-  if (!rows) return Fail(rows.error());
-  auto files = ReadAll(*rows);
-  if (!files) return Fail(files.error());
-  return FilePage{std::move(*files), db::GetInt((*count)[0])};
+  KORVEL_TRY(auto files, db::ReadRows<entities::File>(ex.Exec(kListFiles, params)));
+  return FilePage{std::move(files), db::GetInt((*count)[0])};
 }
 
 }  // namespace korvel::repository
