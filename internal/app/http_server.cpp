@@ -1,5 +1,6 @@
 #include "internal/app/http_server.h"
 
+#include <atomic>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -10,7 +11,6 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -99,7 +99,7 @@ std::string ReasonOf(int status) {
   return text;
 }
 
-// The service's request from the parsed one: decoded path and query, multipart parts.
+// The service's request from the parsed one: decoded path and query.
 http::Request ToRequest(WireRequest&& in, const std::string& remote_addr) {
   http::Request req;
   req.method = std::string(in.method_string());
@@ -112,13 +112,8 @@ http::Request ToRequest(WireRequest&& in, const std::string& remote_addr) {
     req.headers.emplace(std::string(field.name_string()), std::string(field.value()));
   }
   req.query = ParseQuery(req.raw_query);
+  // Multipart forms stay in the raw body: the upload route parses them in place.
   req.body = std::move(in.body());
-  if (auto boundary = MultipartBoundary(req.Header("Content-Type"))) {
-    if (auto parts = ParseMultipart(req.body, *boundary)) {
-      req.form_values = std::move(parts->values);
-      req.files = std::move(parts->files);
-    }
-  }
   return req;
 }
 

@@ -31,13 +31,6 @@ struct CaseInsensitiveLess {
 
 using Headers = std::multimap<std::string, std::string, CaseInsensitiveLess>;
 
-struct FormFile {
-  std::string field;
-  std::string filename;
-  std::string content_type;
-  std::string content;
-};
-
 struct Route;
 
 struct Request {
@@ -49,8 +42,6 @@ struct Request {
   Headers headers;
   std::multimap<std::string, std::string> query;  // decoded query values
   std::vector<std::pair<std::string, std::string>> path_params;
-  std::multimap<std::string, std::string> form_values;  // multipart text fields
-  std::multimap<std::string, FormFile> files;           // multipart file parts
   appcontext::Context context;
   const Route* route = nullptr;  // the matched route, set by the router
 
