@@ -33,6 +33,8 @@ Status App::Initialize(const config::Config& cfg) {
   repositories_->inventory = std::make_unique<repository::InventoryRepositoryImpl>(db_);
   repositories_->inventory_movement =
       std::make_unique<repository::InventoryMovementRepositoryImpl>(db_);
+  repositories_->order = std::make_unique<repository::OrderRepositoryImpl>();
+  repositories_->order_item = std::make_unique<repository::OrderItemRepositoryImpl>();
   repositories_->payment_method = std::make_unique<repository::PaymentMethodRepositoryImpl>(db_);
   repositories_->customer = std::make_unique<repository::CustomerRepositoryImpl>(db_);
   repositories_->outlet_setting = std::make_unique<repository::OutletSettingRepositoryImpl>(db_);
@@ -60,6 +62,9 @@ Status App::Initialize(const config::Config& cfg) {
   processors_->inventory = std::make_unique<processor::InventoryProcessorImpl>(
       *repositories_->inventory, *repositories_->product, *repositories_->outlet,
       *repositories_->inventory_movement);
+  processors_->order = std::make_unique<processor::OrderProcessorImpl>(
+      *repositories_->order, *repositories_->order_item, *repositories_->product,
+      *repositories_->product_variant, *repositories_->outlet, *repositories_->customer, db_);
 
   services_ = std::make_unique<Services>();
   services_->auth =
@@ -79,6 +84,7 @@ Status App::Initialize(const config::Config& cfg) {
       std::make_unique<service::OrganizationServiceImpl>(*processors_->organization);
   services_->outlet = std::make_unique<service::OutletServiceImpl>(*processors_->outlet);
   services_->inventory = std::make_unique<service::InventoryServiceImpl>(*processors_->inventory);
+  services_->order = std::make_unique<service::OrderServiceImpl>(*processors_->order);
 
   validators_ = std::make_unique<Validators>();
   validators_->payment_method = std::make_unique<validator::PaymentMethodValidatorImpl>();
@@ -90,6 +96,7 @@ Status App::Initialize(const config::Config& cfg) {
   validators_->organization = std::make_unique<validator::OrganizationValidatorImpl>();
   validators_->outlet = std::make_unique<validator::OutletValidatorImpl>();
   validators_->inventory = std::make_unique<validator::InventoryValidatorImpl>();
+  validators_->order = std::make_unique<validator::OrderValidatorImpl>();
 
   auth_middleware_ = std::make_unique<middleware::AuthMiddleware>(*services_->auth);
 
@@ -114,6 +121,8 @@ Status App::Initialize(const config::Config& cfg) {
   deps.outlet_validator = validators_->outlet.get();
   deps.inventory_service = services_->inventory.get();
   deps.inventory_validator = validators_->inventory.get();
+  deps.order_service = services_->order.get();
+  deps.order_validator = validators_->order.get();
   router_ = router::NewRouter(deps);
   return {};
 }

@@ -8,6 +8,7 @@
 #include "internal/handler/customer_handler.h"
 #include "internal/handler/health_handler.h"
 #include "internal/handler/inventory_handler.h"
+#include "internal/handler/order_handler.h"
 #include "internal/handler/organization_handler.h"
 #include "internal/handler/outlet_handler.h"
 #include "internal/handler/outlet_setting_handler.h"
@@ -46,6 +47,8 @@ struct Dependencies {
   const validator::OutletValidator* outlet_validator = nullptr;
   const service::InventoryService* inventory_service = nullptr;
   const validator::InventoryValidator* inventory_validator = nullptr;
+  const service::OrderService* order_service = nullptr;
+  const validator::OrderValidator* order_validator = nullptr;
 };
 
 // Holds one handler object per domain and builds the engine with the global middleware and
@@ -71,6 +74,7 @@ class Router {
   std::unique_ptr<handler::OrganizationHandler> organization_;
   std::unique_ptr<handler::OutletHandler> outlet_;
   std::unique_ptr<handler::InventoryHandler> inventory_;
+  std::unique_ptr<handler::OrderHandler> order_;
 };
 
 std::unique_ptr<Router> NewRouter(Dependencies deps);
