@@ -34,6 +34,8 @@ Status App::Initialize(const config::Config& cfg) {
   repositories_->inventory = std::make_unique<repository::InventoryRepositoryImpl>(db_);
   repositories_->inventory_movement =
       std::make_unique<repository::InventoryMovementRepositoryImpl>(db_);
+  repositories_->order = std::make_unique<repository::OrderRepositoryImpl>();
+  repositories_->order_item = std::make_unique<repository::OrderItemRepositoryImpl>();
   repositories_->payment_method = std::make_unique<repository::PaymentMethodRepositoryImpl>(db_);
   repositories_->customer = std::make_unique<repository::CustomerRepositoryImpl>(db_);
   repositories_->outlet_setting = std::make_unique<repository::OutletSettingRepositoryImpl>(db_);
@@ -74,6 +76,9 @@ Status App::Initialize(const config::Config& cfg) {
       *repositories_->file, file_client_.get(), db_);
   processors_->analytics =
       std::make_unique<processor::AnalyticsProcessorImpl>(db_, *repositories_->analytics);
+  processors_->order = std::make_unique<processor::OrderProcessorImpl>(
+      *repositories_->order, *repositories_->order_item, *repositories_->product,
+      *repositories_->product_variant, *repositories_->outlet, *repositories_->customer, db_);
 
   services_ = std::make_unique<Services>();
   services_->auth =
@@ -95,6 +100,7 @@ Status App::Initialize(const config::Config& cfg) {
   services_->inventory = std::make_unique<service::InventoryServiceImpl>(*processors_->inventory);
   services_->file = std::make_unique<service::FileServiceImpl>(*processors_->file);
   services_->analytics = std::make_unique<service::AnalyticsServiceImpl>(*processors_->analytics);
+  services_->order = std::make_unique<service::OrderServiceImpl>(*processors_->order);
 
   validators_ = std::make_unique<Validators>();
   validators_->payment_method = std::make_unique<validator::PaymentMethodValidatorImpl>();
@@ -107,6 +113,7 @@ Status App::Initialize(const config::Config& cfg) {
   validators_->outlet = std::make_unique<validator::OutletValidatorImpl>();
   validators_->inventory = std::make_unique<validator::InventoryValidatorImpl>();
   validators_->file = std::make_unique<validator::FileValidatorImpl>();
+  validators_->order = std::make_unique<validator::OrderValidatorImpl>();
 
   auth_middleware_ = std::make_unique<middleware::AuthMiddleware>(*services_->auth);
 
@@ -135,6 +142,8 @@ Status App::Initialize(const config::Config& cfg) {
   deps.file_service = services_->file.get();
   deps.file_validator = validators_->file.get();
   deps.analytics_service = services_->analytics.get();
+  deps.order_service = services_->order.get();
+  deps.order_validator = validators_->order.get();
   router_ = router::NewRouter(deps);
   return {};
 }

@@ -12,6 +12,7 @@
 #include "internal/processor/customer_processor.h"
 #include "internal/processor/file_processor.h"
 #include "internal/processor/inventory_processor.h"
+#include "internal/processor/order_processor.h"
 #include "internal/processor/organization_processor.h"
 #include "internal/processor/outlet_processor.h"
 #include "internal/processor/outlet_setting_processor.h"
@@ -25,6 +26,7 @@
 #include "internal/repository/file_repository.h"
 #include "internal/repository/inventory_movement_repository.h"
 #include "internal/repository/inventory_repository.h"
+#include "internal/repository/order_repository.h"
 #include "internal/repository/organization_repository.h"
 #include "internal/repository/outlet_repository.h"
 #include "internal/repository/outlet_setting_repository.h"
@@ -39,6 +41,7 @@
 #include "internal/service/customer_service.h"
 #include "internal/service/file_service.h"
 #include "internal/service/inventory_service.h"
+#include "internal/service/order_service.h"
 #include "internal/service/organization_service.h"
 #include "internal/service/outlet_service.h"
 #include "internal/service/outlet_setting_service.h"
@@ -51,6 +54,7 @@
 #include "internal/validator/customer_validator.h"
 #include "internal/validator/file_validator.h"
 #include "internal/validator/inventory_validator.h"
+#include "internal/validator/order_validator.h"
 #include "internal/validator/organization_validator.h"
 #include "internal/validator/outlet_validator.h"
 #include "internal/validator/payment_method_validator.h"
@@ -75,6 +79,8 @@ struct Repositories {
   std::unique_ptr<repository::OutletSettingRepository> outlet_setting;
   std::unique_ptr<repository::FileRepository> file;
   std::unique_ptr<repository::AnalyticsRepository> analytics;
+  std::unique_ptr<repository::OrderRepository> order;
+  std::unique_ptr<repository::OrderItemRepository> order_item;
 };
 struct Processors {
   std::unique_ptr<processor::UserProcessor> user;
@@ -89,6 +95,7 @@ struct Processors {
   std::unique_ptr<processor::InventoryProcessor> inventory;
   std::unique_ptr<processor::FileProcessor> file;
   std::unique_ptr<processor::AnalyticsProcessor> analytics;
+  std::unique_ptr<processor::OrderProcessor> order;
 };
 struct Services {
   std::unique_ptr<service::AuthService> auth;
@@ -104,6 +111,7 @@ struct Services {
   std::unique_ptr<service::InventoryService> inventory;
   std::unique_ptr<service::FileService> file;
   std::unique_ptr<service::AnalyticsService> analytics;
+  std::unique_ptr<service::OrderService> order;
 };
 struct Validators {
   std::unique_ptr<validator::UserValidator> user;
@@ -116,6 +124,7 @@ struct Validators {
   std::unique_ptr<validator::OutletValidator> outlet;
   std::unique_ptr<validator::InventoryValidator> inventory;
   std::unique_ptr<validator::FileValidator> file;
+  std::unique_ptr<validator::OrderValidator> order;
 };
 
 class App {

@@ -12,6 +12,7 @@
 #include "internal/contract/file.h"
 #include "internal/contract/inventory.h"
 #include "internal/contract/inventory_movement.h"
+#include "internal/contract/order.h"
 #include "internal/contract/organization.h"
 #include "internal/contract/outlet.h"
 #include "internal/contract/outlet_setting.h"
@@ -319,6 +320,28 @@ Json ApiSchemas() {
   s["UploadFileForm"] = Body("file:string! file_type:string! is_public:boolean");
   s["UploadFileForm"]["properties"]["file"]["format"] = "binary";
   s["UpdateFileRequest"] = Body("is_public:boolean metadata:object");
+
+  // Orders
+  s["OrderItemResponse"] = Infer(Sample<contract::OrderItemResponse>());
+  s["OrderResponse"] = Infer(Sample<contract::OrderResponse>());
+  {
+    contract::ListOrdersResponse list;
+    list.orders.emplace_back();
+    s["ListOrdersResponse"] = InferList(ToJsonOf(list), "orders", "OrderResponse");
+  }
+  s["AddToOrderResponse"] = Infer(Sample<contract::AddToOrderResponse>());
+  s["SetOrderCustomerResponse"] = Infer(Sample<contract::SetOrderCustomerResponse>());
+  s["CreateOrderItemRequest"] = Body(
+      "product_id:uuid! product_variant_id:uuid quantity:integer! unit_price:number "
+      "modifiers:array notes:string metadata:object");
+  s["CreateOrderRequest"] = Body(
+      "outlet_id:uuid! user_id:uuid table_number:string order_type:string! notes:string "
+      "order_items:[CreateOrderItemRequest] customer_name:string");
+  s["AddToOrderRequest"] =
+      Body("order_items:[CreateOrderItemRequest] notes:string metadata:object");
+  s["UpdateOrderRequest"] =
+      Body("table_number:string status:string discount_amount:number notes:string metadata:object");
+  s["SetOrderCustomerRequest"] = Body("customer_id:uuid!");
 
   // Reports
   s["PaymentMethodAnalyticsResponse"] = Infer(Sample<contract::PaymentMethodAnalyticsResponse>());

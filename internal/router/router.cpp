@@ -160,6 +160,9 @@ Router::Router(Dependencies deps) : deps_(deps) {
   if (deps_.analytics_service != nullptr) {
     analytics_ = std::make_unique<handler::AnalyticsHandler>(*deps_.analytics_service);
   }
+  if (deps_.order_service != nullptr && deps_.order_validator != nullptr) {
+    order_ = std::make_unique<handler::OrderHandler>(*deps_.order_service, *deps_.order_validator);
+  }
 }
 
 std::unique_ptr<Router> NewRouter(Dependencies deps) { return std::make_unique<Router>(deps); }
@@ -436,6 +439,28 @@ void Router::InstallRoutes(http::Engine& engine) const {
                    Query("outlet_id date_from date_to")));
     analytics.GET("/profit-loss", Bind(*analytics_, &AnalyticsHandler::GetProfitLossAnalytics))
         .Doc(Staff("Profit and loss", "ProfitLossAnalyticsResponse", "", period));
+  }
+  if (order_ && deps_.auth != nullptr) {
+    using handler::OrderHandler;
+    http::RouteGroup orders =
+        api.Group("/orders", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+    orders.POST("", Bind(*order_, &OrderHandler::CreateOrder))
+        .Doc(Staff("Open an order with its lines", "OrderResponse", "CreateOrderRequest"));
+    orders.GET("", Bind(*order_, &OrderHandler::ListOrders))
+        .Doc(Staff("List orders", "ListOrdersResponse", "",
+                   Query("page:integer limit:integer outlet_id user_id customer_id order_type "
+                         "status payment_status is_void:boolean is_refund:boolean date_from "
+                         "date_to search")));
+    orders.GET("/:id", Bind(*order_, &OrderHandler::GetOrderByID))
+        .Doc(Staff("Get an order with its lines and payments", "OrderResponse"));
+    orders.PUT("/:id", Bind(*order_, &OrderHandler::UpdateOrder))
+        .Doc(Staff("Change an order's table, status or discount", "OrderResponse",
+                   "UpdateOrderRequest"));
+    orders.POST("/:id/add-items", Bind(*order_, &OrderHandler::AddToOrder))
+        .Doc(Staff("Add lines to an open order", "AddToOrderResponse", "AddToOrderRequest"));
+    orders.PUT("/:id/customer", Bind(*order_, &OrderHandler::SetOrderCustomer))
+        .Doc(Staff("Attach a customer to a pending order", "SetOrderCustomerResponse",
+                   "SetOrderCustomerRequest"));
   }
   (void)api;
 }

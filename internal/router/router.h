@@ -11,6 +11,7 @@
 #include "internal/handler/health_handler.h"
 #include "internal/handler/inventory_handler.h"
 #include "internal/handler/metrics_handler.h"
+#include "internal/handler/order_handler.h"
 #include "internal/handler/organization_handler.h"
 #include "internal/handler/outlet_handler.h"
 #include "internal/handler/outlet_setting_handler.h"
@@ -56,6 +57,8 @@ struct Dependencies {
   const service::FileService* file_service = nullptr;
   const validator::FileValidator* file_validator = nullptr;
   const service::AnalyticsService* analytics_service = nullptr;
+  const service::OrderService* order_service = nullptr;
+  const validator::OrderValidator* order_validator = nullptr;
 };
 
 // Holds one handler object per domain and builds the engine with the global middleware and
@@ -89,6 +92,7 @@ class Router {
   util::ResponseTransformer transformer_;
   std::unique_ptr<handler::FileHandler> file_;
   std::unique_ptr<handler::AnalyticsHandler> analytics_;
+  std::unique_ptr<handler::OrderHandler> order_;
 };
 
 std::unique_ptr<Router> NewRouter(Dependencies deps);
