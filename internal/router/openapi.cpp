@@ -29,18 +29,30 @@ Json Ref(std::string_view name) {
 
 // ---- reply schemas, derived from a sample of each record ----
 
+// The schema of a key a record writes as null when it has no value: ids are UUID texts,
+// configuration and metadata objects, everything else text (true of every record here).
+Json Nullable(std::string_view key) {
+  if (key.ends_with("_id"))
+    return Json{{"type", Json::array({"string", "null"})}, {"format", "uuid"}};
+  if (key == "configuration" || key == "metadata") {
+    return Json{{"type", Json::array({"object", "null"})}};
+  }
+  return Json{{"type", Json::array({"string", "null"})}};
+}
+
 // The schema of a JSON value as a record writes it: every key it writes is required unless
 // listed in `optional`. Texts that look like ids or times get their format. A null in the
-// sample is a value the record may leave empty, of any type.
+// sample is a value the record may leave empty (see Nullable).
 Json Infer(const Json& sample, const std::vector<std::string>& optional = {}) {
   static const RE2 kUuid("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
   static const RE2 kTime(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d+)?(Z|[+-]\d{2}:\d{2}))");
   switch (sample.type()) {
     case Json::value_t::object: {
+      if (sample.empty()) return Json{{"type", "object"}};  // free-form (metadata and such)
       Json properties = Json::object();
       Json required = Json::array();
       for (const auto& [key, value] : sample.items()) {
-        properties[key] = Infer(value);
+        properties[key] = value.is_null() ? Nullable(key) : Infer(value);
         if (std::find(optional.begin(), optional.end(), key) == optional.end()) {
           required.push_back(key);
         }
@@ -65,7 +77,8 @@ Json Infer(const Json& sample, const std::vector<std::string>& optional = {}) {
     case Json::value_t::number_float:
       return Json{{"type", "number"}};
     default:
-      return Json::object();  // null: any value, or null
+      // null: a value the record leaves empty here; its type is not fixed by the sample.
+      return Json{{"description", "may be null"}};
   }
 }
 
