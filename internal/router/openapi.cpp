@@ -99,14 +99,14 @@ Json Sample() {
 
 // "name:string! id:uuid tags:[Other] extra:object": `!` marks a required key; a type in
 // brackets is a list of a component schema.
-Json Body(std::string_view spec) {
+Json Body(std::string_view fields) {
   Json properties = Json::object();
   Json required = Json::array();
   size_t pos = 0;
-  while (pos < spec.size()) {
-    size_t end = spec.find(' ', pos);
-    if (end == std::string_view::npos) end = spec.size();
-    std::string_view field = spec.substr(pos, end - pos);
+  while (pos < fields.size()) {
+    size_t end = fields.find(' ', pos);
+    if (end == std::string_view::npos) end = fields.size();
+    std::string_view field = fields.substr(pos, end - pos);
     pos = end + 1;
     if (field.empty()) continue;
     size_t colon = field.find(':');
