@@ -33,18 +33,30 @@ Json Ref(std::string_view name) {
 
 // ---- reply schemas, derived from a sample of each record ----
 
+// The schema of a key a record writes as null when it has no value: ids are UUID texts,
+// configuration and metadata objects, everything else text (true of every record here).
+Json Nullable(std::string_view key) {
+  if (key.ends_with("_id"))
+    return Json{{"type", Json::array({"string", "null"})}, {"format", "uuid"}};
+  if (key == "configuration" || key == "metadata") {
+    return Json{{"type", Json::array({"object", "null"})}};
+  }
+  return Json{{"type", Json::array({"string", "null"})}};
+}
+
 // The schema of a JSON value as a record writes it: every key it writes is required unless
 // listed in `optional`. Texts that look like ids or times get their format. A null in the
-// sample is a value the record may leave empty, of any type.
+// sample is a value the record may leave empty (see Nullable).
 Json Infer(const Json& sample, const std::vector<std::string>& optional = {}) {
   static const RE2 kUuid("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
   static const RE2 kTime(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d+)?(Z|[+-]\d{2}:\d{2}))");
   switch (sample.type()) {
     case Json::value_t::object: {
+      if (sample.empty()) return Json{{"type", "object"}};  // free-form (metadata and such)
       Json properties = Json::object();
       Json required = Json::array();
       for (const auto& [key, value] : sample.items()) {
-        properties[key] = Infer(value);
+        properties[key] = value.is_null() ? Nullable(key) : Infer(value);
         if (std::find(optional.begin(), optional.end(), key) == optional.end()) {
           required.push_back(key);
         }
@@ -69,7 +81,8 @@ Json Infer(const Json& sample, const std::vector<std::string>& optional = {}) {
     case Json::value_t::number_float:
       return Json{{"type", "number"}};
     default:
-      return Json::object();  // null: any value, or null
+      // null: a value the record leaves empty here; its type is not fixed by the sample.
+      return Json{{"description", "may be null"}};
   }
 }
 
@@ -103,14 +116,14 @@ Json ToJsonOf(const T& record) {
 
 // "name:string! id:uuid tags:[Other] extra:object": `!` marks a required key; a type in
 // brackets is a list of a component schema.
-Json Body(std::string_view spec) {
+Json Body(std::string_view fields) {
   Json properties = Json::object();
   Json required = Json::array();
   size_t pos = 0;
-  while (pos < spec.size()) {
-    size_t end = spec.find(' ', pos);
-    if (end == std::string_view::npos) end = spec.size();
-    std::string_view field = spec.substr(pos, end - pos);
+  while (pos < fields.size()) {
+    size_t end = fields.find(' ', pos);
+    if (end == std::string_view::npos) end = fields.size();
+    std::string_view field = fields.substr(pos, end - pos);
     pos = end + 1;
     if (field.empty()) continue;
     size_t colon = field.find(':');
@@ -489,6 +502,59 @@ Json Operation(const http::Route& route, const http::RouteDoc& doc) {
 
 }  // namespace
 
+const std::vector<PlannedRouteDoc>& PlannedRouteDocs() {
+  static const std::vector<PlannedRouteDoc> kPlanned = [] {
+    auto staff = [](std::string summary, http::ReplyShape shape = http::ReplyShape::kEnvelope) {
+      http::RouteDoc doc;
+      doc.summary = std::move(summary);
+      doc.roles = {"admin", "manager"};
+      doc.shape = shape;
+      return doc;
+    };
+    auto paged = [](http::RouteDoc doc, std::vector<std::string> keys) {
+      for (auto& key : keys) {
+        http::QueryParam q;
+        q.name = std::move(key);
+        if (q.name == "page" || q.name == "limit") q.type = "integer";
+        doc.query.push_back(std::move(q));
+      }
+      return doc;
+    };
+    auto upload = staff("Upload a file to the object store", http::ReplyShape::kTransformer);
+    upload.body_content_type = "multipart/form-data";
+    const std::vector<std::string> kRange{"outlet_id", "date_from", "date_to", "group_by"};
+    using S = http::ReplyShape;
+    return std::vector<PlannedRouteDoc>{
+        {"GET", "/api/v1/orders",
+         paged(staff("List orders"),
+               {"page", "limit", "status", "outlet_id", "date_from", "date_to", "search"})},
+        {"GET", "/api/v1/orders/:id", staff("Get an order with its lines")},
+        {"POST", "/api/v1/orders", staff("Open an order")},
+        {"POST", "/api/v1/orders/:id/add-items", staff("Add lines to an open order")},
+        {"PUT", "/api/v1/orders/:id", staff("Update an order")},
+        {"PUT", "/api/v1/orders/:id/customer", staff("Attach a customer to an order")},
+        {"POST", "/api/v1/orders/void", staff("Void an order or some of its lines")},
+        {"POST", "/api/v1/orders/:id/refund", staff("Refund an order")},
+        {"POST", "/api/v1/payments", staff("Pay an order, in full or split over its lines")},
+        {"POST", "/api/v1/payments/:id/refund", staff("Refund a payment")},
+        {"POST", "/api/v1/files/upload", upload},
+        {"GET", "/api/v1/files/organization",
+         paged(staff("Files of the organization", S::kTransformer), {"page", "limit"})},
+        {"GET", "/api/v1/files/user",
+         paged(staff("Files of the signed-in user", S::kTransformer), {"page", "limit"})},
+        {"GET", "/api/v1/files/:id", staff("Get a file record", S::kTransformer)},
+        {"PUT", "/api/v1/files/:id", staff("Update a file record", S::kTransformer)},
+        {"GET", "/api/v1/analytics/sales", paged(staff("Sales over time"), kRange)},
+        {"GET", "/api/v1/analytics/products", paged(staff("Product performance"), kRange)},
+        {"GET", "/api/v1/analytics/payment-methods",
+         paged(staff("Takings by payment method"), kRange)},
+        {"GET", "/api/v1/analytics/dashboard", paged(staff("Dashboard figures"), kRange)},
+        {"GET", "/api/v1/analytics/profit-loss", paged(staff("Profit-and-loss statement"), kRange)},
+    };
+  }();
+  return kPlanned;
+}
+
 Json BuildApiDocument(const http::Engine& engine) {
   Json doc = Json::object();
   doc["openapi"] = "3.1.0";
@@ -500,11 +566,18 @@ Json BuildApiDocument(const http::Engine& engine) {
        "organization. Lists take page (from 1) and limit (at most 100)."}};
   Json paths = Json::object();
   for (const http::Route* route : engine.Routes()) {
-    if (!route->doc) continue;
+    const http::RouteDoc* entry = route->doc ? &*route->doc : nullptr;
+    for (const auto& planned : PlannedRouteDocs()) {
+      if (entry == nullptr && planned.method == route->method &&
+          planned.pattern == route->pattern) {
+        entry = &planned.doc;
+      }
+    }
+    if (entry == nullptr) continue;
     std::string method = route->method;
     std::transform(method.begin(), method.end(), method.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    paths[OpenApiPath(route->pattern)][method] = Operation(*route, *route->doc);
+    paths[OpenApiPath(route->pattern)][method] = Operation(*route, *entry);
   }
   doc["paths"] = std::move(paths);
   doc["components"] = {

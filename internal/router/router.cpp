@@ -25,13 +25,13 @@ const std::vector<std::string> kStaff{"admin", "manager"};
 const std::vector<std::string> kSuperAdmin{"superadmin"};
 
 // "page:integer limit:integer search": query keys with their JSON type (text when none).
-std::vector<QueryParam> Query(std::string_view spec) {
+std::vector<QueryParam> Query(std::string_view fields) {
   std::vector<QueryParam> out;
   size_t pos = 0;
-  while (pos < spec.size()) {
-    size_t end = spec.find(' ', pos);
-    if (end == std::string_view::npos) end = spec.size();
-    std::string_view item = spec.substr(pos, end - pos);
+  while (pos < fields.size()) {
+    size_t end = fields.find(' ', pos);
+    if (end == std::string_view::npos) end = fields.size();
+    std::string_view item = fields.substr(pos, end - pos);
     pos = end + 1;
     if (item.empty()) continue;
     QueryParam q;
