@@ -60,7 +60,8 @@ dsn="host=127.0.0.1 port=$port user=postgres dbname=korvel_bench"
 org="00000000-0000-4000-8000-000000000001"
 echo
 echo "== report times (organization with 1,000,000 orders in 2025; month = June) =="
-build/analytics_bench "$dsn" "$org" 2025 "$runs"
+# The service logs every statement slower than its threshold; the figures below say enough.
+build/analytics_bench "$dsn" "$org" 2025 "$runs" | grep -v "slow SQL statement"
 
 echo
 echo "== plans (EXPLAIN ANALYZE of each statement, first run) =="
@@ -68,6 +69,6 @@ data_dir="$(_korvel_pg_real_dir "$pg_dir")"
 offset=$(stat -c %s "$data_dir/server.log")
 explain="-c session_preload_libraries=auto_explain -c auto_explain.log_min_duration=0"
 explain+=" -c auto_explain.log_analyze=on -c auto_explain.log_buffers=on"
-build/analytics_bench "$dsn options='$explain'" "$org" 2025 0
+build/analytics_bench "$dsn options='$explain'" "$org" 2025 0 | grep -v "slow SQL statement" || true
 sleep 1
 tail -c +"$((offset + 1))" "$data_dir/server.log" | sed -e 's/^[0-9-]* [0-9:.]* [A-Z]* \[[0-9]*\] //'
