@@ -36,9 +36,12 @@ pg_dir=".run/pgdata-bench-$port"
 remove_private_postgres "$pg_dir"
 start_private_postgres "$pg_dir" "$port" test
 psql_cmd=(psql -X -q -h 127.0.0.1 -p "$port" -U postgres -v ON_ERROR_STOP=1)
-# Room for the whole year in shared buffers, as a production server of this size would have.
+# Settings of a server sized for this data: the whole year fits in shared buffers, report
+# aggregates fit in memory, storage is solid-state, and JIT compilation (which costs more than
+# it saves on statements of this size) is off.
 "${psql_cmd[@]}" -d postgres -c "ALTER SYSTEM SET shared_buffers = '2GB'" \
-  -c "ALTER SYSTEM SET work_mem = '16MB'"
+  -c "ALTER SYSTEM SET work_mem = '64MB'" -c "ALTER SYSTEM SET random_page_cost = 1.1" \
+  -c "ALTER SYSTEM SET effective_cache_size = '8GB'" -c "ALTER SYSTEM SET jit = off"
 stop_private_postgres "$pg_dir"
 start_private_postgres "$pg_dir" "$port" test
 apply_schema 127.0.0.1 "$port" postgres korvel_bench
