@@ -36,6 +36,11 @@ Status App::Initialize(const config::Config& cfg) {
   repositories_->payment_method = std::make_unique<repository::PaymentMethodRepositoryImpl>(db_);
   repositories_->customer = std::make_unique<repository::CustomerRepositoryImpl>(db_);
   repositories_->outlet_setting = std::make_unique<repository::OutletSettingRepositoryImpl>(db_);
+  repositories_->order_settlement = std::make_unique<repository::OrderSettlementRepositoryImpl>();
+  repositories_->payment = std::make_unique<repository::PaymentRepositoryImpl>(
+      *repositories_->order_settlement, *repositories_->inventory,
+      *repositories_->inventory_movement);
+  repositories_->idempotency = std::make_unique<repository::IdempotencyRepositoryImpl>();
 
   processors_ = std::make_unique<Processors>();
   processors_->user = std::make_unique<processor::UserProcessorImpl>(
@@ -60,6 +65,9 @@ Status App::Initialize(const config::Config& cfg) {
   processors_->inventory = std::make_unique<processor::InventoryProcessorImpl>(
       *repositories_->inventory, *repositories_->product, *repositories_->outlet,
       *repositories_->inventory_movement);
+  processors_->settlement = std::make_unique<processor::SettlementProcessorImpl>(
+      *repositories_->payment, *repositories_->order_settlement, *repositories_->payment_method,
+      *repositories_->outlet, db_);
 
   services_ = std::make_unique<Services>();
   services_->auth =
@@ -79,6 +87,8 @@ Status App::Initialize(const config::Config& cfg) {
       std::make_unique<service::OrganizationServiceImpl>(*processors_->organization);
   services_->outlet = std::make_unique<service::OutletServiceImpl>(*processors_->outlet);
   services_->inventory = std::make_unique<service::InventoryServiceImpl>(*processors_->inventory);
+  services_->settlement =
+      std::make_unique<service::SettlementServiceImpl>(*processors_->settlement);
 
   validators_ = std::make_unique<Validators>();
   validators_->payment_method = std::make_unique<validator::PaymentMethodValidatorImpl>();
@@ -90,6 +100,8 @@ Status App::Initialize(const config::Config& cfg) {
   validators_->organization = std::make_unique<validator::OrganizationValidatorImpl>();
   validators_->outlet = std::make_unique<validator::OutletValidatorImpl>();
   validators_->inventory = std::make_unique<validator::InventoryValidatorImpl>();
+  validators_->settlement = std::make_unique<validator::SettlementValidatorImpl>();
+  idempotency_ = std::make_unique<handler::Idempotency>(*repositories_->idempotency, db_);
 
   auth_middleware_ = std::make_unique<middleware::AuthMiddleware>(*services_->auth);
 
@@ -114,6 +126,9 @@ Status App::Initialize(const config::Config& cfg) {
   deps.outlet_validator = validators_->outlet.get();
   deps.inventory_service = services_->inventory.get();
   deps.inventory_validator = validators_->inventory.get();
+  deps.settlement_service = services_->settlement.get();
+  deps.settlement_validator = validators_->settlement.get();
+  deps.idempotency = idempotency_.get();
   router_ = router::NewRouter(deps);
   return {};
 }

@@ -5,6 +5,7 @@
 
 #include "config/config.h"
 #include "internal/db/postgres.h"
+#include "internal/handler/idempotency.h"
 #include "internal/middleware/auth_middleware.h"
 #include "internal/processor/category_processor.h"
 #include "internal/processor/customer_processor.h"
@@ -15,15 +16,19 @@
 #include "internal/processor/payment_method_processor.h"
 #include "internal/processor/product_processor.h"
 #include "internal/processor/product_variant_processor.h"
+#include "internal/processor/settlement_processor.h"
 #include "internal/processor/user_processor.h"
 #include "internal/repository/category_repository.h"
 #include "internal/repository/customer_repository.h"
+#include "internal/repository/idempotency_repository.h"
 #include "internal/repository/inventory_movement_repository.h"
 #include "internal/repository/inventory_repository.h"
+#include "internal/repository/order_settlement_repository.h"
 #include "internal/repository/organization_repository.h"
 #include "internal/repository/outlet_repository.h"
 #include "internal/repository/outlet_setting_repository.h"
 #include "internal/repository/payment_method_repository.h"
+#include "internal/repository/payment_repository.h"
 #include "internal/repository/product_repository.h"
 #include "internal/repository/product_variant_repository.h"
 #include "internal/repository/user_repository.h"
@@ -38,6 +43,7 @@
 #include "internal/service/payment_method_service.h"
 #include "internal/service/product_service.h"
 #include "internal/service/product_variant_service.h"
+#include "internal/service/settlement_service.h"
 #include "internal/service/user_service.h"
 #include "internal/util/error.h"
 #include "internal/validator/category_validator.h"
@@ -48,6 +54,7 @@
 #include "internal/validator/payment_method_validator.h"
 #include "internal/validator/product_validator.h"
 #include "internal/validator/product_variant_validator.h"
+#include "internal/validator/settlement_validator.h"
 #include "internal/validator/user_validator.h"
 
 namespace korvel::app {
@@ -65,6 +72,9 @@ struct Repositories {
   std::unique_ptr<repository::PaymentMethodRepository> payment_method;
   std::unique_ptr<repository::CustomerRepository> customer;
   std::unique_ptr<repository::OutletSettingRepository> outlet_setting;
+  std::unique_ptr<repository::OrderSettlementRepository> order_settlement;
+  std::unique_ptr<repository::PaymentRepository> payment;
+  std::unique_ptr<repository::IdempotencyRepository> idempotency;
 };
 struct Processors {
   std::unique_ptr<processor::UserProcessor> user;
@@ -77,6 +87,7 @@ struct Processors {
   std::unique_ptr<processor::OrganizationProcessor> organization;
   std::unique_ptr<processor::OutletProcessor> outlet;
   std::unique_ptr<processor::InventoryProcessor> inventory;
+  std::unique_ptr<processor::SettlementProcessor> settlement;
 };
 struct Services {
   std::unique_ptr<service::AuthService> auth;
@@ -90,6 +101,7 @@ struct Services {
   std::unique_ptr<service::OrganizationService> organization;
   std::unique_ptr<service::OutletService> outlet;
   std::unique_ptr<service::InventoryService> inventory;
+  std::unique_ptr<service::SettlementService> settlement;
 };
 struct Validators {
   std::unique_ptr<validator::UserValidator> user;
@@ -101,6 +113,7 @@ struct Validators {
   std::unique_ptr<validator::OrganizationValidator> organization;
   std::unique_ptr<validator::OutletValidator> outlet;
   std::unique_ptr<validator::InventoryValidator> inventory;
+  std::unique_ptr<validator::SettlementValidator> settlement;
 };
 
 class App {
@@ -122,6 +135,7 @@ class App {
   std::unique_ptr<Services> services_;
   std::unique_ptr<Validators> validators_;
   std::unique_ptr<middleware::AuthMiddleware> auth_middleware_;
+  std::unique_ptr<handler::Idempotency> idempotency_;
   std::unique_ptr<router::Router> router_;
 };
 

@@ -52,6 +52,11 @@ Router::Router(Dependencies deps) : deps_(deps) {
     inventory_ = std::make_unique<handler::InventoryHandler>(*deps_.inventory_service,
                                                              *deps_.inventory_validator);
   }
+  if (deps_.settlement_service != nullptr && deps_.settlement_validator != nullptr &&
+      deps_.idempotency != nullptr) {
+    settlement_ = std::make_unique<handler::SettlementHandler>(
+        *deps_.settlement_service, *deps_.settlement_validator, *deps_.idempotency);
+  }
 }
 
 std::unique_ptr<Router> NewRouter(Dependencies deps) { return std::make_unique<Router>(deps); }
@@ -189,6 +194,17 @@ void Router::InstallRoutes(http::Engine& engine) const {
     inventory.GET("/:id", Bind(*inventory_, &InventoryHandler::GetInventory));
     inventory.PUT("/:id", Bind(*inventory_, &InventoryHandler::UpdateInventory));
     inventory.DELETE("/:id", Bind(*inventory_, &InventoryHandler::DeleteInventory));
+  }
+  if (settlement_ && deps_.auth != nullptr) {
+    using handler::SettlementHandler;
+    http::RouteGroup payments =
+        api.Group("/payments", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+    payments.POST("", Bind(*settlement_, &SettlementHandler::CreatePayment));
+    payments.POST("/:id/refund", Bind(*settlement_, &SettlementHandler::RefundPayment));
+    http::RouteGroup orders =
+        api.Group("/orders", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+    orders.POST("/void", Bind(*settlement_, &SettlementHandler::VoidOrder));
+    orders.POST("/:id/refund", Bind(*settlement_, &SettlementHandler::RefundOrder));
   }
   (void)api;
 }

@@ -13,6 +13,7 @@
 #include "internal/handler/outlet_setting_handler.h"
 #include "internal/handler/payment_method_handler.h"
 #include "internal/handler/product_handler.h"
+#include "internal/handler/settlement_handler.h"
 #include "internal/handler/user_handler.h"
 #include "internal/middleware/auth_middleware.h"
 #include "internal/router/engine.h"
@@ -46,6 +47,9 @@ struct Dependencies {
   const validator::OutletValidator* outlet_validator = nullptr;
   const service::InventoryService* inventory_service = nullptr;
   const validator::InventoryValidator* inventory_validator = nullptr;
+  const service::SettlementService* settlement_service = nullptr;
+  const validator::SettlementValidator* settlement_validator = nullptr;
+  const handler::Idempotency* idempotency = nullptr;
 };
 
 // Holds one handler object per domain and builds the engine with the global middleware and
@@ -71,6 +75,7 @@ class Router {
   std::unique_ptr<handler::OrganizationHandler> organization_;
   std::unique_ptr<handler::OutletHandler> outlet_;
   std::unique_ptr<handler::InventoryHandler> inventory_;
+  std::unique_ptr<handler::SettlementHandler> settlement_;
 };
 
 std::unique_ptr<Router> NewRouter(Dependencies deps);
