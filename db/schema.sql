@@ -397,6 +397,17 @@ CREATE UNIQUE INDEX IF NOT EXISTS uq_orders_outlet_order_number
 -- Order list (newest first) and the period reports of an organization.
 CREATE INDEX IF NOT EXISTS idx_orders_organization_created_at
     ON orders (organization_id, created_at);
+-- The list filters a back office uses daily, each newest first within one organization.
+CREATE INDEX IF NOT EXISTS idx_orders_organization_outlet_created_at
+    ON orders (organization_id, outlet_id, created_at);
+CREATE INDEX IF NOT EXISTS idx_orders_organization_status_created_at
+    ON orders (organization_id, status, created_at);
+CREATE INDEX IF NOT EXISTS idx_orders_organization_payment_status_created_at
+    ON orders (organization_id, payment_status, created_at);
+CREATE INDEX IF NOT EXISTS idx_orders_organization_customer_created_at
+    ON orders (organization_id, customer_id, created_at);
+CREATE INDEX IF NOT EXISTS idx_orders_organization_order_number
+    ON orders (organization_id, order_number);
 
 CREATE TABLE IF NOT EXISTS order_items (
     id                     uuid          NOT NULL DEFAULT gen_random_uuid(),

@@ -33,6 +33,8 @@ Status App::Initialize(const config::Config& cfg) {
   repositories_->inventory = std::make_unique<repository::InventoryRepositoryImpl>(db_);
   repositories_->inventory_movement =
       std::make_unique<repository::InventoryMovementRepositoryImpl>(db_);
+  repositories_->order = std::make_unique<repository::OrderRepositoryImpl>();
+  repositories_->order_item = std::make_unique<repository::OrderItemRepositoryImpl>();
   repositories_->payment_method = std::make_unique<repository::PaymentMethodRepositoryImpl>(db_);
   repositories_->customer = std::make_unique<repository::CustomerRepositoryImpl>(db_);
   repositories_->outlet_setting = std::make_unique<repository::OutletSettingRepositoryImpl>(db_);
@@ -65,6 +67,9 @@ Status App::Initialize(const config::Config& cfg) {
   processors_->inventory = std::make_unique<processor::InventoryProcessorImpl>(
       *repositories_->inventory, *repositories_->product, *repositories_->outlet,
       *repositories_->inventory_movement);
+  processors_->order = std::make_unique<processor::OrderProcessorImpl>(
+      *repositories_->order, *repositories_->order_item, *repositories_->product,
+      *repositories_->product_variant, *repositories_->outlet, *repositories_->customer, db_);
   processors_->settlement = std::make_unique<processor::SettlementProcessorImpl>(
       *repositories_->payment, *repositories_->order_settlement, *repositories_->payment_method,
       *repositories_->outlet, db_);
@@ -87,6 +92,7 @@ Status App::Initialize(const config::Config& cfg) {
       std::make_unique<service::OrganizationServiceImpl>(*processors_->organization);
   services_->outlet = std::make_unique<service::OutletServiceImpl>(*processors_->outlet);
   services_->inventory = std::make_unique<service::InventoryServiceImpl>(*processors_->inventory);
+  services_->order = std::make_unique<service::OrderServiceImpl>(*processors_->order);
   services_->settlement =
       std::make_unique<service::SettlementServiceImpl>(*processors_->settlement);
 
@@ -100,6 +106,7 @@ Status App::Initialize(const config::Config& cfg) {
   validators_->organization = std::make_unique<validator::OrganizationValidatorImpl>();
   validators_->outlet = std::make_unique<validator::OutletValidatorImpl>();
   validators_->inventory = std::make_unique<validator::InventoryValidatorImpl>();
+  validators_->order = std::make_unique<validator::OrderValidatorImpl>();
   validators_->settlement = std::make_unique<validator::SettlementValidatorImpl>();
   idempotency_ = std::make_unique<handler::Idempotency>(*repositories_->idempotency, db_);
 
@@ -126,6 +133,8 @@ Status App::Initialize(const config::Config& cfg) {
   deps.outlet_validator = validators_->outlet.get();
   deps.inventory_service = services_->inventory.get();
   deps.inventory_validator = validators_->inventory.get();
+  deps.order_service = services_->order.get();
+  deps.order_validator = validators_->order.get();
   deps.settlement_service = services_->settlement.get();
   deps.settlement_validator = validators_->settlement.get();
   deps.idempotency = idempotency_.get();

@@ -10,6 +10,7 @@
 #include "internal/processor/category_processor.h"
 #include "internal/processor/customer_processor.h"
 #include "internal/processor/inventory_processor.h"
+#include "internal/processor/order_processor.h"
 #include "internal/processor/organization_processor.h"
 #include "internal/processor/outlet_processor.h"
 #include "internal/processor/outlet_setting_processor.h"
@@ -23,6 +24,7 @@
 #include "internal/repository/idempotency_repository.h"
 #include "internal/repository/inventory_movement_repository.h"
 #include "internal/repository/inventory_repository.h"
+#include "internal/repository/order_repository.h"
 #include "internal/repository/order_settlement_repository.h"
 #include "internal/repository/organization_repository.h"
 #include "internal/repository/outlet_repository.h"
@@ -37,6 +39,7 @@
 #include "internal/service/category_service.h"
 #include "internal/service/customer_service.h"
 #include "internal/service/inventory_service.h"
+#include "internal/service/order_service.h"
 #include "internal/service/organization_service.h"
 #include "internal/service/outlet_service.h"
 #include "internal/service/outlet_setting_service.h"
@@ -49,6 +52,7 @@
 #include "internal/validator/category_validator.h"
 #include "internal/validator/customer_validator.h"
 #include "internal/validator/inventory_validator.h"
+#include "internal/validator/order_validator.h"
 #include "internal/validator/organization_validator.h"
 #include "internal/validator/outlet_validator.h"
 #include "internal/validator/payment_method_validator.h"
@@ -72,6 +76,8 @@ struct Repositories {
   std::unique_ptr<repository::PaymentMethodRepository> payment_method;
   std::unique_ptr<repository::CustomerRepository> customer;
   std::unique_ptr<repository::OutletSettingRepository> outlet_setting;
+  std::unique_ptr<repository::OrderRepository> order;
+  std::unique_ptr<repository::OrderItemRepository> order_item;
   std::unique_ptr<repository::OrderSettlementRepository> order_settlement;
   std::unique_ptr<repository::PaymentRepository> payment;
   std::unique_ptr<repository::IdempotencyRepository> idempotency;
@@ -87,6 +93,7 @@ struct Processors {
   std::unique_ptr<processor::OrganizationProcessor> organization;
   std::unique_ptr<processor::OutletProcessor> outlet;
   std::unique_ptr<processor::InventoryProcessor> inventory;
+  std::unique_ptr<processor::OrderProcessor> order;
   std::unique_ptr<processor::SettlementProcessor> settlement;
 };
 struct Services {
@@ -101,6 +108,7 @@ struct Services {
   std::unique_ptr<service::OrganizationService> organization;
   std::unique_ptr<service::OutletService> outlet;
   std::unique_ptr<service::InventoryService> inventory;
+  std::unique_ptr<service::OrderService> order;
   std::unique_ptr<service::SettlementService> settlement;
 };
 struct Validators {
@@ -113,6 +121,7 @@ struct Validators {
   std::unique_ptr<validator::OrganizationValidator> organization;
   std::unique_ptr<validator::OutletValidator> outlet;
   std::unique_ptr<validator::InventoryValidator> inventory;
+  std::unique_ptr<validator::OrderValidator> order;
   std::unique_ptr<validator::SettlementValidator> settlement;
 };
 

@@ -128,7 +128,7 @@ void Idempotency::Replay(http::Response& res, const http::Request& req,
 }
 
 processor::TxHook Idempotency::Call::Hook(
-    std::function<contract::Response(const entities::Payment*)> render) const {
+    std::function<contract::Response(const models::PaymentResponse*)> render) const {
   processor::TxHook hook;
   hook.claim = [this](db::Executor& tx) -> Status {
     auto claim = owner_.keys_.Claim(tx, record_, owner_.ExpiredBefore(), kWaitMs);
@@ -137,8 +137,8 @@ processor::TxHook Idempotency::Call::Hook(
     if (*claim == repository::IdempotencyClaim::kBusy) return Fail(ClaimError(kClaimBusy));
     return {};
   };
-  hook.complete = [this, render = std::move(render)](db::Executor& tx,
-                                                     const entities::Payment* payment) -> Status {
+  hook.complete = [this, render = std::move(render)](
+                      db::Executor& tx, const models::PaymentResponse* payment) -> Status {
     const contract::Response envelope = render(payment);
     http::Response reply;
     util::WriteResponse(reply, req_, envelope, util::StatusForEnvelope(envelope), kEntity);

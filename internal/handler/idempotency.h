@@ -39,7 +39,7 @@ class Idempotency {
     // The hook the processor runs in the effect's transaction. `render` gives the reply's
     // envelope for the operation's result (the new payment where there is one).
     processor::TxHook Hook(
-        std::function<contract::Response(const entities::Payment*)> render) const;
+        std::function<contract::Response(const models::PaymentResponse*)> render) const;
     // After a failed operation: writes the reply when the failure came from the key (a
     // concurrent first request finished, or still runs) and answers true; otherwise false.
     bool Settle(http::Response& res, const Error& err) const;

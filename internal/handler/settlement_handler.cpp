@@ -6,7 +6,7 @@
 #include "internal/appcontext/context.h"
 #include "internal/constants/http_errors.h"
 #include "internal/contract/settlement.h"
-#include "internal/transformer/settlement_transformer.h"
+#include "internal/transformer/order_transformer.h"
 #include "internal/util/response.h"
 
 namespace korvel::handler {
@@ -32,7 +32,7 @@ void Refuse(http::Response& res, const http::Request& req, const logger::Context
 // The hook of a keyed request, or nullptr for a request without key.
 const processor::TxHook* HookOf(
     const std::optional<Idempotency::Call>& call, processor::TxHook& storage,
-    std::function<contract::Response(const entities::Payment*)> render) {
+    std::function<contract::Response(const models::PaymentResponse*)> render) {
   if (!call) return nullptr;
   storage = call->Hook(std::move(render));
   return &storage;
@@ -63,8 +63,8 @@ void SettlementHandler::CreatePayment(http::Request& req, http::Response& res) c
   auto call = idempotency_.Begin(req, res, info.OrganizationID, done);
   if (done) return;
   processor::TxHook storage;
-  const processor::TxHook* hook = HookOf(call, storage, [](const entities::Payment* payment) {
-    return contract::BuildSuccessResponse(transformer::PaymentEntityToContractJson(*payment));
+  const processor::TxHook* hook = HookOf(call, storage, [](const models::PaymentResponse* payment) {
+    return contract::BuildSuccessResponse(transformer::PaymentModelToContract(*payment).ToJson());
   });
   auto payment = service_.CreatePayment(*body, info.OrganizationID, hook);
   if (!payment) {
@@ -74,8 +74,9 @@ void SettlementHandler::CreatePayment(http::Request& req, http::Response& res) c
     return;
   }
   log.Infof(method + " -> payment created");
-  WriteEnvelope(res, req, method,
-                contract::BuildSuccessResponse(transformer::PaymentEntityToContractJson(*payment)));
+  WriteEnvelope(
+      res, req, method,
+      contract::BuildSuccessResponse(transformer::PaymentModelToContract(*payment).ToJson()));
 }
 
 void SettlementHandler::RefundPayment(http::Request& req, http::Response& res) const {
@@ -109,7 +110,7 @@ void SettlementHandler::RefundPayment(http::Request& req, http::Response& res) c
   if (done) return;
   processor::TxHook storage;
   const processor::TxHook* hook =
-      HookOf(call, storage, [](const entities::Payment*) { return FixedReply(nullptr); });
+      HookOf(call, storage, [](const models::PaymentResponse*) { return FixedReply(nullptr); });
   auto refunded = service_.RefundPayment(*id, body->refund_amount, body->reason.value_or(""),
                                          info.UserID, info.OrganizationID, hook);
   if (!refunded) {
@@ -143,7 +144,7 @@ void SettlementHandler::VoidOrder(http::Request& req, http::Response& res) const
   const contract::Json message = {{"message", kFixedReplyVoid}};
   processor::TxHook storage;
   const processor::TxHook* hook =
-      HookOf(call, storage, [&](const entities::Payment*) { return FixedReply(message); });
+      HookOf(call, storage, [&](const models::PaymentResponse*) { return FixedReply(message); });
   auto voided = service_.VoidOrder(*body, info.UserID, info.OrganizationID, hook);
   if (!voided) {
     if (call && call->Settle(res, voided.error())) return;
@@ -181,7 +182,7 @@ void SettlementHandler::RefundOrder(http::Request& req, http::Response& res) con
   if (done) return;
   processor::TxHook storage;
   const processor::TxHook* hook =
-      HookOf(call, storage, [](const entities::Payment*) { return FixedReply(nullptr); });
+      HookOf(call, storage, [](const models::PaymentResponse*) { return FixedReply(nullptr); });
   auto refunded = service_.RefundOrder(*id, *body, info.UserID, info.OrganizationID, hook);
   if (!refunded) {
     if (call && call->Settle(res, refunded.error())) return;

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "internal/mappers/order_mapper.h"
 #include "internal/util/money.h"
 
 namespace korvel::processor {
@@ -20,7 +21,7 @@ Status Claim(db::Executor& tx, const TxHook* hook) {
   return hook->claim(tx);
 }
 
-Status Complete(db::Executor& tx, const TxHook* hook, const entities::Payment* payment) {
+Status Complete(db::Executor& tx, const TxHook* hook, const models::PaymentResponse* payment) {
   if (hook == nullptr || !hook->complete) return {};
   return hook->complete(tx, payment);
 }
@@ -51,7 +52,7 @@ Status CheckAllocations(const repository::OrderSettlementRepository& orders, db:
 
 }  // namespace
 
-Result<entities::Payment> SettlementProcessorImpl::CreatePayment(
+Result<models::PaymentResponse> SettlementProcessorImpl::CreatePayment(
     const models::CreatePaymentRequest& req, const util::Uuid& organization_id,
     const TxHook* hook) const {
   // Read before the order is locked, so that no connection is held waiting for another; its
@@ -59,7 +60,7 @@ Result<entities::Payment> SettlementProcessorImpl::CreatePayment(
   auto method = methods_.GetByID(req.payment_method_id);
   if (method && method->organization_id != organization_id) method = Fail(NotFoundError());
 
-  return db_.InTransaction([&](db::Tx& tx) -> Result<entities::Payment> {
+  return db_.InTransaction([&](db::Tx& tx) -> Result<models::PaymentResponse> {
     if (auto s = Claim(tx, hook); !s) return Fail(s.error());
     auto order = FindOrder(orders_, tx, req.order_id, organization_id);
     if (!order) return Fail(order.error());
@@ -77,8 +78,9 @@ Result<entities::Payment> SettlementProcessorImpl::CreatePayment(
     // Read back inside the transaction: the reply can then never miss a stored payment.
     auto payment = payments_.GetByID(tx, created->id, organization_id);
     if (!payment) return Fail(Wrap("failed to retrieve created payment", payment.error()));
-    if (auto s = Complete(tx, hook, &*payment); !s) return Fail(s.error());
-    return payment;
+    models::PaymentResponse reply = mappers::PaymentEntityToResponse(*payment);
+    if (auto s = Complete(tx, hook, &reply); !s) return Fail(s.error());
+    return reply;
   });
 }
 

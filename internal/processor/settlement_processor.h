@@ -4,6 +4,7 @@
 
 #include "internal/db/postgres.h"
 #include "internal/entities/payment.h"
+#include "internal/models/order.h"
 #include "internal/models/settlement.h"
 #include "internal/repository/order_settlement_repository.h"
 #include "internal/repository/outlet_repository.h"
@@ -19,7 +20,7 @@ namespace korvel::processor {
 // operation creates one). Either may be empty.
 struct TxHook {
   std::function<Status(db::Executor&)> claim;
-  std::function<Status(db::Executor&, const entities::Payment*)> complete;
+  std::function<Status(db::Executor&, const models::PaymentResponse*)> complete;
 };
 
 // The business rules of settlement. Every operation runs in one transaction that holds the
@@ -29,9 +30,9 @@ class SettlementProcessor {
  public:
   virtual ~SettlementProcessor() = default;
   // Takes a payment; answers it with PaymentMethod and PaymentOrderItems.
-  virtual Result<entities::Payment> CreatePayment(const models::CreatePaymentRequest& req,
-                                                  const util::Uuid& organization_id,
-                                                  const TxHook* hook = nullptr) const = 0;
+  virtual Result<models::PaymentResponse> CreatePayment(const models::CreatePaymentRequest& req,
+                                                        const util::Uuid& organization_id,
+                                                        const TxHook* hook = nullptr) const = 0;
   virtual Status RefundPayment(const util::Uuid& payment_id, double amount,
                                const std::string& reason, const util::Uuid& user_id,
                                const util::Uuid& organization_id,
@@ -52,9 +53,9 @@ class SettlementProcessorImpl final : public SettlementProcessor {
                           const repository::OutletRepository& outlets, db::Database& database)
       : payments_(payments), orders_(orders), methods_(methods), outlets_(outlets), db_(database) {}
 
-  Result<entities::Payment> CreatePayment(const models::CreatePaymentRequest& req,
-                                          const util::Uuid& organization_id,
-                                          const TxHook* hook) const override;
+  Result<models::PaymentResponse> CreatePayment(const models::CreatePaymentRequest& req,
+                                                const util::Uuid& organization_id,
+                                                const TxHook* hook) const override;
   Status RefundPayment(const util::Uuid& payment_id, double amount, const std::string& reason,
                        const util::Uuid& user_id, const util::Uuid& organization_id,
                        const TxHook* hook) const override;

@@ -17,6 +17,12 @@ constexpr db::Statement kInsertProduct{
     "RETURNING id, organization_id, category_id, sku, name, description, price, cost, "
     "business_type, image_url, printer_type, metadata, is_active, created_at, updated_at"};
 
+constexpr db::Statement kSelectProductsByIDsInOrganization{
+    "products_select_by_ids_in_organization",
+    "SELECT id, organization_id, category_id, sku, name, description, price, cost, business_type, "
+    "image_url, printer_type, metadata, is_active, created_at, updated_at "
+    "FROM products WHERE id = ANY($1::uuid[]) AND organization_id = $2"};
+
 constexpr db::Statement kSelectProductByID{
     "products_select_by_id",
     "SELECT id, organization_id, category_id, sku, name, description, price, cost, business_type, "
@@ -191,6 +197,21 @@ Status ProductRepositoryImpl::Create(db::Executor& ex, entities::Product& produc
   if (!stored) return Fail(stored.error());
   product = std::move(*stored);
   return {};
+}
+
+Result<std::vector<entities::Product>> ProductRepositoryImpl::GetByIDsInOrganization(
+    db::Executor& ex, const util::Uuid& organization_id, const std::vector<util::Uuid>& ids) const {
+  std::vector<entities::Product> out;
+  if (ids.empty()) return out;
+  auto rows = ex.Exec(kSelectProductsByIDsInOrganization, db::Params::Of(ids, organization_id));
+  if (!rows) return Fail(rows.error());
+  out.reserve(rows->size());
+  for (const auto& row : *rows) {
+    auto product = entities::Product::FromRow(row);
+    if (!product) return Fail(product.error());
+    out.push_back(std::move(*product));
+  }
+  return out;
 }
 
 Result<entities::Product> ProductRepositoryImpl::GetByID(const util::Uuid& id) const {

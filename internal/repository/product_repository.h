@@ -36,6 +36,11 @@ class ProductRepository {
   // Inserts the record; id, times and defaults are filled in place from the stored row.
   virtual Status Create(db::Executor& ex, entities::Product& product) const = 0;
   virtual Result<entities::Product> GetByID(const util::Uuid& id) const = 0;
+  // The organization's products among `ids`, in one statement; ids of other organizations and
+  // ids without a row are left out.
+  virtual Result<std::vector<entities::Product>> GetByIDsInOrganization(
+      db::Executor& ex, const util::Uuid& organization_id,
+      const std::vector<util::Uuid>& ids) const = 0;
   // As GetByID, with ProductVariants loaded.
   virtual Result<entities::Product> GetWithVariants(const util::Uuid& id) const = 0;
   // Products of the organization, in creation order (created_at, then id), without relations.
@@ -84,6 +89,9 @@ class ProductRepositoryImpl final : public ProductRepository {
 
   Status Create(db::Executor& ex, entities::Product& product) const override;
   Result<entities::Product> GetByID(const util::Uuid& id) const override;
+  Result<std::vector<entities::Product>> GetByIDsInOrganization(
+      db::Executor& ex, const util::Uuid& organization_id,
+      const std::vector<util::Uuid>& ids) const override;
   Result<entities::Product> GetWithVariants(const util::Uuid& id) const override;
   Result<std::vector<entities::Product>> GetByOrganization(
       const util::Uuid& organization_id) const override;

@@ -15,6 +15,12 @@ constexpr db::Statement kSelectProductVariantByID{
     "SELECT id, product_id, name, price_modifier, cost, metadata, created_at, updated_at "
     "FROM product_variants WHERE id = $1 LIMIT 1"};
 
+constexpr db::Statement kSelectProductVariantsByIDsInOrganization{
+    "product_variants_select_by_ids_in_organization",
+    "SELECT v.id, v.product_id, v.name, v.price_modifier, v.cost, v.metadata, v.created_at, "
+    "v.updated_at FROM product_variants v JOIN products p ON p.id = v.product_id "
+    "WHERE v.id = ANY($1::uuid[]) AND p.organization_id = $2"};
+
 constexpr db::Statement kSelectProductVariantsByProduct{
     "product_variants_select_by_product",
     "SELECT id, product_id, name, price_modifier, cost, metadata, created_at, updated_at "
@@ -80,6 +86,22 @@ Result<entities::ProductVariant> ProductVariantRepositoryImpl::GetByID(const uti
   auto row = db_.QueryOne(kSelectProductVariantByID, db::Params::Of(id));
   if (!row) return Fail(row.error());
   return entities::ProductVariant::FromRow(*row);
+}
+
+Result<std::vector<entities::ProductVariant>> ProductVariantRepositoryImpl::GetByIDsInOrganization(
+    db::Executor& ex, const util::Uuid& organization_id, const std::vector<util::Uuid>& ids) const {
+  std::vector<entities::ProductVariant> out;
+  if (ids.empty()) return out;
+  auto rows =
+      ex.Exec(kSelectProductVariantsByIDsInOrganization, db::Params::Of(ids, organization_id));
+  if (!rows) return Fail(rows.error());
+  out.reserve(rows->size());
+  for (const auto& row : *rows) {
+    auto variant = entities::ProductVariant::FromRow(row);
+    if (!variant) return Fail(variant.error());
+    out.push_back(std::move(*variant));
+  }
+  return out;
 }
 
 Result<std::vector<entities::ProductVariant>> ProductVariantRepositoryImpl::GetByProductID(

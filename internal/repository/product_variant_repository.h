@@ -21,6 +21,10 @@ class ProductVariantRepository {
   virtual Status Create(db::Executor& ex, entities::ProductVariant& variant) const = 0;
   virtual Status Create(entities::ProductVariant& variant) const = 0;
   virtual Result<entities::ProductVariant> GetByID(const util::Uuid& id) const = 0;
+  // The variants among `ids` whose product belongs to the organization, in one statement.
+  virtual Result<std::vector<entities::ProductVariant>> GetByIDsInOrganization(
+      db::Executor& ex, const util::Uuid& organization_id,
+      const std::vector<util::Uuid>& ids) const = 0;
   // All variants of the product in creation order; empty when there are none.
   virtual Result<std::vector<entities::ProductVariant>> GetByProductID(
       const util::Uuid& product_id) const = 0;
@@ -47,6 +51,9 @@ class ProductVariantRepositoryImpl final : public ProductVariantRepository {
   Status Create(db::Executor& ex, entities::ProductVariant& variant) const override;
   Status Create(entities::ProductVariant& variant) const override;
   Result<entities::ProductVariant> GetByID(const util::Uuid& id) const override;
+  Result<std::vector<entities::ProductVariant>> GetByIDsInOrganization(
+      db::Executor& ex, const util::Uuid& organization_id,
+      const std::vector<util::Uuid>& ids) const override;
   Result<std::vector<entities::ProductVariant>> GetByProductID(
       const util::Uuid& product_id) const override;
   Result<std::vector<entities::ProductVariant>> GetByProductIDs(

@@ -47,6 +47,56 @@ constexpr db::Statement kUsersByIDs{
     "SELECT id, organization_id, outlet_id, name, email, password_hash, role, permissions, "
     "is_active, created_at, updated_at FROM users WHERE id = ANY($1::uuid[])"};
 
+constexpr db::Statement kProductVariantsByIDs{
+    "relations_product_variants_by_ids",
+    "SELECT id, product_id, name, price_modifier, cost, metadata, created_at, updated_at "
+    "FROM product_variants WHERE id = ANY($1::uuid[])"};
+
+constexpr db::Statement kPaymentMethodsByIDs{
+    "relations_payment_methods_by_ids",
+    "SELECT id, organization_id, name, type, processor, configuration, is_active, created_at, "
+    "updated_at FROM payment_methods WHERE id = ANY($1::uuid[])"};
+
+constexpr db::Statement kPaymentsOfOrders{
+    "relations_payments_of_orders",
+    "SELECT id, order_id, payment_method_id, amount, status, transaction_id, split_number, "
+    "split_total, split_description, refund_amount, refund_reason, refunded_at, refunded_by, "
+    "metadata, created_at, updated_at FROM payments WHERE order_id = ANY($1::uuid[])"};
+
+constexpr db::Statement kAllocationsOfPayments{
+    "relations_payment_order_items_of_payments",
+    "SELECT id, payment_id, order_item_id, amount, created_at, updated_at "
+    "FROM payment_order_items WHERE payment_id = ANY($1::uuid[])"};
+
+// The distinct non-nil ids, sorted.
+std::vector<util::Uuid> Distinct(const std::vector<util::Uuid>& ids) {
+  std::vector<util::Uuid> wanted;
+  wanted.reserve(ids.size());
+  for (const auto& id : ids) {
+    if (!id.IsNil()) wanted.push_back(id);
+  }
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  return wanted;
+}
+
+template <class Record>
+Result<std::vector<Record>> LoadList(db::Executor& ex, const db::Statement& stmt,
+                                     const std::vector<util::Uuid>& ids) {
+  std::vector<util::Uuid> wanted = Distinct(ids);
+  std::vector<Record> out;
+  if (wanted.empty()) return out;
+  auto rows = ex.Exec(stmt, db::Params::Of(wanted));
+  if (!rows) return Fail(rows.error());
+  out.reserve(rows->size());
+  for (const auto& row : *rows) {
+    auto record = Record::FromRow(row);
+    if (!record) return Fail(record.error());
+    out.push_back(std::move(*record));
+  }
+  return out;
+}
+
 template <class Record>
 Result<ByID<Record>> Load(db::Executor& ex, const db::Statement& stmt,
                           const std::vector<util::Uuid>& ids) {
@@ -99,6 +149,26 @@ Result<ByID<entities::Payment>> Payments(db::Executor& ex, const std::vector<uti
 
 Result<ByID<entities::User>> Users(db::Executor& ex, const std::vector<util::Uuid>& ids) {
   return Load<entities::User>(ex, kUsersByIDs, ids);
+}
+
+Result<ByID<entities::ProductVariant>> ProductVariants(db::Executor& ex,
+                                                       const std::vector<util::Uuid>& ids) {
+  return Load<entities::ProductVariant>(ex, kProductVariantsByIDs, ids);
+}
+
+Result<ByID<entities::PaymentMethod>> PaymentMethods(db::Executor& ex,
+                                                     const std::vector<util::Uuid>& ids) {
+  return Load<entities::PaymentMethod>(ex, kPaymentMethodsByIDs, ids);
+}
+
+Result<std::vector<entities::Payment>> PaymentsOfOrders(db::Executor& ex,
+                                                        const std::vector<util::Uuid>& order_ids) {
+  return LoadList<entities::Payment>(ex, kPaymentsOfOrders, order_ids);
+}
+
+Result<std::vector<entities::PaymentOrderItem>> AllocationsOfPayments(
+    db::Executor& ex, const std::vector<util::Uuid>& payment_ids) {
+  return LoadList<entities::PaymentOrderItem>(ex, kAllocationsOfPayments, payment_ids);
 }
 
 Result<ByID<entities::Product>> ProductsWithCategory(db::Executor& ex,

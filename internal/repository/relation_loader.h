@@ -28,6 +28,18 @@ Result<ByID<entities::Order>> Orders(db::Executor& ex, const std::vector<util::U
 Result<ByID<entities::Payment>> Payments(db::Executor& ex, const std::vector<util::Uuid>& ids);
 Result<ByID<entities::User>> Users(db::Executor& ex, const std::vector<util::Uuid>& ids);
 
+Result<ByID<entities::ProductVariant>> ProductVariants(db::Executor& ex,
+                                                       const std::vector<util::Uuid>& ids);
+Result<ByID<entities::PaymentMethod>> PaymentMethods(db::Executor& ex,
+                                                     const std::vector<util::Uuid>& ids);
+
+// The payments of the given orders, and the allocations of the given payments, each in one
+// statement, in database order.
+Result<std::vector<entities::Payment>> PaymentsOfOrders(db::Executor& ex,
+                                                        const std::vector<util::Uuid>& order_ids);
+Result<std::vector<entities::PaymentOrderItem>> AllocationsOfPayments(
+    db::Executor& ex, const std::vector<util::Uuid>& payment_ids);
+
 // Products with their Category attached.
 Result<ByID<entities::Product>> ProductsWithCategory(db::Executor& ex,
                                                      const std::vector<util::Uuid>& ids);

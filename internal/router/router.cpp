@@ -52,6 +52,9 @@ Router::Router(Dependencies deps) : deps_(deps) {
     inventory_ = std::make_unique<handler::InventoryHandler>(*deps_.inventory_service,
                                                              *deps_.inventory_validator);
   }
+  if (deps_.order_service != nullptr && deps_.order_validator != nullptr) {
+    order_ = std::make_unique<handler::OrderHandler>(*deps_.order_service, *deps_.order_validator);
+  }
   if (deps_.settlement_service != nullptr && deps_.settlement_validator != nullptr &&
       deps_.idempotency != nullptr) {
     settlement_ = std::make_unique<handler::SettlementHandler>(
@@ -194,6 +197,17 @@ void Router::InstallRoutes(http::Engine& engine) const {
     inventory.GET("/:id", Bind(*inventory_, &InventoryHandler::GetInventory));
     inventory.PUT("/:id", Bind(*inventory_, &InventoryHandler::UpdateInventory));
     inventory.DELETE("/:id", Bind(*inventory_, &InventoryHandler::DeleteInventory));
+  }
+  if (order_ && deps_.auth != nullptr) {
+    using handler::OrderHandler;
+    http::RouteGroup orders =
+        api.Group("/orders", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+    orders.POST("", Bind(*order_, &OrderHandler::CreateOrder));
+    orders.GET("", Bind(*order_, &OrderHandler::ListOrders));
+    orders.GET("/:id", Bind(*order_, &OrderHandler::GetOrderByID));
+    orders.PUT("/:id", Bind(*order_, &OrderHandler::UpdateOrder));
+    orders.POST("/:id/add-items", Bind(*order_, &OrderHandler::AddToOrder));
+    orders.PUT("/:id/customer", Bind(*order_, &OrderHandler::SetOrderCustomer));
   }
   if (settlement_ && deps_.auth != nullptr) {
     using handler::SettlementHandler;

@@ -8,6 +8,7 @@
 #include "internal/handler/customer_handler.h"
 #include "internal/handler/health_handler.h"
 #include "internal/handler/inventory_handler.h"
+#include "internal/handler/order_handler.h"
 #include "internal/handler/organization_handler.h"
 #include "internal/handler/outlet_handler.h"
 #include "internal/handler/outlet_setting_handler.h"
@@ -47,6 +48,8 @@ struct Dependencies {
   const validator::OutletValidator* outlet_validator = nullptr;
   const service::InventoryService* inventory_service = nullptr;
   const validator::InventoryValidator* inventory_validator = nullptr;
+  const service::OrderService* order_service = nullptr;
+  const validator::OrderValidator* order_validator = nullptr;
   const service::SettlementService* settlement_service = nullptr;
   const validator::SettlementValidator* settlement_validator = nullptr;
   const handler::Idempotency* idempotency = nullptr;
@@ -75,6 +78,7 @@ class Router {
   std::unique_ptr<handler::OrganizationHandler> organization_;
   std::unique_ptr<handler::OutletHandler> outlet_;
   std::unique_ptr<handler::InventoryHandler> inventory_;
+  std::unique_ptr<handler::OrderHandler> order_;
   std::unique_ptr<handler::SettlementHandler> settlement_;
 };
 

@@ -65,7 +65,7 @@ Status CheckOrderRefund(const models::RefundOrderRequest& req) {
 
 }  // namespace
 
-Result<entities::Payment> SettlementServiceImpl::CreatePayment(
+Result<models::PaymentResponse> SettlementServiceImpl::CreatePayment(
     const models::CreatePaymentRequest& req, const util::Uuid& organization_id,
     const processor::TxHook* hook) const {
   if (auto s = CheckPayment(req); !s) return Fail(s.error());

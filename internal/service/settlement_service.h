@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "internal/entities/payment.h"
+#include "internal/models/order.h"
 #include "internal/models/settlement.h"
 #include "internal/processor/settlement_processor.h"
 #include "internal/util/error.h"
@@ -15,7 +15,7 @@ namespace korvel::service {
 class SettlementService {
  public:
   virtual ~SettlementService() = default;
-  virtual Result<entities::Payment> CreatePayment(
+  virtual Result<models::PaymentResponse> CreatePayment(
       const models::CreatePaymentRequest& req, const util::Uuid& organization_id,
       const processor::TxHook* hook = nullptr) const = 0;
   virtual Status RefundPayment(const util::Uuid& payment_id, double amount,
@@ -35,9 +35,9 @@ class SettlementServiceImpl final : public SettlementService {
   explicit SettlementServiceImpl(const processor::SettlementProcessor& processor)
       : processor_(processor) {}
 
-  Result<entities::Payment> CreatePayment(const models::CreatePaymentRequest& req,
-                                          const util::Uuid& organization_id,
-                                          const processor::TxHook* hook) const override;
+  Result<models::PaymentResponse> CreatePayment(const models::CreatePaymentRequest& req,
+                                                const util::Uuid& organization_id,
+                                                const processor::TxHook* hook) const override;
   Status RefundPayment(const util::Uuid& payment_id, double amount, const std::string& reason,
                        const util::Uuid& user_id, const util::Uuid& organization_id,
                        const processor::TxHook* hook) const override;

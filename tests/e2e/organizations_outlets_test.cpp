@@ -410,19 +410,19 @@ TEST_F(OrganizationsOutletsTest, OutletGetAndUpdate) {
               "outlet_service", "outlet not found: record not found");
 }
 
-TEST_F(OrganizationsOutletsTest, AnotherOrganizationsOutletIsAnsweredAsMissing) {
+TEST_F(OrganizationsOutletsTest, AnotherOrganizationsOutletIsRefusedAndUnchanged) {
   Tenant a = NewTenant();
   Tenant b = NewTenant();
   const std::string path = "/api/v1/outlets/" + a.outlet_id;
   const std::string before = OutletRow(a.outlet_id);
 
   ExpectError(b.client->Get(path), 500, "900", "outlet_service",
-              "outlet not found: record not found");
+              "outlet does not belong to the organization");
   ExpectError(b.client->Put(path, json{{"name", "Taken over"}, {"is_active", false}}), 500, "900",
-              "outlet_service", "outlet not found: record not found");
+              "outlet_service", "outlet does not belong to the organization");
   // Headers naming the other organization change nothing on a guarded route.
   ExpectError(b.client->Get(path, {{"x_organization_id", a.organization_id}}), 500, "900",
-              "outlet_service", "outlet not found: record not found");
+              "outlet_service", "outlet does not belong to the organization");
   EXPECT_EQ(OutletRow(a.outlet_id), before);
 
   // A cashier may not use the outlet routes at all.

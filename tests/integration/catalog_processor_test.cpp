@@ -69,6 +69,10 @@ class RacingProductRepository final : public repository::ProductRepository {
   Result<entities::Product> GetByID(const util::Uuid& id) const override {
     return real_.GetByID(id);
   }
+  Result<std::vector<entities::Product>> GetByIDsInOrganization(
+      db::Executor& ex, const util::Uuid& org, const std::vector<util::Uuid>& ids) const override {
+    return real_.GetByIDsInOrganization(ex, org, ids);
+  }
   Result<entities::Product> GetWithVariants(const util::Uuid& id) const override {
     return real_.GetWithVariants(id);
   }

@@ -54,6 +54,10 @@ class RacingVariantRepository final : public repository::ProductVariantRepositor
   Result<entities::ProductVariant> GetByID(const util::Uuid& id) const override {
     return real_.GetByID(id);
   }
+  Result<std::vector<entities::ProductVariant>> GetByIDsInOrganization(
+      db::Executor& ex, const util::Uuid& org, const std::vector<util::Uuid>& ids) const override {
+    return real_.GetByIDsInOrganization(ex, org, ids);
+  }
   Result<std::vector<entities::ProductVariant>> GetByProductID(
       const util::Uuid& id) const override {
     return real_.GetByProductID(id);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "internal/router/http.h"
+#include "internal/service/order_service.h"
+#include "internal/validator/order_validator.h"
+
+namespace korvel::handler {
+
+// Routes under /orders. Every failure answers the envelope with one error whose entity is
+// "OrderHandler::<operation>".
+class OrderHandler {
+ public:
+  OrderHandler(const service::OrderService& service, const validator::OrderValidator& validator)
+      : service_(service), validator_(validator) {}
+
+  void CreateOrder(http::Request& req, http::Response& res) const;
+  void GetOrderByID(http::Request& req, http::Response& res) const;
+  void AddToOrder(http::Request& req, http::Response& res) const;
+  void UpdateOrder(http::Request& req, http::Response& res) const;
+  void ListOrders(http::Request& req, http::Response& res) const;
+  void SetOrderCustomer(http::Request& req, http::Response& res) const;
+
+ private:
+  const service::OrderService& service_;
+  const validator::OrderValidator& validator_;
+};
+
+}  // namespace korvel::handler

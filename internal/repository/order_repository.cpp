@@ -1,0 +1,619 @@
+#include "internal/repository/order_repository.h"
+
+#include <cstdio>
+#include <ctime>
+#include <nlohmann/json.hpp>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+
+#include "internal/entities/entities.h"
+#include "internal/repository/relation_loader.h"
+#include "internal/util/strings.h"
+
+namespace korvel::repository {
+
+namespace {
+
+#define KORVEL_ORDER_COLUMNS                                                               \
+  "id, organization_id, outlet_id, user_id, customer_id, order_number, table_number, "     \
+  "order_type, status, subtotal, tax_amount, discount_amount, total_amount, total_cost, "  \
+  "payment_status, refund_amount, is_void, is_refund, void_reason, voided_at, voided_by, " \
+  "refund_reason, refunded_at, refunded_by, metadata, created_at, updated_at"
+
+#define KORVEL_ORDER_ITEM_COLUMNS                                                            \
+  "id, order_id, product_id, product_variant_id, quantity, unit_price, total_price, "        \
+  "unit_cost, total_cost, refund_amount, refund_quantity, is_partially_refunded, "           \
+  "is_fully_refunded, refund_reason, refunded_at, refunded_by, modifiers, notes, metadata, " \
+  "status, created_at, updated_at"
+
+#define KORVEL_QUALIFIED_ORDER_ITEM_COLUMNS                                                \
+  "oi.id, oi.order_id, oi.product_id, oi.product_variant_id, oi.quantity, oi.unit_price, " \
+  "oi.total_price, oi.unit_cost, oi.total_cost, oi.refund_amount, oi.refund_quantity, "    \
+  "oi.is_partially_refunded, oi.is_fully_refunded, oi.refund_reason, oi.refunded_at, "     \
+  "oi.refunded_by, oi.modifiers, oi.notes, oi.metadata, oi.status, oi.created_at, "        \
+  "oi.updated_at"
+
+// Optional filters are written as "parameter is null or condition", so one fixed statement
+// serves every combination of them. $1 is the caller's organization and always applies.
+#define KORVEL_ORDER_LIST_WHERE                                       \
+  " WHERE organization_id = $1"                                       \
+  " AND ($2::uuid IS NULL OR organization_id = $2::uuid)"             \
+  " AND ($3::uuid IS NULL OR outlet_id = $3::uuid)"                   \
+  " AND ($4::uuid IS NULL OR user_id = $4::uuid)"                     \
+  " AND ($5::uuid IS NULL OR customer_id = $5::uuid)"                 \
+  " AND ($6::text IS NULL OR order_type = $6::text)"                  \
+  " AND ($7::text IS NULL OR status = $7::text)"                      \
+  " AND ($8::text IS NULL OR payment_status = $8::text)"              \
+  " AND ($9::boolean IS NULL OR is_void = $9::boolean)"               \
+  " AND ($10::boolean IS NULL OR is_refund = $10::boolean)"           \
+  " AND ($11::timestamptz IS NULL OR created_at >= $11::timestamptz)" \
+  " AND ($12::timestamptz IS NULL OR created_at <= $12::timestamptz)" \
+  " AND ($13::text IS NULL OR order_number ILIKE $13::text)"
+
+constexpr db::Statement kInsertOrder{
+    "orders_insert",
+    "INSERT INTO orders (" KORVEL_ORDER_COLUMNS
+    ") VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, "
+    "$19, $20, $21, $22, $23, $24, COALESCE($25::jsonb, '{}'::jsonb), $26, $27) "
+    "RETURNING " KORVEL_ORDER_COLUMNS};
+
+constexpr db::Statement kSelectOrderByID{
+    "orders_select_by_id",
+    "SELECT " KORVEL_ORDER_COLUMNS " FROM orders WHERE id = $1 AND organization_id = $2 LIMIT 1"};
+
+constexpr db::Statement kSelectOrderForUpdate{
+    "orders_select_for_update", "SELECT " KORVEL_ORDER_COLUMNS
+                                " FROM orders WHERE id = $1 AND organization_id = $2 FOR UPDATE"};
+
+constexpr db::Statement kSelectOrderForUpdateInAnyOrganization{
+    "orders_select_for_update_any_organization",
+    "SELECT " KORVEL_ORDER_COLUMNS " FROM orders WHERE id = $1 FOR UPDATE"};
+
+constexpr db::Statement kSelectOrderByNumber{
+    "orders_select_by_number",
+    "SELECT " KORVEL_ORDER_COLUMNS
+    " FROM orders WHERE order_number = $1 AND organization_id = $2 ORDER BY id LIMIT 1"};
+
+constexpr db::Statement kCountOrdersByNumber{
+    "orders_count_by_number",
+    "SELECT count(*) FROM orders WHERE order_number = $1 AND organization_id = $2"};
+
+constexpr db::Statement kUpdateOrder{
+    "orders_update",
+    "UPDATE orders SET outlet_id = $3, user_id = $4, customer_id = $5, order_number = $6, "
+    "table_number = $7, order_type = $8, status = $9, subtotal = $10, tax_amount = $11, "
+    "discount_amount = $12, total_amount = $13, total_cost = $14, payment_status = $15, "
+    "refund_amount = $16, is_void = $17, is_refund = $18, void_reason = $19, voided_at = $20, "
+    "voided_by = $21, refund_reason = $22, refunded_at = $23, refunded_by = $24, "
+    "metadata = $25::jsonb, created_at = $26, updated_at = $27 "
+    "WHERE id = $1 AND organization_id = $2"};
+
+constexpr db::Statement kDeleteOrder{"orders_delete",
+                                     "DELETE FROM orders WHERE id = $1 AND organization_id = $2"};
+
+constexpr db::Statement kUpdateOrderStatus{
+    "orders_update_status",
+    "UPDATE orders SET status = $3, updated_at = $4 WHERE id = $1 AND organization_id = $2"};
+
+constexpr db::Statement kUpdateOrderPaymentStatus{
+    "orders_update_payment_status",
+    "UPDATE orders SET payment_status = $3, updated_at = $4 "
+    "WHERE id = $1 AND organization_id = $2"};
+
+constexpr db::Statement kCountOrders{"orders_count",
+                                     "SELECT count(*) FROM orders" KORVEL_ORDER_LIST_WHERE};
+
+// id breaks ties between orders of one instant, so that pages do not overlap.
+constexpr db::Statement kListOrders{
+    "orders_list", "SELECT " KORVEL_ORDER_COLUMNS " FROM orders" KORVEL_ORDER_LIST_WHERE
+                   " ORDER BY created_at DESC, id DESC LIMIT $14 OFFSET $15"};
+
+// One atomic step per counter row: the first call of a month creates the row with 1, every
+// later call increments it under the row lock the upsert takes; a call that races the creation
+// waits on the unique index and then increments the row the other call created.
+constexpr db::Statement kNextOrderSequence{
+    "order_sequences_next",
+    "INSERT INTO order_sequences (id, organization_id, outlet_id, year, month, sequence_number, "
+    "created_at, updated_at) VALUES ($1, $2, $3, $4, $5, 1, $6, $6) "
+    "ON CONFLICT (organization_id, outlet_id, year, month) DO UPDATE SET "
+    "sequence_number = order_sequences.sequence_number + 1, updated_at = EXCLUDED.updated_at "
+    "RETURNING sequence_number"};
+
+constexpr db::Statement kInsertOrderItem{
+    "order_items_insert",
+    "INSERT INTO order_items (" KORVEL_ORDER_ITEM_COLUMNS
+    ") VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, "
+    "COALESCE($17::jsonb, '[]'::jsonb), $18, COALESCE($19::jsonb, '{}'::jsonb), $20, $21, $22) "
+    "RETURNING " KORVEL_ORDER_ITEM_COLUMNS};
+
+// All lines of one request in one statement: the rows travel as one JSON array, a key left out
+// of an element is SQL null there.
+constexpr db::Statement kInsertOrderItems{
+    "order_items_insert_many",
+    "INSERT INTO order_items (" KORVEL_ORDER_ITEM_COLUMNS
+    ") SELECT id, order_id, product_id, product_variant_id, quantity, unit_price, total_price, "
+    "unit_cost, total_cost, refund_amount, refund_quantity, is_partially_refunded, "
+    "is_fully_refunded, refund_reason, refunded_at, refunded_by, "
+    "COALESCE(modifiers, '[]'::jsonb), notes, COALESCE(metadata, '{}'::jsonb), status, "
+    "created_at, updated_at FROM jsonb_to_recordset($1::jsonb) AS x(pos bigint, id uuid, "
+    "order_id uuid, product_id uuid, product_variant_id uuid, quantity bigint, "
+    "unit_price numeric, total_price numeric, unit_cost numeric, total_cost numeric, "
+    "refund_amount numeric, refund_quantity bigint, is_partially_refunded boolean, "
+    "is_fully_refunded boolean, refund_reason text, refunded_at timestamptz, refunded_by uuid, "
+    "modifiers jsonb, notes text, metadata jsonb, status text, created_at timestamptz, "
+    "updated_at timestamptz) ORDER BY pos "
+    "RETURNING " KORVEL_ORDER_ITEM_COLUMNS};
+
+constexpr db::Statement kSelectOrderItemByID{
+    "order_items_select_by_id", "SELECT " KORVEL_QUALIFIED_ORDER_ITEM_COLUMNS
+                                " FROM order_items oi JOIN orders o ON o.id = oi.order_id"
+                                " WHERE oi.id = $1 AND o.organization_id = $2 LIMIT 1"};
+
+constexpr db::Statement kSelectOrderItemsByOrder{
+    "order_items_select_by_order", "SELECT " KORVEL_QUALIFIED_ORDER_ITEM_COLUMNS
+                                   " FROM order_items oi JOIN orders o ON o.id = oi.order_id"
+                                   " WHERE oi.order_id = $1 AND o.organization_id = $2"};
+
+constexpr db::Statement kSelectOrderItemsByOrders{
+    "order_items_select_by_orders",
+    "SELECT " KORVEL_ORDER_ITEM_COLUMNS " FROM order_items WHERE order_id = ANY($1::uuid[])"};
+
+constexpr db::Statement kUpdateOrderItem{
+    "order_items_update",
+    "UPDATE order_items SET order_id = $2, product_id = $3, product_variant_id = $4, "
+    "quantity = $5, unit_price = $6, total_price = $7, unit_cost = $8, total_cost = $9, "
+    "refund_amount = $10, refund_quantity = $11, is_partially_refunded = $12, "
+    "is_fully_refunded = $13, refund_reason = $14, refunded_at = $15, refunded_by = $16, "
+    "modifiers = $17::jsonb, notes = $18, metadata = $19::jsonb, status = $20, "
+    "created_at = $21, updated_at = $22 WHERE id = $1"};
+
+constexpr db::Statement kDeleteOrderItem{"order_items_delete",
+                                         "DELETE FROM order_items WHERE id = $1"};
+
+constexpr db::Statement kUpdateOrderItemStatus{
+    "order_items_update_status",
+    "UPDATE order_items SET status = $2, updated_at = $3 WHERE id = $1"};
+
+#undef KORVEL_ORDER_LIST_WHERE
+#undef KORVEL_QUALIFIED_ORDER_ITEM_COLUMNS
+#undef KORVEL_ORDER_ITEM_COLUMNS
+#undef KORVEL_ORDER_COLUMNS
+
+template <class Record>
+Result<std::vector<Record>> ReadRows(const pqxx::result& rows) {
+  std::vector<Record> out;
+  out.reserve(rows.size());
+  for (const auto& row : rows) {
+    auto record = Record::FromRow(row);
+    if (!record) return Fail(record.error());
+    out.push_back(std::move(*record));
+  }
+  return out;
+}
+
+Result<entities::Order> QueryOrder(db::Executor& ex, const db::Statement& stmt,
+                                   const db::Params& params) {
+  auto row = ex.QueryOne(stmt, params);
+  if (!row) return Fail(row.error());
+  return entities::Order::FromRow(*row);
+}
+
+// The columns after id and organization_id, in table order, shared by insert and update.
+void AddOrderColumns(db::Params& p, const entities::Order& o) {
+  p.Add(o.outlet_id)
+      .Add(o.user_id)
+      .Add(o.customer_id)
+      .Add(o.order_number)
+      .Add(o.table_number)
+      .Add(o.order_type)
+      .Add(o.status)
+      .Add(o.subtotal)
+      .Add(o.tax_amount)
+      .Add(o.discount_amount)
+      .Add(o.total_amount)
+      .Add(o.total_cost)
+      .Add(o.payment_status)
+      .Add(o.refund_amount)
+      .Add(o.is_void)
+      .Add(o.is_refund)
+      .Add(o.void_reason)
+      .Add(o.voided_at)
+      .Add(o.voided_by)
+      .Add(o.refund_reason)
+      .Add(o.refunded_at)
+      .Add(o.refunded_by);
+}
+
+db::Params ItemParams(const entities::OrderItem& i) {
+  return db::Params::Of(i.id, i.order_id, i.product_id, i.product_variant_id, i.quantity,
+                        i.unit_price, i.total_price, i.unit_cost, i.total_cost, i.refund_amount,
+                        i.refund_quantity, i.is_partially_refunded, i.is_fully_refunded,
+                        i.refund_reason, i.refunded_at, i.refunded_by);
+}
+
+// One element of the multi-row insert; absent values are left out and read as SQL null.
+nlohmann::json ItemRowJson(const entities::OrderItem& i, size_t pos) {
+  nlohmann::json row = nlohmann::json::object();
+  row["pos"] = pos;
+  row["id"] = i.id.ToString();
+  row["order_id"] = i.order_id.ToString();
+  row["product_id"] = i.product_id.ToString();
+  if (i.product_variant_id) row["product_variant_id"] = i.product_variant_id->ToString();
+  row["quantity"] = i.quantity;
+  row["unit_price"] = i.unit_price;
+  row["total_price"] = i.total_price;
+  row["unit_cost"] = i.unit_cost;
+  row["total_cost"] = i.total_cost;
+  row["refund_amount"] = i.refund_amount;
+  row["refund_quantity"] = i.refund_quantity;
+  row["is_partially_refunded"] = i.is_partially_refunded;
+  row["is_fully_refunded"] = i.is_fully_refunded;
+  if (i.refund_reason) row["refund_reason"] = *i.refund_reason;
+  if (i.refunded_at) row["refunded_at"] = util::FormatRFC3339(*i.refunded_at);
+  if (i.refunded_by) row["refunded_by"] = i.refunded_by->ToString();
+  if (i.modifiers.Value()) row["modifiers"] = *i.modifiers.Value();
+  if (i.notes) row["notes"] = *i.notes;
+  if (i.metadata.Value()) row["metadata"] = *i.metadata.Value();
+  row["status"] = i.status;
+  row["created_at"] = util::FormatRFC3339(i.created_at);
+  row["updated_at"] = util::FormatRFC3339(i.updated_at);
+  return row;
+}
+
+template <class T>
+void CollectIDs(std::vector<util::Uuid>& out, const T& id) {
+  if constexpr (std::is_same_v<T, std::optional<util::Uuid>>) {
+    if (id) out.push_back(*id);
+  } else {
+    out.push_back(id);
+  }
+}
+
+// Attaches Product and ProductVariant to every item: two statements whatever the count.
+Status AttachItemRelations(db::Executor& ex, std::vector<entities::OrderItem>& items) {
+  std::vector<util::Uuid> product_ids;
+  std::vector<util::Uuid> variant_ids;
+  for (const auto& item : items) {
+    CollectIDs(product_ids, item.product_id);
+    CollectIDs(variant_ids, item.product_variant_id);
+  }
+  auto products = relations::Products(ex, product_ids);
+  if (!products) return Fail(products.error());
+  auto variants = relations::ProductVariants(ex, variant_ids);
+  if (!variants) return Fail(variants.error());
+  for (auto& item : items) {
+    item.Product = relations::Find(*products, item.product_id);
+    if (item.product_variant_id) {
+      item.ProductVariant = relations::Find(*variants, *item.product_variant_id);
+    }
+  }
+  return {};
+}
+
+// Loads the relations of a set of orders with one statement per related table.
+Status AttachOrderRelations(db::Executor& ex, std::vector<entities::Order>& orders,
+                            bool with_allocations) {
+  if (orders.empty()) return {};
+  std::vector<util::Uuid> order_ids;
+  std::vector<util::Uuid> organization_ids;
+  std::vector<util::Uuid> outlet_ids;
+  std::vector<util::Uuid> user_ids;
+  for (const auto& o : orders) {
+    order_ids.push_back(o.id);
+    organization_ids.push_back(o.organization_id);
+    outlet_ids.push_back(o.outlet_id);
+    user_ids.push_back(o.user_id);
+  }
+  auto organizations = relations::Organizations(ex, organization_ids);
+  if (!organizations) return Fail(organizations.error());
+  auto outlets = relations::Outlets(ex, outlet_ids);
+  if (!outlets) return Fail(outlets.error());
+  auto users = relations::Users(ex, user_ids);
+  if (!users) return Fail(users.error());
+
+  auto item_rows = ex.Exec(kSelectOrderItemsByOrders, db::Params::Of(order_ids));
+  if (!item_rows) return Fail(item_rows.error());
+  auto items = ReadRows<entities::OrderItem>(*item_rows);
+  if (!items) return Fail(items.error());
+  if (auto attached = AttachItemRelations(ex, *items); !attached) return attached;
+
+  auto payments = relations::PaymentsOfOrders(ex, order_ids);
+  if (!payments) return Fail(payments.error());
+  std::vector<util::Uuid> method_ids;
+  std::vector<util::Uuid> payment_ids;
+  for (const auto& p : *payments) {
+    method_ids.push_back(p.payment_method_id);
+    payment_ids.push_back(p.id);
+  }
+  auto methods = relations::PaymentMethods(ex, method_ids);
+  if (!methods) return Fail(methods.error());
+  if (with_allocations) {
+    auto allocations = relations::AllocationsOfPayments(ex, payment_ids);
+    if (!allocations) return Fail(allocations.error());
+    std::unordered_map<util::Uuid, std::vector<entities::PaymentOrderItem>> by_payment;
+    for (auto& a : *allocations) by_payment[a.payment_id].push_back(std::move(a));
+    for (auto& p : *payments) {
+      if (auto it = by_payment.find(p.id); it != by_payment.end()) {
+        p.PaymentOrderItems = std::move(it->second);
+      }
+    }
+  }
+
+  std::unordered_map<util::Uuid, size_t> index;
+  for (size_t i = 0; i < orders.size(); ++i) {
+    auto& o = orders[i];
+    index.emplace(o.id, i);
+    o.Organization = relations::Find(*organizations, o.organization_id);
+    o.Outlet = relations::Find(*outlets, o.outlet_id);
+    o.User = relations::Find(*users, o.user_id);
+    o.OrderItems.clear();
+    o.Payments.clear();
+  }
+  for (auto& item : *items) {
+    if (auto it = index.find(item.order_id); it != index.end()) {
+      orders[it->second].OrderItems.push_back(std::move(item));
+    }
+  }
+  for (auto& p : *payments) {
+    p.PaymentMethod = relations::Find(*methods, p.payment_method_id);
+    if (auto it = index.find(p.order_id); it != index.end()) {
+      orders[it->second].Payments.push_back(std::move(p));
+    }
+  }
+  return {};
+}
+
+db::Params ListParams(const OrderListFilters& f) {
+  db::Params p;
+  p.Add(f.organization_id)
+      .Add(f.requested_organization_id)
+      .Add(f.outlet_id)
+      .Add(f.user_id)
+      .Add(f.customer_id)
+      .Add(f.order_type)
+      .Add(f.status)
+      .Add(f.payment_status);
+  if (f.is_void) {
+    p.Add(*f.is_void);
+  } else {
+    p.Add(nullptr);
+  }
+  if (f.is_refund) {
+    p.Add(*f.is_refund);
+  } else {
+    p.Add(nullptr);
+  }
+  p.Add(f.date_from).Add(f.date_to);
+  if (f.search.empty()) {
+    p.Add(nullptr);
+  } else {
+    p.Add(util::LikePattern(f.search));
+  }
+  return p;
+}
+
+Status Done(const Result<pqxx::result>& r) {
+  if (!r) return Fail(r.error());
+  return {};
+}
+
+Status DoneOne(const Result<int64_t>& affected) {
+  if (!affected) return Fail(affected.error());
+  if (*affected == 0) return Fail(NotFoundError());
+  return {};
+}
+
+}  // namespace
+
+std::string FormatOrderNumber(int year, int month, int64_t sequence) {
+  char buf[48];
+  int n = std::snprintf(buf, sizeof buf, "ORD/%04d%02d/%06lld", year, month,
+                        static_cast<long long>(sequence));
+  return std::string(buf, static_cast<size_t>(n));
+}
+
+Status OrderRepositoryImpl::Create(db::Executor& ex, entities::Order& order) const {
+  order.BeforeCreate();
+  order.ApplyInsertDefaults();
+  db::Params p;
+  p.Add(order.id).Add(order.organization_id);
+  AddOrderColumns(p, order);
+  p.Add(order.metadata.ToParam()).Add(order.created_at).Add(order.updated_at);
+  auto stored = QueryOrder(ex, kInsertOrder, p);
+  if (!stored) return Fail(stored.error());
+  order = std::move(*stored);
+  return {};
+}
+
+Result<entities::Order> OrderRepositoryImpl::GetByID(db::Executor& ex, const util::Uuid& id,
+                                                     const util::Uuid& organization_id) const {
+  return QueryOrder(ex, kSelectOrderByID, db::Params::Of(id, organization_id));
+}
+
+Result<entities::Order> OrderRepositoryImpl::GetByIDForUpdate(
+    db::Executor& ex, const util::Uuid& id, const util::Uuid& organization_id) const {
+  return QueryOrder(ex, kSelectOrderForUpdate, db::Params::Of(id, organization_id));
+}
+
+Result<entities::Order> OrderRepositoryImpl::GetByIDForUpdateInAnyOrganization(
+    db::Executor& ex, const util::Uuid& id) const {
+  return QueryOrder(ex, kSelectOrderForUpdateInAnyOrganization, db::Params::Of(id));
+}
+
+Result<entities::Order> OrderRepositoryImpl::GetWithRelations(
+    db::Executor& ex, const util::Uuid& id, const util::Uuid& organization_id) const {
+  auto order = GetByID(ex, id, organization_id);
+  if (!order) return order;
+  std::vector<entities::Order> one;
+  one.push_back(std::move(*order));
+  if (auto attached = AttachOrderRelations(ex, one, true); !attached) {
+    return Fail(attached.error());
+  }
+  return std::move(one.front());
+}
+
+Status OrderRepositoryImpl::Update(db::Executor& ex, entities::Order& order) const {
+  order.updated_at = util::Now();
+  db::Params p;
+  p.Add(order.id).Add(order.organization_id);
+  AddOrderColumns(p, order);
+  p.Add(order.metadata.ToJson()).Add(order.created_at).Add(order.updated_at);
+  return DoneOne(ex.ExecAffected(kUpdateOrder, p));
+}
+
+Status OrderRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id,
+                                   const util::Uuid& organization_id) const {
+  return Done(ex.Exec(kDeleteOrder, db::Params::Of(id, organization_id)));
+}
+
+Result<OrderPage> OrderRepositoryImpl::List(db::Executor& ex, const OrderListFilters& filters,
+                                            int64_t limit, int64_t offset) const {
+  db::Params params = ListParams(filters);
+  auto count = ex.QueryOne(kCountOrders, params);
+  if (!count) return Fail(count.error());
+  OrderPage page;
+  page.total_count = db::GetInt((*count)[0]);
+  if (page.total_count == 0) return page;
+  params.Add(limit).Add(offset);
+  auto rows = ex.Exec(kListOrders, params);
+  if (!rows) return Fail(rows.error());
+  auto orders = ReadRows<entities::Order>(*rows);
+  if (!orders) return Fail(orders.error());
+  if (auto attached = AttachOrderRelations(ex, *orders, false); !attached) {
+    return Fail(attached.error());
+  }
+  page.orders = std::move(*orders);
+  return page;
+}
+
+Result<entities::Order> OrderRepositoryImpl::GetByOrderNumber(
+    db::Executor& ex, const util::Uuid& organization_id, const std::string& order_number) const {
+  return QueryOrder(ex, kSelectOrderByNumber, db::Params::Of(order_number, organization_id));
+}
+
+Result<bool> OrderRepositoryImpl::ExistsByOrderNumber(db::Executor& ex,
+                                                      const util::Uuid& organization_id,
+                                                      const std::string& order_number) const {
+  auto row = ex.QueryOne(kCountOrdersByNumber, db::Params::Of(order_number, organization_id));
+  if (!row) return Fail(row.error());
+  return db::GetInt((*row)[0]) > 0;
+}
+
+Result<std::string> OrderRepositoryImpl::GetNextOrderNumber(db::Executor& ex,
+                                                            const util::Uuid& organization_id,
+                                                            const util::Uuid& outlet_id) const {
+  // The month is that of the service's own clock and time zone, read once.
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const int year = local.tm_year + 1900;
+  const int month = local.tm_mon + 1;
+  auto row = ex.QueryOne(kNextOrderSequence,
+                         db::Params::Of(util::Uuid::NewV4(), organization_id, outlet_id,
+                                        int64_t{year}, int64_t{month}, util::Now()));
+  if (!row) return Fail(row.error());
+  return FormatOrderNumber(year, month, db::GetInt((*row)[0]));
+}
+
+Status OrderRepositoryImpl::UpdateStatus(db::Executor& ex, const util::Uuid& id,
+                                         const util::Uuid& organization_id,
+                                         const std::string& status) const {
+  return DoneOne(ex.ExecAffected(kUpdateOrderStatus,
+                                 db::Params::Of(id, organization_id, status, util::Now())));
+}
+
+Status OrderRepositoryImpl::UpdatePaymentStatus(db::Executor& ex, const util::Uuid& id,
+                                                const util::Uuid& organization_id,
+                                                const std::string& payment_status) const {
+  return DoneOne(ex.ExecAffected(kUpdateOrderPaymentStatus,
+                                 db::Params::Of(id, organization_id, payment_status, util::Now())));
+}
+
+Status OrderItemRepositoryImpl::Create(db::Executor& ex, entities::OrderItem& item) const {
+  item.BeforeCreate();
+  item.ApplyInsertDefaults();
+  db::Params p = ItemParams(item);
+  p.Add(item.modifiers.ToParam())
+      .Add(item.notes)
+      .Add(item.metadata.ToParam())
+      .Add(item.status)
+      .Add(item.created_at)
+      .Add(item.updated_at);
+  auto row = ex.QueryOne(kInsertOrderItem, p);
+  if (!row) return Fail(row.error());
+  auto stored = entities::OrderItem::FromRow(*row);
+  if (!stored) return Fail(stored.error());
+  item = std::move(*stored);
+  return {};
+}
+
+Status OrderItemRepositoryImpl::CreateMany(db::Executor& ex,
+                                           std::vector<entities::OrderItem>& items) const {
+  if (items.empty()) return {};
+  nlohmann::json rows = nlohmann::json::array();
+  for (size_t i = 0; i < items.size(); ++i) {
+    items[i].BeforeCreate();
+    items[i].ApplyInsertDefaults();
+    rows.push_back(ItemRowJson(items[i], i));
+  }
+  auto result = ex.Exec(kInsertOrderItems, db::Params::Of(rows));
+  if (!result) return Fail(result.error());
+  auto stored = ReadRows<entities::OrderItem>(*result);
+  if (!stored) return Fail(stored.error());
+  // RETURNING makes no promise about row order: match the stored rows by id.
+  std::unordered_map<util::Uuid, entities::OrderItem*> by_id;
+  for (auto& s : *stored) by_id.emplace(s.id, &s);
+  for (auto& item : items) {
+    if (auto it = by_id.find(item.id); it != by_id.end()) item = std::move(*it->second);
+  }
+  return {};
+}
+
+Result<entities::OrderItem> OrderItemRepositoryImpl::GetByID(
+    db::Executor& ex, const util::Uuid& id, const util::Uuid& organization_id) const {
+  auto row = ex.QueryOne(kSelectOrderItemByID, db::Params::Of(id, organization_id));
+  if (!row) return Fail(row.error());
+  return entities::OrderItem::FromRow(*row);
+}
+
+Result<std::vector<entities::OrderItem>> OrderItemRepositoryImpl::GetByOrderID(
+    db::Executor& ex, const util::Uuid& order_id, const util::Uuid& organization_id) const {
+  auto rows = ex.Exec(kSelectOrderItemsByOrder, db::Params::Of(order_id, organization_id));
+  if (!rows) return Fail(rows.error());
+  auto items = ReadRows<entities::OrderItem>(*rows);
+  if (!items) return items;
+  if (auto attached = AttachItemRelations(ex, *items); !attached) return Fail(attached.error());
+  return items;
+}
+
+Result<std::vector<entities::OrderItem>> OrderItemRepositoryImpl::GetByOrderIDs(
+    db::Executor& ex, const std::vector<util::Uuid>& order_ids) const {
+  if (order_ids.empty()) return std::vector<entities::OrderItem>{};
+  auto rows = ex.Exec(kSelectOrderItemsByOrders, db::Params::Of(order_ids));
+  if (!rows) return Fail(rows.error());
+  return ReadRows<entities::OrderItem>(*rows);
+}
+
+Status OrderItemRepositoryImpl::Update(db::Executor& ex, entities::OrderItem& item) const {
+  item.updated_at = util::Now();
+  db::Params p = ItemParams(item);
+  p.Add(item.modifiers.ToJson())
+      .Add(item.notes)
+      .Add(item.metadata.ToJson())
+      .Add(item.status)
+      .Add(item.created_at)
+      .Add(item.updated_at);
+  return DoneOne(ex.ExecAffected(kUpdateOrderItem, p));
+}
+
+Status OrderItemRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) const {
+  return Done(ex.Exec(kDeleteOrderItem, db::Params::Of(id)));
+}
+
+Status OrderItemRepositoryImpl::UpdateStatus(db::Executor& ex, const util::Uuid& id,
+                                             const std::string& status) const {
+  return DoneOne(ex.ExecAffected(kUpdateOrderItemStatus, db::Params::Of(id, status, util::Now())));
+}
+
+}  // namespace korvel::repository

@@ -1,0 +1,166 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "internal/db/postgres.h"
+#include "internal/entities/order.h"
+#include "internal/entities/order_item.h"
+#include "internal/util/error.h"
+#include "internal/util/time.h"
+#include "internal/util/uuid.h"
+
+namespace korvel::repository {
+
+// The conditions of the order list, joined by AND. `organization_id` is the caller's and always
+// applies; every other filter applies when given.
+struct OrderListFilters {
+  util::Uuid organization_id;
+  std::optional<util::Uuid> requested_organization_id;
+  std::optional<util::Uuid> outlet_id;
+  std::optional<util::Uuid> user_id;
+  std::optional<util::Uuid> customer_id;
+  std::optional<std::string> order_type;
+  std::optional<std::string> status;
+  std::optional<std::string> payment_status;
+  std::optional<bool> is_void;
+  std::optional<bool> is_refund;
+  std::optional<util::Time> date_from;  // created_at >= date_from
+  std::optional<util::Time> date_to;    // created_at <= date_to
+  std::string search;                   // part of the order number; empty: no search
+};
+
+struct OrderPage {
+  std::vector<entities::Order> orders;
+  int64_t total_count = 0;
+};
+
+// Statements over "orders" and "order_sequences". Every operation runs on the executor it is
+// given (the pool, or an open transaction so that a caller can join several calls); a missing
+// row is the "record not found" error. Reads and writes that take an organization id treat an
+// order of another organization exactly as a missing one.
+class OrderRepository {
+ public:
+  virtual ~OrderRepository() = default;
+
+  // Inserts the order (the creation hook fills a nil id, unset times and an empty number);
+  // the stored row is read back into `order`.
+  virtual Status Create(db::Executor& ex, entities::Order& order) const = 0;
+  virtual Result<entities::Order> GetByID(db::Executor& ex, const util::Uuid& id,
+                                          const util::Uuid& organization_id) const = 0;
+  // As GetByID, locking the row until the transaction of `ex` ends, so that a read-modify-save
+  // of one order is serialised.
+  virtual Result<entities::Order> GetByIDForUpdate(db::Executor& ex, const util::Uuid& id,
+                                                   const util::Uuid& organization_id) const = 0;
+  // The locked read for operations that answer another organization's order with a message of
+  // their own: the row is found whatever its organization, and the caller compares.
+  virtual Result<entities::Order> GetByIDForUpdateInAnyOrganization(db::Executor& ex,
+                                                                    const util::Uuid& id) const = 0;
+  // The order with Organization, Outlet, User, OrderItems (with Product and ProductVariant),
+  // Payments (with PaymentMethod and PaymentOrderItems): a fixed number of statements.
+  virtual Result<entities::Order> GetWithRelations(db::Executor& ex, const util::Uuid& id,
+                                                   const util::Uuid& organization_id) const = 0;
+  // Saves every column of the order (updated_at takes the current time), within its
+  // organization; a row that is gone fails with "record not found".
+  virtual Status Update(db::Executor& ex, entities::Order& order) const = 0;
+  virtual Status Delete(db::Executor& ex, const util::Uuid& id,
+                        const util::Uuid& organization_id) const = 0;
+  // Counts the matching orders, then reads one page, newest first, with the relations of a read
+  // with relations except the payments' allocations.
+  virtual Result<OrderPage> List(db::Executor& ex, const OrderListFilters& filters, int64_t limit,
+                                 int64_t offset) const = 0;
+  virtual Result<entities::Order> GetByOrderNumber(db::Executor& ex,
+                                                   const util::Uuid& organization_id,
+                                                   const std::string& order_number) const = 0;
+  virtual Result<bool> ExistsByOrderNumber(db::Executor& ex, const util::Uuid& organization_id,
+                                           const std::string& order_number) const = 0;
+  // The next number of the outlet in the current month of the service's local clock,
+  // "ORD/YYYYMM/NNNNNN". One atomic statement: run it on the pool, so that the counter is
+  // committed on its own and concurrent callers of one outlet get distinct numbers.
+  virtual Result<std::string> GetNextOrderNumber(db::Executor& ex,
+                                                 const util::Uuid& organization_id,
+                                                 const util::Uuid& outlet_id) const = 0;
+  virtual Status UpdateStatus(db::Executor& ex, const util::Uuid& id,
+                              const util::Uuid& organization_id,
+                              const std::string& status) const = 0;
+  virtual Status UpdatePaymentStatus(db::Executor& ex, const util::Uuid& id,
+                                     const util::Uuid& organization_id,
+                                     const std::string& payment_status) const = 0;
+};
+
+class OrderRepositoryImpl final : public OrderRepository {
+ public:
+  Status Create(db::Executor& ex, entities::Order& order) const override;
+  Result<entities::Order> GetByID(db::Executor& ex, const util::Uuid& id,
+                                  const util::Uuid& organization_id) const override;
+  Result<entities::Order> GetByIDForUpdate(db::Executor& ex, const util::Uuid& id,
+                                           const util::Uuid& organization_id) const override;
+  Result<entities::Order> GetByIDForUpdateInAnyOrganization(db::Executor& ex,
+                                                            const util::Uuid& id) const override;
+  Result<entities::Order> GetWithRelations(db::Executor& ex, const util::Uuid& id,
+                                           const util::Uuid& organization_id) const override;
+  Status Update(db::Executor& ex, entities::Order& order) const override;
+  Status Delete(db::Executor& ex, const util::Uuid& id,
+                const util::Uuid& organization_id) const override;
+  Result<OrderPage> List(db::Executor& ex, const OrderListFilters& filters, int64_t limit,
+                         int64_t offset) const override;
+  Result<entities::Order> GetByOrderNumber(db::Executor& ex, const util::Uuid& organization_id,
+                                           const std::string& order_number) const override;
+  Result<bool> ExistsByOrderNumber(db::Executor& ex, const util::Uuid& organization_id,
+                                   const std::string& order_number) const override;
+  Result<std::string> GetNextOrderNumber(db::Executor& ex, const util::Uuid& organization_id,
+                                         const util::Uuid& outlet_id) const override;
+  Status UpdateStatus(db::Executor& ex, const util::Uuid& id, const util::Uuid& organization_id,
+                      const std::string& status) const override;
+  Status UpdatePaymentStatus(db::Executor& ex, const util::Uuid& id,
+                             const util::Uuid& organization_id,
+                             const std::string& payment_status) const override;
+};
+
+// "ORD/%04d%02d/%06d": year, month and the month's running number (more digits when needed).
+std::string FormatOrderNumber(int year, int month, int64_t sequence);
+
+// Statements over "order_items". Items carry no organization of their own: the reads that take
+// an organization id go through the item's order.
+class OrderItemRepository {
+ public:
+  virtual ~OrderItemRepository() = default;
+
+  virtual Status Create(db::Executor& ex, entities::OrderItem& item) const = 0;
+  // Inserts all items in one statement (creation hooks run on each); the stored rows are read
+  // back into `items`, in the same order.
+  virtual Status CreateMany(db::Executor& ex, std::vector<entities::OrderItem>& items) const = 0;
+  virtual Result<entities::OrderItem> GetByID(db::Executor& ex, const util::Uuid& id,
+                                              const util::Uuid& organization_id) const = 0;
+  // The items of the order with Product and ProductVariant, in database order.
+  virtual Result<std::vector<entities::OrderItem>> GetByOrderID(
+      db::Executor& ex, const util::Uuid& order_id, const util::Uuid& organization_id) const = 0;
+  // The items of many orders in one statement, without relations.
+  virtual Result<std::vector<entities::OrderItem>> GetByOrderIDs(
+      db::Executor& ex, const std::vector<util::Uuid>& order_ids) const = 0;
+  virtual Status Update(db::Executor& ex, entities::OrderItem& item) const = 0;
+  virtual Status Delete(db::Executor& ex, const util::Uuid& id) const = 0;
+  virtual Status UpdateStatus(db::Executor& ex, const util::Uuid& id,
+                              const std::string& status) const = 0;
+};
+
+class OrderItemRepositoryImpl final : public OrderItemRepository {
+ public:
+  Status Create(db::Executor& ex, entities::OrderItem& item) const override;
+  Status CreateMany(db::Executor& ex, std::vector<entities::OrderItem>& items) const override;
+  Result<entities::OrderItem> GetByID(db::Executor& ex, const util::Uuid& id,
+                                      const util::Uuid& organization_id) const override;
+  Result<std::vector<entities::OrderItem>> GetByOrderID(
+      db::Executor& ex, const util::Uuid& order_id,
+      const util::Uuid& organization_id) const override;
+  Result<std::vector<entities::OrderItem>> GetByOrderIDs(
+      db::Executor& ex, const std::vector<util::Uuid>& order_ids) const override;
+  Status Update(db::Executor& ex, entities::OrderItem& item) const override;
+  Status Delete(db::Executor& ex, const util::Uuid& id) const override;
+  Status UpdateStatus(db::Executor& ex, const util::Uuid& id,
+                      const std::string& status) const override;
+};
+
+}  // namespace korvel::repository
