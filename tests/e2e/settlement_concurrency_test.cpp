@@ -37,6 +37,7 @@ class SettlementConcurrencyTest : public SettlementSuite {
   }
 };
 
+// Four rounds, so that a lost serialisation shows even when one round happens not to race.
 TEST_F(SettlementConcurrencyTest, ParallelFullPaymentsCompleteTheOrderOnce) {
   Tenant t = NewTenant();
   const std::string a = NewProduct(t, "A");
@@ -44,16 +45,19 @@ TEST_F(SettlementConcurrencyTest, ParallelFullPaymentsCompleteTheOrderOnce) {
   SetStock(t, a, 1000);
   SetStock(t, b, 1000);
   const std::string method = NewPaymentMethod(t);
-  OrderRows o = NewOrder(t, {{a, 2, 10}, {b, 1, 30}});
-  std::atomic<int> ok{0};
-  Together(64, [&](int) {
-    if (Pay(t, o.id, method, 50).status == 200) ++ok;
-  });
-  EXPECT_EQ(ok.load(), 1);
-  EXPECT_EQ(Db().Count("SELECT count(*) FROM payments WHERE order_id = '" + o.id + "'"), 1);
-  EXPECT_EQ(Movements(o.id, "sale"), 2);
-  EXPECT_EQ(Stock(t, a), 998);
-  EXPECT_EQ(Stock(t, b), 999);
+  for (int round = 1; round <= 4; ++round) {
+    SCOPED_TRACE(round);
+    OrderRows o = NewOrder(t, {{a, 2, 10}, {b, 1, 30}});
+    std::atomic<int> ok{0};
+    Together(64, [&](int) {
+      if (Pay(t, o.id, method, 50).status == 200) ++ok;
+    });
+    EXPECT_EQ(ok.load(), 1);
+    EXPECT_EQ(Db().Count("SELECT count(*) FROM payments WHERE order_id = '" + o.id + "'"), 1);
+    EXPECT_EQ(Movements(o.id, "sale"), 2);
+    EXPECT_EQ(Stock(t, a), 1000 - 2 * round);
+    EXPECT_EQ(Stock(t, b), 1000 - round);
+  }
 }
 
 TEST_F(SettlementConcurrencyTest, ParallelSplitPaymentsNeverExceedTheTotal) {
@@ -77,19 +81,23 @@ TEST_F(SettlementConcurrencyTest, ParallelSplitPaymentsNeverExceedTheTotal) {
 TEST_F(SettlementConcurrencyTest, ParallelRefundsOfOnePaymentRefundItOnce) {
   Tenant t = NewTenant();
   const std::string p = NewProduct(t, "Refunded");
-  SetStock(t, p, 10);
-  OrderRows o = NewOrder(t, {{p, 4, 25}});
-  HttpReply paid = Pay(t, o.id, NewPaymentMethod(t), 100);
-  ASSERT_EQ(paid.status, 200);
-  const std::string payment = paid.Json()["data"]["id"];
-  std::atomic<int> ok{0};
-  Together(8, [&](int) {
-    if (RefundPayment(t, payment, 100).status == 200) ++ok;
-  });
-  EXPECT_EQ(ok.load(), 1);
-  EXPECT_EQ(Stock(t, p), 10);
-  EXPECT_EQ(Movements(o.id, "refund"), 1);
-  EXPECT_DOUBLE_EQ(Row("orders", o.id)["refund_amount"].get<double>(), 100);
+  SetStock(t, p, 100);
+  const std::string method = NewPaymentMethod(t);
+  for (int round = 1; round <= 4; ++round) {
+    SCOPED_TRACE(round);
+    OrderRows o = NewOrder(t, {{p, 4, 25}});
+    HttpReply paid = Pay(t, o.id, method, 100);
+    ASSERT_EQ(paid.status, 200);
+    const std::string payment = paid.Json()["data"]["id"];
+    std::atomic<int> ok{0};
+    Together(8, [&](int) {
+      if (RefundPayment(t, payment, 100).status == 200) ++ok;
+    });
+    EXPECT_EQ(ok.load(), 1);
+    EXPECT_EQ(Stock(t, p), 100);
+    EXPECT_EQ(Movements(o.id, "refund"), 1);
+    EXPECT_DOUBLE_EQ(Row("orders", o.id)["refund_amount"].get<double>(), 100);
+  }
 }
 
 // 100 sales and 100 refunds of one product run at once; every one of them must be counted.
