@@ -4,10 +4,13 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "internal/contract/response.h"
+#include "internal/entities/category.h"
 #include "internal/util/error.h"
+#include "internal/util/fields.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"
 
@@ -19,6 +22,13 @@ struct CreateCategoryRequest {
   std::optional<std::string> description;
   std::optional<std::string> business_type;
   std::optional<nlohmann::json> metadata;
+
+  static constexpr auto Fields() {
+    using R = CreateCategoryRequest;
+    return std::tuple{fields::Key("name", &R::name), fields::Key("description", &R::description),
+                      fields::Key("business_type", &R::business_type),
+                      fields::Key("metadata", &R::metadata)};
+  }
 };
 
 // Body of PUT /categories/:id; a key that is absent or null is not given.
@@ -28,7 +38,13 @@ struct UpdateCategoryRequest {
   std::optional<std::string> business_type;
   std::optional<nlohmann::json> metadata;
 
-  bool HasAnyField() const { return name || description || business_type || metadata; }
+  static constexpr auto Fields() {
+    using R = UpdateCategoryRequest;
+    return std::tuple{fields::Key("name", &R::name), fields::Key("description", &R::description),
+                      fields::Key("business_type", &R::business_type),
+                      fields::Key("metadata", &R::metadata)};
+  }
+  bool HasAnyField() const { return fields::AnyGiven(*this); }
 };
 
 // Built from the query string of GET /categories.
@@ -40,18 +56,9 @@ struct ListCategoriesRequest {
   int64_t limit = 10;
 };
 
-struct CategoryResponse {
-  util::Uuid id;
-  util::Uuid organization_id;
-  std::string name;
-  std::optional<std::string> description;
-  std::string business_type;
-  Json metadata = Json::object();
-  util::Time created_at{};
-  util::Time updated_at{};
-
-  Json ToJson() const;
-};
+// A category is shown as its stored row (keys in column order); see
+// mappers::CategoryShownAsRestaurant for what every reply overrides.
+using CategoryResponse = entities::Category;
 
 struct ListCategoriesResponse {
   std::vector<CategoryResponse> categories;
@@ -60,11 +67,25 @@ struct ListCategoriesResponse {
   int64_t limit = 0;
   int64_t total_pages = 0;
 
-  Json ToJson() const;
+  static constexpr auto Fields() {
+    using R = ListCategoriesResponse;
+    return std::tuple{
+        fields::Key("categories", &R::categories),
+        fields::Key("total_count", &R::total_count),
+        fields::Key("page", &R::page),
+        fields::Key("limit", &R::limit),
+        fields::Key("total_pages", &R::total_pages),
+    };
+  }
+  Json ToJson() const { return fields::ToJson(*this); }
 };
 
 // Bind the JSON bodies; a failure's text is the binder's.
-Result<CreateCategoryRequest> BindCreateCategoryRequest(const std::string& body);
-Result<UpdateCategoryRequest> BindUpdateCategoryRequest(const std::string& body);
+inline Result<CreateCategoryRequest> BindCreateCategoryRequest(const std::string& body) {
+  return fields::Bind<CreateCategoryRequest>(body);
+}
+inline Result<UpdateCategoryRequest> BindUpdateCategoryRequest(const std::string& body) {
+  return fields::Bind<UpdateCategoryRequest>(body);
+}
 
 }  // namespace korvel::contract

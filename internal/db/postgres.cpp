@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <unordered_map>
 
 #include "internal/logger/logger.h"
 #include "internal/util/strings.h"
@@ -238,6 +241,26 @@ Status RefuseNulBytes(const Statement& stmt, const Params& params) {
 }
 }  // namespace
 
+namespace {
+
+Error StatementNameReused(std::string_view name) {
+  return Error("prepared statement name \"" + std::string(name) +
+               "\" is already used for other SQL");
+}
+
+// Every statement name stands for one SQL text in the whole process; a second text under the
+// same name would silently run the first one on connections that prepared it already.
+Status ClaimStatementName(const Statement& stmt) {
+  static std::mutex mu;
+  static std::unordered_map<std::string, std::string> claimed;
+  std::lock_guard lock(mu);
+  auto [it, inserted] = claimed.emplace(std::string(stmt.name), std::string(stmt.sql));
+  if (!inserted && it->second != stmt.sql) return Fail(StatementNameReused(stmt.name));
+  return {};
+}
+
+}  // namespace
+
 Result<pqxx::result> Database::Run(PooledConnection& conn, pqxx::transaction_base& work,
                                    const Statement& stmt, const Params& params) {
   if (auto clean = RefuseNulBytes(stmt, params); !clean) return Fail(clean.error());
@@ -248,9 +271,13 @@ Result<pqxx::result> Database::Run(PooledConnection& conn, pqxx::transaction_bas
   };
   try {
     std::string name(stmt.name);
-    if (!conn.prepared.contains(name)) {
+    auto prepared = conn.prepared.find(name);
+    if (prepared == conn.prepared.end()) {
+      if (auto claimed = ClaimStatementName(stmt); !claimed) return Fail(claimed.error());
       conn.conn->prepare(name, std::string(stmt.sql));
-      conn.prepared.insert(name);
+      conn.prepared.emplace(name, std::string(stmt.sql));
+    } else if (prepared->second != stmt.sql) {
+      return Fail(StatementNameReused(stmt.name));
     }
     std::vector<const char*> values;
     values.reserve(params.Values().size());
@@ -300,58 +327,114 @@ Result<std::unique_ptr<Database>> NewPostgres(const config::Database& cfg) {
 
 // ---- column readers ----
 
-std::string GetText(const pqxx::field& f) { return f.is_null() ? std::string() : f.c_str(); }
+namespace {
 
-std::optional<std::string> GetOptText(const pqxx::field& f) {
-  if (f.is_null()) return std::nullopt;
-  return std::string(f.c_str());
+Error Unreadable(const pqxx::field& f, const char* as) {
+  return Error(std::string("column ") + f.name() + ": cannot read \"" +
+               std::string(f.c_str(), std::min<size_t>(f.size(), 64)) + "\" as " + as);
 }
 
-int64_t GetInt(const pqxx::field& f) {
-  if (f.is_null()) return 0;
+template <class T>
+T OrThrow(Result<T> value) {
+  if (!value) throw std::runtime_error(value.error().message);
+  return std::move(*value);
+}
+
+}  // namespace
+
+template <>
+Result<std::string> ReadValue<std::string>(const pqxx::field& f) {
+  if (f.is_null()) return std::string();
+  return std::string(f.c_str(), f.size());
+}
+
+template <>
+Result<int64_t> ReadValue<int64_t>(const pqxx::field& f) {
+  if (f.is_null()) return int64_t{0};
   int64_t value = 0;
-  const char* s = f.c_str();
-  std::from_chars(s, s + std::strlen(s), value);
+  const char* begin = f.c_str();
+  const char* end = begin + f.size();
+  auto [ptr, ec] = std::from_chars(begin, end, value);
+  if (ec != std::errc() || ptr != end) return Fail(Unreadable(f, "an integer"));
   return value;
 }
 
-double GetDouble(const pqxx::field& f) {
-  if (f.is_null()) return 0;
-  return std::strtod(f.c_str(), nullptr);
+template <>
+Result<int> ReadValue<int>(const pqxx::field& f) {
+  auto value = ReadValue<int64_t>(f);
+  if (!value) return Fail(value.error());
+  if (*value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max()) {
+    return Fail(Unreadable(f, "a 32-bit integer"));
+  }
+  return static_cast<int>(*value);
 }
 
-bool GetBool(const pqxx::field& f) {
+template <>
+Result<double> ReadValue<double>(const pqxx::field& f) {
+  if (f.is_null()) return 0.0;
+  const char* begin = f.c_str();
+  char* end = nullptr;
+  double value = std::strtod(begin, &end);
+  if (f.size() == 0 || end != begin + f.size()) return Fail(Unreadable(f, "a number"));
+  return value;
+}
+
+template <>
+Result<bool> ReadValue<bool>(const pqxx::field& f) {
   if (f.is_null()) return false;
-  return f.c_str()[0] == 't';
+  const std::string_view text(f.c_str(), f.size());
+  if (text == "t" || text == "true") return true;
+  if (text == "f" || text == "false") return false;
+  return Fail(Unreadable(f, "a boolean"));
 }
 
-util::Uuid GetUuid(const pqxx::field& f) {
+template <>
+Result<util::Uuid> ReadValue<util::Uuid>(const pqxx::field& f) {
   if (f.is_null()) return util::Uuid{};
-  return util::Uuid::ParseOrNil(f.c_str());
+  auto id = util::Uuid::Parse(std::string_view(f.c_str(), f.size()));
+  if (!id) return Fail(Unreadable(f, "a UUID"));
+  return *id;
 }
+
+template <>
+Result<util::Time> ReadValue<util::Time>(const pqxx::field& f) {
+  if (f.is_null()) return util::Time{};
+  auto t = util::ParseTimestamp(std::string_view(f.c_str(), f.size()));
+  if (!t) return Fail(Unreadable(f, "a timestamp"));
+  return *t;
+}
+
+std::string GetText(const pqxx::field& f) { return OrThrow(ReadValue<std::string>(f)); }
+
+std::optional<std::string> GetOptText(const pqxx::field& f) {
+  if (f.is_null()) return std::nullopt;
+  return GetText(f);
+}
+
+int64_t GetInt(const pqxx::field& f) { return OrThrow(ReadValue<int64_t>(f)); }
+
+double GetDouble(const pqxx::field& f) { return OrThrow(ReadValue<double>(f)); }
+
+bool GetBool(const pqxx::field& f) { return OrThrow(ReadValue<bool>(f)); }
+
+util::Uuid GetUuid(const pqxx::field& f) { return OrThrow(ReadValue<util::Uuid>(f)); }
 
 std::optional<util::Uuid> GetOptUuid(const pqxx::field& f) {
   if (f.is_null()) return std::nullopt;
-  return util::Uuid::ParseOrNil(f.c_str());
+  return GetUuid(f);
 }
 
-util::Time GetTime(const pqxx::field& f) {
-  if (f.is_null()) return util::Time{};
-  auto t = util::ParseTimestamp(f.c_str());
-  return t ? *t : util::Time{};
-}
+util::Time GetTime(const pqxx::field& f) { return OrThrow(ReadValue<util::Time>(f)); }
 
 std::optional<util::Time> GetOptTime(const pqxx::field& f) {
   if (f.is_null()) return std::nullopt;
-  auto t = util::ParseTimestamp(f.c_str());
-  if (!t) return std::nullopt;
-  return *t;
+  return GetTime(f);
 }
 
 nlohmann::json GetJson(const pqxx::field& f, const nlohmann::json& if_null) {
   if (f.is_null()) return if_null;
   auto parsed = nlohmann::json::parse(f.c_str(), nullptr, false);
-  if (parsed.is_discarded()) return if_null;
+  if (parsed.is_discarded()) throw std::runtime_error(Unreadable(f, "JSON").message);
   return parsed;
 }
 

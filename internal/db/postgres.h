@@ -12,7 +12,7 @@
 #include <pqxx/pqxx>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "config/config.h"
@@ -26,6 +26,14 @@ namespace korvel::db {
 struct Statement {
   std::string_view name;
   std::string_view sql;
+};
+
+// A statement whose SQL is put together once at start, e.g. from a record's column list
+// (db/records.h). It converts to Statement wherever one is taken.
+struct ComposedStatement {
+  std::string name;
+  std::string sql;
+  operator Statement() const { return Statement{name, sql}; }  // NOLINT: meant to be implicit
 };
 
 // Positional parameters ($1, $2, ...) in text form; std::nullopt binds SQL NULL.
@@ -146,7 +154,7 @@ class Database final : public Executor {
 
 struct Tx::PooledConnection {
   std::unique_ptr<pqxx::connection> conn;
-  std::unordered_set<std::string> prepared;
+  std::unordered_map<std::string, std::string> prepared;  // name -> SQL
   std::chrono::steady_clock::time_point opened_at;
   bool broken = false;
 };
@@ -154,7 +162,14 @@ struct Tx::PooledConnection {
 // Opens the pool of the `postgresql` configuration section and prints the success line.
 Result<std::unique_ptr<Database>> NewPostgres(const config::Database& cfg);
 
-// Column readers for the text results of pqxx.
+// One column value read strictly: SQL null gives the zero value; text that does not parse as
+// T is an error naming the column. T is std::string, an integer type, double, bool, util::Uuid
+// or util::Time.
+template <class T>
+Result<T> ReadValue(const pqxx::field& f);
+
+// Column readers for the text results of pqxx. They read as ReadValue does and throw
+// std::runtime_error on unreadable text (the row readers turn that into an error value).
 std::string GetText(const pqxx::field& f);
 std::optional<std::string> GetOptText(const pqxx::field& f);
 int64_t GetInt(const pqxx::field& f);

@@ -5,8 +5,10 @@
 #include <optional>
 #include <pqxx/pqxx>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "internal/db/records.h"
 #include "internal/entities/json_types.h"
 #include "internal/entities/product.h"
 #include "internal/util/error.h"
@@ -33,14 +35,23 @@ struct Category {
   std::vector<entities::Product> Products;
 
   static constexpr const char* TableName() { return "categories"; }
+  // The columns in table order (see internal/util/fields.h).
+  static constexpr auto Fields() {
+    return std::tuple{
+        fields::Both("id", &Category::id),
+        fields::Both("organization_id", &Category::organization_id),
+        fields::Both("name", &Category::name),
+        fields::Both("description", &Category::description),
+        fields::Both("business_type", &Category::business_type),
+        fields::Both("metadata", &Category::metadata),
+        fields::Both("created_at", &Category::created_at),
+        fields::Both("updated_at", &Category::updated_at),
+    };
+  }
+  // The column list for SELECT and RETURNING lists.
+  static const std::string kColumns;
 
-  // The columns in table order, for SELECT and RETURNING lists:
-  //   id, organization_id, name, description, business_type, metadata, created_at, updated_at
-  static constexpr const char* kColumns =
-      "id, organization_id, name, description, business_type, metadata, created_at, updated_at";
-
-  // Reads every column by name; fails when a column is missing or a JSON column cannot be
-  // decoded.
+  // Reads every column by name; fails when a column is missing or a value cannot be read.
   static Result<Category> FromRow(const pqxx::row& row);
 
   // Creation hook, run just before the insert: a nil id gets a new version-4 UUID;
@@ -51,5 +62,11 @@ struct Category {
   // (business_type); booleans stay as held.
   void ApplyInsertDefaults();
 };
+
+inline const std::string Category::kColumns = db::ColumnList<Category>();
+
+inline Result<Category> Category::FromRow(const pqxx::row& row) {
+  return db::ReadRow<Category>(row);
+}
 
 }  // namespace korvel::entities

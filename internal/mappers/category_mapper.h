@@ -5,8 +5,8 @@
 
 namespace korvel::mappers {
 
-// The internal reply of a stored category: image URL and sort order come from `metadata`
-// ("image_url" when it holds text, "sort_order" when it holds a number).
-models::CategoryResponse CategoryEntityToResponse(const entities::Category& category);
+// Every category reply shows business type "restaurant" and an empty metadata object, whatever
+// the stored row holds.
+models::CategoryResponse CategoryShownAsRestaurant(const entities::Category& category);
 
 }  // namespace korvel::mappers

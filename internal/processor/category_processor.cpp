@@ -24,9 +24,9 @@ Error WriteFailure(const char* step, const Error& err, const std::string& name) 
 Status CheckNameFree(const repository::CategoryRepository& categories,
                      const util::Uuid& organization_id, const std::string& name,
                      const std::optional<util::Uuid>& exclude_id) {
-  auto exists = categories.ExistsByName(organization_id, name, exclude_id);
-  if (!exists) return Fail(Wrap("failed to check category name uniqueness", exists.error()));
-  if (*exists) return Fail(NameTaken(name));
+  KORVEL_TRY_WRAP(const bool exists, categories.ExistsByName(organization_id, name, exclude_id),
+                  "failed to check category name uniqueness");
+  if (exists) return Fail(NameTaken(name));
   return {};
 }
 
@@ -42,78 +42,64 @@ Result<entities::Category> CategoryProcessorImpl::LoadOwned(const util::Uuid& or
 
 Result<models::CategoryResponse> CategoryProcessorImpl::CreateCategory(
     const models::CreateCategoryRequest& req) const {
-  if (auto free = CheckNameFree(categories_, req.organization_id, req.name, std::nullopt); !free) {
-    return Fail(free.error());
-  }
+  KORVEL_CHECK(CheckNameFree(categories_, req.organization_id, req.name, std::nullopt));
   entities::Category category;
   category.organization_id = req.organization_id;
   category.name = req.name;
   category.description = req.description;
   category.business_type = constants::kBusinessTypeRestaurant;
-  nlohmann::json metadata = {{"sort_order", req.sort_order}};
-  if (req.image_url) metadata["image_url"] = *req.image_url;
-  category.metadata = entities::Metadata(std::move(metadata));
+  category.metadata = entities::Metadata(nlohmann::json{{"sort_order", 0}});
   if (auto created = categories_.Create(category); !created) {
     return Fail(WriteFailure("failed to create category", created.error(), req.name));
   }
-  return mappers::CategoryEntityToResponse(category);
+  return mappers::CategoryShownAsRestaurant(category);
 }
 
 Result<models::CategoryResponse> CategoryProcessorImpl::UpdateCategory(
     const util::Uuid& organization_id, const util::Uuid& id,
     const models::UpdateCategoryRequest& req) const {
-  auto category = LoadOwned(organization_id, id);
-  if (!category) return Fail(Wrap("category not found", category.error()));
-  if (req.name && *req.name != category->name) {
-    if (auto free = CheckNameFree(categories_, category->organization_id, *req.name, id); !free) {
-      return Fail(free.error());
-    }
+  KORVEL_TRY_WRAP(auto category, LoadOwned(organization_id, id), "category not found");
+  if (req.name && *req.name != category.name) {
+    KORVEL_CHECK(CheckNameFree(categories_, category.organization_id, *req.name, id));
   }
-  if (req.name) category->name = *req.name;
-  if (req.description) category->description = *req.description;
-  nlohmann::json& metadata = category->metadata.Ensure();
-  if (req.image_url) metadata["image_url"] = *req.image_url;
-  if (req.sort_order) metadata["sort_order"] = *req.sort_order;
-  if (auto saved = categories_.Update(*category); !saved) {
-    return Fail(WriteFailure("failed to update category", saved.error(), category->name));
+  if (req.name) category.name = *req.name;
+  if (req.description) category.description = *req.description;
+  category.metadata.Ensure();
+  if (auto saved = categories_.Update(category); !saved) {
+    return Fail(WriteFailure("failed to update category", saved.error(), category.name));
   }
-  return mappers::CategoryEntityToResponse(*category);
+  return mappers::CategoryShownAsRestaurant(category);
 }
 
 Status CategoryProcessorImpl::DeleteCategory(const util::Uuid& organization_id,
                                              const util::Uuid& id) const {
-  auto category = LoadOwned(organization_id, id);
-  if (!category) return Fail(Wrap("category not found", category.error()));
-  auto products = categories_.CountProducts(id);
-  if (!products) return Fail(Wrap("failed to check category products", products.error()));
-  if (*products > 0) {
-    return Fail("cannot delete category: it has " + std::to_string(*products) +
+  KORVEL_CHECK_WRAP(LoadOwned(organization_id, id), "category not found");
+  KORVEL_TRY_WRAP(const int64_t products, categories_.CountProducts(id),
+                  "failed to check category products");
+  if (products > 0) {
+    return Fail("cannot delete category: it has " + std::to_string(products) +
                 " products associated with it");
   }
-  if (auto deleted = categories_.Delete(id); !deleted) {
-    return Fail(Wrap("failed to delete category", deleted.error()));
-  }
+  KORVEL_CHECK_WRAP(categories_.Delete(id), "failed to delete category");
   return {};
 }
 
 Result<models::CategoryResponse> CategoryProcessorImpl::GetCategoryByID(
     const util::Uuid& organization_id, const util::Uuid& id) const {
-  auto category = LoadOwned(organization_id, id);
-  if (!category) return Fail(Wrap("category not found", category.error()));
-  return mappers::CategoryEntityToResponse(*category);
+  KORVEL_TRY_WRAP(auto category, LoadOwned(organization_id, id), "category not found");
+  return mappers::CategoryShownAsRestaurant(category);
 }
 
 Result<CategoryList> CategoryProcessorImpl::ListCategories(const CategoryFilters& filters,
                                                            int64_t page, int64_t limit) const {
-  repository::CategoryListFilter filter{filters.organization_id, filters.business_type,
-                                        filters.search};
-  auto listed = categories_.List(filter, limit, binding::Paging{page, limit}.Offset());
-  if (!listed) return Fail(Wrap("failed to list categories", listed.error()));
+  KORVEL_TRY_WRAP(auto listed,
+                  categories_.List(filters, limit, binding::Paging{page, limit}.Offset()),
+                  "failed to list categories");
   CategoryList out;
-  out.total = listed->second;
-  out.categories.reserve(listed->first.size());
-  for (const auto& category : listed->first) {
-    out.categories.push_back(mappers::CategoryEntityToResponse(category));
+  out.total = listed.second;
+  out.categories.reserve(listed.first.size());
+  for (const auto& category : listed.first) {
+    out.categories.push_back(mappers::CategoryShownAsRestaurant(category));
   }
   return out;
 }

@@ -13,11 +13,7 @@
 namespace korvel::processor {
 
 // The filters of the category list.
-struct CategoryFilters {
-  util::Uuid organization_id;
-  std::optional<std::string> business_type;
-  std::optional<std::string> search;
-};
+using CategoryFilters = repository::CategoryListFilter;
 
 struct CategoryList {
   std::vector<models::CategoryResponse> categories;

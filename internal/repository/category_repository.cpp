@@ -6,33 +6,27 @@ namespace korvel::repository {
 
 namespace {
 
-constexpr db::Statement kInsertCategory{
-    "categories_insert",
-    "INSERT INTO categories (id, organization_id, name, description, business_type, metadata, "
-    "created_at, updated_at) VALUES ($1, $2, $3, $4, $5, COALESCE($6::jsonb, '{}'::jsonb), $7, $8) "
-    "RETURNING id, organization_id, name, description, business_type, metadata, created_at, "
-    "updated_at"};
+const std::string kColumns = db::ColumnList<entities::Category>();
 
-constexpr db::Statement kSelectCategoryByID{
-    "categories_select_by_id",
-    "SELECT id, organization_id, name, description, business_type, metadata, created_at, "
-    "updated_at FROM categories WHERE id = $1 LIMIT 1"};
+const db::ComposedStatement kInsertCategory{"categories_insert",
+                                            db::InsertSql<entities::Category>()};
 
-constexpr db::Statement kSelectCategoriesByOrganization{
+const db::ComposedStatement kSelectCategoryByID{
+    "categories_select_by_id", "SELECT " + kColumns + " FROM categories WHERE id = $1 LIMIT 1"};
+
+const db::ComposedStatement kSelectCategoriesByOrganization{
     "categories_select_by_organization",
-    "SELECT id, organization_id, name, description, business_type, metadata, created_at, "
-    "updated_at FROM categories WHERE organization_id = $1 ORDER BY created_at, id"};
+    "SELECT " + kColumns + " FROM categories WHERE organization_id = $1 ORDER BY created_at, id"};
 
-constexpr db::Statement kSelectCategoriesByBusinessType{
+const db::ComposedStatement kSelectCategoriesByBusinessType{
     "categories_select_by_business_type",
-    "SELECT id, organization_id, name, description, business_type, metadata, created_at, "
-    "updated_at FROM categories WHERE organization_id = $1 AND business_type = $2 "
-    "ORDER BY created_at, id"};
+    "SELECT " + kColumns +
+        " FROM categories WHERE organization_id = $1 AND business_type = $2 "
+        "ORDER BY created_at, id"};
 
-constexpr db::Statement kSelectCategoryByName{
+const db::ComposedStatement kSelectCategoryByName{
     "categories_select_by_name",
-    "SELECT id, organization_id, name, description, business_type, metadata, created_at, "
-    "updated_at FROM categories WHERE organization_id = $1 AND name = $2 LIMIT 1"};
+    "SELECT " + kColumns + " FROM categories WHERE organization_id = $1 AND name = $2 LIMIT 1"};
 
 constexpr db::Statement kCountCategoryProducts{
     "categories_count_products", "SELECT count(*) FROM products WHERE category_id = $1"};
@@ -42,10 +36,8 @@ constexpr db::Statement kExistsCategoryByName{
     "SELECT EXISTS (SELECT 1 FROM categories WHERE organization_id = $1 AND name = $2 "
     "AND ($3::uuid IS NULL OR id <> $3::uuid))"};
 
-constexpr db::Statement kUpdateCategory{
-    "categories_update",
-    "UPDATE categories SET organization_id = $2, name = $3, description = $4, business_type = $5, "
-    "metadata = $6::jsonb, created_at = $7, updated_at = $8 WHERE id = $1"};
+const db::ComposedStatement kUpdateCategory{"categories_update",
+                                            db::UpdateSql<entities::Category>()};
 
 constexpr db::Statement kDeleteCategory{"categories_delete",
                                         "DELETE FROM categories WHERE id = $1"};
@@ -57,13 +49,13 @@ constexpr db::Statement kCountCategories{
     "AND ($2::text IS NULL OR business_type = $2::text) "
     "AND ($3::text IS NULL OR (name ILIKE $3::text OR description ILIKE $3::text))"};
 
-constexpr db::Statement kListCategories{
+const db::ComposedStatement kListCategories{
     "categories_list",
-    "SELECT id, organization_id, name, description, business_type, metadata, created_at, "
-    "updated_at FROM categories WHERE organization_id = $1 "
-    "AND ($2::text IS NULL OR business_type = $2::text) "
-    "AND ($3::text IS NULL OR (name ILIKE $3::text OR description ILIKE $3::text)) "
-    "ORDER BY created_at, id LIMIT $4 OFFSET $5"};
+    "SELECT " + kColumns +
+        " FROM categories WHERE organization_id = $1 "
+        "AND ($2::text IS NULL OR business_type = $2::text) "
+        "AND ($3::text IS NULL OR (name ILIKE $3::text OR description ILIKE $3::text)) "
+        "ORDER BY created_at, id LIMIT $4 OFFSET $5"};
 
 db::Params FilterParams(const CategoryListFilter& filter) {
   std::optional<std::string> pattern;
@@ -71,16 +63,8 @@ db::Params FilterParams(const CategoryListFilter& filter) {
   return db::Params::Of(filter.organization_id, filter.business_type, pattern);
 }
 
-Result<std::vector<entities::Category>> ReadCategories(Result<pqxx::result> rows) {
-  if (!rows) return Fail(rows.error());
-  std::vector<entities::Category> categories;
-  categories.reserve(rows->size());
-  for (const auto& row : *rows) {
-    auto category = entities::Category::FromRow(row);
-    if (!category) return Fail(category.error());
-    categories.push_back(std::move(*category));
-  }
-  return categories;
+Result<std::vector<entities::Category>> ReadCategories(const Result<pqxx::result>& rows) {
+  return db::ReadRows<entities::Category>(rows);
 }
 
 }  // namespace
@@ -88,22 +72,13 @@ Result<std::vector<entities::Category>> ReadCategories(Result<pqxx::result> rows
 Status CategoryRepositoryImpl::Create(entities::Category& category) const {
   category.BeforeCreate();
   category.ApplyInsertDefaults();
-  auto row = db_.QueryOne(
-      kInsertCategory,
-      db::Params::Of(category.id, category.organization_id, category.name, category.description,
-                     category.business_type, category.metadata.ToParam(), category.created_at,
-                     category.updated_at));
-  if (!row) return Fail(row.error());
-  auto stored = entities::Category::FromRow(*row);
-  if (!stored) return Fail(stored.error());
-  category = std::move(*stored);
+  KORVEL_TRY(category, db::ReadOne<entities::Category>(
+                           db_.QueryOne(kInsertCategory, db::InsertParams(category))));
   return {};
 }
 
 Result<entities::Category> CategoryRepositoryImpl::GetByID(const util::Uuid& id) const {
-  auto row = db_.QueryOne(kSelectCategoryByID, db::Params::Of(id));
-  if (!row) return Fail(row.error());
-  return entities::Category::FromRow(*row);
+  return db::ReadOne<entities::Category>(db_.QueryOne(kSelectCategoryByID, db::Params::Of(id)));
 }
 
 Result<std::vector<entities::Category>> CategoryRepositoryImpl::GetByOrganization(
@@ -119,9 +94,8 @@ Result<std::vector<entities::Category>> CategoryRepositoryImpl::GetByBusinessTyp
 
 Result<entities::Category> CategoryRepositoryImpl::GetByName(const util::Uuid& organization_id,
                                                              const std::string& name) const {
-  auto row = db_.QueryOne(kSelectCategoryByName, db::Params::Of(organization_id, name));
-  if (!row) return Fail(row.error());
-  return entities::Category::FromRow(*row);
+  return db::ReadOne<entities::Category>(
+      db_.QueryOne(kSelectCategoryByName, db::Params::Of(organization_id, name)));
 }
 
 Result<int64_t> CategoryRepositoryImpl::CountProducts(const util::Uuid& id) const {
@@ -140,12 +114,7 @@ Result<bool> CategoryRepositoryImpl::ExistsByName(
 
 Status CategoryRepositoryImpl::Update(entities::Category& category) const {
   category.updated_at = util::Now();
-  auto done =
-      db_.Exec(kUpdateCategory, db::Params::Of(category.id, category.organization_id, category.name,
-                                               category.description, category.business_type,
-                                               category.metadata.ToJson(), category.created_at,
-                                               category.updated_at));
-  if (!done) return Fail(done.error());
+  KORVEL_CHECK(db_.Exec(kUpdateCategory, db::UpdateParams(category)));
   return {};
 }
 

@@ -1,7 +1,6 @@
 #include "internal/service/category_service.h"
 
 #include "internal/constants/http_errors.h"
-#include "internal/transformer/category_transformer.h"
 #include "internal/util/binding.h"
 
 namespace korvel::service {
@@ -19,11 +18,9 @@ contract::Response Failure(const Error& err) {
 
 contract::Response CategoryServiceImpl::CreateCategory(
     const appcontext::ContextInfo& ctx, const contract::CreateCategoryRequest& req) const {
-  auto created =
-      processor_.CreateCategory(transformer::CreateCategoryRequestToModel(ctx.OrganizationID, req));
+  auto created = processor_.CreateCategory({ctx.OrganizationID, req.name, req.description});
   if (!created) return Failure(created.error());
-  return contract::BuildSuccessResponse(
-      transformer::CategoryModelResponseToResponse(*created).ToJson());
+  return contract::BuildSuccessResponse(fields::ToJson(*created));
 }
 
 contract::Response CategoryServiceImpl::ListCategories(
@@ -35,10 +32,7 @@ contract::Response CategoryServiceImpl::ListCategories(
   auto listed = processor_.ListCategories(filters, req.page, req.limit);
   if (!listed) return Failure(listed.error());
   contract::ListCategoriesResponse out;
-  out.categories.reserve(listed->categories.size());
-  for (const auto& category : listed->categories) {
-    out.categories.push_back(transformer::CategoryModelResponseToResponse(category));
-  }
+  out.categories = std::move(listed->categories);
   out.total_count = listed->total;
   out.page = req.page;
   out.limit = req.limit;
@@ -50,18 +44,15 @@ contract::Response CategoryServiceImpl::GetCategoryByID(const appcontext::Contex
                                                         const util::Uuid& id) const {
   auto category = processor_.GetCategoryByID(ctx.OrganizationID, id);
   if (!category) return Failure(category.error());
-  return contract::BuildSuccessResponse(
-      transformer::CategoryModelResponseToResponse(*category).ToJson());
+  return contract::BuildSuccessResponse(fields::ToJson(*category));
 }
 
 contract::Response CategoryServiceImpl::UpdateCategory(
     const appcontext::ContextInfo& ctx, const util::Uuid& id,
     const contract::UpdateCategoryRequest& req) const {
-  auto updated = processor_.UpdateCategory(ctx.OrganizationID, id,
-                                           transformer::UpdateCategoryRequestToModel(req));
+  auto updated = processor_.UpdateCategory(ctx.OrganizationID, id, req);
   if (!updated) return Failure(updated.error());
-  return contract::BuildSuccessResponse(
-      transformer::CategoryModelResponseToResponse(*updated).ToJson());
+  return contract::BuildSuccessResponse(fields::ToJson(*updated));
 }
 
 contract::Response CategoryServiceImpl::DeleteCategory(const appcontext::ContextInfo& ctx,

@@ -55,3 +55,43 @@ inline std::unexpected<Error> Fail(std::string message, ErrorKind kind = ErrorKi
 inline std::unexpected<Error> Fail(Error err) { return std::unexpected<Error>(std::move(err)); }
 
 }  // namespace korvel
+
+// Early return for the "if (!x) return Fail(x.error());" step of a Result chain:
+//
+//   KORVEL_TRY(auto category, categories_.GetByID(id));        // declares `category`
+//   KORVEL_TRY_WRAP(auto n, repo.Count(id), "failed to count"); // the error wrapped first
+//   KORVEL_CHECK(categories_.Update(category));                // a Status step
+//
+// The declared value is moved out of the Result; the enclosing function returns a Result or
+// a Status.
+#define KORVEL_CONCAT_INNER(a, b) a##b
+#define KORVEL_CONCAT(a, b) KORVEL_CONCAT_INNER(a, b)
+#define KORVEL_TRY_IMPL(tmp, decl, expr, wrap)                   \
+  auto tmp = (expr);                                             \
+  if (!tmp) return ::korvel::Fail(wrap(std::move(tmp).error())); \
+  decl = std::move(*tmp)
+#define KORVEL_TRY(decl, expr) \
+  KORVEL_TRY_IMPL(KORVEL_CONCAT(korvel_try_, __LINE__), decl, expr, ::korvel::detail::Same)
+#define KORVEL_TRY_WRAP(decl, expr, prefix)                         \
+  KORVEL_TRY_IMPL(KORVEL_CONCAT(korvel_try_, __LINE__), decl, expr, \
+                  ::korvel::detail::WrapWith{prefix})
+#define KORVEL_CHECK(expr)                                     \
+  do {                                                         \
+    if (auto korvel_status = (expr); !korvel_status) {         \
+      return ::korvel::Fail(std::move(korvel_status).error()); \
+    }                                                          \
+  } while (false)
+#define KORVEL_CHECK_WRAP(expr, prefix)                                                \
+  do {                                                                                 \
+    if (auto korvel_status = (expr); !korvel_status) {                                 \
+      return ::korvel::Fail(::korvel::Wrap(prefix, std::move(korvel_status).error())); \
+    }                                                                                  \
+  } while (false)
+
+namespace korvel::detail {
+inline Error Same(Error err) { return err; }
+struct WrapWith {
+  std::string_view prefix;
+  Error operator()(Error err) const { return Wrap(prefix, std::move(err)); }
+};
+}  // namespace korvel::detail

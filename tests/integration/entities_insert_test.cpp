@@ -33,7 +33,7 @@ Result<Record> InsertReturning(db::Executor& db, const OwnedStatement& stmt,
   return Record::FromRow(*row);
 }
 
-std::string Returning(const char* columns) { return std::string(" RETURNING ") + columns; }
+std::string Returning(std::string_view columns) { return " RETURNING " + std::string(columns); }
 
 Result<Organization> InsertOrganization(db::Executor& db, Organization org) {
   PrepareForInsert(org);

@@ -1,0 +1,243 @@
+#pragma once
+
+// The SQL side of a record's field table (see internal/util/fields.h): the column list, the row
+// reader, the statement parameters and the full INSERT and UPDATE of every column.
+//
+//   db::ColumnList<Category>()      "id, organization_id, name, ..." in table order
+//   db::ReadRow<Category>(row)      Result<Category>; fails on a missing column or on a value
+//                                   that cannot be read as its member type
+//   db::InsertSql<Category>()       "INSERT INTO categories (...) VALUES ($1, ...) RETURNING ..."
+//                                   (a jsonb column is written COALESCE($n::jsonb, '{}'::jsonb)
+//                                   so that an absent value takes the column default)
+//   db::InsertParams(category)      the parameters of InsertSql, in column order
+//   db::UpdateSql<Category>()       "UPDATE categories SET c2 = $2, ... WHERE id = $1" (the first
+//                                   column is the key; a jsonb column is cast with ::jsonb)
+//   db::UpdateParams(category)      the parameters of UpdateSql
+//
+// SQL null reads as the member's zero value (nullopt, "", 0, false, the nil UUID, the zero time;
+// {} or [] for a jsonb column); a non-null value that does not parse is an error
+// ("column price: cannot read \"abc\" as a number"), never a silent zero.
+
+#include <pqxx/pqxx>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "internal/db/postgres.h"
+#include "internal/util/error.h"
+#include "internal/util/fields.h"
+
+namespace korvel::db {
+
+// A jsonb column type of the records (entities::Metadata, Permissions, Modifiers).
+template <class T>
+concept JsonColumnType = requires(const T& value, const pqxx::field& f) {
+  T::Scan(f);
+  T::Empty();
+  value.ToParam();
+  value.ToJson();
+};
+
+// The plain member types db::ReadValue reads.
+template <class T>
+concept ColumnValue = std::is_same_v<T, std::string> || std::is_same_v<T, int64_t> ||
+                      std::is_same_v<T, int> || std::is_same_v<T, double> ||
+                      std::is_same_v<T, bool> || std::is_same_v<T, util::Uuid> ||
+                      std::is_same_v<T, util::Time>;
+
+// Reads one column value into `out` by the rules above.
+template <class T>
+Status ReadColumn(const pqxx::field& field, T& out) {
+  if constexpr (fields::IsOptional<T>::value) {
+    if (field.is_null()) {
+      out.reset();
+      return {};
+    }
+    typename T::value_type value{};
+    if (auto read = ReadColumn(field, value); !read) return read;
+    out = std::move(value);
+    return {};
+  } else if constexpr (JsonColumnType<T>) {
+    auto scanned = T::Scan(field);
+    if (!scanned) return Fail(Wrap(std::string("column ") + field.name(), scanned.error()));
+    out = std::move(*scanned);
+    return {};
+  } else if constexpr (ColumnValue<T>) {
+    auto value = ReadValue<T>(field);
+    if (!value) return Fail(value.error());
+    out = std::move(*value);
+    return {};
+  } else {
+    // A JSON-only field of the table (a relation shown in the reply) is never read.
+    return Fail(std::string("column ") + field.name() + ": no reader for this member");
+  }
+}
+
+// The record's columns, comma-separated, in table order.
+template <class Table>
+std::string ColumnList(const Table& table) {
+  std::string out;
+  fields::ForEach(table, [&](const auto& field) {
+    if (!field.InTable()) return;
+    if (!out.empty()) out += ", ";
+    out += field.column;
+  });
+  return out;
+}
+template <fields::HasFields R>
+std::string ColumnList() {
+  return ColumnList(R::Fields());
+}
+
+// Reads every column of the table by name.
+template <class R, class Table>
+Result<R> ReadRow(const pqxx::row& row, const Table& table) {
+  try {
+    R record;
+    Status status;
+    fields::ForEach(table, [&](const auto& field) {
+      if (!status || !field.InTable()) return;
+      status = ReadColumn(row[std::string(field.column)], record.*field.member);
+    });
+    if (!status) return Fail(status.error());
+    return record;
+  } catch (const std::exception& e) {
+    return Fail(std::string("failed to read a row of ") + R::TableName() + ": " + e.what());
+  }
+}
+template <fields::HasFields R>
+Result<R> ReadRow(const pqxx::row& row) {
+  return ReadRow<R>(row, R::Fields());
+}
+
+// Every row of a result, or the first failure.
+template <fields::HasFields R>
+Result<std::vector<R>> ReadRows(const pqxx::result& rows) {
+  std::vector<R> out;
+  out.reserve(rows.size());
+  for (const auto& row : rows) {
+    auto record = ReadRow<R>(row);
+    if (!record) return Fail(record.error());
+    out.push_back(std::move(*record));
+  }
+  return out;
+}
+// The same for a statement's outcome, passing its failure on.
+template <fields::HasFields R>
+Result<std::vector<R>> ReadRows(const Result<pqxx::result>& rows) {
+  if (!rows) return Fail(rows.error());
+  return ReadRows<R>(*rows);
+}
+// The first row of a statement's outcome as a record.
+template <fields::HasFields R>
+Result<R> ReadOne(const Result<pqxx::row>& row) {
+  if (!row) return Fail(row.error());
+  return ReadRow<R>(*row);
+}
+
+namespace detail {
+
+enum class JsonWrite { kInsert, kUpdate };
+
+template <class T>
+void AddParam(Params& params, const T& value, JsonWrite mode) {
+  if constexpr (JsonColumnType<T>) {
+    // On insert an absent value is SQL NULL, so that COALESCE gives the column default; on
+    // update it is stored as the JSON document null.
+    if (mode == JsonWrite::kInsert) {
+      params.Add(value.ToParam());
+    } else {
+      params.Add(value.ToJson());
+    }
+  } else if constexpr (fields::IsOptional<T>::value &&
+                       !std::is_same_v<T, std::optional<std::string>> &&
+                       !std::is_same_v<T, std::optional<util::Uuid>> &&
+                       !std::is_same_v<T, std::optional<util::Time>>) {
+    if (value) {
+      params.Add(*value);
+    } else {
+      params.Add(nullptr);
+    }
+  } else if constexpr (requires { params.Add(value); }) {
+    params.Add(value);
+  } else {
+    // Only reached by a column whose member type has no parameter form: a table mistake.
+    throw std::logic_error("a column of this member type cannot be a statement parameter");
+  }
+}
+
+template <class R, class Table>
+Params ColumnParams(const R& record, const Table& table, JsonWrite mode) {
+  Params params;
+  fields::ForEach(table, [&](const auto& field) {
+    if (field.InTable()) AddParam(params, record.*field.member, mode);
+  });
+  return params;
+}
+
+}  // namespace detail
+
+template <class Table>
+std::string InsertSql(std::string_view table_name, const Table& table) {
+  std::string values;
+  int n = 0;
+  fields::ForEach(table, [&](const auto& field) {
+    if (!field.InTable()) return;
+    using M = std::remove_cvref_t<
+        decltype(std::declval<typename std::remove_cvref_t<decltype(field)>::Record>().*
+                 field.member)>;
+    if (n > 0) values += ", ";
+    const std::string placeholder = "$" + std::to_string(++n);
+    if constexpr (JsonColumnType<M>) {
+      values += "COALESCE(" + placeholder + "::jsonb, '" + M::Empty().ToJson() + "'::jsonb)";
+    } else {
+      values += placeholder;
+    }
+  });
+  const std::string columns = ColumnList(table);
+  return "INSERT INTO " + std::string(table_name) + " (" + columns + ") VALUES (" + values +
+         ") RETURNING " + columns;
+}
+template <fields::HasFields R>
+std::string InsertSql() {
+  return InsertSql(R::TableName(), R::Fields());
+}
+
+template <class Table>
+std::string UpdateSql(std::string_view table_name, const Table& table) {
+  std::string key;
+  std::string sets;
+  int n = 0;
+  fields::ForEach(table, [&](const auto& field) {
+    if (!field.InTable()) return;
+    using M = std::remove_cvref_t<
+        decltype(std::declval<typename std::remove_cvref_t<decltype(field)>::Record>().*
+                 field.member)>;
+    const std::string placeholder = "$" + std::to_string(++n);
+    if (n == 1) {
+      key = std::string(field.column) + " = " + placeholder;
+      return;
+    }
+    if (!sets.empty()) sets += ", ";
+    sets += std::string(field.column) + " = " + placeholder;
+    if constexpr (JsonColumnType<M>) sets += "::jsonb";
+  });
+  return "UPDATE " + std::string(table_name) + " SET " + sets + " WHERE " + key;
+}
+template <fields::HasFields R>
+std::string UpdateSql() {
+  return UpdateSql(R::TableName(), R::Fields());
+}
+
+template <fields::HasFields R>
+Params InsertParams(const R& record) {
+  return detail::ColumnParams(record, R::Fields(), detail::JsonWrite::kInsert);
+}
+template <fields::HasFields R>
+Params UpdateParams(const R& record) {
+  return detail::ColumnParams(record, R::Fields(), detail::JsonWrite::kUpdate);
+}
+
+}  // namespace korvel::db
