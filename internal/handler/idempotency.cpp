@@ -127,27 +127,21 @@ void Idempotency::Replay(http::Response& res, const http::Request& req,
   res.written = true;
 }
 
-processor::TxHook Idempotency::Call::Hook(
-    std::function<contract::Response(const models::PaymentResponse*)> render) const {
-  processor::TxHook hook;
-  hook.claim = [this](db::Executor& tx) -> Status {
-    auto claim = owner_.keys_.Claim(tx, record_, owner_.ExpiredBefore(), kWaitMs);
-    if (!claim) return Fail(claim.error());
-    if (*claim == repository::IdempotencyClaim::kTaken) return Fail(ClaimError(kClaimTaken));
-    if (*claim == repository::IdempotencyClaim::kBusy) return Fail(ClaimError(kClaimBusy));
-    return {};
-  };
-  hook.complete = [this, render = std::move(render)](
-                      db::Executor& tx, const models::PaymentResponse* payment) -> Status {
-    const contract::Response envelope = render(payment);
-    http::Response reply;
-    util::WriteResponse(reply, req_, envelope, util::StatusForEnvelope(envelope), kEntity);
-    repository::IdempotencyRecord done = record_;
-    done.response_status = reply.status;
-    done.response_body = reply.body;
-    return owner_.keys_.Complete(tx, done);
-  };
-  return hook;
+Status Idempotency::Call::Claim(db::Executor& tx) const {
+  auto claim = owner_.keys_.Claim(tx, record_, owner_.ExpiredBefore(), kWaitMs);
+  if (!claim) return Fail(claim.error());
+  if (*claim == repository::IdempotencyClaim::kTaken) return Fail(ClaimError(kClaimTaken));
+  if (*claim == repository::IdempotencyClaim::kBusy) return Fail(ClaimError(kClaimBusy));
+  return {};
+}
+
+Status Idempotency::Call::Store(db::Executor& tx, const contract::Response& envelope) const {
+  http::Response reply;
+  util::WriteResponse(reply, req_, envelope, util::StatusForEnvelope(envelope), kEntity);
+  repository::IdempotencyRecord done = record_;
+  done.response_status = reply.status;
+  done.response_body = reply.body;
+  return owner_.keys_.Complete(tx, done);
 }
 
 bool Idempotency::Call::Settle(http::Response& res, const Error& err) const {

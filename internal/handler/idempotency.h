@@ -7,7 +7,7 @@
 
 #include "internal/contract/response.h"
 #include "internal/db/postgres.h"
-#include "internal/processor/settlement_processor.h"
+#include "internal/processor/tx_hook.h"
 #include "internal/repository/idempotency_repository.h"
 #include "internal/router/http.h"
 #include "internal/util/error.h"
@@ -37,15 +37,24 @@ class Idempotency {
   class Call {
    public:
     // The hook the processor runs in the effect's transaction. `render` gives the reply's
-    // envelope for the operation's result (the new payment where there is one).
-    processor::TxHook Hook(
-        std::function<contract::Response(const models::PaymentResponse*)> render) const;
+    // envelope for the operation's result (the new record where there is one).
+    template <class Reply>
+    processor::TxHookFor<Reply> Hook(std::function<contract::Response(const Reply*)> render) const {
+      processor::TxHookFor<Reply> hook;
+      hook.claim = [this](db::Executor& tx) { return Claim(tx); };
+      hook.complete = [this, render = std::move(render)](db::Executor& tx, const Reply* reply) {
+        return Store(tx, render(reply));
+      };
+      return hook;
+    }
     // After a failed operation: writes the reply when the failure came from the key (a
     // concurrent first request finished, or still runs) and answers true; otherwise false.
     bool Settle(http::Response& res, const Error& err) const;
 
    private:
     friend class Idempotency;
+    Status Claim(db::Executor& tx) const;
+    Status Store(db::Executor& tx, const contract::Response& envelope) const;
     Call(const Idempotency& owner, const http::Request& req, repository::IdempotencyRecord record)
         : owner_(owner), req_(req), record_(std::move(record)) {}
     const Idempotency& owner_;

@@ -34,7 +34,7 @@ const processor::TxHook* HookOf(
     const std::optional<Idempotency::Call>& call, processor::TxHook& storage,
     std::function<contract::Response(const models::PaymentResponse*)> render) {
   if (!call) return nullptr;
-  storage = call->Hook(std::move(render));
+  storage = call->Hook<models::PaymentResponse>(std::move(render));
   return &storage;
 }
 

@@ -16,14 +16,10 @@ constexpr const char* kCompleted = "completed";
 constexpr const char* kCancelled = "cancelled";
 constexpr const char* kNoReason = "No reason provided";
 
-Status Claim(db::Executor& tx, const TxHook* hook) {
-  if (hook == nullptr || !hook->claim) return {};
-  return hook->claim(tx);
-}
+Status Claim(db::Executor& tx, const TxHook* hook) { return RunClaim(tx, hook); }
 
 Status Complete(db::Executor& tx, const TxHook* hook, const models::PaymentResponse* payment) {
-  if (hook == nullptr || !hook->complete) return {};
-  return hook->complete(tx, payment);
+  return RunComplete(tx, hook, payment);
 }
 
 Result<entities::Order> FindOrder(const repository::OrderSettlementRepository& orders,

@@ -6,6 +6,7 @@
 #include "internal/entities/payment.h"
 #include "internal/models/order.h"
 #include "internal/models/settlement.h"
+#include "internal/processor/tx_hook.h"
 #include "internal/repository/order_settlement_repository.h"
 #include "internal/repository/outlet_repository.h"
 #include "internal/repository/payment_method_repository.h"
@@ -15,13 +16,8 @@
 
 namespace korvel::processor {
 
-// Work that commits or rolls back together with an operation's effect: the first statement of
-// its transaction (`claim`) and the last (`complete`, given the new payment where the
-// operation creates one). Either may be empty.
-struct TxHook {
-  std::function<Status(db::Executor&)> claim;
-  std::function<Status(db::Executor&, const models::PaymentResponse*)> complete;
-};
+// The settlement operations' hook; its reply is the new payment where there is one.
+using TxHook = TxHookFor<models::PaymentResponse>;
 
 // The business rules of settlement. Every operation runs in one transaction that holds the
 // order's row lock from its first read to the commit, so that it is serialised with every

@@ -53,7 +53,11 @@ Router::Router(Dependencies deps) : deps_(deps) {
                                                              *deps_.inventory_validator);
   }
   if (deps_.order_service != nullptr && deps_.order_validator != nullptr) {
-    order_ = std::make_unique<handler::OrderHandler>(*deps_.order_service, *deps_.order_validator);
+    order_ =
+        deps_.idempotency != nullptr
+            ? std::make_unique<handler::OrderHandler>(*deps_.order_service, *deps_.order_validator,
+                                                      *deps_.idempotency)
+            : std::make_unique<handler::OrderHandler>(*deps_.order_service, *deps_.order_validator);
   }
   if (deps_.settlement_service != nullptr && deps_.settlement_validator != nullptr &&
       deps_.idempotency != nullptr) {

@@ -62,6 +62,32 @@ TEST_F(IdempotencyTest, ARepeatGetsTheStoredReplyAndChangesNothing) {
   EXPECT_FALSE(same_key_elsewhere.HasHeader("Idempotent-Replayed"));
 }
 
+// Parallel retries of one new order with one key create one order and all get its reply.
+TEST_F(IdempotencyTest, RetriesOfANewOrderCreateItOnce) {
+  Tenant t = NewTenant();
+  const json body = {
+      {"outlet_id", t.outlet_id},
+      {"order_type", "takeaway"},
+      {"order_items", json::array({{{"product_id", NewProduct(t, "Tea")}, {"quantity", 2}}})}};
+  std::vector<HttpReply> replies(8);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < replies.size(); ++i) {
+    threads.emplace_back(
+        [&, i] { replies[i] = t.client->Post("/api/v1/orders", body, Key("new-order-1")); });
+  }
+  for (auto& th : threads) th.join();
+  for (const auto& r : replies) {
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.body, replies[0].body);
+  }
+  EXPECT_EQ(
+      Db().Count("SELECT count(*) FROM orders WHERE organization_id = '" + t.organization_id + "'"),
+      1);
+  HttpReply later = t.client->Post("/api/v1/orders", body, Key("new-order-1"));
+  EXPECT_EQ(later.body, replies[0].body);
+  EXPECT_EQ(later.Header("Idempotent-Replayed"), "true");
+}
+
 TEST_F(IdempotencyTest, AFailedRequestStoresNothingSoItsRetryRuns) {
   Tenant t = NewTenant();
   const std::string method = NewPaymentMethod(t);
