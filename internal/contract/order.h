@@ -4,11 +4,13 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "internal/contract/response.h"
 #include "internal/router/http.h"
 #include "internal/util/error.h"
+#include "internal/util/fields.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"
 
@@ -24,6 +26,17 @@ struct CreateOrderItemRequest {
   std::optional<nlohmann::json> modifiers;  // a list of objects, stored as given
   std::optional<std::string> notes;
   std::optional<nlohmann::json> metadata;
+  static constexpr auto Fields() {
+    return std::tuple{
+        fields::Key("product_id", &CreateOrderItemRequest::product_id),
+        fields::Key("product_variant_id", &CreateOrderItemRequest::product_variant_id),
+        fields::Key("quantity", &CreateOrderItemRequest::quantity),
+        fields::Key("unit_price", &CreateOrderItemRequest::unit_price),
+        fields::Key("modifiers", &CreateOrderItemRequest::modifiers).AnyValue(),
+        fields::Key("notes", &CreateOrderItemRequest::notes),
+        fields::Key("metadata", &CreateOrderItemRequest::metadata),
+    };
+  }
 };
 
 // Body of POST /orders. `user_id` is read but replaced by the signed-in user; `notes` is
@@ -36,6 +49,17 @@ struct CreateOrderRequest {
   std::optional<std::string> notes;
   std::vector<CreateOrderItemRequest> order_items;
   std::optional<std::string> customer_name;
+  static constexpr auto Fields() {
+    return std::tuple{
+        fields::Key("outlet_id", &CreateOrderRequest::outlet_id),
+        fields::Key("user_id", &CreateOrderRequest::user_id),
+        fields::Key("table_number", &CreateOrderRequest::table_number),
+        fields::Key("order_type", &CreateOrderRequest::order_type),
+        fields::Key("notes", &CreateOrderRequest::notes),
+        fields::Key("order_items", &CreateOrderRequest::order_items),
+        fields::Key("customer_name", &CreateOrderRequest::customer_name),
+    };
+  }
 };
 
 // Body of POST /orders/:id/add-items.
@@ -43,6 +67,13 @@ struct AddToOrderRequest {
   std::vector<CreateOrderItemRequest> order_items;
   std::optional<std::string> notes;
   std::optional<nlohmann::json> metadata;
+  static constexpr auto Fields() {
+    return std::tuple{
+        fields::Key("order_items", &AddToOrderRequest::order_items),
+        fields::Key("notes", &AddToOrderRequest::notes),
+        fields::Key("metadata", &AddToOrderRequest::metadata),
+    };
+  }
 };
 
 // Body of PUT /orders/:id; absent keys leave the order as it is.
@@ -52,6 +83,15 @@ struct UpdateOrderRequest {
   std::optional<double> discount_amount;
   std::optional<std::string> notes;
   std::optional<nlohmann::json> metadata;
+  static constexpr auto Fields() {
+    return std::tuple{
+        fields::Key("table_number", &UpdateOrderRequest::table_number),
+        fields::Key("status", &UpdateOrderRequest::status),
+        fields::Key("discount_amount", &UpdateOrderRequest::discount_amount),
+        fields::Key("notes", &UpdateOrderRequest::notes),
+        fields::Key("metadata", &UpdateOrderRequest::metadata),
+    };
+  }
 };
 
 // Query of GET /orders, as sent; ListOrdersQueryToModel drops what does not parse.
@@ -75,6 +115,11 @@ struct ListOrdersQuery {
 // Body of PUT /orders/:id/customer.
 struct SetOrderCustomerRequest {
   util::Uuid customer_id;
+  static constexpr auto Fields() {
+    return std::tuple{
+        fields::Key("customer_id", &SetOrderCustomerRequest::customer_id),
+    };
+  }
 };
 
 struct OrderItemResponse {
@@ -93,6 +138,25 @@ struct OrderItemResponse {
   std::string status;
   util::Time created_at{};
   util::Time updated_at{};
+  static constexpr auto Fields() {
+    return std::tuple{
+        fields::Key("id", &OrderItemResponse::id),
+        fields::Key("order_id", &OrderItemResponse::order_id),
+        fields::Key("product_id", &OrderItemResponse::product_id),
+        fields::Key("product_name", &OrderItemResponse::product_name),
+        fields::Key("product_variant_id", &OrderItemResponse::product_variant_id),
+        fields::Key("product_variant_name", &OrderItemResponse::product_variant_name).OmitEmpty(),
+        fields::Key("quantity", &OrderItemResponse::quantity),
+        fields::Key("unit_price", &OrderItemResponse::unit_price),
+        fields::Key("total_price", &OrderItemResponse::total_price),
+        fields::Key("modifiers", &OrderItemResponse::modifiers),
+        fields::Key("notes", &OrderItemResponse::notes).OmitEmpty(),
+        fields::Key("metadata", &OrderItemResponse::metadata).OmitEmpty(),
+        fields::Key("status", &OrderItemResponse::status),
+        fields::Key("created_at", &OrderItemResponse::created_at),
+        fields::Key("updated_at", &OrderItemResponse::updated_at),
+    };
+  }
 
   Json ToJson() const;
 };
@@ -114,6 +178,26 @@ struct OrderResponse {
   util::Time created_at{};
   util::Time updated_at{};
   std::vector<OrderItemResponse> order_items;
+  static constexpr auto Fields() {
+    return std::tuple{
+        fields::Key("id", &OrderResponse::id),
+        fields::Key("order_number", &OrderResponse::order_number),
+        fields::Key("outlet_id", &OrderResponse::outlet_id),
+        fields::Key("user_id", &OrderResponse::user_id),
+        fields::Key("table_number", &OrderResponse::table_number),
+        fields::Key("order_type", &OrderResponse::order_type),
+        fields::Key("status", &OrderResponse::status),
+        fields::Key("subtotal", &OrderResponse::subtotal),
+        fields::Key("tax_amount", &OrderResponse::tax_amount),
+        fields::Key("discount_amount", &OrderResponse::discount_amount),
+        fields::Key("total_amount", &OrderResponse::total_amount),
+        fields::Key("notes", &OrderResponse::notes),
+        fields::Key("metadata", &OrderResponse::metadata).OmitEmpty(),
+        fields::Key("created_at", &OrderResponse::created_at),
+        fields::Key("updated_at", &OrderResponse::updated_at),
+        fields::Key("order_items", &OrderResponse::order_items).OmitEmpty(),
+    };
+  }
 
   Json ToJson() const;
 };
@@ -125,6 +209,16 @@ struct PaymentOrderItemResponse {
   double amount = 0;
   util::Time created_at{};
   util::Time updated_at{};
+  static constexpr auto Fields() {
+    return std::tuple{
+        fields::Key("id", &PaymentOrderItemResponse::id),
+        fields::Key("payment_id", &PaymentOrderItemResponse::payment_id),
+        fields::Key("order_item_id", &PaymentOrderItemResponse::order_item_id),
+        fields::Key("amount", &PaymentOrderItemResponse::amount),
+        fields::Key("created_at", &PaymentOrderItemResponse::created_at),
+        fields::Key("updated_at", &PaymentOrderItemResponse::updated_at),
+    };
+  }
 
   Json ToJson() const;
 };
@@ -147,6 +241,27 @@ struct PaymentResponse {
   util::Time created_at{};
   util::Time updated_at{};
   std::vector<PaymentOrderItemResponse> payment_order_items;
+  static constexpr auto Fields() {
+    return std::tuple{
+        fields::Key("id", &PaymentResponse::id),
+        fields::Key("order_id", &PaymentResponse::order_id),
+        fields::Key("payment_method_id", &PaymentResponse::payment_method_id),
+        fields::Key("amount", &PaymentResponse::amount),
+        fields::Key("status", &PaymentResponse::status),
+        fields::Key("transaction_id", &PaymentResponse::transaction_id).OmitEmpty(),
+        fields::Key("split_number", &PaymentResponse::split_number),
+        fields::Key("split_total", &PaymentResponse::split_total),
+        fields::Key("split_description", &PaymentResponse::split_description).OmitEmpty(),
+        fields::Key("refund_amount", &PaymentResponse::refund_amount),
+        fields::Key("refund_reason", &PaymentResponse::refund_reason).OmitEmpty(),
+        fields::Key("refunded_at", &PaymentResponse::refunded_at).OmitEmpty(),
+        fields::Key("refunded_by", &PaymentResponse::refunded_by).OmitEmpty(),
+        fields::Key("metadata", &PaymentResponse::metadata).OmitEmpty(),
+        fields::Key("created_at", &PaymentResponse::created_at),
+        fields::Key("updated_at", &PaymentResponse::updated_at),
+        fields::Key("payment_order_items", &PaymentResponse::payment_order_items).OmitEmpty(),
+    };
+  }
 
   Json ToJson() const;
 };
@@ -156,6 +271,14 @@ struct AddToOrderResponse {
   std::string order_number;
   std::vector<OrderItemResponse> added_items;
   OrderResponse updated_order;
+  static constexpr auto Fields() {
+    return std::tuple{
+        fields::Key("order_id", &AddToOrderResponse::order_id),
+        fields::Key("order_number", &AddToOrderResponse::order_number),
+        fields::Key("added_items", &AddToOrderResponse::added_items),
+        fields::Key("updated_order", &AddToOrderResponse::updated_order),
+    };
+  }
 
   Json ToJson() const;
 };
@@ -166,6 +289,15 @@ struct ListOrdersResponse {
   int64_t page = 0;
   int64_t limit = 0;
   int64_t total_pages = 0;
+  static constexpr auto Fields() {
+    return std::tuple{
+        fields::Key("orders", &ListOrdersResponse::orders),
+        fields::Key("total_count", &ListOrdersResponse::total_count),
+        fields::Key("page", &ListOrdersResponse::page),
+        fields::Key("limit", &ListOrdersResponse::limit),
+        fields::Key("total_pages", &ListOrdersResponse::total_pages),
+    };
+  }
 
   Json ToJson() const;
 };
@@ -174,9 +306,19 @@ struct SetOrderCustomerResponse {
   util::Uuid order_id;
   util::Uuid customer_id;
   std::string message;
+  static constexpr auto Fields() {
+    return std::tuple{
+        fields::Key("order_id", &SetOrderCustomerResponse::order_id),
+        fields::Key("customer_id", &SetOrderCustomerResponse::customer_id),
+        fields::Key("message", &SetOrderCustomerResponse::message),
+    };
+  }
 
   Json ToJson() const;
 };
+
+// Reply records write every key of their table in order; OmitEmpty keys are left out when
+// absent, so the transformer leaves out empty texts and objects by passing them as absent.
 
 // Binders of the JSON bodies; failures carry the JSON reader's text.
 Result<CreateOrderRequest> BindCreateOrderRequest(const std::string& body);

@@ -5,8 +5,10 @@
 #include <optional>
 #include <pqxx/pqxx>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "internal/db/records.h"
 #include "internal/entities/json_types.h"
 #include "internal/entities/order_item.h"
 #include "internal/entities/payment.h"
@@ -59,19 +61,42 @@ struct Order {
 
   static constexpr const char* TableName() { return "orders"; }
 
-  // The columns in table order, for SELECT and RETURNING lists:
-  //   id, organization_id, outlet_id, user_id, customer_id, order_number, table_number,
-  //   order_type, status, subtotal, tax_amount, discount_amount, total_amount, total_cost,
-  //   payment_status, refund_amount, is_void, is_refund, void_reason, voided_at, voided_by,
-  //   refund_reason, refunded_at, refunded_by, metadata, created_at, updated_at
-  static constexpr const char* kColumns =
-      "id, organization_id, outlet_id, user_id, customer_id, order_number, table_number, "
-      "order_type, status, subtotal, tax_amount, discount_amount, total_amount, total_cost, "
-      "payment_status, refund_amount, is_void, is_refund, void_reason, voided_at, voided_by, "
-      "refund_reason, refunded_at, refunded_by, metadata, created_at, updated_at";
+  // The columns in table order (see internal/util/fields.h).
+  static constexpr auto Fields() {
+    return std::tuple{
+        fields::Both("id", &Order::id),
+        fields::Both("organization_id", &Order::organization_id),
+        fields::Both("outlet_id", &Order::outlet_id),
+        fields::Both("user_id", &Order::user_id),
+        fields::Both("customer_id", &Order::customer_id),
+        fields::Both("order_number", &Order::order_number),
+        fields::Both("table_number", &Order::table_number),
+        fields::Both("order_type", &Order::order_type),
+        fields::Both("status", &Order::status),
+        fields::Both("subtotal", &Order::subtotal),
+        fields::Both("tax_amount", &Order::tax_amount),
+        fields::Both("discount_amount", &Order::discount_amount),
+        fields::Both("total_amount", &Order::total_amount),
+        fields::Both("total_cost", &Order::total_cost),
+        fields::Both("payment_status", &Order::payment_status),
+        fields::Both("refund_amount", &Order::refund_amount),
+        fields::Both("is_void", &Order::is_void),
+        fields::Both("is_refund", &Order::is_refund),
+        fields::Both("void_reason", &Order::void_reason),
+        fields::Both("voided_at", &Order::voided_at),
+        fields::Both("voided_by", &Order::voided_by),
+        fields::Both("refund_reason", &Order::refund_reason),
+        fields::Both("refunded_at", &Order::refunded_at),
+        fields::Both("refunded_by", &Order::refunded_by),
+        fields::Both("metadata", &Order::metadata),
+        fields::Both("created_at", &Order::created_at),
+        fields::Both("updated_at", &Order::updated_at),
+    };
+  }
+  // The column list for SELECT and RETURNING lists.
+  static const std::string kColumns;
 
-  // Reads every column by name; fails when a column is missing or a JSON column cannot be
-  // decoded.
+  // Reads every column by name; fails when a column is missing or a value cannot be read.
   static Result<Order> FromRow(const pqxx::row& row);
 
   // Creation hook, run just before the insert: a nil id gets a new version-4 UUID;
@@ -90,5 +115,9 @@ struct Order {
   // GetTotalPaid() at least total_amount.
   bool IsFullyPaid() const;
 };
+
+inline const std::string Order::kColumns = db::ColumnList<Order>();
+
+inline Result<Order> Order::FromRow(const pqxx::row& row) { return db::ReadRow<Order>(row); }
 
 }  // namespace korvel::entities

@@ -5,7 +5,9 @@
 #include <optional>
 #include <pqxx/pqxx>
 #include <string>
+#include <tuple>
 
+#include "internal/db/records.h"
 #include "internal/entities/json_types.h"
 #include "internal/util/error.h"
 #include "internal/util/time.h"
@@ -49,19 +51,37 @@ struct OrderItem {
 
   static constexpr const char* TableName() { return "order_items"; }
 
-  // The columns in table order, for SELECT and RETURNING lists:
-  //   id, order_id, product_id, product_variant_id, quantity, unit_price, total_price,
-  //   unit_cost, total_cost, refund_amount, refund_quantity, is_partially_refunded,
-  //   is_fully_refunded, refund_reason, refunded_at, refunded_by, modifiers, notes, metadata,
-  //   status, created_at, updated_at
-  static constexpr const char* kColumns =
-      "id, order_id, product_id, product_variant_id, quantity, unit_price, total_price, "
-      "unit_cost, total_cost, refund_amount, refund_quantity, is_partially_refunded, "
-      "is_fully_refunded, refund_reason, refunded_at, refunded_by, modifiers, notes, metadata, "
-      "status, created_at, updated_at";
+  // The columns in table order (see internal/util/fields.h).
+  static constexpr auto Fields() {
+    return std::tuple{
+        fields::Both("id", &OrderItem::id),
+        fields::Both("order_id", &OrderItem::order_id),
+        fields::Both("product_id", &OrderItem::product_id),
+        fields::Both("product_variant_id", &OrderItem::product_variant_id),
+        fields::Both("quantity", &OrderItem::quantity),
+        fields::Both("unit_price", &OrderItem::unit_price),
+        fields::Both("total_price", &OrderItem::total_price),
+        fields::Both("unit_cost", &OrderItem::unit_cost),
+        fields::Both("total_cost", &OrderItem::total_cost),
+        fields::Both("refund_amount", &OrderItem::refund_amount),
+        fields::Both("refund_quantity", &OrderItem::refund_quantity),
+        fields::Both("is_partially_refunded", &OrderItem::is_partially_refunded),
+        fields::Both("is_fully_refunded", &OrderItem::is_fully_refunded),
+        fields::Both("refund_reason", &OrderItem::refund_reason),
+        fields::Both("refunded_at", &OrderItem::refunded_at),
+        fields::Both("refunded_by", &OrderItem::refunded_by),
+        fields::Both("modifiers", &OrderItem::modifiers),
+        fields::Both("notes", &OrderItem::notes),
+        fields::Both("metadata", &OrderItem::metadata),
+        fields::Both("status", &OrderItem::status),
+        fields::Both("created_at", &OrderItem::created_at),
+        fields::Both("updated_at", &OrderItem::updated_at),
+    };
+  }
+  // The column list for SELECT and RETURNING lists.
+  static const std::string kColumns;
 
-  // Reads every column by name; fails when a column is missing or a JSON column cannot be
-  // decoded.
+  // Reads every column by name; fails when a column is missing or a value cannot be read.
   static Result<OrderItem> FromRow(const pqxx::row& row);
 
   // Creation hook, run just before the insert: a nil id gets a new version-4 UUID;
@@ -76,5 +96,11 @@ struct OrderItem {
   void CalculateTotalPrice();
   bool CanBeModified() const;  // status "pending"
 };
+
+inline const std::string OrderItem::kColumns = db::ColumnList<OrderItem>();
+
+inline Result<OrderItem> OrderItem::FromRow(const pqxx::row& row) {
+  return db::ReadRow<OrderItem>(row);
+}
 
 }  // namespace korvel::entities

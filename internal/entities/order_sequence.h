@@ -5,7 +5,9 @@
 #include <optional>
 #include <pqxx/pqxx>
 #include <string>
+#include <tuple>
 
+#include "internal/db/records.h"
 #include "internal/util/error.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"
@@ -32,13 +34,23 @@ struct OrderSequence {
 
   static constexpr const char* TableName() { return "order_sequences"; }
 
-  // The columns in table order, for SELECT and RETURNING lists:
-  //   id, organization_id, outlet_id, year, month, sequence_number, created_at, updated_at
-  static constexpr const char* kColumns =
-      "id, organization_id, outlet_id, year, month, sequence_number, created_at, updated_at";
+  // The columns in table order (see internal/util/fields.h).
+  static constexpr auto Fields() {
+    return std::tuple{
+        fields::Both("id", &OrderSequence::id),
+        fields::Both("organization_id", &OrderSequence::organization_id),
+        fields::Both("outlet_id", &OrderSequence::outlet_id),
+        fields::Both("year", &OrderSequence::year),
+        fields::Both("month", &OrderSequence::month),
+        fields::Both("sequence_number", &OrderSequence::sequence_number),
+        fields::Both("created_at", &OrderSequence::created_at),
+        fields::Both("updated_at", &OrderSequence::updated_at),
+    };
+  }
+  // The column list for SELECT and RETURNING lists.
+  static const std::string kColumns;
 
-  // Reads every column by name; fails when a column is missing or a JSON column cannot be
-  // decoded.
+  // Reads every column by name; fails when a column is missing or a value cannot be read.
   static Result<OrderSequence> FromRow(const pqxx::row& row);
 
   // Creation hook, run just before the insert: a nil id gets a new version-4 UUID;
@@ -49,5 +61,11 @@ struct OrderSequence {
   // booleans stay as held.
   void ApplyInsertDefaults();
 };
+
+inline const std::string OrderSequence::kColumns = db::ColumnList<OrderSequence>();
+
+inline Result<OrderSequence> OrderSequence::FromRow(const pqxx::row& row) {
+  return db::ReadRow<OrderSequence>(row);
+}
 
 }  // namespace korvel::entities

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "internal/db/records.h"
 #include "internal/entities/entities.h"
 #include "internal/repository/relation_loader.h"
 #include "internal/util/strings.h"
@@ -15,24 +16,8 @@ namespace korvel::repository {
 
 namespace {
 
-#define KORVEL_ORDER_COLUMNS                                                               \
-  "id, organization_id, outlet_id, user_id, customer_id, order_number, table_number, "     \
-  "order_type, status, subtotal, tax_amount, discount_amount, total_amount, total_cost, "  \
-  "payment_status, refund_amount, is_void, is_refund, void_reason, voided_at, voided_by, " \
-  "refund_reason, refunded_at, refunded_by, metadata, created_at, updated_at"
-
-#define KORVEL_ORDER_ITEM_COLUMNS                                                            \
-  "id, order_id, product_id, product_variant_id, quantity, unit_price, total_price, "        \
-  "unit_cost, total_cost, refund_amount, refund_quantity, is_partially_refunded, "           \
-  "is_fully_refunded, refund_reason, refunded_at, refunded_by, modifiers, notes, metadata, " \
-  "status, created_at, updated_at"
-
-#define KORVEL_QUALIFIED_ORDER_ITEM_COLUMNS                                                \
-  "oi.id, oi.order_id, oi.product_id, oi.product_variant_id, oi.quantity, oi.unit_price, " \
-  "oi.total_price, oi.unit_cost, oi.total_cost, oi.refund_amount, oi.refund_quantity, "    \
-  "oi.is_partially_refunded, oi.is_fully_refunded, oi.refund_reason, oi.refunded_at, "     \
-  "oi.refunded_by, oi.modifiers, oi.notes, oi.metadata, oi.status, oi.created_at, "        \
-  "oi.updated_at"
+const std::string kOrderColumns = db::ColumnList<entities::Order>();
+const std::string kItemColumns = db::ColumnList<entities::OrderItem>();
 
 // Optional filters are written as "parameter is null or condition", so one fixed statement
 // serves every combination of them. $1 is the caller's organization and always applies.
@@ -51,43 +36,32 @@ namespace {
   " AND ($12::timestamptz IS NULL OR created_at <= $12::timestamptz)" \
   " AND ($13::text IS NULL OR order_number ILIKE $13::text)"
 
-constexpr db::Statement kInsertOrder{
-    "orders_insert",
-    "INSERT INTO orders (" KORVEL_ORDER_COLUMNS
-    ") VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, "
-    "$19, $20, $21, $22, $23, $24, COALESCE($25::jsonb, '{}'::jsonb), $26, $27) "
-    "RETURNING " KORVEL_ORDER_COLUMNS};
+const db::ComposedStatement kInsertOrder{"orders_insert", db::InsertSql<entities::Order>()};
 
-constexpr db::Statement kSelectOrderByID{
+const db::ComposedStatement kSelectOrderByID{
     "orders_select_by_id",
-    "SELECT " KORVEL_ORDER_COLUMNS " FROM orders WHERE id = $1 AND organization_id = $2 LIMIT 1"};
+    "SELECT " + kOrderColumns + " FROM orders WHERE id = $1 AND organization_id = $2 LIMIT 1"};
 
-constexpr db::Statement kSelectOrderForUpdate{
-    "orders_select_for_update", "SELECT " KORVEL_ORDER_COLUMNS
-                                " FROM orders WHERE id = $1 AND organization_id = $2 FOR UPDATE"};
+const db::ComposedStatement kSelectOrderForUpdate{
+    "orders_select_for_update",
+    "SELECT " + kOrderColumns + " FROM orders WHERE id = $1 AND organization_id = $2 FOR UPDATE"};
 
-constexpr db::Statement kSelectOrderForUpdateInAnyOrganization{
+const db::ComposedStatement kSelectOrderForUpdateInAnyOrganization{
     "orders_select_for_update_any_organization",
-    "SELECT " KORVEL_ORDER_COLUMNS " FROM orders WHERE id = $1 FOR UPDATE"};
+    "SELECT " + kOrderColumns + " FROM orders WHERE id = $1 FOR UPDATE"};
 
-constexpr db::Statement kSelectOrderByNumber{
+const db::ComposedStatement kSelectOrderByNumber{
     "orders_select_by_number",
-    "SELECT " KORVEL_ORDER_COLUMNS
-    " FROM orders WHERE order_number = $1 AND organization_id = $2 ORDER BY id LIMIT 1"};
+    "SELECT " + kOrderColumns +
+        " FROM orders WHERE order_number = $1 AND organization_id = $2 ORDER BY id LIMIT 1"};
 
 constexpr db::Statement kCountOrdersByNumber{
     "orders_count_by_number",
     "SELECT count(*) FROM orders WHERE order_number = $1 AND organization_id = $2"};
 
-constexpr db::Statement kUpdateOrder{
-    "orders_update",
-    "UPDATE orders SET outlet_id = $3, user_id = $4, customer_id = $5, order_number = $6, "
-    "table_number = $7, order_type = $8, status = $9, subtotal = $10, tax_amount = $11, "
-    "discount_amount = $12, total_amount = $13, total_cost = $14, payment_status = $15, "
-    "refund_amount = $16, is_void = $17, is_refund = $18, void_reason = $19, voided_at = $20, "
-    "voided_by = $21, refund_reason = $22, refunded_at = $23, refunded_by = $24, "
-    "metadata = $25::jsonb, created_at = $26, updated_at = $27 "
-    "WHERE id = $1 AND organization_id = $2"};
+// $2 is the organization column: the save finds no row when the order belongs to another one.
+const db::ComposedStatement kUpdateOrder{
+    "orders_update", db::UpdateSql<entities::Order>() + " AND organization_id = $2"};
 
 constexpr db::Statement kDeleteOrder{"orders_delete",
                                      "DELETE FROM orders WHERE id = $1 AND organization_id = $2"};
@@ -105,9 +79,10 @@ constexpr db::Statement kCountOrders{"orders_count",
                                      "SELECT count(*) FROM orders" KORVEL_ORDER_LIST_WHERE};
 
 // id breaks ties between orders of one instant, so that pages do not overlap.
-constexpr db::Statement kListOrders{
-    "orders_list", "SELECT " KORVEL_ORDER_COLUMNS " FROM orders" KORVEL_ORDER_LIST_WHERE
-                   " ORDER BY created_at DESC, id DESC LIMIT $14 OFFSET $15"};
+const db::ComposedStatement kListOrders{
+    "orders_list", "SELECT " + kOrderColumns +
+                       " FROM orders" KORVEL_ORDER_LIST_WHERE
+                       " ORDER BY created_at DESC, id DESC LIMIT $14 OFFSET $15"};
 
 // One atomic step per counter row: the first call of a month creates the row with 1, every
 // later call increments it under the row lock the upsert takes; a call that races the creation
@@ -120,53 +95,46 @@ constexpr db::Statement kNextOrderSequence{
     "sequence_number = order_sequences.sequence_number + 1, updated_at = EXCLUDED.updated_at "
     "RETURNING sequence_number"};
 
-constexpr db::Statement kInsertOrderItem{
-    "order_items_insert",
-    "INSERT INTO order_items (" KORVEL_ORDER_ITEM_COLUMNS
-    ") VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, "
-    "COALESCE($17::jsonb, '[]'::jsonb), $18, COALESCE($19::jsonb, '{}'::jsonb), $20, $21, $22) "
-    "RETURNING " KORVEL_ORDER_ITEM_COLUMNS};
+const db::ComposedStatement kInsertOrderItem{"order_items_insert",
+                                             db::InsertSql<entities::OrderItem>()};
 
 // All lines of one request in one statement: the rows travel as one JSON array, a key left out
-// of an element is SQL null there.
-constexpr db::Statement kInsertOrderItems{
+// of an element is SQL null there. The select list follows the table's column order.
+const db::ComposedStatement kInsertOrderItems{
     "order_items_insert_many",
-    "INSERT INTO order_items (" KORVEL_ORDER_ITEM_COLUMNS
-    ") SELECT id, order_id, product_id, product_variant_id, quantity, unit_price, total_price, "
-    "unit_cost, total_cost, refund_amount, refund_quantity, is_partially_refunded, "
-    "is_fully_refunded, refund_reason, refunded_at, refunded_by, "
-    "COALESCE(modifiers, '[]'::jsonb), notes, COALESCE(metadata, '{}'::jsonb), status, "
-    "created_at, updated_at FROM jsonb_to_recordset($1::jsonb) AS x(pos bigint, id uuid, "
-    "order_id uuid, product_id uuid, product_variant_id uuid, quantity bigint, "
-    "unit_price numeric, total_price numeric, unit_cost numeric, total_cost numeric, "
-    "refund_amount numeric, refund_quantity bigint, is_partially_refunded boolean, "
-    "is_fully_refunded boolean, refund_reason text, refunded_at timestamptz, refunded_by uuid, "
-    "modifiers jsonb, notes text, metadata jsonb, status text, created_at timestamptz, "
-    "updated_at timestamptz) ORDER BY pos "
-    "RETURNING " KORVEL_ORDER_ITEM_COLUMNS};
+    "INSERT INTO order_items (" + kItemColumns +
+        ") SELECT id, order_id, product_id, product_variant_id, quantity, unit_price, "
+        "total_price, unit_cost, total_cost, refund_amount, refund_quantity, "
+        "is_partially_refunded, is_fully_refunded, refund_reason, refunded_at, refunded_by, "
+        "COALESCE(modifiers, '[]'::jsonb), notes, COALESCE(metadata, '{}'::jsonb), status, "
+        "created_at, updated_at FROM jsonb_to_recordset($1::jsonb) AS x(pos bigint, id uuid, "
+        "order_id uuid, product_id uuid, product_variant_id uuid, quantity bigint, "
+        "unit_price numeric, total_price numeric, unit_cost numeric, total_cost numeric, "
+        "refund_amount numeric, refund_quantity bigint, is_partially_refunded boolean, "
+        "is_fully_refunded boolean, refund_reason text, refunded_at timestamptz, "
+        "refunded_by uuid, modifiers jsonb, notes text, metadata jsonb, status text, "
+        "created_at timestamptz, updated_at timestamptz) ORDER BY pos RETURNING " +
+        kItemColumns};
 
-constexpr db::Statement kSelectOrderItemByID{
-    "order_items_select_by_id", "SELECT " KORVEL_QUALIFIED_ORDER_ITEM_COLUMNS
-                                " FROM order_items oi JOIN orders o ON o.id = oi.order_id"
-                                " WHERE oi.id = $1 AND o.organization_id = $2 LIMIT 1"};
+// Items have no organization of their own: theirs is their order's.
+const db::ComposedStatement kSelectOrderItemByID{
+    "order_items_select_by_id",
+    "SELECT " + kItemColumns +
+        " FROM order_items WHERE id = $1 AND EXISTS (SELECT 1 FROM orders o"
+        " WHERE o.id = order_items.order_id AND o.organization_id = $2) LIMIT 1"};
 
-constexpr db::Statement kSelectOrderItemsByOrder{
-    "order_items_select_by_order", "SELECT " KORVEL_QUALIFIED_ORDER_ITEM_COLUMNS
-                                   " FROM order_items oi JOIN orders o ON o.id = oi.order_id"
-                                   " WHERE oi.order_id = $1 AND o.organization_id = $2"};
+const db::ComposedStatement kSelectOrderItemsByOrder{
+    "order_items_select_by_order",
+    "SELECT " + kItemColumns +
+        " FROM order_items WHERE order_id = $1 AND EXISTS (SELECT 1 FROM orders o"
+        " WHERE o.id = order_items.order_id AND o.organization_id = $2)"};
 
-constexpr db::Statement kSelectOrderItemsByOrders{
+const db::ComposedStatement kSelectOrderItemsByOrders{
     "order_items_select_by_orders",
-    "SELECT " KORVEL_ORDER_ITEM_COLUMNS " FROM order_items WHERE order_id = ANY($1::uuid[])"};
+    "SELECT " + kItemColumns + " FROM order_items WHERE order_id = ANY($1::uuid[])"};
 
-constexpr db::Statement kUpdateOrderItem{
-    "order_items_update",
-    "UPDATE order_items SET order_id = $2, product_id = $3, product_variant_id = $4, "
-    "quantity = $5, unit_price = $6, total_price = $7, unit_cost = $8, total_cost = $9, "
-    "refund_amount = $10, refund_quantity = $11, is_partially_refunded = $12, "
-    "is_fully_refunded = $13, refund_reason = $14, refunded_at = $15, refunded_by = $16, "
-    "modifiers = $17::jsonb, notes = $18, metadata = $19::jsonb, status = $20, "
-    "created_at = $21, updated_at = $22 WHERE id = $1"};
+const db::ComposedStatement kUpdateOrderItem{"order_items_update",
+                                             db::UpdateSql<entities::OrderItem>()};
 
 constexpr db::Statement kDeleteOrderItem{"order_items_delete",
                                          "DELETE FROM order_items WHERE id = $1"};
@@ -176,60 +144,10 @@ constexpr db::Statement kUpdateOrderItemStatus{
     "UPDATE order_items SET status = $2, updated_at = $3 WHERE id = $1"};
 
 #undef KORVEL_ORDER_LIST_WHERE
-#undef KORVEL_QUALIFIED_ORDER_ITEM_COLUMNS
-#undef KORVEL_ORDER_ITEM_COLUMNS
-#undef KORVEL_ORDER_COLUMNS
 
-template <class Record>
-Result<std::vector<Record>> ReadRows(const pqxx::result& rows) {
-  std::vector<Record> out;
-  out.reserve(rows.size());
-  for (const auto& row : rows) {
-    auto record = Record::FromRow(row);
-    if (!record) return Fail(record.error());
-    out.push_back(std::move(*record));
-  }
-  return out;
-}
-
-Result<entities::Order> QueryOrder(db::Executor& ex, const db::Statement& stmt,
-                                   const db::Params& params) {
-  auto row = ex.QueryOne(stmt, params);
-  if (!row) return Fail(row.error());
-  return entities::Order::FromRow(*row);
-}
-
-// The columns after id and organization_id, in table order, shared by insert and update.
-void AddOrderColumns(db::Params& p, const entities::Order& o) {
-  p.Add(o.outlet_id)
-      .Add(o.user_id)
-      .Add(o.customer_id)
-      .Add(o.order_number)
-      .Add(o.table_number)
-      .Add(o.order_type)
-      .Add(o.status)
-      .Add(o.subtotal)
-      .Add(o.tax_amount)
-      .Add(o.discount_amount)
-      .Add(o.total_amount)
-      .Add(o.total_cost)
-      .Add(o.payment_status)
-      .Add(o.refund_amount)
-      .Add(o.is_void)
-      .Add(o.is_refund)
-      .Add(o.void_reason)
-      .Add(o.voided_at)
-      .Add(o.voided_by)
-      .Add(o.refund_reason)
-      .Add(o.refunded_at)
-      .Add(o.refunded_by);
-}
-
-db::Params ItemParams(const entities::OrderItem& i) {
-  return db::Params::Of(i.id, i.order_id, i.product_id, i.product_variant_id, i.quantity,
-                        i.unit_price, i.total_price, i.unit_cost, i.total_cost, i.refund_amount,
-                        i.refund_quantity, i.is_partially_refunded, i.is_fully_refunded,
-                        i.refund_reason, i.refunded_at, i.refunded_by);
+template <class Stmt>
+Result<entities::Order> QueryOrder(db::Executor& ex, const Stmt& stmt, const db::Params& params) {
+  return db::ReadOne<entities::Order>(ex.QueryOne(stmt, params));
 }
 
 // One element of the multi-row insert; absent values are left out and read as SQL null.
@@ -314,7 +232,7 @@ Status AttachOrderRelations(db::Executor& ex, std::vector<entities::Order>& orde
 
   auto item_rows = ex.Exec(kSelectOrderItemsByOrders, db::Params::Of(order_ids));
   if (!item_rows) return Fail(item_rows.error());
-  auto items = ReadRows<entities::OrderItem>(*item_rows);
+  auto items = db::ReadRows<entities::OrderItem>(*item_rows);
   if (!items) return Fail(items.error());
   if (auto attached = AttachItemRelations(ex, *items); !attached) return attached;
 
@@ -416,11 +334,7 @@ std::string FormatOrderNumber(int year, int month, int64_t sequence) {
 Status OrderRepositoryImpl::Create(db::Executor& ex, entities::Order& order) const {
   order.BeforeCreate();
   order.ApplyInsertDefaults();
-  db::Params p;
-  p.Add(order.id).Add(order.organization_id);
-  AddOrderColumns(p, order);
-  p.Add(order.metadata.ToParam()).Add(order.created_at).Add(order.updated_at);
-  auto stored = QueryOrder(ex, kInsertOrder, p);
+  auto stored = QueryOrder(ex, kInsertOrder, db::InsertParams(order));
   if (!stored) return Fail(stored.error());
   order = std::move(*stored);
   return {};
@@ -455,11 +369,7 @@ Result<entities::Order> OrderRepositoryImpl::GetWithRelations(
 
 Status OrderRepositoryImpl::Update(db::Executor& ex, entities::Order& order) const {
   order.updated_at = util::Now();
-  db::Params p;
-  p.Add(order.id).Add(order.organization_id);
-  AddOrderColumns(p, order);
-  p.Add(order.metadata.ToJson()).Add(order.created_at).Add(order.updated_at);
-  return DoneOne(ex.ExecAffected(kUpdateOrder, p));
+  return DoneOne(ex.ExecAffected(kUpdateOrder, db::UpdateParams(order)));
 }
 
 Status OrderRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id,
@@ -478,7 +388,7 @@ Result<OrderPage> OrderRepositoryImpl::List(db::Executor& ex, const OrderListFil
   params.Add(limit).Add(offset);
   auto rows = ex.Exec(kListOrders, params);
   if (!rows) return Fail(rows.error());
-  auto orders = ReadRows<entities::Order>(*rows);
+  auto orders = db::ReadRows<entities::Order>(*rows);
   if (!orders) return Fail(orders.error());
   if (auto attached = AttachOrderRelations(ex, *orders, false); !attached) {
     return Fail(attached.error());
@@ -533,16 +443,8 @@ Status OrderRepositoryImpl::UpdatePaymentStatus(db::Executor& ex, const util::Uu
 Status OrderItemRepositoryImpl::Create(db::Executor& ex, entities::OrderItem& item) const {
   item.BeforeCreate();
   item.ApplyInsertDefaults();
-  db::Params p = ItemParams(item);
-  p.Add(item.modifiers.ToParam())
-      .Add(item.notes)
-      .Add(item.metadata.ToParam())
-      .Add(item.status)
-      .Add(item.created_at)
-      .Add(item.updated_at);
-  auto row = ex.QueryOne(kInsertOrderItem, p);
-  if (!row) return Fail(row.error());
-  auto stored = entities::OrderItem::FromRow(*row);
+  auto stored =
+      db::ReadOne<entities::OrderItem>(ex.QueryOne(kInsertOrderItem, db::InsertParams(item)));
   if (!stored) return Fail(stored.error());
   item = std::move(*stored);
   return {};
@@ -559,7 +461,7 @@ Status OrderItemRepositoryImpl::CreateMany(db::Executor& ex,
   }
   auto result = ex.Exec(kInsertOrderItems, db::Params::Of(rows));
   if (!result) return Fail(result.error());
-  auto stored = ReadRows<entities::OrderItem>(*result);
+  auto stored = db::ReadRows<entities::OrderItem>(*result);
   if (!stored) return Fail(stored.error());
   // RETURNING makes no promise about row order: match the stored rows by id.
   std::unordered_map<util::Uuid, entities::OrderItem*> by_id;
@@ -572,16 +474,15 @@ Status OrderItemRepositoryImpl::CreateMany(db::Executor& ex,
 
 Result<entities::OrderItem> OrderItemRepositoryImpl::GetByID(
     db::Executor& ex, const util::Uuid& id, const util::Uuid& organization_id) const {
-  auto row = ex.QueryOne(kSelectOrderItemByID, db::Params::Of(id, organization_id));
-  if (!row) return Fail(row.error());
-  return entities::OrderItem::FromRow(*row);
+  return db::ReadOne<entities::OrderItem>(
+      ex.QueryOne(kSelectOrderItemByID, db::Params::Of(id, organization_id)));
 }
 
 Result<std::vector<entities::OrderItem>> OrderItemRepositoryImpl::GetByOrderID(
     db::Executor& ex, const util::Uuid& order_id, const util::Uuid& organization_id) const {
   auto rows = ex.Exec(kSelectOrderItemsByOrder, db::Params::Of(order_id, organization_id));
   if (!rows) return Fail(rows.error());
-  auto items = ReadRows<entities::OrderItem>(*rows);
+  auto items = db::ReadRows<entities::OrderItem>(*rows);
   if (!items) return items;
   if (auto attached = AttachItemRelations(ex, *items); !attached) return Fail(attached.error());
   return items;
@@ -592,19 +493,12 @@ Result<std::vector<entities::OrderItem>> OrderItemRepositoryImpl::GetByOrderIDs(
   if (order_ids.empty()) return std::vector<entities::OrderItem>{};
   auto rows = ex.Exec(kSelectOrderItemsByOrders, db::Params::Of(order_ids));
   if (!rows) return Fail(rows.error());
-  return ReadRows<entities::OrderItem>(*rows);
+  return db::ReadRows<entities::OrderItem>(*rows);
 }
 
 Status OrderItemRepositoryImpl::Update(db::Executor& ex, entities::OrderItem& item) const {
   item.updated_at = util::Now();
-  db::Params p = ItemParams(item);
-  p.Add(item.modifiers.ToJson())
-      .Add(item.notes)
-      .Add(item.metadata.ToJson())
-      .Add(item.status)
-      .Add(item.created_at)
-      .Add(item.updated_at);
-  return DoneOne(ex.ExecAffected(kUpdateOrderItem, p));
+  return DoneOne(ex.ExecAffected(kUpdateOrderItem, db::UpdateParams(item)));
 }
 
 Status OrderItemRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) const {

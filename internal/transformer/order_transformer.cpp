@@ -38,6 +38,17 @@ std::optional<util::Time> DateOrNone(const std::optional<std::string>& text) {
   return *day;
 }
 
+// Replies leave out empty texts and objects: they are passed on as absent.
+std::optional<std::string> Shown(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return std::nullopt;
+  return text;
+}
+
+std::optional<nlohmann::json> Shown(const std::optional<nlohmann::json>& value) {
+  if (!value || value->is_null() || (value->is_object() && value->empty())) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 models::CreateOrderRequest CreateOrderRequestToModel(const contract::CreateOrderRequest& r,
@@ -87,13 +98,13 @@ contract::OrderItemResponse OrderItemModelToContract(const models::OrderItemResp
   out.product_id = r.product_id;
   out.product_name = r.product_name;
   out.product_variant_id = r.product_variant_id;
-  out.product_variant_name = r.product_variant_name;
+  out.product_variant_name = Shown(r.product_variant_name);
   out.quantity = r.quantity;
   out.unit_price = r.unit_price;
   out.total_price = r.total_price;
-  out.modifiers = r.modifiers;
-  out.notes = r.notes;
-  out.metadata = r.metadata;
+  out.modifiers = r.modifiers && !r.modifiers->is_null() ? r.modifiers : std::nullopt;
+  out.notes = Shown(r.notes);
+  out.metadata = Shown(r.metadata);
   out.status = r.status;
   out.created_at = r.created_at;
   out.updated_at = r.updated_at;
@@ -114,7 +125,7 @@ contract::OrderResponse OrderModelToContract(const models::OrderResponse& r) {
   out.discount_amount = r.discount_amount;
   out.total_amount = r.total_amount;
   out.notes = r.notes;
-  out.metadata = r.metadata;
+  out.metadata = Shown(r.metadata);
   out.created_at = r.created_at;
   out.updated_at = r.updated_at;
   out.order_items.reserve(r.order_items.size());
@@ -129,15 +140,15 @@ contract::PaymentResponse PaymentModelToContract(const models::PaymentResponse& 
   out.payment_method_id = r.payment_method_id;
   out.amount = r.amount;
   out.status = r.status;
-  out.transaction_id = r.transaction_id;
+  out.transaction_id = Shown(r.transaction_id);
   out.split_number = r.split_number;
   out.split_total = r.split_total;
-  out.split_description = r.split_description;
+  out.split_description = Shown(r.split_description);
   out.refund_amount = r.refund_amount;
-  out.refund_reason = r.refund_reason;
+  out.refund_reason = Shown(r.refund_reason);
   out.refunded_at = r.refunded_at;
   out.refunded_by = r.refunded_by;
-  out.metadata = r.metadata;
+  out.metadata = Shown(r.metadata);
   out.created_at = r.created_at;
   out.updated_at = r.updated_at;
   out.payment_order_items = r.payment_order_items;
