@@ -40,7 +40,7 @@ Status App::Initialize(const config::Config& cfg) {
   repositories_->outlet_setting = std::make_unique<repository::OutletSettingRepositoryImpl>(db_);
   repositories_->order_settlement = std::make_unique<repository::OrderSettlementRepositoryImpl>();
   repositories_->payment = std::make_unique<repository::PaymentRepositoryImpl>(
-      *repositories_->order_settlement, *repositories_->inventory,
+      *repositories_->order, *repositories_->order_settlement, *repositories_->inventory,
       *repositories_->inventory_movement);
   repositories_->idempotency = std::make_unique<repository::IdempotencyRepositoryImpl>();
 
@@ -71,8 +71,8 @@ Status App::Initialize(const config::Config& cfg) {
       *repositories_->order, *repositories_->order_item, *repositories_->product,
       *repositories_->product_variant, *repositories_->outlet, *repositories_->customer, db_);
   processors_->settlement = std::make_unique<processor::SettlementProcessorImpl>(
-      *repositories_->payment, *repositories_->order_settlement, *repositories_->payment_method,
-      *repositories_->outlet, db_);
+      *repositories_->payment, *repositories_->order, *repositories_->order_settlement,
+      *repositories_->payment_method, *repositories_->outlet, db_);
 
   services_ = std::make_unique<Services>();
   services_->auth =

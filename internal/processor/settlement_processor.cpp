@@ -22,10 +22,9 @@ Status Complete(db::Executor& tx, const TxHook* hook, const models::PaymentRespo
   return RunComplete(tx, hook, payment);
 }
 
-Result<entities::Order> FindOrder(const repository::OrderSettlementRepository& orders,
-                                  db::Executor& tx, const util::Uuid& id,
-                                  const util::Uuid& organization_id) {
-  auto order = orders.GetForUpdate(tx, id, organization_id);
+Result<entities::Order> FindOrder(const repository::OrderRepository& orders, db::Executor& tx,
+                                  const util::Uuid& id, const util::Uuid& organization_id) {
+  auto order = orders.GetByIDForUpdate(tx, id, organization_id);
   if (!order) return Fail(Wrap("order not found", order.error()));
   return order;
 }
@@ -58,7 +57,7 @@ Result<models::PaymentResponse> SettlementProcessorImpl::CreatePayment(
 
   return db_.InTransaction([&](db::Tx& tx) -> Result<models::PaymentResponse> {
     if (auto s = Claim(tx, hook); !s) return Fail(s.error());
-    auto order = FindOrder(orders_, tx, req.order_id, organization_id);
+    auto order = FindOrder(order_records_, tx, req.order_id, organization_id);
     if (!order) return Fail(order.error());
     if (order->is_void) return Fail("cannot process payment for voided order");
     if (order->payment_status == kCompleted) return Fail("order is already fully paid");
@@ -91,7 +90,7 @@ Status SettlementProcessorImpl::RefundPayment(const util::Uuid& payment_id, doub
     // The order first, then the payment: the order lock keeps this refund apart from every
     // other change of the order (and from refunds of its other payments, which share its
     // lines' stock), the payment lock from a second refund of the same payment.
-    auto order = orders_.GetForUpdate(tx, found->order_id, organization_id);
+    auto order = order_records_.GetByIDForUpdate(tx, found->order_id, organization_id);
     if (!order) return Fail(Wrap("payment not found", order.error()));
     auto payment = payments_.GetForUpdate(tx, payment_id);
     if (!payment) return Fail(Wrap("payment not found", payment.error()));
@@ -114,7 +113,7 @@ Status SettlementProcessorImpl::VoidOrder(const models::VoidOrderRequest& req,
                                           const TxHook* hook) const {
   return db_.InTransaction([&](db::Tx& tx) -> Status {
     if (auto s = Claim(tx, hook); !s) return s;
-    auto order = FindOrder(orders_, tx, req.order_id, organization_id);
+    auto order = FindOrder(order_records_, tx, req.order_id, organization_id);
     if (!order) return Fail(order.error());
     if (order->is_void) return Fail("order is already voided");
     if (order->payment_status == kCompleted) return Fail("cannot void fully paid order");
@@ -187,7 +186,7 @@ Status SettlementProcessorImpl::RefundOrder(const util::Uuid& order_id,
                                             const TxHook* hook) const {
   return db_.InTransaction([&](db::Tx& tx) -> Status {
     if (auto s = Claim(tx, hook); !s) return s;
-    auto order = FindOrder(orders_, tx, order_id, organization_id);
+    auto order = FindOrder(order_records_, tx, order_id, organization_id);
     if (!order) return Fail(order.error());
     if (order->is_refund) return Fail("order is already refunded");
     if (order->payment_status != kCompleted) return Fail("order is not paid, cannot refund");

@@ -7,6 +7,7 @@
 #include "internal/models/order.h"
 #include "internal/models/settlement.h"
 #include "internal/processor/tx_hook.h"
+#include "internal/repository/order_repository.h"
 #include "internal/repository/order_settlement_repository.h"
 #include "internal/repository/outlet_repository.h"
 #include "internal/repository/payment_method_repository.h"
@@ -44,10 +45,16 @@ class SettlementProcessor {
 class SettlementProcessorImpl final : public SettlementProcessor {
  public:
   SettlementProcessorImpl(const repository::PaymentRepository& payments,
+                          const repository::OrderRepository& order_records,
                           const repository::OrderSettlementRepository& orders,
                           const repository::PaymentMethodRepository& methods,
                           const repository::OutletRepository& outlets, db::Database& database)
-      : payments_(payments), orders_(orders), methods_(methods), outlets_(outlets), db_(database) {}
+      : payments_(payments),
+        order_records_(order_records),
+        orders_(orders),
+        methods_(methods),
+        outlets_(outlets),
+        db_(database) {}
 
   Result<models::PaymentResponse> CreatePayment(const models::CreatePaymentRequest& req,
                                                 const util::Uuid& organization_id,
@@ -66,6 +73,7 @@ class SettlementProcessorImpl final : public SettlementProcessor {
                    const models::VoidOrderRequest& req, const util::Uuid& user_id) const;
 
   const repository::PaymentRepository& payments_;
+  const repository::OrderRepository& order_records_;
   const repository::OrderSettlementRepository& orders_;
   const repository::PaymentMethodRepository& methods_;
   const repository::OutletRepository& outlets_;

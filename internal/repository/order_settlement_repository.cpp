@@ -8,15 +8,6 @@ namespace korvel::repository {
 
 namespace {
 
-constexpr db::Statement kSelectOrderForUpdate{
-    "settlement_order_select_for_update",
-    "SELECT "
-    "id, organization_id, outlet_id, user_id, customer_id, order_number, table_number, "
-    "order_type, status, subtotal, tax_amount, discount_amount, total_amount, total_cost, "
-    "payment_status, refund_amount, is_void, is_refund, void_reason, voided_at, voided_by, "
-    "refund_reason, refunded_at, refunded_by, metadata, created_at, updated_at FROM orders WHERE "
-    "id = $1 AND organization_id = $2 FOR UPDATE"};
-
 constexpr db::Statement kSelectOrderByID{
     "settlement_order_select_by_id",
     "SELECT "
@@ -41,14 +32,6 @@ constexpr db::Statement kSelectItemByID{
     "unit_cost, total_cost, refund_amount, refund_quantity, is_partially_refunded, "
     "is_fully_refunded, refund_reason, refunded_at, refunded_by, modifiers, notes, metadata, "
     "status, created_at, updated_at FROM order_items WHERE id = $1 LIMIT 1"};
-
-constexpr db::Statement kUpdateOrderPaymentStatus{
-    "settlement_order_update_payment_status",
-    "UPDATE orders SET payment_status = $2, updated_at = $3 WHERE id = $1"};
-
-constexpr db::Statement kUpdateOrderStatus{
-    "settlement_order_update_status",
-    "UPDATE orders SET status = $2, updated_at = $3 WHERE id = $1"};
 
 constexpr db::Statement kAddOrderRefundAmount{
     "settlement_order_add_refund_amount",
@@ -112,11 +95,6 @@ Result<entities::Order> ReadOrder(const Result<pqxx::row>& row) {
 
 }  // namespace
 
-Result<entities::Order> OrderSettlementRepositoryImpl::GetForUpdate(
-    db::Executor& ex, const util::Uuid& id, const util::Uuid& organization_id) const {
-  return ReadOrder(ex.QueryOne(kSelectOrderForUpdate, db::Params::Of(id, organization_id)));
-}
-
 Result<entities::Order> OrderSettlementRepositoryImpl::GetByID(db::Executor& ex,
                                                                const util::Uuid& id) const {
   return ReadOrder(ex.QueryOne(kSelectOrderByID, db::Params::Of(id)));
@@ -141,16 +119,6 @@ Result<entities::OrderItem> OrderSettlementRepositoryImpl::GetItemByID(db::Execu
   auto row = ex.QueryOne(kSelectItemByID, db::Params::Of(id));
   if (!row) return Fail(row.error());
   return entities::OrderItem::FromRow(*row);
-}
-
-Status OrderSettlementRepositoryImpl::UpdatePaymentStatus(db::Executor& ex, const util::Uuid& id,
-                                                          const std::string& payment_status) const {
-  return Touch(ex, kUpdateOrderPaymentStatus, db::Params::Of(id, payment_status, util::Now()));
-}
-
-Status OrderSettlementRepositoryImpl::UpdateStatus(db::Executor& ex, const util::Uuid& id,
-                                                   const std::string& status) const {
-  return Touch(ex, kUpdateOrderStatus, db::Params::Of(id, status, util::Now()));
 }
 
 Status OrderSettlementRepositoryImpl::AddRefundAmount(db::Executor& ex, const util::Uuid& id,

@@ -11,17 +11,13 @@
 
 namespace korvel::repository {
 
-// The statements on orders and order_items that settlement runs: the order lock that
-// serialises every change of one order, status and money updates, voids and refunds. Every
+// The statements on orders and order_items that settlement runs beside OrderRepository (whose
+// locked read and status updates it uses): money updates, voids and refunds. Every
 // operation runs on the given executor, normally the caller's open transaction.
 class OrderSettlementRepository {
  public:
   virtual ~OrderSettlementRepository() = default;
 
-  // The order of the organization, locked until the transaction ends; another organization's
-  // order reads as "record not found".
-  virtual Result<entities::Order> GetForUpdate(db::Executor& ex, const util::Uuid& id,
-                                               const util::Uuid& organization_id) const = 0;
   // The order by id alone, without lock.
   virtual Result<entities::Order> GetByID(db::Executor& ex, const util::Uuid& id) const = 0;
   // The order's items without relations, in database order.
@@ -29,10 +25,6 @@ class OrderSettlementRepository {
       db::Executor& ex, const util::Uuid& order_id) const = 0;
   virtual Result<entities::OrderItem> GetItemByID(db::Executor& ex, const util::Uuid& id) const = 0;
 
-  virtual Status UpdatePaymentStatus(db::Executor& ex, const util::Uuid& id,
-                                     const std::string& payment_status) const = 0;
-  virtual Status UpdateStatus(db::Executor& ex, const util::Uuid& id,
-                              const std::string& status) const = 0;
   // refund_amount += amount, in one statement.
   virtual Status AddRefundAmount(db::Executor& ex, const util::Uuid& id, double amount) const = 0;
   // refund_amount = amount.
@@ -59,16 +51,10 @@ class OrderSettlementRepository {
 
 class OrderSettlementRepositoryImpl final : public OrderSettlementRepository {
  public:
-  Result<entities::Order> GetForUpdate(db::Executor& ex, const util::Uuid& id,
-                                       const util::Uuid& organization_id) const override;
   Result<entities::Order> GetByID(db::Executor& ex, const util::Uuid& id) const override;
   Result<std::vector<entities::OrderItem>> GetItemsByOrderID(
       db::Executor& ex, const util::Uuid& order_id) const override;
   Result<entities::OrderItem> GetItemByID(db::Executor& ex, const util::Uuid& id) const override;
-  Status UpdatePaymentStatus(db::Executor& ex, const util::Uuid& id,
-                             const std::string& payment_status) const override;
-  Status UpdateStatus(db::Executor& ex, const util::Uuid& id,
-                      const std::string& status) const override;
   Status AddRefundAmount(db::Executor& ex, const util::Uuid& id, double amount) const override;
   Status SetRefundAmount(db::Executor& ex, const util::Uuid& id, double amount) const override;
   Status UpdateTotals(db::Executor& ex, const entities::Order& order) const override;

@@ -278,16 +278,19 @@ Result<entities::Payment> PaymentRepositoryImpl::CreatePaymentWithInventoryMovem
       util::Cents(paid_so_far) + util::Cents(req.amount) >= util::Cents(order.total_amount);
   if (completes) {
     const bool first_completion = order.payment_status != kStatusCompleted;
-    if (auto s = orders_.UpdatePaymentStatus(tx, order.id, kStatusCompleted); !s) {
+    if (auto s = orders_.UpdatePaymentStatus(tx, order.id, order.organization_id, kStatusCompleted);
+        !s) {
       return Fail(Wrap("failed to update order payment status", s.error()));
     }
-    if (auto s = orders_.UpdateStatus(tx, order.id, kStatusCompleted); !s) {
+    if (auto s = orders_.UpdateStatus(tx, order.id, order.organization_id, kStatusCompleted); !s) {
       return Fail(Wrap("failed to update order status", s.error()));
     }
     if (first_completion) {
       if (auto s = TakeGoodsOutOfStock(tx, order, payment); !s) return Fail(s.error());
     }
-  } else if (auto s = orders_.UpdatePaymentStatus(tx, order.id, kPaymentStatusPartial); !s) {
+  } else if (auto s = orders_.UpdatePaymentStatus(tx, order.id, order.organization_id,
+                                                  kPaymentStatusPartial);
+             !s) {
     return Fail(Wrap("failed to update order payment status", s.error()));
   }
   return payment;
@@ -297,7 +300,7 @@ Result<entities::Payment> PaymentRepositoryImpl::CreatePaymentWithInventoryMovem
 // nothing and writes no ledger row.
 Status PaymentRepositoryImpl::TakeGoodsOutOfStock(db::Executor& tx, const entities::Order& order,
                                                   const entities::Payment& payment) const {
-  auto items = orders_.GetItemsByOrderID(tx, order.id);
+  auto items = settlement_.GetItemsByOrderID(tx, order.id);
   if (!items)
     return Fail(Wrap("failed to get order items for inventory adjustment", items.error()));
   for (const auto& item : InStockLockOrder(std::move(*items))) {
@@ -339,9 +342,9 @@ Status PaymentRepositoryImpl::RefundPaymentWithInventoryMovement(
   if (auto s = RefundPayment(tx, payment_id, amount, reason, user_id); !s) {
     return Fail(Wrap("failed to refund payment", s.error()));
   }
-  auto order = orders_.GetByID(tx, payment.order_id);
+  auto order = settlement_.GetByID(tx, payment.order_id);
   if (!order) return Fail(Wrap("failed to get order", order.error()));
-  if (auto s = orders_.AddRefundAmount(tx, order->id, amount); !s) {
+  if (auto s = settlement_.AddRefundAmount(tx, order->id, amount); !s) {
     return Fail(Wrap("failed to update order refund amount", s.error()));
   }
   return PutGoodsBack(tx, *order, amount, reason, user_id, payment);
@@ -354,7 +357,7 @@ Status PaymentRepositoryImpl::PutGoodsBack(db::Executor& tx, const entities::Ord
                                            double amount, const std::string& reason,
                                            const util::Uuid& user_id,
                                            const entities::Payment& payment) const {
-  auto items = orders_.GetItemsByOrderID(tx, order.id);
+  auto items = settlement_.GetItemsByOrderID(tx, order.id);
   if (!items)
     return Fail(Wrap("failed to get order items for inventory adjustment", items.error()));
   auto units_out = movements_.UnitsOutByOrderItem(tx, order.id);

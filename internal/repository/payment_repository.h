@@ -9,6 +9,7 @@
 #include "internal/models/settlement.h"
 #include "internal/repository/inventory_movement_repository.h"
 #include "internal/repository/inventory_repository.h"
+#include "internal/repository/order_repository.h"
 #include "internal/repository/order_settlement_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
@@ -63,10 +64,10 @@ class PaymentRepository {
 
 class PaymentRepositoryImpl final : public PaymentRepository {
  public:
-  PaymentRepositoryImpl(const OrderSettlementRepository& orders,
+  PaymentRepositoryImpl(const OrderRepository& orders, const OrderSettlementRepository& settlement,
                         const InventoryRepository& inventory,
                         const InventoryMovementRepository& movements)
-      : orders_(orders), inventory_(inventory), movements_(movements) {}
+      : orders_(orders), settlement_(settlement), inventory_(inventory), movements_(movements) {}
 
   Status Create(db::Executor& ex, entities::Payment& payment) const override;
   Result<entities::Payment> GetByID(db::Executor& ex, const util::Uuid& id,
@@ -96,7 +97,8 @@ class PaymentRepositoryImpl final : public PaymentRepository {
                       const std::string& reason, const util::Uuid& user_id,
                       const entities::Payment& payment) const;
 
-  const OrderSettlementRepository& orders_;
+  const OrderRepository& orders_;
+  const OrderSettlementRepository& settlement_;
   const InventoryRepository& inventory_;
   const InventoryMovementRepository& movements_;
 };
