@@ -9,6 +9,14 @@ namespace korvel::repository {
 
 namespace {
 
+// Sale rows carry minus the units taken out, refund rows plus the units put back.
+constexpr db::Statement kUnitsOutByOrderItem{
+    "inventory_movements_units_out_by_order_item",
+    "SELECT metadata->>'order_item_id', "
+    "COALESCE(SUM(-quantity), 0) "
+    "FROM inventory_movements WHERE order_id = $1 AND movement_type IN ('sale', 'refund') "
+    "AND metadata ? 'order_item_id' GROUP BY 1"};
+
 constexpr db::Statement kInsertMovement{
     "inventory_movements_insert",
     "INSERT INTO inventory_movements (id, organization_id, outlet_id, product_id, movement_type, "
@@ -307,6 +315,16 @@ Result<std::vector<entities::InventoryMovement>> InventoryMovementRepositoryImpl
   return ReadAll(
       db_, db_.Exec(kSelectMovementsByReference, db::Params::Of(reference_type, reference_id)),
       kProductOnly);
+}
+
+Result<std::unordered_map<std::string, int64_t>>
+InventoryMovementRepositoryImpl::UnitsOutByOrderItem(db::Executor& ex,
+                                                     const util::Uuid& order_id) const {
+  auto rows = ex.Exec(kUnitsOutByOrderItem, db::Params::Of(order_id));
+  if (!rows) return Fail(rows.error());
+  std::unordered_map<std::string, int64_t> units;
+  for (const auto& row : *rows) units[db::GetText(row[0])] = db::GetInt(row[1]);
+  return units;
 }
 
 }  // namespace korvel::repository

@@ -161,7 +161,16 @@ Router::Router(Dependencies deps) : deps_(deps) {
     analytics_ = std::make_unique<handler::AnalyticsHandler>(*deps_.analytics_service);
   }
   if (deps_.order_service != nullptr && deps_.order_validator != nullptr) {
-    order_ = std::make_unique<handler::OrderHandler>(*deps_.order_service, *deps_.order_validator);
+    order_ =
+        deps_.idempotency != nullptr
+            ? std::make_unique<handler::OrderHandler>(*deps_.order_service, *deps_.order_validator,
+                                                      *deps_.idempotency)
+            : std::make_unique<handler::OrderHandler>(*deps_.order_service, *deps_.order_validator);
+  }
+  if (deps_.settlement_service != nullptr && deps_.settlement_validator != nullptr &&
+      deps_.idempotency != nullptr) {
+    settlement_ = std::make_unique<handler::SettlementHandler>(
+        *deps_.settlement_service, *deps_.settlement_validator, *deps_.idempotency);
   }
 }
 
@@ -461,6 +470,17 @@ void Router::InstallRoutes(http::Engine& engine) const {
     orders.PUT("/:id/customer", Bind(*order_, &OrderHandler::SetOrderCustomer))
         .Doc(Staff("Attach a customer to a pending order", "SetOrderCustomerResponse",
                    "SetOrderCustomerRequest"));
+  }
+  if (settlement_ && deps_.auth != nullptr) {
+    using handler::SettlementHandler;
+    http::RouteGroup payments =
+        api.Group("/payments", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+    payments.POST("", Bind(*settlement_, &SettlementHandler::CreatePayment));
+    payments.POST("/:id/refund", Bind(*settlement_, &SettlementHandler::RefundPayment));
+    http::RouteGroup orders =
+        api.Group("/orders", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+    orders.POST("/void", Bind(*settlement_, &SettlementHandler::VoidOrder));
+    orders.POST("/:id/refund", Bind(*settlement_, &SettlementHandler::RefundOrder));
   }
   (void)api;
 }
