@@ -356,6 +356,23 @@ Json ApiSchemas() {
       Body("table_number:string status:string discount_amount:number notes:string metadata:object");
   s["SetOrderCustomerRequest"] = Body("customer_id:uuid!");
 
+  // Settlement
+  s["PaymentOrderItemResponse"] = Infer(Sample<contract::PaymentOrderItemResponse>());
+  s["PaymentResponse"] = Infer(Sample<contract::PaymentResponse>());
+  s["CreatePaymentOrderItemRequest"] = Body("order_item_id:uuid! amount:number!");
+  s["CreatePaymentRequest"] = Body(
+      "order_id:uuid! payment_method_id:uuid! amount:number! transaction_id:string "
+      "split_number:integer split_total:integer split_description:string "
+      "payment_order_items:[CreatePaymentOrderItemRequest] metadata:object");
+  s["RefundPaymentRequest"] = Body("refund_amount:number! reason:string");
+  s["VoidItemRequest"] = Body("order_item_id:uuid! quantity:integer!");
+  s["VoidOrderRequest"] =
+      Body("order_id:uuid! reason:string! type:string! items:[VoidItemRequest]");
+  s["RefundOrderItemRequest"] =
+      Body("order_item_id:uuid! refund_quantity:integer refund_amount:number reason:string");
+  s["RefundOrderRequest"] =
+      Body("reason:string refund_amount:number order_items:[RefundOrderItemRequest]");
+
   // Reports
   s["PaymentMethodAnalyticsResponse"] = Infer(Sample<contract::PaymentMethodAnalyticsResponse>());
   s["SalesAnalyticsResponse"] = Infer(Sample<contract::SalesAnalyticsResponse>());
@@ -502,59 +519,6 @@ Json Operation(const http::Route& route, const http::RouteDoc& doc) {
 
 }  // namespace
 
-const std::vector<PlannedRouteDoc>& PlannedRouteDocs() {
-  static const std::vector<PlannedRouteDoc> kPlanned = [] {
-    auto staff = [](std::string summary, http::ReplyShape shape = http::ReplyShape::kEnvelope) {
-      http::RouteDoc doc;
-      doc.summary = std::move(summary);
-      doc.roles = {"admin", "manager"};
-      doc.shape = shape;
-      return doc;
-    };
-    auto paged = [](http::RouteDoc doc, std::vector<std::string> keys) {
-      for (auto& key : keys) {
-        http::QueryParam q;
-        q.name = std::move(key);
-        if (q.name == "page" || q.name == "limit") q.type = "integer";
-        doc.query.push_back(std::move(q));
-      }
-      return doc;
-    };
-    auto upload = staff("Upload a file to the object store", http::ReplyShape::kTransformer);
-    upload.body_content_type = "multipart/form-data";
-    const std::vector<std::string> kRange{"outlet_id", "date_from", "date_to", "group_by"};
-    using S = http::ReplyShape;
-    return std::vector<PlannedRouteDoc>{
-        {"GET", "/api/v1/orders",
-         paged(staff("List orders"),
-               {"page", "limit", "status", "outlet_id", "date_from", "date_to", "search"})},
-        {"GET", "/api/v1/orders/:id", staff("Get an order with its lines")},
-        {"POST", "/api/v1/orders", staff("Open an order")},
-        {"POST", "/api/v1/orders/:id/add-items", staff("Add lines to an open order")},
-        {"PUT", "/api/v1/orders/:id", staff("Update an order")},
-        {"PUT", "/api/v1/orders/:id/customer", staff("Attach a customer to an order")},
-        {"POST", "/api/v1/orders/void", staff("Void an order or some of its lines")},
-        {"POST", "/api/v1/orders/:id/refund", staff("Refund an order")},
-        {"POST", "/api/v1/payments", staff("Pay an order, in full or split over its lines")},
-        {"POST", "/api/v1/payments/:id/refund", staff("Refund a payment")},
-        {"POST", "/api/v1/files/upload", upload},
-        {"GET", "/api/v1/files/organization",
-         paged(staff("Files of the organization", S::kTransformer), {"page", "limit"})},
-        {"GET", "/api/v1/files/user",
-         paged(staff("Files of the signed-in user", S::kTransformer), {"page", "limit"})},
-        {"GET", "/api/v1/files/:id", staff("Get a file record", S::kTransformer)},
-        {"PUT", "/api/v1/files/:id", staff("Update a file record", S::kTransformer)},
-        {"GET", "/api/v1/analytics/sales", paged(staff("Sales over time"), kRange)},
-        {"GET", "/api/v1/analytics/products", paged(staff("Product performance"), kRange)},
-        {"GET", "/api/v1/analytics/payment-methods",
-         paged(staff("Takings by payment method"), kRange)},
-        {"GET", "/api/v1/analytics/dashboard", paged(staff("Dashboard figures"), kRange)},
-        {"GET", "/api/v1/analytics/profit-loss", paged(staff("Profit-and-loss statement"), kRange)},
-    };
-  }();
-  return kPlanned;
-}
-
 Json BuildApiDocument(const http::Engine& engine) {
   Json doc = Json::object();
   doc["openapi"] = "3.1.0";
@@ -566,14 +530,8 @@ Json BuildApiDocument(const http::Engine& engine) {
        "organization. Lists take page (from 1) and limit (at most 100)."}};
   Json paths = Json::object();
   for (const http::Route* route : engine.Routes()) {
-    const http::RouteDoc* entry = route->doc ? &*route->doc : nullptr;
-    for (const auto& planned : PlannedRouteDocs()) {
-      if (entry == nullptr && planned.method == route->method &&
-          planned.pattern == route->pattern) {
-        entry = &planned.doc;
-      }
-    }
-    if (entry == nullptr) continue;
+    if (!route->doc) continue;
+    const http::RouteDoc* entry = &*route->doc;
     std::string method = route->method;
     std::transform(method.begin(), method.end(), method.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

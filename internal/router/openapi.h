@@ -9,18 +9,8 @@
 
 namespace korvel::router {
 
-// The OpenAPI 3.1 document of every route of `engine` that carries an entry (RouteRef::Doc) or
-// has one in PlannedRouteDocs.
+// The OpenAPI 3.1 document of every route of `engine` that carries an entry (RouteRef::Doc).
 contract::Json BuildApiDocument(const http::Engine& engine);
-
-// Entries prepared for routes that are not served yet. They enter the document only once a
-// route with the same method and pattern is registered (and carries no entry of its own).
-struct PlannedRouteDoc {
-  std::string method;
-  std::string pattern;
-  http::RouteDoc doc;
-};
-const std::vector<PlannedRouteDoc>& PlannedRouteDocs();
 
 // "/api/v1/users/:id" -> "/api/v1/users/{id}".
 std::string OpenApiPath(std::string_view pattern);

@@ -88,6 +88,11 @@ RouteDoc Raw(std::string summary, std::string reply,
   return doc;
 }
 
+// The reply is {success, message, data} instead of the envelope.
+RouteDoc Transformer(RouteDoc doc) {
+  doc.shape = ReplyShape::kTransformer;
+  return doc;
+}
 // The body is a multipart form instead of JSON.
 RouteDoc Upload(RouteDoc doc) {
   doc.body_content_type = "multipart/form-data";
@@ -416,18 +421,18 @@ void Router::InstallRoutes(http::Engine& engine) const {
     http::RouteGroup files =
         api.Group("/files", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
     files.GET("/organization", Bind(*file_, &FileHandler::GetFilesByOrganization))
-        .Doc(Staff("The organization's files", "ListFilesResponse", "",
-                   Query("page:integer limit:integer file_type is_public:boolean")));
+        .Doc(Transformer(Staff("The organization's files", "ListFilesResponse", "",
+                               Query("page:integer limit:integer file_type is_public:boolean"))));
     files.GET("/user", Bind(*file_, &FileHandler::GetFilesByUser))
-        .Doc(Staff("The caller's own files", "ListFilesResponse", "",
-                   Query("page:integer limit:integer file_type is_public:boolean")));
+        .Doc(Transformer(Staff("The caller's own files", "ListFilesResponse", "",
+                               Query("page:integer limit:integer file_type is_public:boolean"))));
     files.Handle("POST", "/upload", Bind(*file_, &FileHandler::UploadFile), kUploadBodyLimit)
-        .Doc(Upload(Staff("Upload a file (at most 10 MiB) to the object store", "FileResponse",
-                          "UploadFileForm")));
+        .Doc(Transformer(Upload(Staff("Upload a file (at most 10 MiB) to the object store",
+                                      "FileResponse", "UploadFileForm"))));
     files.GET("/:id", Bind(*file_, &FileHandler::GetFileByID))
-        .Doc(Staff("Get a file record", "FileResponse"));
+        .Doc(Transformer(Staff("Get a file record", "FileResponse")));
     files.PUT("/:id", Bind(*file_, &FileHandler::UpdateFile))
-        .Doc(Staff("Update a file record", "FileResponse", "UpdateFileRequest"));
+        .Doc(Transformer(Staff("Update a file record", "FileResponse", "UpdateFileRequest")));
   }
 
   if (analytics_ && deps_.auth != nullptr) {
@@ -475,12 +480,17 @@ void Router::InstallRoutes(http::Engine& engine) const {
     using handler::SettlementHandler;
     http::RouteGroup payments =
         api.Group("/payments", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
-    payments.POST("", Bind(*settlement_, &SettlementHandler::CreatePayment));
-    payments.POST("/:id/refund", Bind(*settlement_, &SettlementHandler::RefundPayment));
+    payments.POST("", Bind(*settlement_, &SettlementHandler::CreatePayment))
+        .Doc(Staff("Pay an order, in full or split over its lines", "PaymentResponse",
+                   "CreatePaymentRequest"));
+    payments.POST("/:id/refund", Bind(*settlement_, &SettlementHandler::RefundPayment))
+        .Doc(Staff("Refund a payment", "PaymentResponse", "RefundPaymentRequest"));
     http::RouteGroup orders =
         api.Group("/orders", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
-    orders.POST("/void", Bind(*settlement_, &SettlementHandler::VoidOrder));
-    orders.POST("/:id/refund", Bind(*settlement_, &SettlementHandler::RefundOrder));
+    orders.POST("/void", Bind(*settlement_, &SettlementHandler::VoidOrder))
+        .Doc(Staff("Void an order or some of its lines", "MessageData", "VoidOrderRequest"));
+    orders.POST("/:id/refund", Bind(*settlement_, &SettlementHandler::RefundOrder))
+        .Doc(Staff("Refund an order by amount or by lines", "", "RefundOrderRequest"));
   }
   (void)api;
 }

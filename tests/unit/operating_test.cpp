@@ -372,29 +372,18 @@ TEST(Schema, TransactionControlLinesAreLeftOut) {
 
 // ---- API document helpers ----
 
-TEST(ApiDocument, PlannedEntriesAppearOnceTheirRouteIsServed) {
+TEST(ApiDocument, OnlyRoutesWithAnEntryAreDocumented) {
   Engine engine;
   auto api = engine.Group("/api/v1");
-  api.GET("/orders/:id", Ok);  // planned entry, none of its own
   korvel::http::RouteDoc own;
   own.summary = "Own entry";
   own.roles = {"admin"};
-  api.POST("/payments", Ok).Doc(own);  // its own entry wins over the planned one
-  api.GET("/undocumented", Ok);        // neither: left out, which the route-table test reports
+  api.POST("/payments", Ok).Doc(own);
+  api.GET("/undocumented", Ok);  // left out, which the route-table test reports
   auto doc = korvel::router::BuildApiDocument(engine);
   const auto& paths = doc["paths"];
-  ASSERT_TRUE(paths.contains("/api/v1/orders/{id}"));
-  EXPECT_EQ(paths["/api/v1/orders/{id}"]["get"]["summary"], "Get an order with its lines");
-  EXPECT_EQ(paths["/api/v1/orders/{id}"]["get"]["parameters"][0]["name"], "id");
   EXPECT_EQ(paths["/api/v1/payments"]["post"]["summary"], "Own entry");
   EXPECT_FALSE(paths.contains("/api/v1/undocumented"));
-  // Planned routes that are not served stay out of the document.
-  EXPECT_FALSE(paths.contains("/api/v1/analytics/sales"));
-  EXPECT_FALSE(paths.contains("/api/v1/orders"));
-  for (const auto& planned : korvel::router::PlannedRouteDocs()) {
-    EXPECT_EQ(planned.pattern.rfind("/api/v1/", 0), 0u) << planned.pattern;
-    EXPECT_FALSE(planned.doc.summary.empty()) << planned.pattern;
-  }
 }
 
 TEST(OpenApiPath, ParametersBecomeTemplates) {
