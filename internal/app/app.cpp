@@ -114,6 +114,11 @@ Status App::Initialize(const config::Config& cfg) {
   deps.outlet_validator = validators_->outlet.get();
   deps.inventory_service = services_->inventory.get();
   deps.inventory_validator = validators_->inventory.get();
+  if (auto missing = deps.Missing(); !missing.empty()) {
+    std::string names;
+    for (const auto& name : missing) names += (names.empty() ? "" : ", ") + name;
+    return Fail("the route table is missing its dependencies: " + names);
+  }
   router_ = router::NewRouter(deps);
   return {};
 }

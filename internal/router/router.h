@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "config/config.h"
 #include "internal/handler/auth_handler.h"
@@ -46,6 +48,10 @@ struct Dependencies {
   const validator::OutletValidator* outlet_validator = nullptr;
   const service::InventoryService* inventory_service = nullptr;
   const validator::InventoryValidator* inventory_validator = nullptr;
+
+  // The names of the members left null. The service refuses to start with any: a missing one
+  // would otherwise leave its route group unregistered, answering 404.
+  std::vector<std::string> Missing() const;
 };
 
 // Holds one handler object per domain and builds the engine with the global middleware and
