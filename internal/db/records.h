@@ -43,9 +43,8 @@ concept JsonColumnType = requires(const T& value, const pqxx::field& f) {
 // The plain member types db::ReadValue reads.
 template <class T>
 concept ColumnValue = std::is_same_v<T, std::string> || std::is_same_v<T, int64_t> ||
-                      std::is_same_v<T, int> || std::is_same_v<T, double> ||
-                      std::is_same_v<T, bool> || std::is_same_v<T, util::Uuid> ||
-                      std::is_same_v<T, util::Time>;
+    std::is_same_v<T, int> || std::is_same_v<T, double> || std::is_same_v<T, bool> ||
+    std::is_same_v<T, util::Uuid> || std::is_same_v<T, util::Time>;
 
 // Reads one column value into `out` by the rules above.
 template <class T>
