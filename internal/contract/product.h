@@ -17,6 +17,24 @@
 
 namespace korvel::contract {
 
+// The keys a create and an update body share, in body order.
+template <class R>
+constexpr auto ProductBodyFields() {
+  return std::tuple{
+      fields::Key("category_id", &R::category_id),
+      fields::Key("sku", &R::sku),
+      fields::Key("name", &R::name),
+      fields::Key("description", &R::description),
+      fields::Key("price", &R::price),
+      fields::Key("cost", &R::cost),
+      fields::Key("business_type", &R::business_type),
+      fields::Key("image_url", &R::image_url),
+      fields::Key("printer_type", &R::printer_type),
+      fields::Key("metadata", &R::metadata),
+      fields::Key("is_active", &R::is_active),
+  };
+}
+
 // Body of POST /products.
 struct CreateProductRequest {
   util::Uuid category_id;
@@ -37,23 +55,11 @@ struct CreateProductRequest {
 
   static constexpr auto Fields() {
     using R = CreateProductRequest;
-    return std::tuple{
-        fields::Key("category_id", &R::category_id),
-        fields::Key("sku", &R::sku),
-        fields::Key("name", &R::name),
-        fields::Key("description", &R::description),
-        fields::Key("price", &R::price),
-        fields::Key("cost", &R::cost),
-        fields::Key("business_type", &R::business_type),
-        fields::Key("image_url", &R::image_url),
-        fields::Key("printer_type", &R::printer_type),
-        fields::Key("metadata", &R::metadata),
-        fields::Key("is_active", &R::is_active),
-        fields::Key("variants", &R::variants),
-        fields::Key("initial_stock", &R::initial_stock),
-        fields::Key("reorder_level", &R::reorder_level),
-        fields::Key("create_inventory", &R::create_inventory),
-    };
+    return std::tuple_cat(ProductBodyFields<R>(),
+                          std::tuple{fields::Key("variants", &R::variants),
+                                     fields::Key("initial_stock", &R::initial_stock),
+                                     fields::Key("reorder_level", &R::reorder_level),
+                                     fields::Key("create_inventory", &R::create_inventory)});
   }
 };
 
@@ -76,20 +82,8 @@ struct UpdateProductRequest {
   // The keys of a create body but variants, initial stock and inventory creation.
   static constexpr auto Fields() {
     using R = UpdateProductRequest;
-    return std::tuple{
-        fields::Key("category_id", &R::category_id),
-        fields::Key("sku", &R::sku),
-        fields::Key("name", &R::name),
-        fields::Key("description", &R::description),
-        fields::Key("price", &R::price),
-        fields::Key("cost", &R::cost),
-        fields::Key("business_type", &R::business_type),
-        fields::Key("image_url", &R::image_url),
-        fields::Key("printer_type", &R::printer_type),
-        fields::Key("metadata", &R::metadata),
-        fields::Key("is_active", &R::is_active),
-        fields::Key("reorder_level", &R::reorder_level),
-    };
+    return std::tuple_cat(ProductBodyFields<R>(),
+                          std::tuple{fields::Key("reorder_level", &R::reorder_level)});
   }
   bool HasAnyField() const { return fields::AnyGiven(*this); }
 };

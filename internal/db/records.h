@@ -184,9 +184,7 @@ std::string InsertSql(std::string_view table_name, const Table& table) {
   int n = 0;
   fields::ForEach(table, [&](const auto& field) {
     if (!field.InTable()) return;
-    using M = std::remove_cvref_t<
-        decltype(std::declval<typename std::remove_cvref_t<decltype(field)>::Record>().*
-                 field.member)>;
+    using M = typename std::remove_cvref_t<decltype(field)>::Member;
     if (n > 0) values += ", ";
     const std::string placeholder = "$" + std::to_string(++n);
     if constexpr (JsonColumnType<M>) {
@@ -211,9 +209,7 @@ std::string UpdateSql(std::string_view table_name, const Table& table) {
   int n = 0;
   fields::ForEach(table, [&](const auto& field) {
     if (!field.InTable()) return;
-    using M = std::remove_cvref_t<
-        decltype(std::declval<typename std::remove_cvref_t<decltype(field)>::Record>().*
-                 field.member)>;
+    using M = typename std::remove_cvref_t<decltype(field)>::Member;
     const std::string placeholder = "$" + std::to_string(++n);
     if (n == 1) {
       key = std::string(field.column) + " = " + placeholder;
