@@ -136,6 +136,13 @@ Result<R> ReadOne(const Result<pqxx::row>& row) {
   return ReadRow<R>(*row);
 }
 
+// The first column of a statement's single row (a count, an EXISTS), read strictly.
+template <class T>
+Result<T> ReadScalar(const Result<pqxx::row>& row) {
+  if (!row) return Fail(row.error());
+  return ReadValue<T>((*row)[0]);
+}
+
 namespace detail {
 
 enum class JsonWrite { kInsert, kUpdate };

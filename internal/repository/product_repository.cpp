@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "internal/db/records.h"
 #include "internal/util/strings.h"
 
 namespace korvel::repository {
@@ -216,23 +217,19 @@ Result<entities::Product> ProductRepositoryImpl::GetByName(const util::Uuid& org
 Result<bool> ProductRepositoryImpl::ExistsBySKU(const util::Uuid& organization_id,
                                                 const std::string& sku,
                                                 const std::optional<util::Uuid>& exclude_id) const {
-  auto row = db_.QueryOne(kExistsProductBySKU, db::Params::Of(organization_id, sku, exclude_id));
-  if (!row) return Fail(row.error());
-  return db::GetBool((*row)[0]);
+  return db::ReadScalar<bool>(
+      db_.QueryOne(kExistsProductBySKU, db::Params::Of(organization_id, sku, exclude_id)));
 }
 
 Result<bool> ProductRepositoryImpl::ExistsByName(
     const util::Uuid& organization_id, const std::string& name,
     const std::optional<util::Uuid>& exclude_id) const {
-  auto row = db_.QueryOne(kExistsProductByName, db::Params::Of(organization_id, name, exclude_id));
-  if (!row) return Fail(row.error());
-  return db::GetBool((*row)[0]);
+  return db::ReadScalar<bool>(
+      db_.QueryOne(kExistsProductByName, db::Params::Of(organization_id, name, exclude_id)));
 }
 
 Result<bool> ProductRepositoryImpl::HasOrderItems(const util::Uuid& id) const {
-  auto row = db_.QueryOne(kExistsProductOrderItems, db::Params::Of(id));
-  if (!row) return Fail(row.error());
-  return db::GetBool((*row)[0]);
+  return db::ReadScalar<bool>(db_.QueryOne(kExistsProductOrderItems, db::Params::Of(id)));
 }
 
 Status ProductRepositoryImpl::Update(db::Executor& ex, entities::Product& product) const {
@@ -293,9 +290,7 @@ Result<std::pair<std::vector<entities::Product>, int64_t>> ProductRepositoryImpl
 }
 
 Result<int64_t> ProductRepositoryImpl::Count(const ProductListFilter& filter) const {
-  auto counted = db_.QueryOne(kCountProducts, FilterParams(filter));
-  if (!counted) return Fail(counted.error());
-  return db::GetInt((*counted)[0]);
+  return db::ReadScalar<int64_t>(db_.QueryOne(kCountProducts, FilterParams(filter)));
 }
 
 }  // namespace korvel::repository

@@ -1,5 +1,7 @@
 #include "internal/repository/product_variant_repository.h"
 
+#include "internal/db/records.h"
+
 namespace korvel::repository {
 
 namespace {
@@ -91,9 +93,8 @@ Result<entities::ProductVariant> ProductVariantRepositoryImpl::GetByProductAndNa
 Result<bool> ProductVariantRepositoryImpl::ExistsByName(
     db::Executor& ex, const util::Uuid& product_id, const std::string& name,
     const std::optional<util::Uuid>& exclude_id) const {
-  auto row = ex.QueryOne(kExistsProductVariantByName, db::Params::Of(product_id, name, exclude_id));
-  if (!row) return Fail(row.error());
-  return db::GetBool((*row)[0]);
+  return db::ReadScalar<bool>(
+      ex.QueryOne(kExistsProductVariantByName, db::Params::Of(product_id, name, exclude_id)));
 }
 
 Result<bool> ProductVariantRepositoryImpl::ExistsByName(
