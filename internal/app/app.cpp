@@ -159,6 +159,11 @@ Status App::Initialize(const config::Config& cfg) {
   deps.settlement_service = services_->settlement.get();
   deps.settlement_validator = validators_->settlement.get();
   deps.idempotency = idempotency_.get();
+  if (auto missing = deps.Missing(); !missing.empty()) {
+    std::string names;
+    for (const auto& name : missing) names += (names.empty() ? "" : ", ") + name;
+    return Fail("the route table is missing its dependencies: " + names);
+  }
   router_ = router::NewRouter(deps);
   return {};
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "internal/db/records.h"
 #include "internal/repository/relation_loader.h"
 #include "internal/util/strings.h"
 
@@ -277,9 +278,7 @@ Result<InventoryMovementPage> InventoryMovementRepositoryImpl::List(
 
 Result<int64_t> InventoryMovementRepositoryImpl::Count(
     const InventoryMovementFilters& filters) const {
-  auto row = db_.QueryOne(kCountMovements, FilterParams(filters));
-  if (!row) return Fail(row.error());
-  return db::GetInt((*row)[0]);
+  return db::ReadScalar<int64_t>(db_.QueryOne(kCountMovements, FilterParams(filters)));
 }
 
 Result<InventoryMovementPage> InventoryMovementRepositoryImpl::GetByProductAndOutlet(

@@ -257,12 +257,12 @@ Json ApiSchemas() {
       Body("name:string description:string business_type:string metadata:object");
   {
     contract::ProductResponse product;
-    product.variants.emplace_back();
-    Json schema = Infer(product.ToJson(), {"variants"});
+    product.ProductVariants.emplace_back();
+    Json schema = Infer(ToJsonOf(product), {"variants"});
     s["ProductResponse"] = std::move(schema);
     contract::ListProductsResponse list;
     list.products.emplace_back();
-    s["ListProductsResponse"] = InferList(list.ToJson(), "products", "ProductResponse");
+    s["ListProductsResponse"] = InferList(ToJsonOf(list), "products", "ProductResponse");
   }
   s["CreateProductVariantRequest"] =
       Body("name:string! price_modifier:number cost:number metadata:object");

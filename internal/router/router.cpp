@@ -101,6 +101,45 @@ RouteDoc Upload(RouteDoc doc) {
 
 }  // namespace
 
+std::vector<std::string> Dependencies::Missing() const {
+  const std::pair<const char*, const void*> members[] = {
+      {"config", config},
+      {"auth", auth},
+      {"auth_service", auth_service},
+      {"user_service", user_service},
+      {"user_validator", user_validator},
+      {"category_service", category_service},
+      {"category_validator", category_validator},
+      {"product_service", product_service},
+      {"product_validator", product_validator},
+      {"payment_method_service", payment_method_service},
+      {"payment_method_validator", payment_method_validator},
+      {"customer_service", customer_service},
+      {"customer_validator", customer_validator},
+      {"outlet_setting_service", outlet_setting_service},
+      {"organization_service", organization_service},
+      {"organization_validator", organization_validator},
+      {"outlet_service", outlet_service},
+      {"outlet_validator", outlet_validator},
+      {"inventory_service", inventory_service},
+      {"inventory_validator", inventory_validator},
+      {"database", database},
+      {"file_service", file_service},
+      {"file_validator", file_validator},
+      {"analytics_service", analytics_service},
+      {"order_service", order_service},
+      {"order_validator", order_validator},
+      {"settlement_service", settlement_service},
+      {"settlement_validator", settlement_validator},
+      {"idempotency", idempotency},
+  };
+  std::vector<std::string> missing;
+  for (const auto& [name, pointer] : members) {
+    if (pointer == nullptr) missing.emplace_back(name);
+  }
+  return missing;
+}
+
 Router::Router(Dependencies deps) : deps_(deps) {
   if (deps_.auth_service != nullptr) {
     auth_ = std::make_unique<handler::AuthHandler>(*deps_.auth_service);

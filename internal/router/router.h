@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "config/config.h"
 #include "internal/handler/analytics_handler.h"
@@ -63,6 +65,10 @@ struct Dependencies {
   const service::SettlementService* settlement_service = nullptr;
   const validator::SettlementValidator* settlement_validator = nullptr;
   const handler::Idempotency* idempotency = nullptr;
+
+  // The names of the members left null. The service refuses to start with any: a missing one
+  // would otherwise leave its route group unregistered, answering 404.
+  std::vector<std::string> Missing() const;
 };
 
 // Holds one handler object per domain and builds the engine with the global middleware and
