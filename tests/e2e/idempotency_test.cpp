@@ -111,7 +111,9 @@ TEST_F(IdempotencyTest, MalformedKeysAreRefused) {
     EXPECT_EQ(r.status, 400) << r.body;
     // A DEL byte is no valid header text at all: the transport refuses the request before
     // any route sees it, with a plain-text 400.
-    if (key.find('\x7f') == std::string::npos) EXPECT_EQ(r.Json()["success"], false);
+    if (key.find('\x7f') == std::string::npos) {
+      EXPECT_EQ(r.Json()["success"], false);
+    }
   }
   EXPECT_EQ(Payments(o.id), 0);
   EXPECT_EQ(Pay(t, o.id, method, 10, json::object(), Key(std::string(255, 'k'))).status, 200);
