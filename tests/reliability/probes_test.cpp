@@ -14,6 +14,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "internal/util/jwt.h"
@@ -76,7 +77,35 @@ class ProbeSuite : public TenantSuite {
     s.ids["payment_method"] = created(
         "/api/v1/payment-methods",
         {{"organization_id", t.organization_id}, {"name", s.marker + " card"}, {"type", "card"}});
+    const json order = {
+        {"outlet_id", t.outlet_id},
+        {"order_type", "dine_in"},
+        {"table_number", s.marker},
+        {"customer_name", s.marker + " guest"},
+        {"order_items", {{{"product_id", product}, {"quantity", 2}, {"notes", s.marker}}}}};
+    s.ids["order"] = created("/api/v1/orders", order);  // stays open
+    // A second order, paid in full: no payment route yet, so the payment the reports count is
+    // written directly.
+    const std::string paid = created("/api/v1/orders", order);
+    Db().Exec("UPDATE orders SET status = 'completed', payment_status = 'completed' WHERE id = '" +
+              paid + "'");
+    Db().Exec(
+        "INSERT INTO payments (order_id, payment_method_id, amount, status, created_at, "
+        "updated_at) VALUES ('" +
+        paid + "', '" + s.ids["payment_method"] + "', 20, 'completed', now(), now())");
+    s.ids["file"] = Uploaded(t, s.marker + " note.txt");
     return s;
+  }
+
+  // The id of a small file uploaded by `t`, or a fresh id when no object store is configured
+  // (the file routes then answer as for a missing record).
+  static std::string Uploaded(const Tenant& t, const std::string& name) {
+    if (std::getenv("KORVEL_TEST_S3_ENDPOINT") == nullptr) return NewId();
+    HttpReply r = t.client->PostMultipart(
+        "/api/v1/files/upload",
+        {{"file", "probe bytes", name, "text/plain"}, {"file_type", "document", "", ""}});
+    EXPECT_EQ(r.status, 201) << r.body;
+    return r.Json()["data"]["id"].get<std::string>();
   }
 
   // A digest of every row of the organization, in every table that holds its records.
@@ -94,6 +123,11 @@ class ProbeSuite : public TenantSuite {
         {"inventory", outlets},
         {"payment_methods", "organization_id = " + org},
         {"customers", "organization_id = " + org},
+        {"orders", "organization_id = " + org},
+        {"order_items", "order_id IN (SELECT id FROM orders WHERE organization_id = " + org + ")"},
+        {"payments", "order_id IN (SELECT id FROM orders WHERE organization_id = " + org + ")"},
+        {"order_sequences", "organization_id = " + org},
+        {"files", "organization_id = " + org},
     };
     std::string digest;
     for (const auto& [table, where] : owned) {
@@ -104,6 +138,23 @@ class ProbeSuite : public TenantSuite {
       digest += table + "=" + rows[0][0].c_str() + " ";
     }
     return digest;
+  }
+
+  // How many rows of organization `from` point at a record of organization `to`.
+  static int64_t CrossLinks(const std::string& from, const std::string& to) {
+    const std::string f = "'" + from + "'", t = "'" + to + "'";
+    auto of = [](const std::string& table, const std::string& org) {
+      return "(SELECT id FROM " + table + " WHERE organization_id = " + org + ")";
+    };
+    return Db().Count("SELECT (SELECT count(*) FROM products WHERE organization_id = " + f +
+                      " AND category_id IN " + of("categories", t) +
+                      ") + (SELECT count(*) FROM inventory WHERE outlet_id IN " + of("outlets", f) +
+                      " AND product_id IN " + of("products", t) +
+                      ") + (SELECT count(*) FROM orders WHERE organization_id = " + f +
+                      " AND (outlet_id IN " + of("outlets", t) + " OR customer_id IN " +
+                      of("customers", t) +
+                      ")) + (SELECT count(*) FROM order_items WHERE order_id IN " +
+                      of("orders", f) + " AND product_id IN " + of("products", t) + ")");
   }
 
   static HttpReply Call(const TestClient& client, const ProbeRoute& route,
@@ -240,6 +291,45 @@ TEST_F(ProbeSuite, AnotherOrganizationNeitherSeesNorChangesRecords) {
     HttpReply r = Call(*a.tenant.client, route, a.ids);
     EXPECT_EQ(r.status, 200) << r.body;
   }
+  // These replies name the owner's records, so the second organization's empty answers above
+  // were not empty by accident.
+  const std::vector<std::string> showing = {
+      "/api/v1/orders",
+      "/api/v1/orders/{order}",
+      "/api/v1/files/organization",
+      "/api/v1/files/{file}",
+      "/api/v1/analytics/payment-methods?" + kReportPeriod,
+      "/api/v1/analytics/products?" + kReportPeriod,
+      "/api/v1/analytics/dashboard?" + kReportPeriod,
+      "/api/v1/analytics/profit-loss?" + kReportPeriod,
+  };
+  for (const auto& path : showing) {
+    if (path.find("files") != std::string::npos && !std::getenv("KORVEL_TEST_S3_ENDPOINT"))
+      continue;
+    SCOPED_TRACE("owner: " + path);
+    HttpReply r = a.tenant.client->Get(FillIds(path, a.ids));
+    EXPECT_NE(r.body.find(a.marker), std::string::npos) << r.status << ": " << r.body;
+  }
+  ExpectAlive();
+}
+
+// The second organization works on its own records but names the first one's in the body (a
+// product in an order line, a customer for an order, a category for a product...): each
+// reference is refused like a missing record, nothing of the first organization changes, and
+// none of the second organization's rows comes to point at the first one's.
+TEST_F(ProbeSuite, BodiesCannotReferenceAnotherOrganizationsRecords) {
+  Seeded a = Seed();
+  Seeded b = Seed();
+  const std::string before = Checksum(a.tenant.organization_id);
+  for (const auto& route : GuardedRoutes()) {
+    if (route.body.find("\"{") == std::string::npos) continue;  // names no record
+    SCOPED_TRACE(route.method + " " + route.path);
+    HttpReply r = b.tenant.client->Send(route.method, FillIds(route.path, b.ids),
+                                        Body(FillIds(route.body, a.ids)));
+    EXPECT_EQ(r.body.find(a.marker), std::string::npos) << r.status << ": " << r.body;
+    EXPECT_EQ(Checksum(a.tenant.organization_id), before);
+    EXPECT_EQ(CrossLinks(b.tenant.organization_id, a.tenant.organization_id), 0) << r.body;
+  }
   ExpectAlive();
 }
 
@@ -278,6 +368,19 @@ TEST_F(ProbeSuite, MalformedBodiesAreRefusedAndTheServerStaysUp) {
        false},
       {"long string", R"({"name":")" + std::string(900000, 'x') + R"("})", false},
       {"wrong types", R"({"name":[],"price":"ten","is_active":"yes","metadata":"x"})", false},
+      {"deep nesting in an order line",
+       R"({"order_items":[{"product_id":"x","metadata":)" + deep + R"(,"modifiers":[)" + deep +
+           "]}]}",
+       true},
+      {"order values no column holds",
+       R"({"table_number":")" + std::string(5000, '9') + R"(","order_type":")" +
+           std::string(5000, 't') + R"(","status":")" + std::string(5000, 's') +
+           R"(","discount_amount":1e300,"customer_name":"a\u0000b","order_items":[{"product_id":"{product}","quantity":9223372036854775807,"notes":")" +
+           std::string(5000, 'n') + R"("}]})",
+       false},
+      {"wrong types in an order line",
+       R"({"order_items":[{"product_id":7,"quantity":"two","modifiers":{}},null],"is_public":"no"})",
+       false},
   };
   for (const auto& route : BodyRoutes()) {
     HttpReply control =
@@ -285,7 +388,8 @@ TEST_F(ProbeSuite, MalformedBodiesAreRefusedAndTheServerStaysUp) {
     ASSERT_GE(control.status, 400) << route.path;
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name + ": " + route.method + " " + route.path);
-      HttpReply r = a.tenant.client->Send(route.method, FillIds(route.path, a.ids), Body(c.body));
+      HttpReply r = a.tenant.client->Send(route.method, FillIds(route.path, a.ids),
+                                          Body(FillIds(c.body, a.ids)));
       ASSERT_NE(r.status, 0) << "no reply: " << r.error;
       // Values a route does not read are ignored; the ones it reads are refused or stored.
       if (c.binding_failure) {
@@ -317,11 +421,17 @@ TEST_F(ProbeSuite, InjectionStringsInFiltersChangeNothing) {
       "99999999999999999999999999",
       "-1",
       "%E2%80%AE",
+      // The second organization's own ids: a filter never widens the list beyond the caller.
+      b.tenant.organization_id,
+      b.tenant.outlet_id,
+      b.ids["customer"],
+      b.ids["product"],
   };
   for (const auto& filter : FilterRoutes()) {
+    const char joiner = filter.path.find('?') == std::string::npos ? '?' : '&';
     for (const auto& key : filter.keys) {
       for (const auto& value : values) {
-        SCOPED_TRACE(filter.path + "?" + key + "=" + value);
+        SCOPED_TRACE(filter.path + joiner + key + "=" + value);
         std::string encoded;
         for (unsigned char ch : value) {
           if (std::isalnum(ch) || ch == '%' || ch == '-') {
@@ -332,7 +442,7 @@ TEST_F(ProbeSuite, InjectionStringsInFiltersChangeNothing) {
             encoded += hex;
           }
         }
-        HttpReply r = a.tenant.client->Get(filter.path + "?" + key + "=" + encoded);
+        HttpReply r = a.tenant.client->Get(filter.path + joiner + key + "=" + encoded);
         ASSERT_NE(r.status, 0) << r.error;
         EXPECT_NE(r.status, 503) << r.body;
         EXPECT_EQ(r.body.find(b.marker), std::string::npos);
@@ -362,7 +472,12 @@ TEST_F(ProbeSuite, RequestTextNeverBecomesAReplyHeader) {
     conn.Send("GET /health HTTP/1.1\r\nHost: x\r\ndebug-id: a\x01z\r\n\r\n");
     HttpReply reply = conn.ReadReply(20s);
     EXPECT_NE(reply.status, 0);
-    EXPECT_FALSE(reply.HasHeader("debug-id")) << reply.Header("debug-id");
+    // The transport may drop the bad request header, and the service then issues a fresh id;
+    // either way the request's text does not come back.
+    if (reply.HasHeader("debug-id")) {
+      EXPECT_TRUE(util::Uuid::Parse(reply.Header("debug-id")).has_value())
+          << reply.Header("debug-id");
+    }
   }
   ExpectAlive();
 }
