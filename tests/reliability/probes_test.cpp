@@ -373,8 +373,9 @@ TEST_F(ProbeSuite, MalformedBodiesAreRefusedAndTheServerStaysUp) {
            "]}]}",
        true},
       {"order values no column holds",
-       R"({"table_number":")" + std::string(5000, '9') + R"(","order_type":")" +
-           std::string(5000, 't') + R"(","status":")" + std::string(5000, 's') +
+       R"({"outlet_id":"{outlet}","table_number":")" + std::string(5000, '9') +
+           R"(","order_type":")" + std::string(5000, 't') + R"(","status":")" +
+           std::string(5000, 's') +
            R"(","discount_amount":1e300,"customer_name":"a\u0000b","order_items":[{"product_id":"{product}","quantity":9223372036854775807,"notes":")" +
            std::string(5000, 'n') + R"("}]})",
        false},
@@ -400,6 +401,45 @@ TEST_F(ProbeSuite, MalformedBodiesAreRefusedAndTheServerStaysUp) {
       ExpectAlive();
     }
   }
+}
+
+// Path ids no record can have, in every route that takes one: each is refused (a value that
+// is not an id at all always, the nil id at least on every write), and the server stays up.
+TEST_F(ProbeSuite, MalformedIdsInPathsAreRefused) {
+  Seeded a = Seed();
+  const std::string before = Checksum(a.tenant.organization_id);
+  struct Value {
+    std::string text;
+    bool is_id;  // a well-formed id of no record
+  };
+  const std::vector<Value> values = {
+      {"abc", false},
+      {"00000000-0000-0000-0000-00000000000g", false},
+      {"{" + a.ids["product"] + "}", false},
+      {a.ids["product"] + "0", false},
+      {"%00", false},
+      {"%ff%fe", false},
+      {"%27%20OR%20%271%27%3D%271", false},
+      {std::string(4000, 'a'), false},
+      {"00000000-0000-0000-0000-000000000000", true},
+  };
+  for (const auto& route : GuardedRoutes()) {
+    if (route.path.find('{') == std::string::npos) continue;
+    for (const auto& value : values) {
+      SCOPED_TRACE(route.method + " " + route.path + " with " + value.text.substr(0, 60));
+      std::map<std::string, std::string> bad;
+      for (const auto& [name, id] : a.ids) bad[name] = value.text;
+      HttpReply r = a.tenant.client->Send(route.method, FillIds(route.path, bad),
+                                          Body(FillIds(route.body, a.ids)));
+      ASSERT_NE(r.status, 0) << "no reply: " << r.error;
+      EXPECT_NE(r.status, 503) << r.body.substr(0, 300);
+      if (!value.is_id || route.method != "GET") {
+        EXPECT_GE(r.status, 400) << r.body.substr(0, 300);
+      }
+    }
+  }
+  EXPECT_EQ(Checksum(a.tenant.organization_id), before);
+  ExpectAlive();
 }
 
 // Injection strings in every filter of every list: the list answers (a page, or a refusal of
