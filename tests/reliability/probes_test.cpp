@@ -403,6 +403,72 @@ TEST_F(ProbeSuite, MalformedBodiesAreRefusedAndTheServerStaysUp) {
   }
 }
 
+// Upload forms broken at the framing level or carrying bytes no name should hold: each is
+// answered in the file routes' own reply object (missing file part 400, rule failures 500, or
+// stored), never with a broken reply, and the server stays up.
+TEST_F(ProbeSuite, MalformedUploadFormsAreAnsweredAndTheServerStaysUp) {
+  Seeded a = Seed();
+  const std::string b = "probe-boundary";
+  const std::string type = "multipart/form-data; boundary=" + b;
+  auto part = [&](const std::string& disposition, const std::string& content,
+                  const std::string& headers = "") {
+    return "--" + b + "\r\nContent-Disposition: form-data; " + disposition + "\r\n" + headers +
+           "\r\n" + content + "\r\n";
+  };
+  const std::string file_type = part("name=\"file_type\"", "document");
+  auto file = [&](const std::string& filename) {
+    return part("name=\"file\"; filename=\"" + filename + "\"", "bytes",
+                "Content-Type: text/plain\r\n");
+  };
+  const std::string end = "--" + b + "--\r\n";
+  std::string many_parts;
+  for (int i = 0; i < 5000; ++i) many_parts += part("name=\"f" + std::to_string(i) + "\"", "x");
+  struct Case {
+    std::string name;
+    Body body;
+    int status;  // 0: stored or refused by a rule (201 or 500)
+  };
+  const std::vector<Case> cases = {
+      {"no boundary parameter", Body(file("a.txt") + file_type + end, "multipart/form-data"), 400},
+      {"boundary never seen", Body("just text", type), 400},
+      {"no closing boundary", Body(file("a.txt") + file_type, type), 400},
+      {"part headers never end",
+       Body("--" + b + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a\"", type),
+       400},
+      {"no name in the disposition", Body(part("filename=\"a.txt\"", "x") + file_type + end, type),
+       400},
+      {"boundary of 300 characters",
+       Body("--" + std::string(300, 'q') + "\r\n",
+            "multipart/form-data; boundary=" + std::string(300, 'q')),
+       400},
+      {"a disposition of 60 KB",
+       Body(part("name=\"file\"; filename=\"" + std::string(60000, 'n') + "\"", "x") + file_type +
+                end,
+            type),
+       0},
+      {"5000 small parts", Body(many_parts + file("a.txt") + file_type + end, type), 0},
+      {"invalid UTF-8 in the name", Body(file("a\xff\xfe.txt") + file_type + end, type), 0},
+      {"NUL in the name", Body(file(std::string("a\0b.txt", 7)) + file_type + end, type), 0},
+      {"NUL in the file type",
+       Body(file("a.txt") + part("name=\"file_type\"", std::string("image\0", 6)) + end, type), 0},
+      {"quote and semicolon in the name", Body(file("a\\\";b=.txt") + file_type + end, type), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpReply r = a.tenant.client->Post("/api/v1/files/upload", c.body);
+    ASSERT_NE(r.status, 0) << "no reply: " << r.error;
+    if (c.status != 0) {
+      EXPECT_EQ(r.status, c.status) << r.body.substr(0, 300);
+    } else {
+      EXPECT_TRUE(r.status == 201 || r.status == 500) << r.status << ": " << r.body.substr(0, 300);
+    }
+    json reply = json::parse(r.body, nullptr, false);
+    ASSERT_FALSE(reply.is_discarded()) << r.body.substr(0, 300);
+    EXPECT_EQ(reply["success"], r.status == 201) << r.body.substr(0, 300);
+    ExpectAlive();
+  }
+}
+
 // Path ids no record can have, in every route that takes one: each is refused (a value that
 // is not an id at all always, the nil id at least on every write), and the server stays up.
 TEST_F(ProbeSuite, MalformedIdsInPathsAreRefused) {
