@@ -18,6 +18,7 @@
 #include <ctime>
 
 #include "internal/util/jwt.h"
+#include "internal/util/password.h"
 #include "internal/util/uuid.h"
 #include "tests/e2e/tenant_fixture.h"
 #include "tests/reliability/probe_routes.h"
@@ -265,6 +266,37 @@ TEST_F(ProbeSuite, ForgedTokensAreRefusedOnEveryGuardedRoute) {
     }
   }
   ExpectAlive();
+}
+
+// The order, file and report routes are for admins and managers: a cashier of the same
+// organization, signed in properly, is refused on each of them and changes nothing.
+TEST_F(ProbeSuite, CashiersAreRefusedOnTheBackOfficeRoutes) {
+  Seeded a = Seed();
+  const std::string email = "cashier-" + NewId().substr(0, 8) + "@example.com";
+  auto hash = util::password::Hash("cashier-pass-1");
+  ASSERT_TRUE(hash.has_value());
+  Db().Exec(
+      "INSERT INTO users (id, organization_id, outlet_id, name, email, password_hash, role, "
+      "is_active, created_at, updated_at) VALUES ('" +
+      NewId() + "', '" + a.tenant.organization_id + "', '" + a.tenant.outlet_id + "', 'Till', '" +
+      email + "', '" + *hash + "', 'cashier', true, now(), now())");
+  TestClient cashier(Port());
+  HttpReply login =
+      cashier.Post("/api/v1/auth/login", json{{"email", email}, {"password", "cashier-pass-1"}});
+  ASSERT_EQ(login.status, 200) << login.body;
+  cashier.SetToken(login.Json()["data"]["token"].get<std::string>());
+  const std::string before = Checksum(a.tenant.organization_id);
+  for (const auto& route : GuardedRoutes()) {
+    if (!route.path.starts_with("/api/v1/orders") && !route.path.starts_with("/api/v1/files") &&
+        !route.path.starts_with("/api/v1/analytics")) {
+      continue;
+    }
+    SCOPED_TRACE(route.method + " " + route.path);
+    HttpReply r = Call(cashier, route, a.ids);
+    EXPECT_EQ(r.status, 403) << r.body;
+    EXPECT_EQ(r.body.find(a.marker), std::string::npos) << r.body;
+  }
+  EXPECT_EQ(Checksum(a.tenant.organization_id), before);
 }
 
 // ---- tenant matrix ----
