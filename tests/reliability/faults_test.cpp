@@ -70,6 +70,19 @@ class FaultsTest : public ::testing::Test {
     client_->SetToken(login.Json()["data"]["token"].get<std::string>());
   }
 
+  // A product of the organization, priced 2.50.
+  std::string SeedProduct() const {
+    const std::string category = util::Uuid::NewV4().ToString();
+    const std::string product = util::Uuid::NewV4().ToString();
+    Exec("INSERT INTO categories (id, organization_id, name, created_at, updated_at) VALUES ('" +
+         category + "', '" + organization_ +
+         "', 'Drinks', now(), now());"
+         "INSERT INTO products (id, organization_id, category_id, name, price, cost, created_at, "
+         "updated_at) VALUES ('" +
+         product + "', '" + organization_ + "', '" + category + "', 'Tea', 2.5, 1, now(), now())");
+    return product;
+  }
+
   static pqxx::result Exec(const std::string& sql) {
     pqxx::connection conn(cluster_->ConnectionString());
     pqxx::nontransaction tx(conn);
@@ -200,6 +213,35 @@ TEST_F(FaultsTest, DatabaseRestartedUnderLoad) {
   ExpectNoAcknowledgedWriteMissing();
 }
 
+// Orders are written in a transaction and reports read several statements: after a restart
+// neither may fail on a pooled session that the restart ended.
+TEST_F(FaultsTest, OrdersAndReportsSucceedRightAfterARestart) {
+  const std::string product = SeedProduct();
+  std::atomic<bool> stop{false};
+  std::thread load([&] { Load(6, stop); });  // fills the pool with sessions
+  std::this_thread::sleep_for(1s);
+  stop = true;
+  load.join();
+  cluster_->Restart();
+  const json order = {{"outlet_id", outlet_},
+                      {"order_type", "takeaway"},
+                      {"order_items", {{{"product_id", product}, {"quantity", 2}}}}};
+  for (int i = 0; i < 15; ++i) {
+    SCOPED_TRACE(i);
+    HttpReply created = client_->Post("/api/v1/orders", order);
+    ASSERT_EQ(created.status, 200) << created.body;
+    const std::string id = created.Json()["data"]["id"].get<std::string>();
+    EXPECT_EQ(client_
+                  ->Post("/api/v1/orders/" + id + "/add-items",
+                         json{{"order_items", order["order_items"]}})
+                  .status,
+              200);
+    EXPECT_EQ(
+        client_->Get("/api/v1/analytics/dashboard?date_from=01-01-2020&date_to=31-12-2099").status,
+        200);
+  }
+}
+
 // Sessions ended by an operator (pg_terminate_backend) are replaced without a failed request.
 TEST_F(FaultsTest, BackendsTerminated) {
   ExpectAllSucceed(10, "before");
@@ -268,14 +310,7 @@ TEST_F(FaultsTest, KilledDuringWritesLeavesNothingHalfWritten) {
 // order's new totals and its new lines, in one transaction): every order's subtotal is the sum
 // of the lines it has, and every acknowledged order and line is there.
 TEST_F(FaultsTest, KilledDuringOrderWritesLeavesEveryOrderWhole) {
-  const std::string category = util::Uuid::NewV4().ToString();
-  const std::string product = util::Uuid::NewV4().ToString();
-  Exec("INSERT INTO categories (id, organization_id, name, created_at, updated_at) VALUES ('" +
-       category + "', '" + organization_ +
-       "', 'Drinks', now(), now());"
-       "INSERT INTO products (id, organization_id, category_id, name, price, cost, created_at, "
-       "updated_at) VALUES ('" +
-       product + "', '" + organization_ + "', '" + category + "', 'Tea', 2.5, 1, now(), now())");
+  const std::string product = SeedProduct();
   const json line = {{"product_id", product}, {"quantity", 1}};
   std::atomic<bool> stop{false};
   std::mutex mu;
