@@ -48,7 +48,8 @@ class FaultsTest : public ::testing::Test {
   // A fresh organization with an admin, signed in.
   void SignIn() {
     organization_ = util::Uuid::NewV4().ToString();
-    const std::string outlet = util::Uuid::NewV4().ToString();
+    outlet_ = util::Uuid::NewV4().ToString();
+    const std::string& outlet = outlet_;
     const std::string email = "admin-" + organization_.substr(0, 8) + "@example.com";
     Exec("INSERT INTO organizations (id, name, plan_type, created_at, updated_at) VALUES ('" +
          organization_ +
@@ -67,6 +68,19 @@ class FaultsTest : public ::testing::Test {
         client_->Post("/api/v1/auth/login", json{{"email", email}, {"password", "secret-pass-1"}});
     ASSERT_EQ(login.status, 200) << login.body;
     client_->SetToken(login.Json()["data"]["token"].get<std::string>());
+  }
+
+  // A product of the organization, priced 2.50.
+  std::string SeedProduct() const {
+    const std::string category = util::Uuid::NewV4().ToString();
+    const std::string product = util::Uuid::NewV4().ToString();
+    Exec("INSERT INTO categories (id, organization_id, name, created_at, updated_at) VALUES ('" +
+         category + "', '" + organization_ +
+         "', 'Drinks', now(), now());"
+         "INSERT INTO products (id, organization_id, category_id, name, price, cost, created_at, "
+         "updated_at) VALUES ('" +
+         product + "', '" + organization_ + "', '" + category + "', 'Tea', 2.5, 1, now(), now())");
+    return product;
   }
 
   static pqxx::result Exec(const std::string& sql) {
@@ -148,6 +162,7 @@ class FaultsTest : public ::testing::Test {
   std::unique_ptr<ServerProcess> server_;
   std::unique_ptr<TestClient> client_;
   std::string organization_;
+  std::string outlet_;
   std::mutex mu_;
   std::vector<std::string> acknowledged_;
 };
@@ -196,6 +211,35 @@ TEST_F(FaultsTest, DatabaseRestartedUnderLoad) {
   ExpectAllSucceed(30, "after a restart");
   for (const Step& s : during) EXPECT_EQ(s.write_status, 200);
   ExpectNoAcknowledgedWriteMissing();
+}
+
+// Orders are written in a transaction and reports read several statements: after a restart
+// neither may fail on a pooled session that the restart ended.
+TEST_F(FaultsTest, OrdersAndReportsSucceedRightAfterARestart) {
+  const std::string product = SeedProduct();
+  std::atomic<bool> stop{false};
+  std::thread load([&] { Load(6, stop); });  // fills the pool with sessions
+  std::this_thread::sleep_for(1s);
+  stop = true;
+  load.join();
+  cluster_->Restart();
+  const json order = {{"outlet_id", outlet_},
+                      {"order_type", "takeaway"},
+                      {"order_items", {{{"product_id", product}, {"quantity", 2}}}}};
+  for (int i = 0; i < 15; ++i) {
+    SCOPED_TRACE(i);
+    HttpReply created = client_->Post("/api/v1/orders", order);
+    ASSERT_EQ(created.status, 200) << created.body;
+    const std::string id = created.Json()["data"]["id"].get<std::string>();
+    EXPECT_EQ(client_
+                  ->Post("/api/v1/orders/" + id + "/add-items",
+                         json{{"order_items", order["order_items"]}})
+                  .status,
+              200);
+    EXPECT_EQ(
+        client_->Get("/api/v1/analytics/dashboard?date_from=01-01-2020&date_to=31-12-2099").status,
+        200);
+  }
 }
 
 // Sessions ended by an operator (pg_terminate_backend) are replaced without a failed request.
@@ -259,6 +303,58 @@ TEST_F(FaultsTest, KilledDuringWritesLeavesNothingHalfWritten) {
   if (!list.empty()) {
     EXPECT_EQ(Count("SELECT count(*) FROM organizations WHERE id IN (" + list + ")"),
               static_cast<int64_t>(organizations.size()));
+  }
+}
+
+// The server killed while orders are taken and extended (each order and its lines, or the
+// order's new totals and its new lines, in one transaction): every order's subtotal is the sum
+// of the lines it has, and every acknowledged order and line is there.
+TEST_F(FaultsTest, KilledDuringOrderWritesLeavesEveryOrderWhole) {
+  const std::string product = SeedProduct();
+  const json line = {{"product_id", product}, {"quantity", 1}};
+  std::atomic<bool> stop{false};
+  std::mutex mu;
+  std::map<std::string, int64_t> acknowledged;  // order id -> lines acknowledged
+  std::vector<std::thread> threads;
+  for (int w = 0; w < 4; ++w) {
+    threads.emplace_back([&] {
+      TestClient client(server_->Port());
+      client.SetToken(client_->Token());
+      client.SetReadTimeout(10s);
+      while (!stop) {
+        HttpReply created =
+            client.Post("/api/v1/orders", json{{"outlet_id", outlet_},
+                                               {"order_type", "dine_in"},
+                                               {"order_items", {line, line, line}}});
+        if (created.status != 200) continue;
+        const std::string id = created.Json()["data"]["id"].get<std::string>();
+        {
+          std::lock_guard lock(mu);
+          acknowledged[id] = 3;
+        }
+        HttpReply added =
+            client.Post("/api/v1/orders/" + id + "/add-items", json{{"order_items", {line, line}}});
+        if (added.status == 200) {
+          std::lock_guard lock(mu);
+          acknowledged[id] = 5;
+        }
+      }
+    });
+  }
+  std::this_thread::sleep_for(1500ms);
+  server_->Signal(SIGKILL);
+  server_->WaitExit(10s);
+  stop = true;
+  for (auto& t : threads) t.join();
+  EXPECT_GT(acknowledged.size(), 0u);
+  const std::string org = "'" + organization_ + "'";
+  EXPECT_EQ(Count("SELECT count(*) FROM orders o WHERE organization_id = " + org +
+                  " AND (subtotal <> (SELECT coalesce(sum(total_price), 0) FROM order_items "
+                  "WHERE order_id = o.id) OR (SELECT count(*) FROM order_items WHERE order_id = "
+                  "o.id) NOT IN (3, 5))"),
+            0);
+  for (const auto& [id, lines] : acknowledged) {
+    EXPECT_GE(Count("SELECT count(*) FROM order_items WHERE order_id = '" + id + "'"), lines) << id;
   }
 }
 

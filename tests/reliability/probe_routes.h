@@ -11,9 +11,14 @@ namespace korvel::testing {
 struct ProbeRoute {
   std::string method;
   std::string path;  // may hold {category}, {product}, {customer}, {payment_method}, {user},
-                     // {outlet}, {inventory}, {organization}
+                     // {outlet}, {inventory}, {organization}, {order}, {file}
   std::string body;  // a well-formed body for POST and PUT ("" for none)
 };
+
+// A period of the reports (days are written DD-MM-YYYY) wide enough to hold every seeded
+// record, and the same narrowed to one outlet.
+inline const std::string kWholePeriod = "date_from=01-01-2020&date_to=31-12-2099";
+inline const std::string kReportPeriod = "outlet_id={outlet}&" + kWholePeriod;
 
 // Every route behind the token guard.
 inline const std::vector<ProbeRoute>& GuardedRoutes() {
@@ -74,6 +79,27 @@ inline const std::vector<ProbeRoute>& GuardedRoutes() {
       {"DELETE", "/api/v1/customers/{customer}", ""},
       {"POST", "/api/v1/customers/set-default", R"({"customer_id":"{customer}"})"},
       {"GET", "/api/v1/customers/default", ""},
+      {"POST", "/api/v1/orders",
+       R"({"outlet_id":"{outlet}","order_type":"dine_in","order_items":[{"product_id":"{product}","quantity":1}]})"},
+      {"GET", "/api/v1/orders", ""},
+      {"GET", "/api/v1/orders/{order}", ""},
+      {"PUT", "/api/v1/orders/{order}", R"({"table_number":"B9","discount_amount":1})"},
+      {"POST", "/api/v1/orders/{order}/add-items",
+       R"({"order_items":[{"product_id":"{product}","quantity":1}]})"},
+      {"PUT", "/api/v1/orders/{order}/customer", R"({"customer_id":"{customer}"})"},
+      // Payments, voids and refunds of orders: one line each as their routes land.
+      {"GET", "/api/v1/files/organization", ""},
+      {"GET", "/api/v1/files/user", ""},
+      // A multipart form, not JSON: the token guard answers before the body is read, and the
+      // form itself is probed by the upload tests.
+      {"POST", "/api/v1/files/upload", ""},
+      {"GET", "/api/v1/files/{file}", ""},
+      {"PUT", "/api/v1/files/{file}", R"({"is_public":false,"metadata":{"k":"Beta"}})"},
+      {"GET", "/api/v1/analytics/payment-methods?" + kReportPeriod, ""},
+      {"GET", "/api/v1/analytics/sales?" + kReportPeriod, ""},
+      {"GET", "/api/v1/analytics/products?" + kReportPeriod, ""},
+      {"GET", "/api/v1/analytics/dashboard?" + kReportPeriod, ""},
+      {"GET", "/api/v1/analytics/profit-loss?" + kReportPeriod, ""},
   };
   return routes;
 }
@@ -91,7 +117,7 @@ inline std::vector<ProbeRoute> BodyRoutes() {
 
 // List routes and the query keys they filter by, for injection strings.
 struct ProbeFilter {
-  std::string path;
+  std::string path;  // may carry a query the filters are added to
   std::vector<std::string> keys;
 };
 inline const std::vector<ProbeFilter>& FilterRoutes() {
@@ -106,6 +132,22 @@ inline const std::vector<ProbeFilter>& FilterRoutes() {
       {"/api/v1/payment-methods", {"search", "type", "is_active", "page", "limit"}},
       {"/api/v1/outlets/list", {"search", "page", "limit"}},
       {"/api/v1/customers", {"search", "is_active", "page", "limit"}},
+      {"/api/v1/orders",
+       {"organization_id", "outlet_id", "user_id", "customer_id", "order_type", "status",
+        "payment_status", "is_void", "is_refund", "date_from", "date_to", "search", "page",
+        "limit"}},
+      {"/api/v1/files/organization", {"page", "limit", "file_type", "is_public"}},
+      {"/api/v1/files/user", {"page", "limit", "file_type", "is_public"}},
+      // The reports refuse a query without both days, so each filter is tried beside them.
+      {"/api/v1/analytics/payment-methods?" + kWholePeriod, {"outlet_id", "group_by"}},
+      {"/api/v1/analytics/sales?" + kWholePeriod, {"outlet_id", "group_by"}},
+      {"/api/v1/analytics/products?" + kWholePeriod, {"outlet_id", "limit"}},
+      {"/api/v1/analytics/dashboard?" + kWholePeriod, {"outlet_id"}},
+      {"/api/v1/analytics/profit-loss?" + kWholePeriod, {"outlet_id", "group_by"}},
+      {"/api/v1/analytics/sales?date_to=31-12-2099", {"date_from"}},
+      {"/api/v1/analytics/sales?date_from=01-01-2020", {"date_to"}},
+      {"/api/v1/analytics/profit-loss?date_to=31-12-2099", {"date_from"}},
+      {"/api/v1/analytics/profit-loss?date_from=01-01-2020", {"date_to"}},
   };
   return filters;
 }

@@ -14,9 +14,11 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "internal/util/jwt.h"
+#include "internal/util/password.h"
 #include "internal/util/uuid.h"
 #include "tests/e2e/tenant_fixture.h"
 #include "tests/reliability/probe_routes.h"
@@ -76,7 +78,35 @@ class ProbeSuite : public TenantSuite {
     s.ids["payment_method"] = created(
         "/api/v1/payment-methods",
         {{"organization_id", t.organization_id}, {"name", s.marker + " card"}, {"type", "card"}});
+    const json order = {
+        {"outlet_id", t.outlet_id},
+        {"order_type", "dine_in"},
+        {"table_number", s.marker},
+        {"customer_name", s.marker + " guest"},
+        {"order_items", {{{"product_id", product}, {"quantity", 2}, {"notes", s.marker}}}}};
+    s.ids["order"] = created("/api/v1/orders", order);  // stays open
+    // A second order, paid in full: no payment route yet, so the payment the reports count is
+    // written directly.
+    const std::string paid = created("/api/v1/orders", order);
+    Db().Exec("UPDATE orders SET status = 'completed', payment_status = 'completed' WHERE id = '" +
+              paid + "'");
+    Db().Exec(
+        "INSERT INTO payments (order_id, payment_method_id, amount, status, created_at, "
+        "updated_at) VALUES ('" +
+        paid + "', '" + s.ids["payment_method"] + "', 20, 'completed', now(), now())");
+    s.ids["file"] = Uploaded(t, s.marker + " note.txt");
     return s;
+  }
+
+  // The id of a small file uploaded by `t`, or a fresh id when no object store is configured
+  // (the file routes then answer as for a missing record).
+  static std::string Uploaded(const Tenant& t, const std::string& name) {
+    if (std::getenv("KORVEL_TEST_S3_ENDPOINT") == nullptr) return NewId();
+    HttpReply r = t.client->PostMultipart(
+        "/api/v1/files/upload",
+        {{"file", "probe bytes", name, "text/plain"}, {"file_type", "document", "", ""}});
+    EXPECT_EQ(r.status, 201) << r.body;
+    return r.Json()["data"]["id"].get<std::string>();
   }
 
   // A digest of every row of the organization, in every table that holds its records.
@@ -94,6 +124,11 @@ class ProbeSuite : public TenantSuite {
         {"inventory", outlets},
         {"payment_methods", "organization_id = " + org},
         {"customers", "organization_id = " + org},
+        {"orders", "organization_id = " + org},
+        {"order_items", "order_id IN (SELECT id FROM orders WHERE organization_id = " + org + ")"},
+        {"payments", "order_id IN (SELECT id FROM orders WHERE organization_id = " + org + ")"},
+        {"order_sequences", "organization_id = " + org},
+        {"files", "organization_id = " + org},
     };
     std::string digest;
     for (const auto& [table, where] : owned) {
@@ -104,6 +139,23 @@ class ProbeSuite : public TenantSuite {
       digest += table + "=" + rows[0][0].c_str() + " ";
     }
     return digest;
+  }
+
+  // How many rows of organization `from` point at a record of organization `to`.
+  static int64_t CrossLinks(const std::string& from, const std::string& to) {
+    const std::string f = "'" + from + "'", t = "'" + to + "'";
+    auto of = [](const std::string& table, const std::string& org) {
+      return "(SELECT id FROM " + table + " WHERE organization_id = " + org + ")";
+    };
+    return Db().Count("SELECT (SELECT count(*) FROM products WHERE organization_id = " + f +
+                      " AND category_id IN " + of("categories", t) +
+                      ") + (SELECT count(*) FROM inventory WHERE outlet_id IN " + of("outlets", f) +
+                      " AND product_id IN " + of("products", t) +
+                      ") + (SELECT count(*) FROM orders WHERE organization_id = " + f +
+                      " AND (outlet_id IN " + of("outlets", t) + " OR customer_id IN " +
+                      of("customers", t) +
+                      ")) + (SELECT count(*) FROM order_items WHERE order_id IN " +
+                      of("orders", f) + " AND product_id IN " + of("products", t) + ")");
   }
 
   static HttpReply Call(const TestClient& client, const ProbeRoute& route,
@@ -216,6 +268,37 @@ TEST_F(ProbeSuite, ForgedTokensAreRefusedOnEveryGuardedRoute) {
   ExpectAlive();
 }
 
+// The order, file and report routes are for admins and managers: a cashier of the same
+// organization, signed in properly, is refused on each of them and changes nothing.
+TEST_F(ProbeSuite, CashiersAreRefusedOnTheBackOfficeRoutes) {
+  Seeded a = Seed();
+  const std::string email = "cashier-" + NewId().substr(0, 8) + "@example.com";
+  auto hash = util::password::Hash("cashier-pass-1");
+  ASSERT_TRUE(hash.has_value());
+  Db().Exec(
+      "INSERT INTO users (id, organization_id, outlet_id, name, email, password_hash, role, "
+      "is_active, created_at, updated_at) VALUES ('" +
+      NewId() + "', '" + a.tenant.organization_id + "', '" + a.tenant.outlet_id + "', 'Till', '" +
+      email + "', '" + *hash + "', 'cashier', true, now(), now())");
+  TestClient cashier(Port());
+  HttpReply login =
+      cashier.Post("/api/v1/auth/login", json{{"email", email}, {"password", "cashier-pass-1"}});
+  ASSERT_EQ(login.status, 200) << login.body;
+  cashier.SetToken(login.Json()["data"]["token"].get<std::string>());
+  const std::string before = Checksum(a.tenant.organization_id);
+  for (const auto& route : GuardedRoutes()) {
+    if (!route.path.starts_with("/api/v1/orders") && !route.path.starts_with("/api/v1/files") &&
+        !route.path.starts_with("/api/v1/analytics")) {
+      continue;
+    }
+    SCOPED_TRACE(route.method + " " + route.path);
+    HttpReply r = Call(cashier, route, a.ids);
+    EXPECT_EQ(r.status, 403) << r.body;
+    EXPECT_EQ(r.body.find(a.marker), std::string::npos) << r.body;
+  }
+  EXPECT_EQ(Checksum(a.tenant.organization_id), before);
+}
+
 // ---- tenant matrix ----
 
 // A second organization calls every route with the first one's ids: it sees none of them (not
@@ -239,6 +322,45 @@ TEST_F(ProbeSuite, AnotherOrganizationNeitherSeesNorChangesRecords) {
     SCOPED_TRACE("owner: " + route.path);
     HttpReply r = Call(*a.tenant.client, route, a.ids);
     EXPECT_EQ(r.status, 200) << r.body;
+  }
+  // These replies name the owner's records, so the second organization's empty answers above
+  // were not empty by accident.
+  const std::vector<std::string> showing = {
+      "/api/v1/orders",
+      "/api/v1/orders/{order}",
+      "/api/v1/files/organization",
+      "/api/v1/files/{file}",
+      "/api/v1/analytics/payment-methods?" + kReportPeriod,
+      "/api/v1/analytics/products?" + kReportPeriod,
+      "/api/v1/analytics/dashboard?" + kReportPeriod,
+      "/api/v1/analytics/profit-loss?" + kReportPeriod,
+  };
+  for (const auto& path : showing) {
+    if (path.find("files") != std::string::npos && !std::getenv("KORVEL_TEST_S3_ENDPOINT"))
+      continue;
+    SCOPED_TRACE("owner: " + path);
+    HttpReply r = a.tenant.client->Get(FillIds(path, a.ids));
+    EXPECT_NE(r.body.find(a.marker), std::string::npos) << r.status << ": " << r.body;
+  }
+  ExpectAlive();
+}
+
+// The second organization works on its own records but names the first one's in the body (a
+// product in an order line, a customer for an order, a category for a product...): each
+// reference is refused like a missing record, nothing of the first organization changes, and
+// none of the second organization's rows comes to point at the first one's.
+TEST_F(ProbeSuite, BodiesCannotReferenceAnotherOrganizationsRecords) {
+  Seeded a = Seed();
+  Seeded b = Seed();
+  const std::string before = Checksum(a.tenant.organization_id);
+  for (const auto& route : GuardedRoutes()) {
+    if (route.body.find("\"{") == std::string::npos) continue;  // names no record
+    SCOPED_TRACE(route.method + " " + route.path);
+    HttpReply r = b.tenant.client->Send(route.method, FillIds(route.path, b.ids),
+                                        Body(FillIds(route.body, a.ids)));
+    EXPECT_EQ(r.body.find(a.marker), std::string::npos) << r.status << ": " << r.body;
+    EXPECT_EQ(Checksum(a.tenant.organization_id), before);
+    EXPECT_EQ(CrossLinks(b.tenant.organization_id, a.tenant.organization_id), 0) << r.body;
   }
   ExpectAlive();
 }
@@ -278,6 +400,20 @@ TEST_F(ProbeSuite, MalformedBodiesAreRefusedAndTheServerStaysUp) {
        false},
       {"long string", R"({"name":")" + std::string(900000, 'x') + R"("})", false},
       {"wrong types", R"({"name":[],"price":"ten","is_active":"yes","metadata":"x"})", false},
+      {"deep nesting in an order line",
+       R"({"order_items":[{"product_id":"x","metadata":)" + deep + R"(,"modifiers":[)" + deep +
+           "]}]}",
+       true},
+      {"order values no column holds",
+       R"({"outlet_id":"{outlet}","table_number":")" + std::string(5000, '9') +
+           R"(","order_type":")" + std::string(5000, 't') + R"(","status":")" +
+           std::string(5000, 's') +
+           R"(","discount_amount":1e300,"customer_name":"a\u0000b","order_items":[{"product_id":"{product}","quantity":9223372036854775807,"notes":")" +
+           std::string(5000, 'n') + R"("}]})",
+       false},
+      {"wrong types in an order line",
+       R"({"order_items":[{"product_id":7,"quantity":"two","modifiers":{}},null],"is_public":"no"})",
+       false},
   };
   for (const auto& route : BodyRoutes()) {
     HttpReply control =
@@ -285,7 +421,8 @@ TEST_F(ProbeSuite, MalformedBodiesAreRefusedAndTheServerStaysUp) {
     ASSERT_GE(control.status, 400) << route.path;
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name + ": " + route.method + " " + route.path);
-      HttpReply r = a.tenant.client->Send(route.method, FillIds(route.path, a.ids), Body(c.body));
+      HttpReply r = a.tenant.client->Send(route.method, FillIds(route.path, a.ids),
+                                          Body(FillIds(c.body, a.ids)));
       ASSERT_NE(r.status, 0) << "no reply: " << r.error;
       // Values a route does not read are ignored; the ones it reads are refused or stored.
       if (c.binding_failure) {
@@ -296,6 +433,111 @@ TEST_F(ProbeSuite, MalformedBodiesAreRefusedAndTheServerStaysUp) {
       ExpectAlive();
     }
   }
+}
+
+// Upload forms broken at the framing level or carrying bytes no name should hold: each is
+// answered in the file routes' own reply object (missing file part 400, rule failures 500, or
+// stored), never with a broken reply, and the server stays up.
+TEST_F(ProbeSuite, MalformedUploadFormsAreAnsweredAndTheServerStaysUp) {
+  Seeded a = Seed();
+  const std::string b = "probe-boundary";
+  const std::string type = "multipart/form-data; boundary=" + b;
+  auto part = [&](const std::string& disposition, const std::string& content,
+                  const std::string& headers = "") {
+    return "--" + b + "\r\nContent-Disposition: form-data; " + disposition + "\r\n" + headers +
+           "\r\n" + content + "\r\n";
+  };
+  const std::string file_type = part("name=\"file_type\"", "document");
+  auto file = [&](const std::string& filename) {
+    return part("name=\"file\"; filename=\"" + filename + "\"", "bytes",
+                "Content-Type: text/plain\r\n");
+  };
+  const std::string end = "--" + b + "--\r\n";
+  std::string many_parts;
+  for (int i = 0; i < 5000; ++i) many_parts += part("name=\"f" + std::to_string(i) + "\"", "x");
+  struct Case {
+    std::string name;
+    Body body;
+    int status;  // 0: stored or refused by a rule (201 or 500)
+  };
+  const std::vector<Case> cases = {
+      {"no boundary parameter", Body(file("a.txt") + file_type + end, "multipart/form-data"), 400},
+      {"boundary never seen", Body("just text", type), 400},
+      {"no closing boundary", Body(file("a.txt") + file_type, type), 400},
+      {"part headers never end",
+       Body("--" + b + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a\"", type),
+       400},
+      {"no name in the disposition", Body(part("filename=\"a.txt\"", "x") + file_type + end, type),
+       400},
+      {"boundary of 300 characters",
+       Body("--" + std::string(300, 'q') + "\r\n",
+            "multipart/form-data; boundary=" + std::string(300, 'q')),
+       400},
+      {"a disposition of 60 KB",
+       Body(part("name=\"file\"; filename=\"" + std::string(60000, 'n') + "\"", "x") + file_type +
+                end,
+            type),
+       0},
+      {"5000 small parts", Body(many_parts + file("a.txt") + file_type + end, type), 0},
+      {"invalid UTF-8 in the name", Body(file("a\xff\xfe.txt") + file_type + end, type), 0},
+      {"NUL in the name", Body(file(std::string("a\0b.txt", 7)) + file_type + end, type), 0},
+      {"NUL in the file type",
+       Body(file("a.txt") + part("name=\"file_type\"", std::string("image\0", 6)) + end, type), 0},
+      {"quote and semicolon in the name", Body(file("a\\\";b=.txt") + file_type + end, type), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpReply r = a.tenant.client->Post("/api/v1/files/upload", c.body);
+    ASSERT_NE(r.status, 0) << "no reply: " << r.error;
+    if (c.status != 0) {
+      EXPECT_EQ(r.status, c.status) << r.body.substr(0, 300);
+    } else {
+      EXPECT_TRUE(r.status == 201 || r.status == 500) << r.status << ": " << r.body.substr(0, 300);
+    }
+    json reply = json::parse(r.body, nullptr, false);
+    ASSERT_FALSE(reply.is_discarded()) << r.body.substr(0, 300);
+    EXPECT_EQ(reply["success"], r.status == 201) << r.body.substr(0, 300);
+    ExpectAlive();
+  }
+}
+
+// Path ids no record can have, in every route that takes one: each is refused (a value that
+// is not an id at all always, the nil id at least on every write), and the server stays up.
+TEST_F(ProbeSuite, MalformedIdsInPathsAreRefused) {
+  Seeded a = Seed();
+  const std::string before = Checksum(a.tenant.organization_id);
+  struct Value {
+    std::string text;
+    bool is_id;  // a well-formed id of no record
+  };
+  const std::vector<Value> values = {
+      {"abc", false},
+      {"00000000-0000-0000-0000-00000000000g", false},
+      {"{" + a.ids["product"] + "}", false},
+      {a.ids["product"] + "0", false},
+      {"%00", false},
+      {"%ff%fe", false},
+      {"%27%20OR%20%271%27%3D%271", false},
+      {std::string(4000, 'a'), false},
+      {"00000000-0000-0000-0000-000000000000", true},
+  };
+  for (const auto& route : GuardedRoutes()) {
+    if (route.path.find('{') == std::string::npos) continue;
+    for (const auto& value : values) {
+      SCOPED_TRACE(route.method + " " + route.path + " with " + value.text.substr(0, 60));
+      std::map<std::string, std::string> bad;
+      for (const auto& [name, id] : a.ids) bad[name] = value.text;
+      HttpReply r = a.tenant.client->Send(route.method, FillIds(route.path, bad),
+                                          Body(FillIds(route.body, a.ids)));
+      ASSERT_NE(r.status, 0) << "no reply: " << r.error;
+      EXPECT_NE(r.status, 503) << r.body.substr(0, 300);
+      if (!value.is_id || route.method != "GET") {
+        EXPECT_GE(r.status, 400) << r.body.substr(0, 300);
+      }
+    }
+  }
+  EXPECT_EQ(Checksum(a.tenant.organization_id), before);
+  ExpectAlive();
 }
 
 // Injection strings in every filter of every list: the list answers (a page, or a refusal of
@@ -317,11 +559,17 @@ TEST_F(ProbeSuite, InjectionStringsInFiltersChangeNothing) {
       "99999999999999999999999999",
       "-1",
       "%E2%80%AE",
+      // The second organization's own ids: a filter never widens the list beyond the caller.
+      b.tenant.organization_id,
+      b.tenant.outlet_id,
+      b.ids["customer"],
+      b.ids["product"],
   };
   for (const auto& filter : FilterRoutes()) {
+    const char joiner = filter.path.find('?') == std::string::npos ? '?' : '&';
     for (const auto& key : filter.keys) {
       for (const auto& value : values) {
-        SCOPED_TRACE(filter.path + "?" + key + "=" + value);
+        SCOPED_TRACE(filter.path + joiner + key + "=" + value);
         std::string encoded;
         for (unsigned char ch : value) {
           if (std::isalnum(ch) || ch == '%' || ch == '-') {
@@ -332,7 +580,7 @@ TEST_F(ProbeSuite, InjectionStringsInFiltersChangeNothing) {
             encoded += hex;
           }
         }
-        HttpReply r = a.tenant.client->Get(filter.path + "?" + key + "=" + encoded);
+        HttpReply r = a.tenant.client->Get(filter.path + joiner + key + "=" + encoded);
         ASSERT_NE(r.status, 0) << r.error;
         EXPECT_NE(r.status, 503) << r.body;
         EXPECT_EQ(r.body.find(b.marker), std::string::npos);
@@ -362,9 +610,12 @@ TEST_F(ProbeSuite, RequestTextNeverBecomesAReplyHeader) {
     conn.Send("GET /health HTTP/1.1\r\nHost: x\r\ndebug-id: a\x01z\r\n\r\n");
     HttpReply reply = conn.ReadReply(20s);
     EXPECT_NE(reply.status, 0);
-    // The transport may refuse such a header outright; the refusal then carries a fresh id.
-    const std::string echoed = reply.Header("debug-id");
-    EXPECT_TRUE(echoed.empty() || korvel::util::Uuid::Parse(echoed).has_value()) << echoed;
+    // The transport may drop the bad request header, and the service then issues a fresh id;
+    // either way the request's text does not come back.
+    if (reply.HasHeader("debug-id")) {
+      EXPECT_TRUE(util::Uuid::Parse(reply.Header("debug-id")).has_value())
+          << reply.Header("debug-id");
+    }
   }
   ExpectAlive();
 }
