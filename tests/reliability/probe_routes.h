@@ -87,7 +87,10 @@ inline const std::vector<ProbeRoute>& GuardedRoutes() {
       {"POST", "/api/v1/orders/{order}/add-items",
        R"({"order_items":[{"product_id":"{product}","quantity":1}]})"},
       {"PUT", "/api/v1/orders/{order}/customer", R"({"customer_id":"{customer}"})"},
-      // Payments, voids and refunds of orders: one line each as their routes land.
+      {"POST", "/api/v1/payments",
+       R"({"order_id":"{order}","payment_method_id":"{payment_method}","amount":1})"},
+      {"POST", "/api/v1/orders/void", R"({"order_id":"{order}","reason":"Beta","type":"ALL"})"},
+      {"POST", "/api/v1/orders/{order}/refund", R"({"refund_amount":1,"reason":"Beta"})"},
       {"GET", "/api/v1/files/organization", ""},
       {"GET", "/api/v1/files/user", ""},
       // A multipart form, not JSON: the token guard answers before the body is read, and the
