@@ -253,7 +253,8 @@ print(f"{rps:.0f} {p50:.2f} {p99:.2f} {errors} {sample or '- -'}")
 EOF
 }
 
-# pgbench_run NAME: prints "tps p50_ms p99_ms errors".
+# pgbench_run NAME: prints "tps avg_ms p99_ms errors". pgbench's per-transaction log is too
+# coarse for a median (it records many short transactions as 0 µs), so its average stands in.
 pgbench_run() {
   local name="$1" defines=()
   while IFS= read -r line; do defines+=(-D "$line"); done <"$work/$name.vars"
@@ -268,9 +269,10 @@ import re, sys
 out = sys.argv[1]
 lat = [int(x) for x in open(sys.argv[2]) if x.strip()]
 tps = float(re.search(r"tps = ([\d.]+)", out).group(1))
+avg = float(re.search(r"latency average = ([\d.]+) ms", out).group(1))
 failed = re.search(r"number of failed transactions: (\d+)", out)
 pct = lambda p: lat[min(len(lat) - 1, int(len(lat) * p))] / 1000 if lat else 0
-print(f"{tps:.0f} {pct(0.5):.2f} {pct(0.99):.2f} {failed.group(1) if failed else 0}")
+print(f"{tps:.0f} {avg:.2f} {pct(0.99):.2f} {failed.group(1) if failed else 0}")
 EOF
 }
 
@@ -349,5 +351,6 @@ for ep in one list; do
 done
 echo
 echo "vs_base: server RPS ÷ nginx (health) or ÷ pgbench with the same statements (products)"
+echo "pgbench rows: the p50 column holds pgbench's average latency; clients = the server's pool"
 echo "fresh client's /health with 1,000 idle connections open: ${idle_1k} ms; with 10,000: ${idle_10k} ms"
 echo "statements per request: $(wc -l <"$work/one.pgbench") (one product), $(wc -l <"$work/list.pgbench") (list)"

@@ -514,5 +514,21 @@ CREATE INDEX IF NOT EXISTS idx_payment_order_items_order_item_id
 -- takings by payment method bound the payments' own creation time.
 CREATE INDEX IF NOT EXISTS idx_payments_report_created_at
     ON payments (created_at);
+-- Replies of requests sent with an Idempotency-Key header, per organization and route.
+-- A row is inserted in the transaction of the request's effect and carries its reply; rows
+-- older than 24 hours are forgotten.
+CREATE TABLE IF NOT EXISTS idempotency_keys (
+    organization_id  uuid         NOT NULL,
+    route            varchar(100) NOT NULL,
+    key              varchar(255) NOT NULL,
+    request_hash     varchar(64)  NOT NULL,
+    response_status  integer      NOT NULL,
+    response_body    text         NOT NULL,
+    created_at       timestamptz  NOT NULL,
+    CONSTRAINT idempotency_keys_pkey PRIMARY KEY (organization_id, route, key)
+);
+
+CREATE INDEX IF NOT EXISTS idx_idempotency_keys_created_at
+    ON idempotency_keys (created_at);
 
 COMMIT;

@@ -2,7 +2,9 @@
 # Load figures for a running server (scripts/run.sh): requests per second and latency
 # percentiles from wrk over loopback, at 64 and 256 keep-alive connections.
 #   scripts/bench.sh [BASE_URL] [DURATION]
-# With BENCH_TOKEN set, a guarded GET of BENCH_PATH (default /api/v1/users/list) is measured too.
+# With BENCH_TOKEN set, a guarded GET of BENCH_PATH (default /api/v1/users/list) is measured too;
+# with BENCH_OUTLET, BENCH_PRODUCT and BENCH_METHOD set as well, the till's create-order-then-pay
+# flow (scripts/settlement_flow.lua, one connection per thread) at 64 connections.
 set -euo pipefail
 
 base="${1:-http://127.0.0.1:8080}"
@@ -26,4 +28,10 @@ run 64 "$base/health"
 run 256 "$base/health"
 if [ -n "${BENCH_TOKEN:-}" ]; then
   run 64 "$base${BENCH_PATH:-/api/v1/users/list}" -H "Authorization: Bearer $BENCH_TOKEN"
+fi
+if [ -n "${BENCH_TOKEN:-}" ] && [ -n "${BENCH_OUTLET:-}" ] && [ -n "${BENCH_PRODUCT:-}" ] &&
+  [ -n "${BENCH_METHOD:-}" ]; then
+  echo "== create order + pay, 64 connections, $duration"
+  wrk --latency -t64 -c64 -d"$duration" -s "$(dirname "${BASH_SOURCE[0]}")/settlement_flow.lua" \
+    "$base" | grep -E 'Requests/sec|Latency |  50%|  99%|Non-2xx|errors'
 fi

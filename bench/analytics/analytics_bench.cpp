@@ -92,16 +92,20 @@ int main(int argc, char** argv) {
   for (const Range& range : ranges) {
     clock_now = range.to;
     const std::string tag = std::string(" (") + range.name + ")";
-    korvel::models::PeriodAnalyticsRequest period{.organization_id = *organization,
-                                                  .date_from = range.from,
-                                                  .date_to = range.to,
-                                                  .group_by = "day"};
-    korvel::models::ProductAnalyticsRequest products{.organization_id = *organization,
-                                                     .date_from = range.from,
-                                                     .date_to = range.to,
-                                                     .limit = 10};
-    korvel::models::DashboardAnalyticsRequest dashboard{
-        .organization_id = *organization, .date_from = range.from, .date_to = range.to};
+    korvel::models::PeriodAnalyticsRequest period;
+    period.organization_id = *organization;
+    period.date_from = range.from;
+    period.date_to = range.to;
+    period.group_by = "day";
+    korvel::models::ProductAnalyticsRequest products;
+    products.organization_id = *organization;
+    products.date_from = range.from;
+    products.date_to = range.to;
+    products.limit = 10;
+    korvel::models::DashboardAnalyticsRequest dashboard;
+    dashboard.organization_id = *organization;
+    dashboard.date_from = range.from;
+    dashboard.date_to = range.to;
     bool ok = Measure("sales by day" + tag, runs,
                       [&] { return Ok(processor.GetSalesAnalytics(period)); }) &&
               Measure("products, top 10" + tag, runs,

@@ -36,9 +36,12 @@ pg_dir=".run/pgdata-bench-$port"
 remove_private_postgres "$pg_dir"
 start_private_postgres "$pg_dir" "$port" test
 psql_cmd=(psql -X -q -h 127.0.0.1 -p "$port" -U postgres -v ON_ERROR_STOP=1)
-# Room for the whole year in shared buffers, as a production server of this size would have.
+# Settings of a server sized for this data: the whole year fits in shared buffers, report
+# aggregates fit in memory, storage is solid-state, and JIT compilation (which costs more than
+# it saves on statements of this size) is off.
 "${psql_cmd[@]}" -d postgres -c "ALTER SYSTEM SET shared_buffers = '2GB'" \
-  -c "ALTER SYSTEM SET work_mem = '16MB'"
+  -c "ALTER SYSTEM SET work_mem = '64MB'" -c "ALTER SYSTEM SET random_page_cost = 1.1" \
+  -c "ALTER SYSTEM SET effective_cache_size = '8GB'" -c "ALTER SYSTEM SET jit = off"
 stop_private_postgres "$pg_dir"
 start_private_postgres "$pg_dir" "$port" test
 apply_schema 127.0.0.1 "$port" postgres korvel_bench
@@ -60,7 +63,8 @@ dsn="host=127.0.0.1 port=$port user=postgres dbname=korvel_bench"
 org="00000000-0000-4000-8000-000000000001"
 echo
 echo "== report times (organization with 1,000,000 orders in 2025; month = June) =="
-build/analytics_bench "$dsn" "$org" 2025 "$runs"
+# The service logs every statement slower than its threshold; the figures below say enough.
+build/analytics_bench "$dsn" "$org" 2025 "$runs" | grep -v "slow SQL statement"
 
 echo
 echo "== plans (EXPLAIN ANALYZE of each statement, first run) =="
@@ -68,6 +72,6 @@ data_dir="$(_korvel_pg_real_dir "$pg_dir")"
 offset=$(stat -c %s "$data_dir/server.log")
 explain="-c session_preload_libraries=auto_explain -c auto_explain.log_min_duration=0"
 explain+=" -c auto_explain.log_analyze=on -c auto_explain.log_buffers=on"
-build/analytics_bench "$dsn options='$explain'" "$org" 2025 0
+build/analytics_bench "$dsn options='$explain'" "$org" 2025 0 | grep -v "slow SQL statement" || true
 sleep 1
 tail -c +"$((offset + 1))" "$data_dir/server.log" | sed -e 's/^[0-9-]* [0-9:.]* [A-Z]* \[[0-9]*\] //'

@@ -6,6 +6,7 @@
 #include "config/config.h"
 #include "internal/client/s3_client.h"
 #include "internal/db/postgres.h"
+#include "internal/handler/idempotency.h"
 #include "internal/middleware/auth_middleware.h"
 #include "internal/processor/analytics_processor.h"
 #include "internal/processor/category_processor.h"
@@ -19,18 +20,22 @@
 #include "internal/processor/payment_method_processor.h"
 #include "internal/processor/product_processor.h"
 #include "internal/processor/product_variant_processor.h"
+#include "internal/processor/settlement_processor.h"
 #include "internal/processor/user_processor.h"
 #include "internal/repository/analytics_repository.h"
 #include "internal/repository/category_repository.h"
 #include "internal/repository/customer_repository.h"
 #include "internal/repository/file_repository.h"
+#include "internal/repository/idempotency_repository.h"
 #include "internal/repository/inventory_movement_repository.h"
 #include "internal/repository/inventory_repository.h"
 #include "internal/repository/order_repository.h"
+#include "internal/repository/order_settlement_repository.h"
 #include "internal/repository/organization_repository.h"
 #include "internal/repository/outlet_repository.h"
 #include "internal/repository/outlet_setting_repository.h"
 #include "internal/repository/payment_method_repository.h"
+#include "internal/repository/payment_repository.h"
 #include "internal/repository/product_repository.h"
 #include "internal/repository/product_variant_repository.h"
 #include "internal/repository/user_repository.h"
@@ -48,6 +53,7 @@
 #include "internal/service/payment_method_service.h"
 #include "internal/service/product_service.h"
 #include "internal/service/product_variant_service.h"
+#include "internal/service/settlement_service.h"
 #include "internal/service/user_service.h"
 #include "internal/util/error.h"
 #include "internal/validator/category_validator.h"
@@ -60,6 +66,7 @@
 #include "internal/validator/payment_method_validator.h"
 #include "internal/validator/product_validator.h"
 #include "internal/validator/product_variant_validator.h"
+#include "internal/validator/settlement_validator.h"
 #include "internal/validator/user_validator.h"
 
 namespace korvel::app {
@@ -81,6 +88,9 @@ struct Repositories {
   std::unique_ptr<repository::AnalyticsRepository> analytics;
   std::unique_ptr<repository::OrderRepository> order;
   std::unique_ptr<repository::OrderItemRepository> order_item;
+  std::unique_ptr<repository::OrderSettlementRepository> order_settlement;
+  std::unique_ptr<repository::PaymentRepository> payment;
+  std::unique_ptr<repository::IdempotencyRepository> idempotency;
 };
 struct Processors {
   std::unique_ptr<processor::UserProcessor> user;
@@ -96,6 +106,7 @@ struct Processors {
   std::unique_ptr<processor::FileProcessor> file;
   std::unique_ptr<processor::AnalyticsProcessor> analytics;
   std::unique_ptr<processor::OrderProcessor> order;
+  std::unique_ptr<processor::SettlementProcessor> settlement;
 };
 struct Services {
   std::unique_ptr<service::AuthService> auth;
@@ -112,6 +123,7 @@ struct Services {
   std::unique_ptr<service::FileService> file;
   std::unique_ptr<service::AnalyticsService> analytics;
   std::unique_ptr<service::OrderService> order;
+  std::unique_ptr<service::SettlementService> settlement;
 };
 struct Validators {
   std::unique_ptr<validator::UserValidator> user;
@@ -125,6 +137,7 @@ struct Validators {
   std::unique_ptr<validator::InventoryValidator> inventory;
   std::unique_ptr<validator::FileValidator> file;
   std::unique_ptr<validator::OrderValidator> order;
+  std::unique_ptr<validator::SettlementValidator> settlement;
 };
 
 class App {
@@ -150,6 +163,7 @@ class App {
   std::unique_ptr<Services> services_;
   std::unique_ptr<Validators> validators_;
   std::unique_ptr<middleware::AuthMiddleware> auth_middleware_;
+  std::unique_ptr<handler::Idempotency> idempotency_;
   std::unique_ptr<router::Router> router_;
 };
 

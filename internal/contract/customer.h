@@ -4,15 +4,25 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "internal/contract/response.h"
+#include "internal/entities/customer.h"
 #include "internal/router/http.h"
 #include "internal/util/error.h"
+#include "internal/util/fields.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::contract {
+
+// The keys a create and an update body share, in body order.
+template <class R>
+constexpr auto CustomerBodyFields() {
+  return std::tuple{fields::Key("name", &R::name), fields::Key("email", &R::email),
+                    fields::Key("phone", &R::phone), fields::Key("address", &R::address)};
+}
 
 // Body of POST /customers. An absent or null `name` reads as empty, which its `required` rule
 // refuses; the optional keys stay unset when absent or null.
@@ -21,6 +31,8 @@ struct CreateCustomerRequest {
   std::optional<std::string> email;
   std::optional<std::string> phone;
   std::optional<std::string> address;
+
+  static constexpr auto Fields() { return CustomerBodyFields<CreateCustomerRequest>(); }
 };
 
 // Body of PUT /customers/:id; only the given keys change.
@@ -30,6 +42,12 @@ struct UpdateCustomerRequest {
   std::optional<std::string> phone;
   std::optional<std::string> address;
   std::optional<bool> is_active;
+
+  static constexpr auto Fields() {
+    using R = UpdateCustomerRequest;
+    return std::tuple_cat(CustomerBodyFields<R>(),
+                          std::tuple{fields::Key("is_active", &R::is_active)});
+  }
 };
 
 // Query of GET /customers. The texts are kept as sent; the validator trims and lower-cases them.
@@ -46,24 +64,14 @@ struct ListCustomersRequest {
 // Body of POST /customers/set-default.
 struct SetDefaultCustomerRequest {
   util::Uuid customer_id;
+
+  static constexpr auto Fields() {
+    return std::tuple{fields::Key("customer_id", &SetDefaultCustomerRequest::customer_id)};
+  }
 };
 
-struct CustomerResponse {
-  util::Uuid id;
-  util::Uuid organization_id;
-  std::string name;
-  std::optional<std::string> email;
-  std::optional<std::string> phone;
-  std::optional<std::string> address;
-  bool is_default = false;
-  bool is_active = false;
-  nlohmann::json metadata = nlohmann::json::object();
-  util::Time created_at{};
-  util::Time updated_at{};
-
-  // email, phone and address are left out when absent; metadata is always written.
-  Json ToJson() const;
-};
+// A customer is shown as its stored row: email, phone and address left out when absent.
+using CustomerResponse = entities::Customer;
 
 struct PaginatedCustomerResponse {
   std::vector<CustomerResponse> data;
@@ -72,13 +80,25 @@ struct PaginatedCustomerResponse {
   int64_t limit = 0;
   int64_t total_pages = 0;
 
-  Json ToJson() const;
+  static constexpr auto Fields() {
+    using R = PaginatedCustomerResponse;
+    return std::tuple{fields::Key("data", &R::data), fields::Key("total_count", &R::total_count),
+                      fields::Key("page", &R::page), fields::Key("limit", &R::limit),
+                      fields::Key("total_pages", &R::total_pages)};
+  }
+  Json ToJson() const { return fields::ToJson(*this); }
 };
 
 // Binders of the JSON bodies and the list query; failures carry the binder's text.
-Result<CreateCustomerRequest> BindCreateCustomerRequest(const std::string& body);
-Result<UpdateCustomerRequest> BindUpdateCustomerRequest(const std::string& body);
-Result<SetDefaultCustomerRequest> BindSetDefaultCustomerRequest(const std::string& body);
+inline Result<CreateCustomerRequest> BindCreateCustomerRequest(const std::string& body) {
+  return fields::Bind<CreateCustomerRequest>(body);
+}
+inline Result<UpdateCustomerRequest> BindUpdateCustomerRequest(const std::string& body) {
+  return fields::Bind<UpdateCustomerRequest>(body);
+}
+inline Result<SetDefaultCustomerRequest> BindSetDefaultCustomerRequest(const std::string& body) {
+  return fields::Bind<SetDefaultCustomerRequest>(body);
+}
 ListCustomersRequest BindListCustomersRequest(const http::Request& req);
 
 }  // namespace korvel::contract

@@ -4,15 +4,36 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "internal/contract/product_variant.h"
 #include "internal/contract/response.h"
+#include "internal/entities/product.h"
 #include "internal/util/error.h"
+#include "internal/util/fields.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::contract {
+
+// The keys a create and an update body share, in body order.
+template <class R>
+constexpr auto ProductBodyFields() {
+  return std::tuple{
+      fields::Key("category_id", &R::category_id),
+      fields::Key("sku", &R::sku),
+      fields::Key("name", &R::name),
+      fields::Key("description", &R::description),
+      fields::Key("price", &R::price),
+      fields::Key("cost", &R::cost),
+      fields::Key("business_type", &R::business_type),
+      fields::Key("image_url", &R::image_url),
+      fields::Key("printer_type", &R::printer_type),
+      fields::Key("metadata", &R::metadata),
+      fields::Key("is_active", &R::is_active),
+  };
+}
 
 // Body of POST /products.
 struct CreateProductRequest {
@@ -31,6 +52,15 @@ struct CreateProductRequest {
   std::optional<int64_t> initial_stock;
   std::optional<int64_t> reorder_level;
   bool create_inventory = false;
+
+  static constexpr auto Fields() {
+    using R = CreateProductRequest;
+    return std::tuple_cat(ProductBodyFields<R>(),
+                          std::tuple{fields::Key("variants", &R::variants),
+                                     fields::Key("initial_stock", &R::initial_stock),
+                                     fields::Key("reorder_level", &R::reorder_level),
+                                     fields::Key("create_inventory", &R::create_inventory)});
+  }
 };
 
 // Body of PUT /products/:id; every key is optional. `business_type` is accepted but never
@@ -49,10 +79,13 @@ struct UpdateProductRequest {
   std::optional<bool> is_active;
   std::optional<int64_t> reorder_level;
 
-  bool HasAnyField() const {
-    return category_id || sku || name || description || price || cost || business_type ||
-           image_url || printer_type || metadata || is_active || reorder_level;
+  // The keys of a create body but variants, initial stock and inventory creation.
+  static constexpr auto Fields() {
+    using R = UpdateProductRequest;
+    return std::tuple_cat(ProductBodyFields<R>(),
+                          std::tuple{fields::Key("reorder_level", &R::reorder_level)});
   }
+  bool HasAnyField() const { return fields::AnyGiven(*this); }
 };
 
 // Built from the query string of GET /products.
@@ -68,26 +101,8 @@ struct ListProductsRequest {
   int64_t limit = 10;
 };
 
-struct ProductResponse {
-  util::Uuid id;
-  util::Uuid organization_id;
-  util::Uuid category_id;
-  std::optional<std::string> sku;
-  std::string name;
-  std::optional<std::string> description;
-  double price = 0;
-  double cost = 0;
-  std::string business_type;
-  std::optional<std::string> image_url;
-  std::string printer_type;
-  Json metadata = Json::object();
-  bool is_active = false;
-  util::Time created_at{};
-  util::Time updated_at{};
-  std::vector<ProductVariantResponse> variants;  // the key is left out when empty
-
-  Json ToJson() const;
-};
+// A product is shown as its stored row, with its variants under "variants" when it has any.
+using ProductResponse = entities::Product;
 
 struct ListProductsResponse {
   std::vector<ProductResponse> products;
@@ -96,10 +111,20 @@ struct ListProductsResponse {
   int64_t limit = 0;
   int64_t total_pages = 0;
 
-  Json ToJson() const;
+  static constexpr auto Fields() {
+    using R = ListProductsResponse;
+    return std::tuple{fields::Key("products", &R::products),
+                      fields::Key("total_count", &R::total_count), fields::Key("page", &R::page),
+                      fields::Key("limit", &R::limit), fields::Key("total_pages", &R::total_pages)};
+  }
+  Json ToJson() const { return fields::ToJson(*this); }
 };
 
-Result<CreateProductRequest> BindCreateProductRequest(const std::string& body);
-Result<UpdateProductRequest> BindUpdateProductRequest(const std::string& body);
+inline Result<CreateProductRequest> BindCreateProductRequest(const std::string& body) {
+  return fields::Bind<CreateProductRequest>(body);
+}
+inline Result<UpdateProductRequest> BindUpdateProductRequest(const std::string& body) {
+  return fields::Bind<UpdateProductRequest>(body);
+}
 
 }  // namespace korvel::contract

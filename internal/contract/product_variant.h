@@ -5,8 +5,10 @@
 #include <string>
 
 #include "internal/contract/response.h"
+#include "internal/entities/product_variant.h"
 #include "internal/util/binding.h"
 #include "internal/util/error.h"
+#include "internal/util/fields.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"
 
@@ -19,6 +21,13 @@ struct CreateProductVariantRequest {
   double price_modifier = 0;
   double cost = 0;
   std::optional<nlohmann::json> metadata;
+
+  static constexpr auto Fields() {
+    using R = CreateProductVariantRequest;
+    return std::tuple{fields::Key("product_id", &R::product_id), fields::Key("name", &R::name),
+                      fields::Key("price_modifier", &R::price_modifier),
+                      fields::Key("cost", &R::cost), fields::Key("metadata", &R::metadata)};
+  }
 };
 
 // Every field is optional: only the given ones change.
@@ -28,26 +37,25 @@ struct UpdateProductVariantRequest {
   std::optional<double> cost;
   std::optional<nlohmann::json> metadata;
 
-  bool HasAnyField() const { return name || price_modifier || cost || metadata; }
+  static constexpr auto Fields() {
+    using R = UpdateProductVariantRequest;
+    return std::tuple{fields::Key("name", &R::name),
+                      fields::Key("price_modifier", &R::price_modifier),
+                      fields::Key("cost", &R::cost), fields::Key("metadata", &R::metadata)};
+  }
+  bool HasAnyField() const { return fields::AnyGiven(*this); }
 };
 
-struct ProductVariantResponse {
-  util::Uuid id;
-  util::Uuid product_id;
-  std::string name;
-  double price_modifier = 0;
-  double cost = 0;
-  Json metadata = Json::object();
-  util::Time created_at{};
-  util::Time updated_at{};
+// A variant is shown as its stored row.
+using ProductVariantResponse = entities::ProductVariant;
 
-  Json ToJson() const;
-};
-
-// Reads the keys of one variant body from `r` into `out`.
-void ReadCreateProductVariantRequest(binding::ObjectReader& r, CreateProductVariantRequest& out);
-
-Result<CreateProductVariantRequest> BindCreateProductVariantRequest(const std::string& body);
-Result<UpdateProductVariantRequest> BindUpdateProductVariantRequest(const std::string& body);
+inline Result<CreateProductVariantRequest> BindCreateProductVariantRequest(
+    const std::string& body) {
+  return fields::Bind<CreateProductVariantRequest>(body);
+}
+inline Result<UpdateProductVariantRequest> BindUpdateProductVariantRequest(
+    const std::string& body) {
+  return fields::Bind<UpdateProductVariantRequest>(body);
+}
 
 }  // namespace korvel::contract

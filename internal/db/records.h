@@ -43,9 +43,8 @@ concept JsonColumnType = requires(const T& value, const pqxx::field& f) {
 // The plain member types db::ReadValue reads.
 template <class T>
 concept ColumnValue = std::is_same_v<T, std::string> || std::is_same_v<T, int64_t> ||
-                      std::is_same_v<T, int> || std::is_same_v<T, double> ||
-                      std::is_same_v<T, bool> || std::is_same_v<T, util::Uuid> ||
-                      std::is_same_v<T, util::Time>;
+    std::is_same_v<T, int> || std::is_same_v<T, double> || std::is_same_v<T, bool> ||
+    std::is_same_v<T, util::Uuid> || std::is_same_v<T, util::Time>;
 
 // Reads one column value into `out` by the rules above.
 template <class T>
@@ -137,6 +136,13 @@ Result<R> ReadOne(const Result<pqxx::row>& row) {
   return ReadRow<R>(*row);
 }
 
+// The first column of a statement's single row (a count, an EXISTS), read strictly.
+template <class T>
+Result<T> ReadScalar(const Result<pqxx::row>& row) {
+  if (!row) return Fail(row.error());
+  return ReadValue<T>((*row)[0]);
+}
+
 namespace detail {
 
 enum class JsonWrite { kInsert, kUpdate };
@@ -185,9 +191,7 @@ std::string InsertSql(std::string_view table_name, const Table& table) {
   int n = 0;
   fields::ForEach(table, [&](const auto& field) {
     if (!field.InTable()) return;
-    using M = std::remove_cvref_t<
-        decltype(std::declval<typename std::remove_cvref_t<decltype(field)>::Record>().*
-                 field.member)>;
+    using M = typename std::remove_cvref_t<decltype(field)>::Member;
     if (n > 0) values += ", ";
     const std::string placeholder = "$" + std::to_string(++n);
     if constexpr (JsonColumnType<M>) {
@@ -212,9 +216,7 @@ std::string UpdateSql(std::string_view table_name, const Table& table) {
   int n = 0;
   fields::ForEach(table, [&](const auto& field) {
     if (!field.InTable()) return;
-    using M = std::remove_cvref_t<
-        decltype(std::declval<typename std::remove_cvref_t<decltype(field)>::Record>().*
-                 field.member)>;
+    using M = typename std::remove_cvref_t<decltype(field)>::Member;
     const std::string placeholder = "$" + std::to_string(++n);
     if (n == 1) {
       key = std::string(field.column) + " = " + placeholder;

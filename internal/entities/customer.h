@@ -5,8 +5,10 @@
 #include <optional>
 #include <pqxx/pqxx>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "internal/db/records.h"
 #include "internal/entities/json_types.h"
 #include "internal/entities/order.h"
 #include "internal/util/error.h"
@@ -37,16 +39,30 @@ struct Customer {
 
   static constexpr const char* TableName() { return "customers"; }
 
-  // The columns in table order, for SELECT and RETURNING lists:
-  //   id, organization_id, name, email, phone, address, is_default, is_active, metadata,
-  //   created_at, updated_at
-  static constexpr const char* kColumns =
-      "id, organization_id, name, email, phone, address, is_default, is_active, metadata, "
-      "created_at, updated_at";
+  // The columns in table order, also the keys of its reply (see internal/util/fields.h):
+  // email, phone and address are left out of the reply when absent.
+  static constexpr auto Fields() {
+    using R = Customer;
+    return std::tuple{
+        fields::Both("id", &R::id),
+        fields::Both("organization_id", &R::organization_id),
+        fields::Both("name", &R::name),
+        fields::Both("email", &R::email).OmitEmpty(),
+        fields::Both("phone", &R::phone).OmitEmpty(),
+        fields::Both("address", &R::address).OmitEmpty(),
+        fields::Both("is_default", &R::is_default),
+        fields::Both("is_active", &R::is_active),
+        fields::Both("metadata", &R::metadata).AbsentAsNull(),
+        fields::Both("created_at", &R::created_at),
+        fields::Both("updated_at", &R::updated_at),
+    };
+  }
+  // The column list for SELECT and RETURNING lists.
+  static const std::string kColumns;
+  nlohmann::ordered_json ToJson() const { return fields::ToJson(*this); }
 
-  // Reads every column by name; fails when a column is missing or a JSON column cannot be
-  // decoded.
-  static Result<Customer> FromRow(const pqxx::row& row);
+  // Reads every column by name; fails when a column is missing or a value cannot be read.
+  static Result<Customer> FromRow(const pqxx::row& row) { return db::ReadRow<Customer>(row); }
 
   // Creation hook, run just before the insert: a nil id gets a new version-4 UUID;
   // created_at and updated_at, when unset, take the current time.
@@ -56,5 +72,7 @@ struct Customer {
   // booleans stay as held.
   void ApplyInsertDefaults();
 };
+
+inline const std::string Customer::kColumns = db::ColumnList<Customer>();
 
 }  // namespace korvel::entities

@@ -5,7 +5,9 @@
 #include <optional>
 #include <pqxx/pqxx>
 #include <string>
+#include <tuple>
 
+#include "internal/db/records.h"
 #include "internal/util/error.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"
@@ -30,14 +32,23 @@ struct Inventory {
 
   static constexpr const char* TableName() { return "inventory"; }
 
-  // The columns in table order, for SELECT and RETURNING lists:
-  //   id, outlet_id, product_id, quantity, reorder_level, updated_at
-  static constexpr const char* kColumns =
-      "id, outlet_id, product_id, quantity, reorder_level, updated_at";
+  // The columns in table order (see internal/util/fields.h).
+  static constexpr auto Fields() {
+    using R = Inventory;
+    return std::tuple{
+        fields::Both("id", &R::id),
+        fields::Both("outlet_id", &R::outlet_id),
+        fields::Both("product_id", &R::product_id),
+        fields::Both("quantity", &R::quantity),
+        fields::Both("reorder_level", &R::reorder_level),
+        fields::Both("updated_at", &R::updated_at),
+    };
+  }
+  // The column list for SELECT and RETURNING lists.
+  static const std::string kColumns;
 
-  // Reads every column by name; fails when a column is missing or a JSON column cannot be
-  // decoded.
-  static Result<Inventory> FromRow(const pqxx::row& row);
+  // Reads every column by name; fails when a column is missing or a value cannot be read.
+  static Result<Inventory> FromRow(const pqxx::row& row) { return db::ReadRow<Inventory>(row); }
 
   // Creation hook, run just before the insert: a nil id gets a new version-4 UUID;
   // updated_at, when unset, take the current time.
@@ -52,5 +63,7 @@ struct Inventory {
   // Adds `delta` to the quantity; a negative result becomes 0.
   void UpdateQuantity(int64_t delta);
 };
+
+inline const std::string Inventory::kColumns = db::ColumnList<Inventory>();
 
 }  // namespace korvel::entities

@@ -5,7 +5,9 @@
 #include <optional>
 #include <pqxx/pqxx>
 #include <string>
+#include <tuple>
 
+#include "internal/db/records.h"
 #include "internal/entities/json_types.h"
 #include "internal/util/error.h"
 #include "internal/util/time.h"
@@ -52,18 +54,38 @@ struct InventoryMovement {
 
   static constexpr const char* TableName() { return "inventory_movements"; }
 
-  // The columns in table order, for SELECT and RETURNING lists:
-  //   id, organization_id, outlet_id, product_id, movement_type, quantity, previous_quantity,
-  //   new_quantity, unit_cost, total_cost, reference_type, reference_id, order_id, payment_id,
-  //   user_id, reason, notes, metadata, created_at
-  static constexpr const char* kColumns =
-      "id, organization_id, outlet_id, product_id, movement_type, quantity, previous_quantity, "
-      "new_quantity, unit_cost, total_cost, reference_type, reference_id, order_id, payment_id, "
-      "user_id, reason, notes, metadata, created_at";
+  // The columns in table order (see internal/util/fields.h).
+  static constexpr auto Fields() {
+    using R = InventoryMovement;
+    return std::tuple{
+        fields::Both("id", &R::id),
+        fields::Both("organization_id", &R::organization_id),
+        fields::Both("outlet_id", &R::outlet_id),
+        fields::Both("product_id", &R::product_id),
+        fields::Both("movement_type", &R::movement_type),
+        fields::Both("quantity", &R::quantity),
+        fields::Both("previous_quantity", &R::previous_quantity),
+        fields::Both("new_quantity", &R::new_quantity),
+        fields::Both("unit_cost", &R::unit_cost),
+        fields::Both("total_cost", &R::total_cost),
+        fields::Both("reference_type", &R::reference_type),
+        fields::Both("reference_id", &R::reference_id),
+        fields::Both("order_id", &R::order_id),
+        fields::Both("payment_id", &R::payment_id),
+        fields::Both("user_id", &R::user_id),
+        fields::Both("reason", &R::reason),
+        fields::Both("notes", &R::notes),
+        fields::Both("metadata", &R::metadata),
+        fields::Both("created_at", &R::created_at),
+    };
+  }
+  // The column list for SELECT and RETURNING lists.
+  static const std::string kColumns;
 
-  // Reads every column by name; fails when a column is missing or a JSON column cannot be
-  // decoded.
-  static Result<InventoryMovement> FromRow(const pqxx::row& row);
+  // Reads every column by name; fails when a column is missing or a value cannot be read.
+  static Result<InventoryMovement> FromRow(const pqxx::row& row) {
+    return db::ReadRow<InventoryMovement>(row);
+  }
 
   // Creation hook, run just before the insert: a nil id gets a new version-4 UUID;
   // created_at, when unset, take the current time.
@@ -78,5 +100,7 @@ struct InventoryMovement {
   // The display text of the movement type; "Unknown" for a type outside the known set.
   std::string GetMovementDescription() const;
 };
+
+inline const std::string InventoryMovement::kColumns = db::ColumnList<InventoryMovement>();
 
 }  // namespace korvel::entities

@@ -98,6 +98,10 @@ class JsonColumn {
   }
 
   friend bool operator==(const JsonColumn&, const JsonColumn&) = default;
+  // Compares the value as a reply shows it ({} or [] when absent) with a JSON value.
+  friend bool operator==(const JsonColumn& column, const nlohmann::ordered_json& json) {
+    return nlohmann::ordered_json(column.value_.value_or(detail::EmptyJson(kShape))) == json;
+  }
 
  private:
   std::optional<nlohmann::json> value_;

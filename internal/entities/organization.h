@@ -4,8 +4,10 @@
 #include <optional>
 #include <pqxx/pqxx>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "internal/db/records.h"
 #include "internal/entities/outlet.h"
 #include "internal/entities/user.h"
 #include "internal/util/error.h"
@@ -30,14 +32,26 @@ struct Organization {
 
   static constexpr const char* TableName() { return "organizations"; }
 
-  // The columns in table order, for SELECT and RETURNING lists:
-  //   id, name, email, phone_number, plan_type, created_at, updated_at
-  static constexpr const char* kColumns =
-      "id, name, email, phone_number, plan_type, created_at, updated_at";
+  // The columns in table order (see internal/util/fields.h).
+  static constexpr auto Fields() {
+    using R = Organization;
+    return std::tuple{
+        fields::Both("id", &R::id),
+        fields::Both("name", &R::name),
+        fields::Both("email", &R::email),
+        fields::Both("phone_number", &R::phone_number),
+        fields::Both("plan_type", &R::plan_type),
+        fields::Both("created_at", &R::created_at),
+        fields::Both("updated_at", &R::updated_at),
+    };
+  }
+  // The column list for SELECT and RETURNING lists.
+  static const std::string kColumns;
 
-  // Reads every column by name; fails when a column is missing or a JSON column cannot be
-  // decoded.
-  static Result<Organization> FromRow(const pqxx::row& row);
+  // Reads every column by name; fails when a column is missing or a value cannot be read.
+  static Result<Organization> FromRow(const pqxx::row& row) {
+    return db::ReadRow<Organization>(row);
+  }
 
   // Creation hook, run just before the insert: a nil id gets a new version-4 UUID;
   // created_at and updated_at, when unset, take the current time.
@@ -47,5 +61,7 @@ struct Organization {
   // booleans stay as held.
   void ApplyInsertDefaults();
 };
+
+inline const std::string Organization::kColumns = db::ColumnList<Organization>();
 
 }  // namespace korvel::entities

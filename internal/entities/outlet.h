@@ -5,8 +5,10 @@
 #include <optional>
 #include <pqxx/pqxx>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "internal/db/records.h"
 #include "internal/entities/inventory.h"
 #include "internal/entities/order.h"
 #include "internal/entities/outlet_setting.h"
@@ -41,16 +43,27 @@ struct Outlet {
 
   static constexpr const char* TableName() { return "outlets"; }
 
-  // The columns in table order, for SELECT and RETURNING lists:
-  //   id, organization_id, name, address, timezone, currency, tax_rate, is_active, created_at,
-  //   updated_at
-  static constexpr const char* kColumns =
-      "id, organization_id, name, address, timezone, currency, tax_rate, is_active, created_at, "
-      "updated_at";
+  // The columns in table order (see internal/util/fields.h).
+  static constexpr auto Fields() {
+    using R = Outlet;
+    return std::tuple{
+        fields::Both("id", &R::id),
+        fields::Both("organization_id", &R::organization_id),
+        fields::Both("name", &R::name),
+        fields::Both("address", &R::address),
+        fields::Both("timezone", &R::timezone),
+        fields::Both("currency", &R::currency),
+        fields::Both("tax_rate", &R::tax_rate),
+        fields::Both("is_active", &R::is_active),
+        fields::Both("created_at", &R::created_at),
+        fields::Both("updated_at", &R::updated_at),
+    };
+  }
+  // The column list for SELECT and RETURNING lists.
+  static const std::string kColumns;
 
-  // Reads every column by name; fails when a column is missing or a JSON column cannot be
-  // decoded.
-  static Result<Outlet> FromRow(const pqxx::row& row);
+  // Reads every column by name; fails when a column is missing or a value cannot be read.
+  static Result<Outlet> FromRow(const pqxx::row& row) { return db::ReadRow<Outlet>(row); }
 
   // Creation hook, run just before the insert: a nil id gets a new version-4 UUID;
   // created_at and updated_at, when unset, take the current time.
@@ -60,5 +73,7 @@ struct Outlet {
   // (currency); booleans stay as held.
   void ApplyInsertDefaults();
 };
+
+inline const std::string Outlet::kColumns = db::ColumnList<Outlet>();
 
 }  // namespace korvel::entities

@@ -5,8 +5,10 @@
 #include <optional>
 #include <pqxx/pqxx>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "internal/db/records.h"
 #include "internal/entities/json_types.h"
 #include "internal/entities/payment.h"
 #include "internal/util/error.h"
@@ -35,16 +37,28 @@ struct PaymentMethod {
 
   static constexpr const char* TableName() { return "payment_methods"; }
 
-  // The columns in table order, for SELECT and RETURNING lists:
-  //   id, organization_id, name, type, processor, configuration, is_active, created_at,
-  //   updated_at
-  static constexpr const char* kColumns =
-      "id, organization_id, name, type, processor, configuration, is_active, created_at, "
-      "updated_at";
+  // The columns in table order (see internal/util/fields.h).
+  static constexpr auto Fields() {
+    using R = PaymentMethod;
+    return std::tuple{
+        fields::Both("id", &R::id),
+        fields::Both("organization_id", &R::organization_id),
+        fields::Both("name", &R::name),
+        fields::Both("type", &R::type),
+        fields::Both("processor", &R::processor),
+        fields::Both("configuration", &R::configuration),
+        fields::Both("is_active", &R::is_active),
+        fields::Both("created_at", &R::created_at),
+        fields::Both("updated_at", &R::updated_at),
+    };
+  }
+  // The column list for SELECT and RETURNING lists.
+  static const std::string kColumns;
 
-  // Reads every column by name; fails when a column is missing or a JSON column cannot be
-  // decoded.
-  static Result<PaymentMethod> FromRow(const pqxx::row& row);
+  // Reads every column by name; fails when a column is missing or a value cannot be read.
+  static Result<PaymentMethod> FromRow(const pqxx::row& row) {
+    return db::ReadRow<PaymentMethod>(row);
+  }
 
   // Creation hook, run just before the insert: a nil id gets a new version-4 UUID;
   // created_at and updated_at, when unset, take the current time.
@@ -54,5 +68,7 @@ struct PaymentMethod {
   // booleans stay as held.
   void ApplyInsertDefaults();
 };
+
+inline const std::string PaymentMethod::kColumns = db::ColumnList<PaymentMethod>();
 
 }  // namespace korvel::entities

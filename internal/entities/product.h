@@ -5,8 +5,10 @@
 #include <optional>
 #include <pqxx/pqxx>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "internal/db/records.h"
 #include "internal/entities/inventory.h"
 #include "internal/entities/json_types.h"
 #include "internal/entities/order_item.h"
@@ -47,16 +49,34 @@ struct Product {
 
   static constexpr const char* TableName() { return "products"; }
 
-  // The columns in table order, for SELECT and RETURNING lists:
-  //   id, organization_id, category_id, sku, name, description, price, cost, business_type,
-  //   image_url, printer_type, metadata, is_active, created_at, updated_at
-  static constexpr const char* kColumns =
-      "id, organization_id, category_id, sku, name, description, price, cost, business_type, "
-      "image_url, printer_type, metadata, is_active, created_at, updated_at";
+  // The columns in table order, also the keys of its reply (see internal/util/fields.h).
+  static constexpr auto Fields() {
+    using R = Product;
+    return std::tuple{
+        fields::Both("id", &R::id),
+        fields::Both("organization_id", &R::organization_id),
+        fields::Both("category_id", &R::category_id),
+        fields::Both("sku", &R::sku),
+        fields::Both("name", &R::name),
+        fields::Both("description", &R::description),
+        fields::Both("price", &R::price),
+        fields::Both("cost", &R::cost),
+        fields::Both("business_type", &R::business_type),
+        fields::Both("image_url", &R::image_url),
+        fields::Both("printer_type", &R::printer_type),
+        fields::Both("metadata", &R::metadata),
+        fields::Both("is_active", &R::is_active),
+        fields::Both("created_at", &R::created_at),
+        fields::Both("updated_at", &R::updated_at),
+        fields::Key("variants", &R::ProductVariants).OmitEmpty(),
+    };
+  }
+  // The column list for SELECT and RETURNING lists.
+  static const std::string kColumns;
+  nlohmann::ordered_json ToJson() const { return fields::ToJson(*this); }
 
-  // Reads every column by name; fails when a column is missing or a JSON column cannot be
-  // decoded.
-  static Result<Product> FromRow(const pqxx::row& row);
+  // Reads every column by name; fails when a column is missing or a value cannot be read.
+  static Result<Product> FromRow(const pqxx::row& row) { return db::ReadRow<Product>(row); }
 
   // Creation hook, run just before the insert: a nil id gets a new version-4 UUID;
   // created_at and updated_at, when unset, take the current time.
@@ -66,5 +86,7 @@ struct Product {
   // (business_type, printer_type); booleans stay as held.
   void ApplyInsertDefaults();
 };
+
+inline const std::string Product::kColumns = db::ColumnList<Product>();
 
 }  // namespace korvel::entities

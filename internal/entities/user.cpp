@@ -1,34 +1,11 @@
 #include "internal/entities/user.h"
 
-#include <exception>
 #include <utility>
 
 #include "internal/constants/enums.h"
 #include "internal/db/postgres.h"
 
 namespace korvel::entities {
-
-Result<User> User::FromRow(const pqxx::row& row) {
-  try {
-    User r;
-    r.id = db::GetUuid(row["id"]);
-    r.organization_id = db::GetUuid(row["organization_id"]);
-    r.outlet_id = db::GetOptUuid(row["outlet_id"]);
-    r.name = db::GetText(row["name"]);
-    r.email = db::GetText(row["email"]);
-    r.password_hash = db::GetText(row["password_hash"]);
-    r.role = db::GetText(row["role"]);
-    auto permissions_column = Permissions::Scan(row["permissions"]);
-    if (!permissions_column) return Fail(Wrap("column permissions", permissions_column.error()));
-    r.permissions = std::move(*permissions_column);
-    r.is_active = db::GetBool(row["is_active"]);
-    r.created_at = db::GetTime(row["created_at"]);
-    r.updated_at = db::GetTime(row["updated_at"]);
-    return r;
-  } catch (const std::exception& e) {
-    return Fail(std::string("failed to read a row of users: ") + e.what());
-  }
-}
 
 void User::BeforeCreate() {
   if (id.IsNil()) id = util::Uuid::NewV4();

@@ -6,8 +6,10 @@
 #include <pqxx/pqxx>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
+#include "internal/db/records.h"
 #include "internal/entities/json_types.h"
 #include "internal/entities/order.h"
 #include "internal/util/error.h"
@@ -40,16 +42,28 @@ struct User {
 
   static constexpr const char* TableName() { return "users"; }
 
-  // The columns in table order, for SELECT and RETURNING lists:
-  //   id, organization_id, outlet_id, name, email, password_hash, role, permissions, is_active,
-  //   created_at, updated_at
-  static constexpr const char* kColumns =
-      "id, organization_id, outlet_id, name, email, password_hash, role, permissions, is_active, "
-      "created_at, updated_at";
+  // The columns in table order (see internal/util/fields.h).
+  static constexpr auto Fields() {
+    using R = User;
+    return std::tuple{
+        fields::Both("id", &R::id),
+        fields::Both("organization_id", &R::organization_id),
+        fields::Both("outlet_id", &R::outlet_id),
+        fields::Both("name", &R::name),
+        fields::Both("email", &R::email),
+        fields::Column("password_hash", &R::password_hash),
+        fields::Both("role", &R::role),
+        fields::Both("permissions", &R::permissions),
+        fields::Both("is_active", &R::is_active),
+        fields::Both("created_at", &R::created_at),
+        fields::Both("updated_at", &R::updated_at),
+    };
+  }
+  // The column list for SELECT and RETURNING lists.
+  static const std::string kColumns;
 
-  // Reads every column by name; fails when a column is missing or a JSON column cannot be
-  // decoded.
-  static Result<User> FromRow(const pqxx::row& row);
+  // Reads every column by name; fails when a column is missing or a value cannot be read.
+  static Result<User> FromRow(const pqxx::row& row) { return db::ReadRow<User>(row); }
 
   // Creation hook, run just before the insert: a nil id gets a new version-4 UUID;
   // created_at and updated_at, when unset, take the current time.
@@ -65,5 +79,7 @@ struct User {
   // True for the role "admin"; otherwise true when the user has an outlet and it is `outlet`.
   bool CanAccessOutlet(const util::Uuid& outlet) const;
 };
+
+inline const std::string User::kColumns = db::ColumnList<User>();
 
 }  // namespace korvel::entities

@@ -56,9 +56,22 @@ void OrderHandler::CreateOrder(http::Request& req, http::Response& res) const {
     Reject(res, req, log, method, constants::kCodeInvalidRequest, body.error().message);
     return;
   }
-  auto order = service_.CreateOrder(
-      info, transformer::CreateOrderRequestToModel(*body, info.UserID), info.OrganizationID);
+  bool done = false;
+  std::optional<Idempotency::Call> call =
+      idempotency_ != nullptr ? idempotency_->Begin(req, res, info.OrganizationID, done)
+                              : std::nullopt;
+  if (done) return;
+  processor::TxHookFor<models::OrderResponse> hook;
+  if (call) {
+    hook = call->Hook<models::OrderResponse>([](const models::OrderResponse* created) {
+      return contract::BuildSuccessResponse(transformer::OrderModelToContract(*created).ToJson());
+    });
+  }
+  auto order =
+      service_.CreateOrder(info, transformer::CreateOrderRequestToModel(*body, info.UserID),
+                           info.OrganizationID, call ? &hook : nullptr);
   if (!order) {
+    if (call && call->Settle(res, order.error())) return;
     Reject(res, req, log, method, constants::kCodeInternalError, order.error().message);
     return;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "internal/handler/idempotency.h"
 #include "internal/router/http.h"
 #include "internal/service/order_service.h"
 #include "internal/validator/order_validator.h"
@@ -12,6 +13,10 @@ class OrderHandler {
  public:
   OrderHandler(const service::OrderService& service, const validator::OrderValidator& validator)
       : service_(service), validator_(validator) {}
+  // As above; POST /orders then takes an optional Idempotency-Key.
+  OrderHandler(const service::OrderService& service, const validator::OrderValidator& validator,
+               const Idempotency& idempotency)
+      : service_(service), validator_(validator), idempotency_(&idempotency) {}
 
   void CreateOrder(http::Request& req, http::Response& res) const;
   void GetOrderByID(http::Request& req, http::Response& res) const;
@@ -23,6 +28,7 @@ class OrderHandler {
  private:
   const service::OrderService& service_;
   const validator::OrderValidator& validator_;
+  const Idempotency* idempotency_ = nullptr;
 };
 
 }  // namespace korvel::handler

@@ -24,7 +24,6 @@ struct HttpMetrics::Slot {
   std::string labels;  // method="GET",route="/api/v1/users/:id"
   std::array<std::atomic<uint64_t>, kMaxStatus + 1> by_status{};
   std::array<std::atomic<uint64_t>, kBuckets.size() + 1> buckets{};  // not cumulative
-  std::atomic<uint64_t> count{0};
   std::atomic<uint64_t> sum_ns{0};
 };
 
@@ -65,7 +64,6 @@ void HttpMetrics::Observe(const http::Route* route, std::string_view method, int
   size_t bucket = 0;
   while (bucket < kBuckets.size() && seconds > kBuckets[bucket]) ++bucket;
   slot.buckets[bucket].fetch_add(1, std::memory_order_relaxed);
-  slot.count.fetch_add(1, std::memory_order_relaxed);
   slot.sum_ns.fetch_add(static_cast<uint64_t>(seconds * 1e9), std::memory_order_relaxed);
 }
 
@@ -112,8 +110,9 @@ void HttpMetrics::RenderPrometheus(std::string& out) const {
       "and route template.\n";
   out += "# TYPE korvel_http_request_duration_seconds histogram\n";
   each_slot([&](const Slot& s) {
-    uint64_t count = s.count.load(std::memory_order_relaxed);
-    if (count == 0) return;
+    uint64_t total = 0;
+    for (const auto& b : s.buckets) total += b.load(std::memory_order_relaxed);
+    if (total == 0) return;
     uint64_t cumulative = 0;
     for (size_t b = 0; b < kBuckets.size(); ++b) {
       cumulative += s.buckets[b].load(std::memory_order_relaxed);

@@ -14,17 +14,7 @@ using UpdateCustomerRequest = contract::UpdateCustomerRequest;
 using ListCustomersQuery = contract::ListCustomersRequest;
 using CustomerResponse = contract::CustomerResponse;
 
-struct Pagination {
-  int64_t page = 0;
-  int64_t limit = 0;
-  int64_t total = 0;
-  int64_t total_pages = 0;
-};
-
-// One page of customers with its paging block.
-struct PaginatedResponse {
-  std::vector<CustomerResponse> data;
-  Pagination pagination;
-};
+// One page of customers with its paging figures.
+using PaginatedResponse = contract::PaginatedCustomerResponse;
 
 }  // namespace korvel::models

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "internal/mappers/customer_mapper.h"
 #include "internal/util/binding.h"
 
 namespace korvel::processor {
@@ -50,14 +49,14 @@ Result<models::CustomerResponse> CustomerProcessorImpl::CreateCustomer(
   if (auto created = repo_.Create(customer); !created) {
     return Fail(WriteError("failed to create customer", created.error()));
   }
-  return mappers::CustomerEntityToResponse(customer);
+  return customer;
 }
 
 Result<models::CustomerResponse> CustomerProcessorImpl::GetCustomer(
     const util::Uuid& id, const util::Uuid& organization_id) const {
   auto customer = repo_.GetByIDAndOrganization(id, organization_id);
   if (!customer) return Fail(Wrap("customer not found", customer.error()));
-  return mappers::CustomerEntityToResponse(*customer);
+  return std::move(*customer);
 }
 
 Result<models::PaginatedResponse> CustomerProcessorImpl::ListCustomers(
@@ -75,11 +74,11 @@ Result<models::PaginatedResponse> CustomerProcessorImpl::ListCustomers(
   auto page = repo_.List(params);
   if (!page) return Fail(Wrap("failed to list customers", page.error()));
   models::PaginatedResponse out;
-  out.data = mappers::CustomerEntitiesToResponses(page->customers);
-  out.pagination.page = paging.page;
-  out.pagination.limit = paging.limit;
-  out.pagination.total = page->total_count;
-  out.pagination.total_pages = binding::TotalPages(page->total_count, paging.limit);
+  out.data = std::move(page->customers);
+  out.total_count = page->total_count;
+  out.page = paging.page;
+  out.limit = paging.limit;
+  out.total_pages = binding::TotalPages(page->total_count, paging.limit);
   return out;
 }
 
@@ -100,7 +99,7 @@ Result<models::CustomerResponse> CustomerProcessorImpl::UpdateCustomer(
   if (auto saved = repo_.Update(*customer); !saved) {
     return Fail(WriteError("failed to update customer", saved.error()));
   }
-  return mappers::CustomerEntityToResponse(*customer);
+  return std::move(*customer);
 }
 
 Status CustomerProcessorImpl::DeleteCustomer(const util::Uuid& id,
@@ -123,24 +122,24 @@ Result<models::CustomerResponse> CustomerProcessorImpl::SetDefaultCustomer(
   }
   auto updated = repo_.GetByID(customer->id);
   if (!updated) return Fail(Wrap("failed to get updated customer", updated.error()));
-  return mappers::CustomerEntityToResponse(*updated);
+  return std::move(*updated);
 }
 
 Result<models::CustomerResponse> CustomerProcessorImpl::GetDefaultCustomer(
     const util::Uuid& organization_id) const {
   auto customer = repo_.GetDefaultCustomer(organization_id);
   if (!customer) return Fail(Wrap("default customer not found", customer.error()));
-  return mappers::CustomerEntityToResponse(*customer);
+  return std::move(*customer);
 }
 
 Result<models::CustomerResponse> CustomerProcessorImpl::EnsureDefaultCustomer(
     const util::Uuid& organization_id) const {
   if (auto existing = repo_.GetDefaultCustomer(organization_id); existing) {
-    return mappers::CustomerEntityToResponse(*existing);
+    return std::move(*existing);
   }
   auto created = repo_.CreateDefaultCustomer(organization_id);
   if (!created) return Fail(Wrap("failed to create default customer", created.error()));
-  return mappers::CustomerEntityToResponse(*created);
+  return std::move(*created);
 }
 
 }  // namespace korvel::processor

@@ -111,7 +111,7 @@ Result<OrderProcessorImpl::PricedLines> OrderProcessorImpl::PriceItems(
 
 Result<models::OrderResponse> OrderProcessorImpl::CreateOrder(
     const appcontext::ContextInfo& /*ctx*/, const models::CreateOrderRequest& req,
-    const util::Uuid& organization_id) const {
+    const util::Uuid& organization_id, const TxHookFor<models::OrderResponse>* hook) const {
   // The outlet is checked before a number is drawn, so that requests naming an unknown or
   // foreign outlet leave no counter behind.
   auto outlet = OwnOutlet(db_, organization_id, req.outlet_id);
@@ -141,7 +141,9 @@ Result<models::OrderResponse> OrderProcessorImpl::CreateOrder(
     order.metadata = entities::Metadata(nlohmann::json{{"customer_name", *req.customer_name}});
   }
 
+  std::optional<models::OrderResponse> reply;
   Status written = db_.RunInTransaction([&](db::Executor& tx) -> Status {
+    if (auto claimed = RunClaim(tx, hook); !claimed) return claimed;
     if (auto created = orders_.Create(tx, order); !created) {
       return Fail(Wrap("failed to create order", created.error()));
     }
@@ -149,9 +151,15 @@ Result<models::OrderResponse> OrderProcessorImpl::CreateOrder(
     if (auto created = items_.CreateMany(tx, priced->items); !created) {
       return Fail(Wrap("failed to create order item", created.error()));
     }
-    return {};
+    if (hook == nullptr) return {};
+    // A keyed request stores its reply with the order, so it is read inside the transaction.
+    auto stored = orders_.GetWithRelations(tx, order.id, organization_id);
+    if (!stored) return Fail(Wrap("failed to retrieve created order", stored.error()));
+    reply = mappers::OrderEntityToResponse(*stored);
+    return RunComplete(tx, hook, &*reply);
   });
   if (!written) return Fail(written.error());
+  if (reply) return std::move(*reply);
 
   auto stored = orders_.GetWithRelations(db_, order.id, organization_id);
   if (!stored) return Fail(Wrap("failed to retrieve created order", stored.error()));

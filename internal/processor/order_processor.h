@@ -3,6 +3,7 @@
 #include "internal/appcontext/context.h"
 #include "internal/db/postgres.h"
 #include "internal/models/order.h"
+#include "internal/processor/tx_hook.h"
 #include "internal/repository/customer_repository.h"
 #include "internal/repository/order_repository.h"
 #include "internal/repository/outlet_repository.h"
@@ -19,9 +20,12 @@ namespace korvel::processor {
 class OrderProcessor {
  public:
   virtual ~OrderProcessor() = default;
-  virtual Result<models::OrderResponse> CreateOrder(const appcontext::ContextInfo& ctx,
-                                                    const models::CreateOrderRequest& req,
-                                                    const util::Uuid& organization_id) const = 0;
+  // `hook`, when given, runs first and last inside the order's transaction (an idempotent
+  // retry's record, stored with the reply).
+  virtual Result<models::OrderResponse> CreateOrder(
+      const appcontext::ContextInfo& ctx, const models::CreateOrderRequest& req,
+      const util::Uuid& organization_id,
+      const TxHookFor<models::OrderResponse>* hook = nullptr) const = 0;
   virtual Result<models::AddToOrderResponse> AddToOrder(
       const appcontext::ContextInfo& ctx, const util::Uuid& order_id,
       const models::AddToOrderRequest& req) const = 0;
@@ -53,9 +57,10 @@ class OrderProcessorImpl final : public OrderProcessor {
         customers_(customers),
         db_(database) {}
 
-  Result<models::OrderResponse> CreateOrder(const appcontext::ContextInfo& ctx,
-                                            const models::CreateOrderRequest& req,
-                                            const util::Uuid& organization_id) const override;
+  Result<models::OrderResponse> CreateOrder(
+      const appcontext::ContextInfo& ctx, const models::CreateOrderRequest& req,
+      const util::Uuid& organization_id,
+      const TxHookFor<models::OrderResponse>* hook = nullptr) const override;
   Result<models::AddToOrderResponse> AddToOrder(
       const appcontext::ContextInfo& ctx, const util::Uuid& order_id,
       const models::AddToOrderRequest& req) const override;

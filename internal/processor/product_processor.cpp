@@ -106,12 +106,13 @@ Result<models::ProductResponse> ProductProcessorImpl::CreateProduct(
   Result<std::vector<entities::Outlet>> outlets = std::vector<entities::Outlet>{};
   if (req.create_inventory) outlets = outlets_.GetByOrganizationID(req.organization_id);
 
-  entities::Product product = mappers::CreateProductRequestToEntity(req);
+  entities::Product product = mappers::NewProductWithDefaults(req);
   Status written = database_.RunInTransaction([&](db::Executor& ex) -> Status {
     if (auto created = products_.Create(ex, product); !created) {
       return Fail(ProductWriteFailure("failed to create product", created.error(), product));
     }
-    for (const auto& body : req.variants) {
+    for (const auto& body :
+         req.variants.value_or(std::vector<models::CreateProductVariantRequest>{})) {
       auto exists = variants_.ExistsByName(ex, product.id, body.name, std::nullopt);
       if (!exists) return Fail(Wrap("failed to check variant name uniqueness", exists.error()));
       if (*exists) return Fail(VariantNameTaken(body.name));
@@ -140,7 +141,7 @@ Result<models::ProductResponse> ProductProcessorImpl::CreateProduct(
 
   auto stored = products_.GetWithVariants(product.id);
   if (!stored) return Fail(Wrap("failed to retrieve created product", stored.error()));
-  return mappers::ProductEntityToResponse(*stored);
+  return std::move(*stored);
 }
 
 Result<models::ProductResponse> ProductProcessorImpl::UpdateProduct(
@@ -163,7 +164,7 @@ Result<models::ProductResponse> ProductProcessorImpl::UpdateProduct(
       return Fail(free.error());
     }
   }
-  mappers::UpdateProductEntityFromRequest(*product, req);
+  mappers::MergeProductUpdate(*product, req);
 
   Status written = database_.RunInTransaction([&](db::Executor& ex) -> Status {
     if (auto saved = products_.Update(ex, *product); !saved) {
@@ -182,7 +183,7 @@ Result<models::ProductResponse> ProductProcessorImpl::UpdateProduct(
 
   auto stored = products_.GetWithVariants(id);
   if (!stored) return Fail(Wrap("failed to retrieve updated product", stored.error()));
-  return mappers::ProductEntityToResponse(*stored);
+  return std::move(*stored);
 }
 
 Status ProductProcessorImpl::DeleteProduct(const util::Uuid& organization_id,
@@ -208,7 +209,7 @@ Result<models::ProductResponse> ProductProcessorImpl::GetProductByID(
   if (product->organization_id != organization_id) {
     return Fail(Wrap("product not found", NotFoundError()));
   }
-  return mappers::ProductEntityToResponse(*product);
+  return std::move(*product);
 }
 
 Result<ProductList> ProductProcessorImpl::ListProducts(const ProductFilters& filters, int64_t page,
@@ -220,10 +221,7 @@ Result<ProductList> ProductProcessorImpl::ListProducts(const ProductFilters& fil
   if (!listed) return Fail(Wrap("failed to list products", listed.error()));
   ProductList out;
   out.total = listed->second;
-  out.products.reserve(listed->first.size());
-  for (const auto& product : listed->first) {
-    out.products.push_back(mappers::ProductEntityToResponse(product));
-  }
+  out.products = std::move(listed->first);
   return out;
 }
 

@@ -1,7 +1,5 @@
 #include "internal/processor/product_variant_processor.h"
 
-#include "internal/mappers/product_variant_mapper.h"
-
 namespace korvel::processor {
 
 namespace {
@@ -66,7 +64,7 @@ Result<models::ProductVariantResponse> ProductVariantProcessorImpl::CreateProduc
   if (auto created = variants_.Create(variant); !created) {
     return Fail(VariantWriteFailure("failed to create product variant", created.error(), req.name));
   }
-  return mappers::ProductVariantEntityToResponse(variant);
+  return variant;
 }
 
 Result<models::ProductVariantResponse> ProductVariantProcessorImpl::UpdateProductVariant(
@@ -91,7 +89,7 @@ Result<models::ProductVariantResponse> ProductVariantProcessorImpl::UpdateProduc
     return Fail(
         VariantWriteFailure("failed to update product variant", saved.error(), variant->name));
   }
-  return mappers::ProductVariantEntityToResponse(*variant);
+  return std::move(*variant);
 }
 
 Status ProductVariantProcessorImpl::DeleteProductVariant(const util::Uuid& organization_id,
@@ -108,7 +106,7 @@ Result<models::ProductVariantResponse> ProductVariantProcessorImpl::GetProductVa
     const util::Uuid& organization_id, const util::Uuid& id) const {
   auto variant = LoadOwned(organization_id, id);
   if (!variant) return Fail(Wrap("product variant not found", variant.error()));
-  return mappers::ProductVariantEntityToResponse(*variant);
+  return std::move(*variant);
 }
 
 Result<std::vector<models::ProductVariantResponse>>
@@ -123,8 +121,7 @@ ProductVariantProcessorImpl::GetProductVariantsByProductID(const util::Uuid& org
   auto variants = variants_.GetByProductID(product_id);
   if (!variants) return Fail(Wrap("failed to get product variants", variants.error()));
   out.reserve(variants->size());
-  for (const auto& variant : *variants)
-    out.push_back(mappers::ProductVariantEntityToResponse(variant));
+  for (const auto& variant : *variants) out.push_back(variant);
   return out;
 }
 

@@ -13,26 +13,26 @@ namespace {
 // statements is one of the fixed DATE_TRUNC field names chosen by PeriodField, bound as a
 // value; truncation runs in the session's time zone, UTC.
 
-// Two levels: the inner one sums each order's line quantities, so that the outer one counts
-// every order's own amounts once however many lines it has.
+// The order-level sums and the line quantities are aggregated apart and joined by period, so
+// that every order's own amounts count once however many lines it has, and no per-order
+// grouping is needed.
 constexpr db::Statement kSelectSalesByPeriod{
     "analytics_sales_by_period",
-    "SELECT per_order.period AS date, "
-    "COALESCE(SUM(per_order.total_amount), 0) AS sales, "
-    "COUNT(*) AS orders, "
-    "COALESCE(SUM(per_order.items), 0) AS items, "
-    "COALESCE(SUM(per_order.tax_amount), 0) AS tax, "
-    "COALESCE(SUM(per_order.discount_amount), 0) AS discount, "
-    "COALESCE(SUM(per_order.total_amount - per_order.tax_amount - per_order.discount_amount), 0) "
-    "AS net_sales "
-    "FROM (SELECT o.id, DATE_TRUNC($5::text, o.created_at) AS period, o.total_amount, "
-    "o.tax_amount, o.discount_amount, COALESCE(SUM(oi.quantity), 0) AS items "
-    "FROM orders o LEFT JOIN order_items oi ON oi.order_id = o.id "
+    "WITH counted AS (SELECT o.id, DATE_TRUNC($5::text, o.created_at) AS period, o.total_amount, "
+    "o.tax_amount, o.discount_amount FROM orders o "
     "WHERE o.organization_id = $1 AND ($2::uuid IS NULL OR o.outlet_id = $2::uuid) "
     "AND o.created_at >= $3::timestamptz AND o.created_at <= $4::timestamptz "
-    "AND o.is_void = $6 "
-    "GROUP BY o.id) per_order "
-    "GROUP BY per_order.period ORDER BY per_order.period ASC"};
+    "AND o.is_void = $6), "
+    "amounts AS (SELECT period, COALESCE(SUM(total_amount), 0) AS sales, COUNT(*) AS orders, "
+    "COALESCE(SUM(tax_amount), 0) AS tax, COALESCE(SUM(discount_amount), 0) AS discount, "
+    "COALESCE(SUM(total_amount - tax_amount - discount_amount), 0) AS net_sales "
+    "FROM counted GROUP BY period), "
+    "lines AS (SELECT c.period, SUM(oi.quantity) AS items "
+    "FROM counted c JOIN order_items oi ON oi.order_id = c.id GROUP BY c.period) "
+    "SELECT a.period AS date, a.sales, a.orders, COALESCE(l.items, 0) AS items, a.tax, "
+    "a.discount, a.net_sales "
+    "FROM amounts a LEFT JOIN lines l ON l.period = a.period "
+    "ORDER BY a.period ASC"};
 
 constexpr db::Statement kSelectProductAnalytics{
     "analytics_products",

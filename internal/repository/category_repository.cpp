@@ -1,5 +1,7 @@
 #include "internal/repository/category_repository.h"
 
+#include "internal/db/records.h"
+
 #include "internal/util/strings.h"
 
 namespace korvel::repository {
@@ -99,17 +101,14 @@ Result<entities::Category> CategoryRepositoryImpl::GetByName(const util::Uuid& o
 }
 
 Result<int64_t> CategoryRepositoryImpl::CountProducts(const util::Uuid& id) const {
-  auto row = db_.QueryOne(kCountCategoryProducts, db::Params::Of(id));
-  if (!row) return Fail(row.error());
-  return db::GetInt((*row)[0]);
+  return db::ReadScalar<int64_t>(db_.QueryOne(kCountCategoryProducts, db::Params::Of(id)));
 }
 
 Result<bool> CategoryRepositoryImpl::ExistsByName(
     const util::Uuid& organization_id, const std::string& name,
     const std::optional<util::Uuid>& exclude_id) const {
-  auto row = db_.QueryOne(kExistsCategoryByName, db::Params::Of(organization_id, name, exclude_id));
-  if (!row) return Fail(row.error());
-  return db::GetBool((*row)[0]);
+  return db::ReadScalar<bool>(
+      db_.QueryOne(kExistsCategoryByName, db::Params::Of(organization_id, name, exclude_id)));
 }
 
 Status CategoryRepositoryImpl::Update(entities::Category& category) const {
@@ -139,9 +138,7 @@ Result<std::pair<std::vector<entities::Category>, int64_t>> CategoryRepositoryIm
 }
 
 Result<int64_t> CategoryRepositoryImpl::Count(const CategoryListFilter& filter) const {
-  auto counted = db_.QueryOne(kCountCategories, FilterParams(filter));
-  if (!counted) return Fail(counted.error());
-  return db::GetInt((*counted)[0]);
+  return db::ReadScalar<int64_t>(db_.QueryOne(kCountCategories, FilterParams(filter)));
 }
 
 }  // namespace korvel::repository

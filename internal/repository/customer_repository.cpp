@@ -24,12 +24,8 @@ namespace {
 #define KORVEL_CUSTOMER_LIST_SELECT \
   "SELECT " KORVEL_CUSTOMER_COLUMNS " FROM customers" KORVEL_CUSTOMER_LIST_WHERE
 
-constexpr db::Statement kInsertCustomer{
-    "customers_insert",
-    "INSERT INTO customers (id, organization_id, name, email, phone, address, is_default, "
-    "is_active, metadata, created_at, updated_at) "
-    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, COALESCE($9::jsonb, '{}'::jsonb), $10, $11) "
-    "RETURNING " KORVEL_CUSTOMER_COLUMNS};
+const db::ComposedStatement kInsertCustomer{"customers_insert",
+                                            db::InsertSql<entities::Customer>()};
 
 constexpr db::Statement kSelectCustomerByID{"customers_select_by_id",
                                             "SELECT " KORVEL_CUSTOMER_COLUMNS
@@ -82,11 +78,8 @@ constexpr db::Statement kListCustomersUpdatedDesc{
     "customers_list_updated_at_desc",
     KORVEL_CUSTOMER_LIST_SELECT " ORDER BY updated_at DESC, id DESC LIMIT $5 OFFSET $6"};
 
-constexpr db::Statement kUpdateCustomer{
-    "customers_update",
-    "UPDATE customers SET organization_id = $2, name = $3, email = $4, phone = $5, "
-    "address = $6, is_default = $7, is_active = $8, metadata = $9::jsonb, created_at = $10, "
-    "updated_at = $11 WHERE id = $1"};
+const db::ComposedStatement kUpdateCustomer{"customers_update",
+                                            db::UpdateSql<entities::Customer>()};
 
 constexpr db::Statement kDeleteCustomer{"customers_delete", "DELETE FROM customers WHERE id = $1"};
 
@@ -130,21 +123,13 @@ const db::Statement& ListStatement(CustomerSortField field, bool descending) {
 
 Result<entities::Customer> QueryCustomer(db::Executor& ex, const db::Statement& stmt,
                                          const db::Params& params) {
-  auto row = ex.QueryOne(stmt, params);
-  if (!row) return Fail(row.error());
-  return entities::Customer::FromRow(*row);
+  return db::ReadOne<entities::Customer>(ex.QueryOne(stmt, params));
 }
 
 Status Insert(db::Executor& ex, entities::Customer& customer) {
   customer.BeforeCreate();
   customer.ApplyInsertDefaults();
-  auto stored = QueryCustomer(
-      ex, kInsertCustomer,
-      db::Params::Of(customer.id, customer.organization_id, customer.name, customer.email,
-                     customer.phone, customer.address, customer.is_default, customer.is_active,
-                     customer.metadata.ToParam(), customer.created_at, customer.updated_at));
-  if (!stored) return Fail(stored.error());
-  customer = std::move(*stored);
+  KORVEL_TRY(customer, QueryCustomer(ex, kInsertCustomer, db::InsertParams(customer)));
   return {};
 }
 
@@ -217,12 +202,7 @@ Result<CustomerPage> CustomerRepositoryImpl::List(const CustomerListParams& p) c
 
 Status CustomerRepositoryImpl::Update(entities::Customer& customer) const {
   customer.updated_at = util::Now();
-  auto done = db_.Exec(
-      kUpdateCustomer,
-      db::Params::Of(customer.id, customer.organization_id, customer.name, customer.email,
-                     customer.phone, customer.address, customer.is_default, customer.is_active,
-                     customer.metadata.ToJson(), customer.created_at, customer.updated_at));
-  if (!done) return Fail(done.error());
+  KORVEL_CHECK(db_.Exec(kUpdateCustomer, db::UpdateParams(customer)));
   return {};
 }
 

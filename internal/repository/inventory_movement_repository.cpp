@@ -2,12 +2,21 @@
 
 #include <utility>
 
+#include "internal/db/records.h"
 #include "internal/repository/relation_loader.h"
 #include "internal/util/strings.h"
 
 namespace korvel::repository {
 
 namespace {
+
+// Sale rows carry minus the units taken out, refund rows plus the units put back.
+constexpr db::Statement kUnitsOutByOrderItem{
+    "inventory_movements_units_out_by_order_item",
+    "SELECT metadata->>'order_item_id', "
+    "COALESCE(SUM(-quantity), 0) "
+    "FROM inventory_movements WHERE order_id = $1 AND movement_type IN ('sale', 'refund') "
+    "AND metadata ? 'order_item_id' GROUP BY 1"};
 
 constexpr db::Statement kInsertMovement{
     "inventory_movements_insert",
@@ -269,9 +278,7 @@ Result<InventoryMovementPage> InventoryMovementRepositoryImpl::List(
 
 Result<int64_t> InventoryMovementRepositoryImpl::Count(
     const InventoryMovementFilters& filters) const {
-  auto row = db_.QueryOne(kCountMovements, FilterParams(filters));
-  if (!row) return Fail(row.error());
-  return db::GetInt((*row)[0]);
+  return db::ReadScalar<int64_t>(db_.QueryOne(kCountMovements, FilterParams(filters)));
 }
 
 Result<InventoryMovementPage> InventoryMovementRepositoryImpl::GetByProductAndOutlet(
@@ -307,6 +314,16 @@ Result<std::vector<entities::InventoryMovement>> InventoryMovementRepositoryImpl
   return ReadAll(
       db_, db_.Exec(kSelectMovementsByReference, db::Params::Of(reference_type, reference_id)),
       kProductOnly);
+}
+
+Result<std::unordered_map<std::string, int64_t>>
+InventoryMovementRepositoryImpl::UnitsOutByOrderItem(db::Executor& ex,
+                                                     const util::Uuid& order_id) const {
+  auto rows = ex.Exec(kUnitsOutByOrderItem, db::Params::Of(order_id));
+  if (!rows) return Fail(rows.error());
+  std::unordered_map<std::string, int64_t> units;
+  for (const auto& row : *rows) units[db::GetText(row[0])] = db::GetInt(row[1]);
+  return units;
 }
 
 }  // namespace korvel::repository

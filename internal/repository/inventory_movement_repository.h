@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "internal/db/postgres.h"
@@ -69,6 +70,11 @@ class InventoryMovementRepository {
       const util::Uuid& payment_id) const = 0;
   virtual Result<std::vector<entities::InventoryMovement>> GetByReference(
       const std::string& reference_type, const util::Uuid& reference_id) const = 0;
+  // Per order item (the "order_item_id" of the rows' metadata): the units its "sale" rows took
+  // out of stock minus the units its "refund" rows put back, over the order's rows, read on
+  // `ex` so that the caller's transaction sees its own rows.
+  virtual Result<std::unordered_map<std::string, int64_t>> UnitsOutByOrderItem(
+      db::Executor& ex, const util::Uuid& order_id) const = 0;
 };
 
 class InventoryMovementRepositoryImpl final : public InventoryMovementRepository {
@@ -92,6 +98,8 @@ class InventoryMovementRepositoryImpl final : public InventoryMovementRepository
       const util::Uuid& payment_id) const override;
   Result<std::vector<entities::InventoryMovement>> GetByReference(
       const std::string& reference_type, const util::Uuid& reference_id) const override;
+  Result<std::unordered_map<std::string, int64_t>> UnitsOutByOrderItem(
+      db::Executor& ex, const util::Uuid& order_id) const override;
 
  private:
   db::Database& db_;

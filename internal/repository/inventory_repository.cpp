@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "internal/db/records.h"
 #include "internal/repository/relation_loader.h"
 #include "internal/util/strings.h"
 
@@ -282,9 +283,7 @@ Status InventoryRepositoryImpl::UpdateReorderLevel(db::Executor& ex, const util:
 }
 
 Result<bool> InventoryRepositoryImpl::ExistsByProduct(const util::Uuid& product_id) const {
-  auto row = db_.QueryOne(kExistsInventoryByProduct, db::Params::Of(product_id));
-  if (!row) return Fail(row.error());
-  return db::GetBool((*row)[0]);
+  return db::ReadScalar<bool>(db_.QueryOne(kExistsInventoryByProduct, db::Params::Of(product_id)));
 }
 
 Status InventoryRepositoryImpl::Create(entities::Inventory& record) const {
@@ -405,9 +404,7 @@ Status InventoryRepositoryImpl::BulkAdjustQuantity(const std::map<util::Uuid, in
 }
 
 Result<double> InventoryRepositoryImpl::GetTotalValueByOutlet(const util::Uuid& outlet_id) const {
-  auto row = db_.QueryOne(kTotalValueByOutlet, db::Params::Of(outlet_id));
-  if (!row) return Fail(row.error());
-  return db::GetDouble((*row)[0]);
+  return db::ReadScalar<double>(db_.QueryOne(kTotalValueByOutlet, db::Params::Of(outlet_id)));
 }
 
 Result<InventoryPage> InventoryRepositoryImpl::List(const InventoryFilters& filters, int64_t limit,
@@ -426,9 +423,7 @@ Result<InventoryPage> InventoryRepositoryImpl::List(const InventoryFilters& filt
 }
 
 Result<int64_t> InventoryRepositoryImpl::Count(const InventoryFilters& filters) const {
-  auto row = db_.QueryOne(kCountInventory, FilterParams(filters));
-  if (!row) return Fail(row.error());
-  return db::GetInt((*row)[0]);
+  return db::ReadScalar<int64_t>(db_.QueryOne(kCountInventory, FilterParams(filters)));
 }
 
 }  // namespace korvel::repository

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "internal/db/records.h"
 #include "internal/util/strings.h"
 
 namespace korvel::repository {
@@ -166,9 +167,7 @@ Result<std::vector<entities::PaymentMethod>> PaymentMethodRepositoryImpl::List(
 }
 
 Result<int64_t> PaymentMethodRepositoryImpl::Count(const PaymentMethodFilters& filters) const {
-  auto row = db_.QueryOne(kCountPaymentMethods, FilterParams(filters));
-  if (!row) return Fail(row.error());
-  return db::GetInt((*row)[0]);
+  return db::ReadScalar<int64_t>(db_.QueryOne(kCountPaymentMethods, FilterParams(filters)));
 }
 
 Result<bool> PaymentMethodRepositoryImpl::ExistsByName(

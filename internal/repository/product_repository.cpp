@@ -2,86 +2,82 @@
 
 #include <unordered_map>
 
+#include "internal/db/records.h"
 #include "internal/util/strings.h"
 
 namespace korvel::repository {
 
 namespace {
 
-constexpr db::Statement kInsertProduct{
-    "products_insert",
-    "INSERT INTO products (id, organization_id, category_id, sku, name, description, price, cost, "
-    "business_type, image_url, printer_type, metadata, is_active, created_at, updated_at) "
-    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, COALESCE($12::jsonb, '{}'::jsonb), $13, "
-    "$14, $15) "
-    "RETURNING id, organization_id, category_id, sku, name, description, price, cost, "
-    "business_type, image_url, printer_type, metadata, is_active, created_at, updated_at"};
+const std::string kProductColumns = db::ColumnList<entities::Product>();
+const std::string kVariantColumns = db::ColumnList<entities::ProductVariant>();
 
-constexpr db::Statement kSelectProductsByIDsInOrganization{
+const db::ComposedStatement kInsertProduct{"products_insert", db::InsertSql<entities::Product>()};
+
+const db::ComposedStatement kSelectProductsByIDsInOrganization{
     "products_select_by_ids_in_organization",
-    "SELECT id, organization_id, category_id, sku, name, description, price, cost, business_type, "
-    "image_url, printer_type, metadata, is_active, created_at, updated_at "
-    "FROM products WHERE id = ANY($1::uuid[]) AND organization_id = $2"};
+    "SELECT " + kProductColumns +
+        " FROM products WHERE id = ANY($1::uuid[]) AND organization_id = $2"};
 
-constexpr db::Statement kSelectProductByID{
-    "products_select_by_id",
-    "SELECT id, organization_id, category_id, sku, name, description, price, cost, business_type, "
-    "image_url, printer_type, metadata, is_active, created_at, updated_at "
-    "FROM products WHERE id = $1 LIMIT 1"};
+const db::ComposedStatement kSelectProductByID{"products_select_by_id",
+                                               "SELECT " + kProductColumns +
+                                                   " "
+                                                   "FROM products WHERE id = $1 LIMIT 1"};
 
-constexpr db::Statement kSelectProductsByOrganization{
+const db::ComposedStatement kSelectProductsByOrganization{
     "products_select_by_organization",
-    "SELECT id, organization_id, category_id, sku, name, description, price, cost, business_type, "
-    "image_url, printer_type, metadata, is_active, created_at, updated_at "
-    "FROM products WHERE organization_id = $1 ORDER BY created_at, id"};
+    "SELECT " + kProductColumns +
+        " "
+        "FROM products WHERE organization_id = $1 ORDER BY created_at, id"};
 
-constexpr db::Statement kSelectProductsByCategory{
+const db::ComposedStatement kSelectProductsByCategory{
     "products_select_by_category",
-    "SELECT id, organization_id, category_id, sku, name, description, price, cost, business_type, "
-    "image_url, printer_type, metadata, is_active, created_at, updated_at "
-    "FROM products WHERE organization_id = $1 AND category_id = $2 ORDER BY created_at, id"};
+    "SELECT " + kProductColumns +
+        " "
+        "FROM products WHERE organization_id = $1 AND category_id = $2 ORDER BY created_at, id"};
 
-constexpr db::Statement kSelectActiveProductsByCategory{
+const db::ComposedStatement kSelectActiveProductsByCategory{
     "products_select_active_by_category",
-    "SELECT id, organization_id, category_id, sku, name, description, price, cost, business_type, "
-    "image_url, printer_type, metadata, is_active, created_at, updated_at "
-    "FROM products WHERE organization_id = $1 AND category_id = $2 AND is_active = true "
-    "ORDER BY created_at, id"};
+    "SELECT " + kProductColumns +
+        " "
+        "FROM products WHERE organization_id = $1 AND category_id = $2 AND is_active = true "
+        "ORDER BY created_at, id"};
 
-constexpr db::Statement kSelectProductsByBusinessType{
+const db::ComposedStatement kSelectProductsByBusinessType{
     "products_select_by_business_type",
-    "SELECT id, organization_id, category_id, sku, name, description, price, cost, business_type, "
-    "image_url, printer_type, metadata, is_active, created_at, updated_at "
-    "FROM products WHERE organization_id = $1 AND business_type = $2 ORDER BY created_at, id"};
+    "SELECT " + kProductColumns +
+        " "
+        "FROM products WHERE organization_id = $1 AND business_type = $2 ORDER BY created_at, id"};
 
-constexpr db::Statement kSelectLowCostProducts{
+const db::ComposedStatement kSelectLowCostProducts{
     "products_select_low_cost",
-    "SELECT id, organization_id, category_id, sku, name, description, price, cost, business_type, "
-    "image_url, printer_type, metadata, is_active, created_at, updated_at "
-    "FROM products WHERE organization_id = $1 AND cost <= $2::numeric AND is_active = true "
-    "ORDER BY created_at, id"};
+    "SELECT " + kProductColumns +
+        " "
+        "FROM products WHERE organization_id = $1 AND cost <= $2::numeric AND is_active = true "
+        "ORDER BY created_at, id"};
 
-constexpr db::Statement kSelectProductBySKU{
-    "products_select_by_sku",
-    "SELECT id, organization_id, category_id, sku, name, description, price, cost, business_type, "
-    "image_url, printer_type, metadata, is_active, created_at, updated_at "
-    "FROM products WHERE organization_id = $1 AND sku = $2 LIMIT 1"};
+const db::ComposedStatement kSelectProductBySKU{
+    "products_select_by_sku", "SELECT " + kProductColumns +
+                                  " "
+                                  "FROM products WHERE organization_id = $1 AND sku = $2 LIMIT 1"};
 
-constexpr db::Statement kSelectProductByName{
+const db::ComposedStatement kSelectProductByName{
     "products_select_by_name",
-    "SELECT id, organization_id, category_id, sku, name, description, price, cost, business_type, "
-    "image_url, printer_type, metadata, is_active, created_at, updated_at "
-    "FROM products WHERE organization_id = $1 AND name = $2 LIMIT 1"};
+    "SELECT " + kProductColumns +
+        " "
+        "FROM products WHERE organization_id = $1 AND name = $2 LIMIT 1"};
 
-constexpr db::Statement kSelectProductVariantsOfProduct{
+const db::ComposedStatement kSelectProductVariantsOfProduct{
     "products_select_variants",
-    "SELECT id, product_id, name, price_modifier, cost, metadata, created_at, updated_at "
-    "FROM product_variants WHERE product_id = $1 ORDER BY created_at, id"};
+    "SELECT " + kVariantColumns +
+        " "
+        "FROM product_variants WHERE product_id = $1 ORDER BY created_at, id"};
 
-constexpr db::Statement kSelectProductVariantsOfProducts{
+const db::ComposedStatement kSelectProductVariantsOfProducts{
     "products_select_variants_of_page",
-    "SELECT id, product_id, name, price_modifier, cost, metadata, created_at, updated_at "
-    "FROM product_variants WHERE product_id = ANY($1::uuid[]) ORDER BY created_at, id"};
+    "SELECT " + kVariantColumns +
+        " "
+        "FROM product_variants WHERE product_id = ANY($1::uuid[]) ORDER BY created_at, id"};
 
 constexpr db::Statement kExistsProductBySKU{
     "products_exists_by_sku",
@@ -97,12 +93,7 @@ constexpr db::Statement kExistsProductOrderItems{
     "products_exists_order_items",
     "SELECT EXISTS (SELECT 1 FROM order_items WHERE product_id = $1)"};
 
-constexpr db::Statement kUpdateProduct{
-    "products_update",
-    "UPDATE products SET organization_id = $2, category_id = $3, sku = $4, name = $5, "
-    "description = $6, price = $7, cost = $8, business_type = $9, image_url = $10, "
-    "printer_type = $11, metadata = $12::jsonb, is_active = $13, created_at = $14, "
-    "updated_at = $15 WHERE id = $1"};
+const db::ComposedStatement kUpdateProduct{"products_update", db::UpdateSql<entities::Product>()};
 
 constexpr db::Statement kUpdateProductActiveStatus{
     "products_update_active_status",
@@ -124,11 +115,10 @@ constexpr db::Statement kDeleteProduct{"products_delete", "DELETE FROM products 
 constexpr db::Statement kCountProducts{"products_count_list",
                                        "SELECT count(*) FROM products " KORVEL_PRODUCT_LIST_WHERE};
 
-constexpr db::Statement kListProducts{
-    "products_list",
-    "SELECT id, organization_id, category_id, sku, name, description, price, cost, business_type, "
-    "image_url, printer_type, metadata, is_active, created_at, updated_at "
-    "FROM products " KORVEL_PRODUCT_LIST_WHERE "ORDER BY created_at, id LIMIT $8 OFFSET $9"};
+const db::ComposedStatement kListProducts{"products_list",
+                                          "SELECT " + kProductColumns +
+                                              " FROM products " KORVEL_PRODUCT_LIST_WHERE
+                                              "ORDER BY created_at, id LIMIT $8 OFFSET $9"};
 
 #undef KORVEL_PRODUCT_LIST_WHERE
 
@@ -153,32 +143,16 @@ db::Params FilterParams(const ProductListFilter& filter) {
   return params;
 }
 
-Result<std::vector<entities::Product>> ReadProducts(Result<pqxx::result> rows) {
-  if (!rows) return Fail(rows.error());
-  std::vector<entities::Product> products;
-  products.reserve(rows->size());
-  for (const auto& row : *rows) {
-    auto product = entities::Product::FromRow(row);
-    if (!product) return Fail(product.error());
-    products.push_back(std::move(*product));
-  }
-  return products;
+Result<std::vector<entities::Product>> ReadProducts(const Result<pqxx::result>& rows) {
+  return db::ReadRows<entities::Product>(rows);
 }
 
-Result<entities::Product> ReadProduct(Result<pqxx::row> row) {
-  if (!row) return Fail(row.error());
-  return entities::Product::FromRow(*row);
+Result<entities::Product> ReadProduct(const Result<pqxx::row>& row) {
+  return db::ReadOne<entities::Product>(row);
 }
 
 Result<std::vector<entities::ProductVariant>> ReadVariants(const pqxx::result& rows) {
-  std::vector<entities::ProductVariant> variants;
-  variants.reserve(rows.size());
-  for (const auto& row : rows) {
-    auto variant = entities::ProductVariant::FromRow(row);
-    if (!variant) return Fail(variant.error());
-    variants.push_back(std::move(*variant));
-  }
-  return variants;
+  return db::ReadRows<entities::ProductVariant>(rows);
 }
 
 }  // namespace
@@ -186,16 +160,8 @@ Result<std::vector<entities::ProductVariant>> ReadVariants(const pqxx::result& r
 Status ProductRepositoryImpl::Create(db::Executor& ex, entities::Product& product) const {
   product.BeforeCreate();
   product.ApplyInsertDefaults();
-  auto row = ex.QueryOne(
-      kInsertProduct, db::Params::Of(product.id, product.organization_id, product.category_id,
-                                     product.sku, product.name, product.description, product.price,
-                                     product.cost, product.business_type, product.image_url,
-                                     product.printer_type, product.metadata.ToParam(),
-                                     product.is_active, product.created_at, product.updated_at));
-  if (!row) return Fail(row.error());
-  auto stored = entities::Product::FromRow(*row);
-  if (!stored) return Fail(stored.error());
-  product = std::move(*stored);
+  KORVEL_TRY(product, db::ReadOne<entities::Product>(
+                          ex.QueryOne(kInsertProduct, db::InsertParams(product))));
   return {};
 }
 
@@ -215,9 +181,7 @@ Result<std::vector<entities::Product>> ProductRepositoryImpl::GetByIDsInOrganiza
 }
 
 Result<entities::Product> ProductRepositoryImpl::GetByID(const util::Uuid& id) const {
-  auto row = db_.QueryOne(kSelectProductByID, db::Params::Of(id));
-  if (!row) return Fail(row.error());
-  return entities::Product::FromRow(*row);
+  return ReadProduct(db_.QueryOne(kSelectProductByID, db::Params::Of(id)));
 }
 
 Result<entities::Product> ProductRepositoryImpl::GetWithVariants(const util::Uuid& id) const {
@@ -273,34 +237,24 @@ Result<entities::Product> ProductRepositoryImpl::GetByName(const util::Uuid& org
 Result<bool> ProductRepositoryImpl::ExistsBySKU(const util::Uuid& organization_id,
                                                 const std::string& sku,
                                                 const std::optional<util::Uuid>& exclude_id) const {
-  auto row = db_.QueryOne(kExistsProductBySKU, db::Params::Of(organization_id, sku, exclude_id));
-  if (!row) return Fail(row.error());
-  return db::GetBool((*row)[0]);
+  return db::ReadScalar<bool>(
+      db_.QueryOne(kExistsProductBySKU, db::Params::Of(organization_id, sku, exclude_id)));
 }
 
 Result<bool> ProductRepositoryImpl::ExistsByName(
     const util::Uuid& organization_id, const std::string& name,
     const std::optional<util::Uuid>& exclude_id) const {
-  auto row = db_.QueryOne(kExistsProductByName, db::Params::Of(organization_id, name, exclude_id));
-  if (!row) return Fail(row.error());
-  return db::GetBool((*row)[0]);
+  return db::ReadScalar<bool>(
+      db_.QueryOne(kExistsProductByName, db::Params::Of(organization_id, name, exclude_id)));
 }
 
 Result<bool> ProductRepositoryImpl::HasOrderItems(const util::Uuid& id) const {
-  auto row = db_.QueryOne(kExistsProductOrderItems, db::Params::Of(id));
-  if (!row) return Fail(row.error());
-  return db::GetBool((*row)[0]);
+  return db::ReadScalar<bool>(db_.QueryOne(kExistsProductOrderItems, db::Params::Of(id)));
 }
 
 Status ProductRepositoryImpl::Update(db::Executor& ex, entities::Product& product) const {
   product.updated_at = util::Now();
-  auto done = ex.Exec(kUpdateProduct,
-                      db::Params::Of(product.id, product.organization_id, product.category_id,
-                                     product.sku, product.name, product.description, product.price,
-                                     product.cost, product.business_type, product.image_url,
-                                     product.printer_type, product.metadata.ToJson(),
-                                     product.is_active, product.created_at, product.updated_at));
-  if (!done) return Fail(done.error());
+  KORVEL_CHECK(ex.Exec(kUpdateProduct, db::UpdateParams(product)));
   return {};
 }
 
@@ -356,9 +310,7 @@ Result<std::pair<std::vector<entities::Product>, int64_t>> ProductRepositoryImpl
 }
 
 Result<int64_t> ProductRepositoryImpl::Count(const ProductListFilter& filter) const {
-  auto counted = db_.QueryOne(kCountProducts, FilterParams(filter));
-  if (!counted) return Fail(counted.error());
-  return db::GetInt((*counted)[0]);
+  return db::ReadScalar<int64_t>(db_.QueryOne(kCountProducts, FilterParams(filter)));
 }
 
 }  // namespace korvel::repository

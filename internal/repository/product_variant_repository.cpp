@@ -1,63 +1,59 @@
 #include "internal/repository/product_variant_repository.h"
 
+#include "internal/db/records.h"
+
 namespace korvel::repository {
 
 namespace {
 
-constexpr db::Statement kInsertProductVariant{
-    "product_variants_insert",
-    "INSERT INTO product_variants (id, product_id, name, price_modifier, cost, metadata, "
-    "created_at, updated_at) VALUES ($1, $2, $3, $4, $5, COALESCE($6::jsonb, '{}'::jsonb), $7, $8) "
-    "RETURNING id, product_id, name, price_modifier, cost, metadata, created_at, updated_at"};
+const std::string kColumns = db::ColumnList<entities::ProductVariant>();
 
-constexpr db::Statement kSelectProductVariantByID{
-    "product_variants_select_by_id",
-    "SELECT id, product_id, name, price_modifier, cost, metadata, created_at, updated_at "
-    "FROM product_variants WHERE id = $1 LIMIT 1"};
+const db::ComposedStatement kInsertProductVariant{"product_variants_insert",
+                                                  db::InsertSql<entities::ProductVariant>()};
 
-constexpr db::Statement kSelectProductVariantsByIDsInOrganization{
+// Variants have no organization column: the organization is their product's.
+const db::ComposedStatement kSelectProductVariantsByIDsInOrganization{
     "product_variants_select_by_ids_in_organization",
-    "SELECT v.id, v.product_id, v.name, v.price_modifier, v.cost, v.metadata, v.created_at, "
-    "v.updated_at FROM product_variants v JOIN products p ON p.id = v.product_id "
-    "WHERE v.id = ANY($1::uuid[]) AND p.organization_id = $2"};
+    "SELECT " + kColumns +
+        " FROM product_variants WHERE id = ANY($1::uuid[]) "
+        "AND product_id IN (SELECT id FROM products WHERE organization_id = $2)"};
 
-constexpr db::Statement kSelectProductVariantsByProduct{
+const db::ComposedStatement kSelectProductVariantByID{
+    "product_variants_select_by_id", "SELECT " + kColumns +
+                                         " "
+                                         "FROM product_variants WHERE id = $1 LIMIT 1"};
+
+const db::ComposedStatement kSelectProductVariantsByProduct{
     "product_variants_select_by_product",
-    "SELECT id, product_id, name, price_modifier, cost, metadata, created_at, updated_at "
-    "FROM product_variants WHERE product_id = $1 ORDER BY created_at, id"};
+    "SELECT " + kColumns +
+        " "
+        "FROM product_variants WHERE product_id = $1 ORDER BY created_at, id"};
 
-constexpr db::Statement kSelectProductVariantsByProducts{
+const db::ComposedStatement kSelectProductVariantsByProducts{
     "product_variants_select_by_products",
-    "SELECT id, product_id, name, price_modifier, cost, metadata, created_at, updated_at "
-    "FROM product_variants WHERE product_id = ANY($1::uuid[]) ORDER BY created_at, id"};
+    "SELECT " + kColumns +
+        " "
+        "FROM product_variants WHERE product_id = ANY($1::uuid[]) ORDER BY created_at, id"};
 
-constexpr db::Statement kSelectProductVariantByProductAndName{
+const db::ComposedStatement kSelectProductVariantByProductAndName{
     "product_variants_select_by_product_and_name",
-    "SELECT id, product_id, name, price_modifier, cost, metadata, created_at, updated_at "
-    "FROM product_variants WHERE product_id = $1 AND name = $2 LIMIT 1"};
+    "SELECT " + kColumns +
+        " "
+        "FROM product_variants WHERE product_id = $1 AND name = $2 LIMIT 1"};
 
 constexpr db::Statement kExistsProductVariantByName{
     "product_variants_exists_by_name",
     "SELECT EXISTS (SELECT 1 FROM product_variants WHERE product_id = $1 AND name = $2 "
     "AND ($3::uuid IS NULL OR id <> $3::uuid))"};
 
-constexpr db::Statement kUpdateProductVariant{
-    "product_variants_update",
-    "UPDATE product_variants SET product_id = $2, name = $3, price_modifier = $4, cost = $5, "
-    "metadata = $6::jsonb, created_at = $7, updated_at = $8 WHERE id = $1"};
+const db::ComposedStatement kUpdateProductVariant{"product_variants_update",
+                                                  db::UpdateSql<entities::ProductVariant>()};
 
 constexpr db::Statement kDeleteProductVariant{"product_variants_delete",
                                               "DELETE FROM product_variants WHERE id = $1"};
 
 Result<std::vector<entities::ProductVariant>> ReadAll(const pqxx::result& rows) {
-  std::vector<entities::ProductVariant> variants;
-  variants.reserve(rows.size());
-  for (const auto& row : rows) {
-    auto variant = entities::ProductVariant::FromRow(row);
-    if (!variant) return Fail(variant.error());
-    variants.push_back(std::move(*variant));
-  }
-  return variants;
+  return db::ReadRows<entities::ProductVariant>(rows);
 }
 
 }  // namespace
@@ -66,15 +62,8 @@ Status ProductVariantRepositoryImpl::Create(db::Executor& ex,
                                             entities::ProductVariant& variant) const {
   variant.BeforeCreate();
   variant.ApplyInsertDefaults();
-  auto row =
-      ex.QueryOne(kInsertProductVariant,
-                  db::Params::Of(variant.id, variant.product_id, variant.name,
-                                 variant.price_modifier, variant.cost, variant.metadata.ToParam(),
-                                 variant.created_at, variant.updated_at));
-  if (!row) return Fail(row.error());
-  auto stored = entities::ProductVariant::FromRow(*row);
-  if (!stored) return Fail(stored.error());
-  variant = std::move(*stored);
+  KORVEL_TRY(variant, db::ReadOne<entities::ProductVariant>(
+                          ex.QueryOne(kInsertProductVariant, db::InsertParams(variant))));
   return {};
 }
 
@@ -83,9 +72,8 @@ Status ProductVariantRepositoryImpl::Create(entities::ProductVariant& variant) c
 }
 
 Result<entities::ProductVariant> ProductVariantRepositoryImpl::GetByID(const util::Uuid& id) const {
-  auto row = db_.QueryOne(kSelectProductVariantByID, db::Params::Of(id));
-  if (!row) return Fail(row.error());
-  return entities::ProductVariant::FromRow(*row);
+  return db::ReadOne<entities::ProductVariant>(
+      db_.QueryOne(kSelectProductVariantByID, db::Params::Of(id)));
 }
 
 Result<std::vector<entities::ProductVariant>> ProductVariantRepositoryImpl::GetByIDsInOrganization(
@@ -121,17 +109,15 @@ Result<std::vector<entities::ProductVariant>> ProductVariantRepositoryImpl::GetB
 
 Result<entities::ProductVariant> ProductVariantRepositoryImpl::GetByProductAndName(
     const util::Uuid& product_id, const std::string& name) const {
-  auto row = db_.QueryOne(kSelectProductVariantByProductAndName, db::Params::Of(product_id, name));
-  if (!row) return Fail(row.error());
-  return entities::ProductVariant::FromRow(*row);
+  return db::ReadOne<entities::ProductVariant>(
+      db_.QueryOne(kSelectProductVariantByProductAndName, db::Params::Of(product_id, name)));
 }
 
 Result<bool> ProductVariantRepositoryImpl::ExistsByName(
     db::Executor& ex, const util::Uuid& product_id, const std::string& name,
     const std::optional<util::Uuid>& exclude_id) const {
-  auto row = ex.QueryOne(kExistsProductVariantByName, db::Params::Of(product_id, name, exclude_id));
-  if (!row) return Fail(row.error());
-  return db::GetBool((*row)[0]);
+  return db::ReadScalar<bool>(
+      ex.QueryOne(kExistsProductVariantByName, db::Params::Of(product_id, name, exclude_id)));
 }
 
 Result<bool> ProductVariantRepositoryImpl::ExistsByName(
@@ -142,12 +128,7 @@ Result<bool> ProductVariantRepositoryImpl::ExistsByName(
 
 Status ProductVariantRepositoryImpl::Update(entities::ProductVariant& variant) const {
   variant.updated_at = util::Now();
-  auto done =
-      db_.Exec(kUpdateProductVariant,
-               db::Params::Of(variant.id, variant.product_id, variant.name, variant.price_modifier,
-                              variant.cost, variant.metadata.ToJson(), variant.created_at,
-                              variant.updated_at));
-  if (!done) return Fail(done.error());
+  KORVEL_CHECK(db_.Exec(kUpdateProductVariant, db::UpdateParams(variant)));
   return {};
 }
 

@@ -33,18 +33,30 @@ Json Ref(std::string_view name) {
 
 // ---- reply schemas, derived from a sample of each record ----
 
+// The schema of a key a record writes as null when it has no value: ids are UUID texts,
+// configuration and metadata objects, everything else text (true of every record here).
+Json Nullable(std::string_view key) {
+  if (key.ends_with("_id"))
+    return Json{{"type", Json::array({"string", "null"})}, {"format", "uuid"}};
+  if (key == "configuration" || key == "metadata") {
+    return Json{{"type", Json::array({"object", "null"})}};
+  }
+  return Json{{"type", Json::array({"string", "null"})}};
+}
+
 // The schema of a JSON value as a record writes it: every key it writes is required unless
 // listed in `optional`. Texts that look like ids or times get their format. A null in the
-// sample is a value the record may leave empty, of any type.
+// sample is a value the record may leave empty (see Nullable).
 Json Infer(const Json& sample, const std::vector<std::string>& optional = {}) {
   static const RE2 kUuid("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
   static const RE2 kTime(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d+)?(Z|[+-]\d{2}:\d{2}))");
   switch (sample.type()) {
     case Json::value_t::object: {
+      if (sample.empty()) return Json{{"type", "object"}};  // free-form (metadata and such)
       Json properties = Json::object();
       Json required = Json::array();
       for (const auto& [key, value] : sample.items()) {
-        properties[key] = Infer(value);
+        properties[key] = value.is_null() ? Nullable(key) : Infer(value);
         if (std::find(optional.begin(), optional.end(), key) == optional.end()) {
           required.push_back(key);
         }
@@ -69,7 +81,8 @@ Json Infer(const Json& sample, const std::vector<std::string>& optional = {}) {
     case Json::value_t::number_float:
       return Json{{"type", "number"}};
     default:
-      return Json::object();  // null: any value, or null
+      // null: a value the record leaves empty here; its type is not fixed by the sample.
+      return Json{{"description", "may be null"}};
   }
 }
 
@@ -103,14 +116,14 @@ Json ToJsonOf(const T& record) {
 
 // "name:string! id:uuid tags:[Other] extra:object": `!` marks a required key; a type in
 // brackets is a list of a component schema.
-Json Body(std::string_view spec) {
+Json Body(std::string_view fields) {
   Json properties = Json::object();
   Json required = Json::array();
   size_t pos = 0;
-  while (pos < spec.size()) {
-    size_t end = spec.find(' ', pos);
-    if (end == std::string_view::npos) end = spec.size();
-    std::string_view field = spec.substr(pos, end - pos);
+  while (pos < fields.size()) {
+    size_t end = fields.find(' ', pos);
+    if (end == std::string_view::npos) end = fields.size();
+    std::string_view field = fields.substr(pos, end - pos);
     pos = end + 1;
     if (field.empty()) continue;
     size_t colon = field.find(':');
@@ -244,12 +257,12 @@ Json ApiSchemas() {
       Body("name:string description:string business_type:string metadata:object");
   {
     contract::ProductResponse product;
-    product.variants.emplace_back();
-    Json schema = Infer(product.ToJson(), {"variants"});
+    product.ProductVariants.emplace_back();
+    Json schema = Infer(ToJsonOf(product), {"variants"});
     s["ProductResponse"] = std::move(schema);
     contract::ListProductsResponse list;
     list.products.emplace_back();
-    s["ListProductsResponse"] = InferList(list.ToJson(), "products", "ProductResponse");
+    s["ListProductsResponse"] = InferList(ToJsonOf(list), "products", "ProductResponse");
   }
   s["CreateProductVariantRequest"] =
       Body("name:string! price_modifier:number cost:number metadata:object");
@@ -342,6 +355,23 @@ Json ApiSchemas() {
   s["UpdateOrderRequest"] =
       Body("table_number:string status:string discount_amount:number notes:string metadata:object");
   s["SetOrderCustomerRequest"] = Body("customer_id:uuid!");
+
+  // Settlement
+  s["PaymentOrderItemResponse"] = Infer(Sample<contract::PaymentOrderItemResponse>());
+  s["PaymentResponse"] = Infer(Sample<contract::PaymentResponse>());
+  s["CreatePaymentOrderItemRequest"] = Body("order_item_id:uuid! amount:number!");
+  s["CreatePaymentRequest"] = Body(
+      "order_id:uuid! payment_method_id:uuid! amount:number! transaction_id:string "
+      "split_number:integer split_total:integer split_description:string "
+      "payment_order_items:[CreatePaymentOrderItemRequest] metadata:object");
+  s["RefundPaymentRequest"] = Body("refund_amount:number! reason:string");
+  s["VoidItemRequest"] = Body("order_item_id:uuid! quantity:integer!");
+  s["VoidOrderRequest"] =
+      Body("order_id:uuid! reason:string! type:string! items:[VoidItemRequest]");
+  s["RefundOrderItemRequest"] =
+      Body("order_item_id:uuid! refund_quantity:integer refund_amount:number reason:string");
+  s["RefundOrderRequest"] =
+      Body("reason:string refund_amount:number order_items:[RefundOrderItemRequest]");
 
   // Reports
   s["PaymentMethodAnalyticsResponse"] = Infer(Sample<contract::PaymentMethodAnalyticsResponse>());
@@ -501,10 +531,11 @@ Json BuildApiDocument(const http::Engine& engine) {
   Json paths = Json::object();
   for (const http::Route* route : engine.Routes()) {
     if (!route->doc) continue;
+    const http::RouteDoc* entry = &*route->doc;
     std::string method = route->method;
     std::transform(method.begin(), method.end(), method.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    paths[OpenApiPath(route->pattern)][method] = Operation(*route, *route->doc);
+    paths[OpenApiPath(route->pattern)][method] = Operation(*route, *entry);
   }
   doc["paths"] = std::move(paths);
   doc["components"] = {

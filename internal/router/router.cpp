@@ -25,13 +25,13 @@ const std::vector<std::string> kStaff{"admin", "manager"};
 const std::vector<std::string> kSuperAdmin{"superadmin"};
 
 // "page:integer limit:integer search": query keys with their JSON type (text when none).
-std::vector<QueryParam> Query(std::string_view spec) {
+std::vector<QueryParam> Query(std::string_view fields) {
   std::vector<QueryParam> out;
   size_t pos = 0;
-  while (pos < spec.size()) {
-    size_t end = spec.find(' ', pos);
-    if (end == std::string_view::npos) end = spec.size();
-    std::string_view item = spec.substr(pos, end - pos);
+  while (pos < fields.size()) {
+    size_t end = fields.find(' ', pos);
+    if (end == std::string_view::npos) end = fields.size();
+    std::string_view item = fields.substr(pos, end - pos);
     pos = end + 1;
     if (item.empty()) continue;
     QueryParam q;
@@ -88,6 +88,11 @@ RouteDoc Raw(std::string summary, std::string reply,
   return doc;
 }
 
+// The reply is {success, message, data} instead of the envelope.
+RouteDoc Transformer(RouteDoc doc) {
+  doc.shape = ReplyShape::kTransformer;
+  return doc;
+}
 // The body is a multipart form instead of JSON.
 RouteDoc Upload(RouteDoc doc) {
   doc.body_content_type = "multipart/form-data";
@@ -95,6 +100,45 @@ RouteDoc Upload(RouteDoc doc) {
 }
 
 }  // namespace
+
+std::vector<std::string> Dependencies::Missing() const {
+  const std::pair<const char*, const void*> members[] = {
+      {"config", config},
+      {"auth", auth},
+      {"auth_service", auth_service},
+      {"user_service", user_service},
+      {"user_validator", user_validator},
+      {"category_service", category_service},
+      {"category_validator", category_validator},
+      {"product_service", product_service},
+      {"product_validator", product_validator},
+      {"payment_method_service", payment_method_service},
+      {"payment_method_validator", payment_method_validator},
+      {"customer_service", customer_service},
+      {"customer_validator", customer_validator},
+      {"outlet_setting_service", outlet_setting_service},
+      {"organization_service", organization_service},
+      {"organization_validator", organization_validator},
+      {"outlet_service", outlet_service},
+      {"outlet_validator", outlet_validator},
+      {"inventory_service", inventory_service},
+      {"inventory_validator", inventory_validator},
+      {"database", database},
+      {"file_service", file_service},
+      {"file_validator", file_validator},
+      {"analytics_service", analytics_service},
+      {"order_service", order_service},
+      {"order_validator", order_validator},
+      {"settlement_service", settlement_service},
+      {"settlement_validator", settlement_validator},
+      {"idempotency", idempotency},
+  };
+  std::vector<std::string> missing;
+  for (const auto& [name, pointer] : members) {
+    if (pointer == nullptr) missing.emplace_back(name);
+  }
+  return missing;
+}
 
 Router::Router(Dependencies deps) : deps_(deps) {
   if (deps_.auth_service != nullptr) {
@@ -161,7 +205,16 @@ Router::Router(Dependencies deps) : deps_(deps) {
     analytics_ = std::make_unique<handler::AnalyticsHandler>(*deps_.analytics_service);
   }
   if (deps_.order_service != nullptr && deps_.order_validator != nullptr) {
-    order_ = std::make_unique<handler::OrderHandler>(*deps_.order_service, *deps_.order_validator);
+    order_ =
+        deps_.idempotency != nullptr
+            ? std::make_unique<handler::OrderHandler>(*deps_.order_service, *deps_.order_validator,
+                                                      *deps_.idempotency)
+            : std::make_unique<handler::OrderHandler>(*deps_.order_service, *deps_.order_validator);
+  }
+  if (deps_.settlement_service != nullptr && deps_.settlement_validator != nullptr &&
+      deps_.idempotency != nullptr) {
+    settlement_ = std::make_unique<handler::SettlementHandler>(
+        *deps_.settlement_service, *deps_.settlement_validator, *deps_.idempotency);
   }
 }
 
@@ -409,18 +462,18 @@ void Router::InstallRoutes(http::Engine& engine) const {
     http::RouteGroup files =
         api.Group("/files", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
     files.GET("/organization", Bind(*file_, &FileHandler::GetFilesByOrganization))
-        .Doc(Staff("The organization's files", "ListFilesResponse", "",
-                   Query("page:integer limit:integer file_type is_public:boolean")));
+        .Doc(Transformer(Staff("The organization's files", "ListFilesResponse", "",
+                               Query("page:integer limit:integer file_type is_public:boolean"))));
     files.GET("/user", Bind(*file_, &FileHandler::GetFilesByUser))
-        .Doc(Staff("The caller's own files", "ListFilesResponse", "",
-                   Query("page:integer limit:integer file_type is_public:boolean")));
+        .Doc(Transformer(Staff("The caller's own files", "ListFilesResponse", "",
+                               Query("page:integer limit:integer file_type is_public:boolean"))));
     files.Handle("POST", "/upload", Bind(*file_, &FileHandler::UploadFile), kUploadBodyLimit)
-        .Doc(Upload(Staff("Upload a file (at most 10 MiB) to the object store", "FileResponse",
-                          "UploadFileForm")));
+        .Doc(Transformer(Upload(Staff("Upload a file (at most 10 MiB) to the object store",
+                                      "FileResponse", "UploadFileForm"))));
     files.GET("/:id", Bind(*file_, &FileHandler::GetFileByID))
-        .Doc(Staff("Get a file record", "FileResponse"));
+        .Doc(Transformer(Staff("Get a file record", "FileResponse")));
     files.PUT("/:id", Bind(*file_, &FileHandler::UpdateFile))
-        .Doc(Staff("Update a file record", "FileResponse", "UpdateFileRequest"));
+        .Doc(Transformer(Staff("Update a file record", "FileResponse", "UpdateFileRequest")));
   }
 
   if (analytics_ && deps_.auth != nullptr) {
@@ -463,6 +516,22 @@ void Router::InstallRoutes(http::Engine& engine) const {
     orders.PUT("/:id/customer", Bind(*order_, &OrderHandler::SetOrderCustomer))
         .Doc(Staff("Attach a customer to a pending order", "SetOrderCustomerResponse",
                    "SetOrderCustomerRequest"));
+  }
+  if (settlement_ && deps_.auth != nullptr) {
+    using handler::SettlementHandler;
+    http::RouteGroup payments =
+        api.Group("/payments", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+    payments.POST("", Bind(*settlement_, &SettlementHandler::CreatePayment))
+        .Doc(Staff("Pay an order, in full or split over its lines", "PaymentResponse",
+                   "CreatePaymentRequest"));
+    payments.POST("/:id/refund", Bind(*settlement_, &SettlementHandler::RefundPayment))
+        .Doc(Staff("Refund a payment", "PaymentResponse", "RefundPaymentRequest"));
+    http::RouteGroup orders =
+        api.Group("/orders", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+    orders.POST("/void", Bind(*settlement_, &SettlementHandler::VoidOrder))
+        .Doc(Staff("Void an order or some of its lines", "MessageData", "VoidOrderRequest"));
+    orders.POST("/:id/refund", Bind(*settlement_, &SettlementHandler::RefundOrder))
+        .Doc(Staff("Refund an order by amount or by lines", "", "RefundOrderRequest"));
   }
   (void)api;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "config/config.h"
 #include "internal/handler/analytics_handler.h"
@@ -17,6 +19,7 @@
 #include "internal/handler/outlet_setting_handler.h"
 #include "internal/handler/payment_method_handler.h"
 #include "internal/handler/product_handler.h"
+#include "internal/handler/settlement_handler.h"
 #include "internal/handler/user_handler.h"
 #include "internal/middleware/auth_middleware.h"
 #include "internal/middleware/cors.h"
@@ -59,6 +62,13 @@ struct Dependencies {
   const service::AnalyticsService* analytics_service = nullptr;
   const service::OrderService* order_service = nullptr;
   const validator::OrderValidator* order_validator = nullptr;
+  const service::SettlementService* settlement_service = nullptr;
+  const validator::SettlementValidator* settlement_validator = nullptr;
+  const handler::Idempotency* idempotency = nullptr;
+
+  // The names of the members left null. The service refuses to start with any: a missing one
+  // would otherwise leave its route group unregistered, answering 404.
+  std::vector<std::string> Missing() const;
 };
 
 // Holds one handler object per domain and builds the engine with the global middleware and
@@ -93,6 +103,7 @@ class Router {
   std::unique_ptr<handler::FileHandler> file_;
   std::unique_ptr<handler::AnalyticsHandler> analytics_;
   std::unique_ptr<handler::OrderHandler> order_;
+  std::unique_ptr<handler::SettlementHandler> settlement_;
 };
 
 std::unique_ptr<Router> NewRouter(Dependencies deps);

@@ -1,7 +1,6 @@
 #include "internal/service/customer_service.h"
 
 #include "internal/constants/http_errors.h"
-#include "internal/transformer/customer_transformer.h"
 
 namespace korvel::service {
 
@@ -15,14 +14,13 @@ contract::Response Failure(const Error& err) {
 
 contract::Response CustomerReply(const Result<models::CustomerResponse>& result) {
   if (!result) return Failure(result.error());
-  return contract::BuildSuccessResponse(transformer::CustomerResponseToContract(*result).ToJson());
+  return contract::BuildSuccessResponse(result->ToJson());
 }
 }  // namespace
 
 contract::Response CustomerServiceImpl::CreateCustomer(const contract::CreateCustomerRequest& req,
                                                        const util::Uuid& organization_id) const {
-  return CustomerReply(
-      processor_.CreateCustomer(transformer::CreateCustomerRequestToModel(req), organization_id));
+  return CustomerReply(processor_.CreateCustomer(req, organization_id));
 }
 
 contract::Response CustomerServiceImpl::GetCustomer(const util::Uuid& id,
@@ -32,18 +30,15 @@ contract::Response CustomerServiceImpl::GetCustomer(const util::Uuid& id,
 
 contract::Response CustomerServiceImpl::ListCustomers(const contract::ListCustomersRequest& req,
                                                       const util::Uuid& organization_id) const {
-  auto page =
-      processor_.ListCustomers(transformer::ListCustomersRequestToModel(req), organization_id);
+  auto page = processor_.ListCustomers(req, organization_id);
   if (!page) return Failure(page.error());
-  return contract::BuildSuccessResponse(
-      transformer::PaginatedCustomerResponseToContract(*page).ToJson());
+  return contract::BuildSuccessResponse(page->ToJson());
 }
 
 contract::Response CustomerServiceImpl::UpdateCustomer(
     const util::Uuid& id, const util::Uuid& organization_id,
     const contract::UpdateCustomerRequest& req) const {
-  return CustomerReply(processor_.UpdateCustomer(id, organization_id,
-                                                 transformer::UpdateCustomerRequestToModel(req)));
+  return CustomerReply(processor_.UpdateCustomer(id, organization_id, req));
 }
 
 contract::Response CustomerServiceImpl::DeleteCustomer(const util::Uuid& id,

@@ -38,13 +38,14 @@ Result<T> Wrapped(const char* prefix, Result<T> result) {
 
 Result<models::OrderResponse> OrderServiceImpl::CreateOrder(
     const appcontext::ContextInfo& ctx, const models::CreateOrderRequest& req,
-    const util::Uuid& organization_id) const {
+    const util::Uuid& organization_id,
+    const processor::TxHookFor<models::OrderResponse>* hook) const {
   if (organization_id.IsNil()) return Invalid("organization ID is required");
   if (req.outlet_id.IsNil()) return Invalid("outlet ID is required");
   if (req.user_id.IsNil()) return Invalid("user ID is required");
   if (req.order_items.empty()) return Invalid("order must have at least one item");
   if (auto checked = CheckItems(req.order_items); !checked) return Fail(checked.error());
-  return Wrapped("failed to create order", processor_.CreateOrder(ctx, req, organization_id));
+  return Wrapped("failed to create order", processor_.CreateOrder(ctx, req, organization_id, hook));
 }
 
 Result<models::AddToOrderResponse> OrderServiceImpl::AddToOrder(

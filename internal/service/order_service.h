@@ -13,9 +13,10 @@ namespace korvel::service {
 class OrderService {
  public:
   virtual ~OrderService() = default;
-  virtual Result<models::OrderResponse> CreateOrder(const appcontext::ContextInfo& ctx,
-                                                    const models::CreateOrderRequest& req,
-                                                    const util::Uuid& organization_id) const = 0;
+  virtual Result<models::OrderResponse> CreateOrder(
+      const appcontext::ContextInfo& ctx, const models::CreateOrderRequest& req,
+      const util::Uuid& organization_id,
+      const processor::TxHookFor<models::OrderResponse>* hook = nullptr) const = 0;
   virtual Result<models::AddToOrderResponse> AddToOrder(
       const appcontext::ContextInfo& ctx, const util::Uuid& order_id,
       const models::AddToOrderRequest& req) const = 0;
@@ -35,9 +36,10 @@ class OrderServiceImpl final : public OrderService {
  public:
   explicit OrderServiceImpl(const processor::OrderProcessor& processor) : processor_(processor) {}
 
-  Result<models::OrderResponse> CreateOrder(const appcontext::ContextInfo& ctx,
-                                            const models::CreateOrderRequest& req,
-                                            const util::Uuid& organization_id) const override;
+  Result<models::OrderResponse> CreateOrder(
+      const appcontext::ContextInfo& ctx, const models::CreateOrderRequest& req,
+      const util::Uuid& organization_id,
+      const processor::TxHookFor<models::OrderResponse>* hook = nullptr) const override;
   Result<models::AddToOrderResponse> AddToOrder(
       const appcontext::ContextInfo& ctx, const util::Uuid& order_id,
       const models::AddToOrderRequest& req) const override;

@@ -1,7 +1,6 @@
 #include "internal/service/product_service.h"
 
 #include "internal/constants/http_errors.h"
-#include "internal/transformer/product_transformer.h"
 #include "internal/util/binding.h"
 
 namespace korvel::service {
@@ -19,11 +18,10 @@ contract::Response Failure(const Error& err) {
 
 contract::Response ProductServiceImpl::CreateProduct(
     const appcontext::ContextInfo& ctx, const contract::CreateProductRequest& req) const {
-  auto created =
-      processor_.CreateProduct(transformer::CreateProductRequestToModel(ctx.OrganizationID, req));
+  models::CreateProductRequest create{req, ctx.OrganizationID};
+  auto created = processor_.CreateProduct(create);
   if (!created) return Failure(created.error());
-  return contract::BuildSuccessResponse(
-      transformer::ProductModelResponseToResponse(*created).ToJson());
+  return contract::BuildSuccessResponse(created->ToJson());
 }
 
 contract::Response ProductServiceImpl::ListProducts(
@@ -39,7 +37,7 @@ contract::Response ProductServiceImpl::ListProducts(
   auto listed = processor_.ListProducts(filters, req.page, req.limit);
   if (!listed) return Failure(listed.error());
   contract::ListProductsResponse out;
-  out.products = transformer::ProductsToResponses(listed->products);
+  out.products = std::move(listed->products);
   out.total_count = listed->total;
   out.page = req.page;
   out.limit = req.limit;
@@ -51,18 +49,15 @@ contract::Response ProductServiceImpl::GetProductByID(const appcontext::ContextI
                                                       const util::Uuid& id) const {
   auto product = processor_.GetProductByID(ctx.OrganizationID, id);
   if (!product) return Failure(product.error());
-  return contract::BuildSuccessResponse(
-      transformer::ProductModelResponseToResponse(*product).ToJson());
+  return contract::BuildSuccessResponse(product->ToJson());
 }
 
 contract::Response ProductServiceImpl::UpdateProduct(
     const appcontext::ContextInfo& ctx, const util::Uuid& id,
     const contract::UpdateProductRequest& req) const {
-  auto updated = processor_.UpdateProduct(ctx.OrganizationID, id,
-                                          transformer::UpdateProductRequestToModel(req));
+  auto updated = processor_.UpdateProduct(ctx.OrganizationID, id, req);
   if (!updated) return Failure(updated.error());
-  return contract::BuildSuccessResponse(
-      transformer::ProductModelResponseToResponse(*updated).ToJson());
+  return contract::BuildSuccessResponse(updated->ToJson());
 }
 
 contract::Response ProductServiceImpl::DeleteProduct(const appcontext::ContextInfo& ctx,

@@ -72,8 +72,9 @@ struct Field {
   std::string_view key;
   std::string_view column;
   M R::*member;
-  bool omit_empty = false;  // JSON: left out when nullopt or an empty list
-  bool any_value = false;   // binding: a nlohmann::json member takes any JSON value
+  bool omit_empty = false;      // JSON: left out when nullopt or an empty list
+  bool any_value = false;       // binding: a nlohmann::json member takes any JSON value
+  bool absent_as_null = false;  // JSON: an absent jsonb column shows as null, not {} or []
 
   constexpr Field OmitEmpty() const {
     Field f = *this;
@@ -83,6 +84,11 @@ struct Field {
   constexpr Field AnyValue() const {
     Field f = *this;
     f.any_value = true;
+    return f;
+  }
+  constexpr Field AbsentAsNull() const {
+    Field f = *this;
+    f.absent_as_null = true;
     return f;
   }
   constexpr bool InJson() const { return !key.empty(); }
@@ -192,6 +198,16 @@ nlohmann::ordered_json ToJson(const R& record, const Table& table) {
     if (!field.InJson()) return;
     const auto& value = record.*field.member;
     if (field.omit_empty && IsEmptyValue(value)) return;
+    using T = std::remove_cvref_t<decltype(value)>;
+    if constexpr (requires {
+                    T::Empty();
+                    value.Value();
+                  }) {
+      if (field.absent_as_null && !value.Value()) {
+        out[std::string(field.key)] = nullptr;
+        return;
+      }
+    }
     out[std::string(field.key)] = ValueToJson(value);
   });
   return out;

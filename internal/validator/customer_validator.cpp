@@ -80,6 +80,13 @@ Status CheckAddress(std::optional<std::string>& address) {
 
 }  // namespace
 
+CustomerValidatorImpl::CustomerValidatorImpl() {
+  CreateRules();
+  UpdateRules();
+  ListRules();
+  SetDefaultRules();
+}
+
 Status CustomerValidatorImpl::ValidateCreateCustomerRequest(
     contract::CreateCustomerRequest& req) const {
   RuleChecker c(CreateRules());

@@ -32,6 +32,9 @@ class CustomerValidator {
 
 class CustomerValidatorImpl final : public CustomerValidator {
  public:
+  // Parses every rule set of the domain, so that a malformed rule stops the start rather than
+  // the first request.
+  CustomerValidatorImpl();
   Status ValidateCreateCustomerRequest(contract::CreateCustomerRequest& req) const override;
   Status ValidateUpdateCustomerRequest(contract::UpdateCustomerRequest& req) const override;
   Status ValidateListCustomersRequest(contract::ListCustomersRequest& req) const override;

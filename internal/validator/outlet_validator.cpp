@@ -33,6 +33,8 @@ bool TaxRateInRange(double rate) { return rate >= 0 && rate <= 1; }
 
 }  // namespace
 
+OutletValidatorImpl::OutletValidatorImpl() { CreateOutletRules(); }
+
 Status OutletValidatorImpl::ValidateListOutletsRequest(
     const contract::ListOutletsRequest& req) const {
   if (req.page <= 0) return Invalid("page must be greater than 0");

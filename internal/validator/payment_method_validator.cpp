@@ -43,6 +43,12 @@ Status WithCode(Status checked) {
 
 }  // namespace
 
+PaymentMethodValidatorImpl::PaymentMethodValidatorImpl() {
+  CreateRules();
+  UpdateRules();
+  ListRules();
+}
+
 Status PaymentMethodValidatorImpl::ValidateCreatePaymentMethodRequest(
     const contract::CreatePaymentMethodRequest& req) const {
   RuleChecker c(CreateRules());

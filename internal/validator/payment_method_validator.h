@@ -20,6 +20,9 @@ class PaymentMethodValidator {
 
 class PaymentMethodValidatorImpl final : public PaymentMethodValidator {
  public:
+  // Parses every rule set of the domain, so that a malformed rule stops the start rather than
+  // the first request.
+  PaymentMethodValidatorImpl();
   Status ValidateCreatePaymentMethodRequest(
       const contract::CreatePaymentMethodRequest& req) const override;
   Status ValidateUpdatePaymentMethodRequest(

@@ -74,7 +74,9 @@ TEST(Readiness, FollowsTheDatabaseWithoutARestart) {
   HttpReply down = WaitForReady(client, 503, 10s);
   ASSERT_EQ(down.status, 503) << down.body;
   EXPECT_EQ(down.Json()["status"], "not ready");
-  EXPECT_FALSE(down.Json()["reason"].get<std::string>().empty());
+  // The public reply names the fault, not the database's address.
+  EXPECT_EQ(down.Json()["reason"], "database unavailable");
+  EXPECT_EQ(down.body.find(std::to_string(proxy.Port())), std::string::npos) << down.body;
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
   // Liveness does not depend on the database.
   EXPECT_EQ(client.Get("/health").status, 200);

@@ -229,6 +229,12 @@ TEST_F(ApiDocumentTest, ReplySchemasFollowWhatTheRecordsWrite) {
   }
   EXPECT_EQ(category["properties"]["id"]["format"], "uuid");
   EXPECT_EQ(category["properties"]["created_at"]["format"], "date-time");
+  EXPECT_EQ(category["properties"]["description"]["type"], json::array({"string", "null"}));
+  EXPECT_EQ(category["properties"]["metadata"]["type"], "object");
+  const json& user = schemas["UserResponse"]["properties"];
+  EXPECT_EQ(user["outlet_id"]["type"], json::array({"string", "null"}));
+  EXPECT_EQ(user["outlet_id"]["format"], "uuid");
+  EXPECT_EQ(user["is_active"]["type"], "boolean");
   EXPECT_EQ(schemas["ListCategoriesResponse"]["properties"]["categories"]["items"]["$ref"],
             "#/components/schemas/CategoryResponse");
   EXPECT_EQ(schemas["ListCategoriesResponse"]["properties"]["total_count"]["type"], "integer");

@@ -362,7 +362,9 @@ TEST_F(ProbeSuite, RequestTextNeverBecomesAReplyHeader) {
     conn.Send("GET /health HTTP/1.1\r\nHost: x\r\ndebug-id: a\x01z\r\n\r\n");
     HttpReply reply = conn.ReadReply(20s);
     EXPECT_NE(reply.status, 0);
-    EXPECT_FALSE(reply.HasHeader("debug-id")) << reply.Header("debug-id");
+    // The transport may refuse such a header outright; the refusal then carries a fresh id.
+    const std::string echoed = reply.Header("debug-id");
+    EXPECT_TRUE(echoed.empty() || korvel::util::Uuid::Parse(echoed).has_value()) << echoed;
   }
   ExpectAlive();
 }

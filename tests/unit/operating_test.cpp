@@ -372,6 +372,20 @@ TEST(Schema, TransactionControlLinesAreLeftOut) {
 
 // ---- API document helpers ----
 
+TEST(ApiDocument, OnlyRoutesWithAnEntryAreDocumented) {
+  Engine engine;
+  auto api = engine.Group("/api/v1");
+  korvel::http::RouteDoc own;
+  own.summary = "Own entry";
+  own.roles = {"admin"};
+  api.POST("/payments", Ok).Doc(own);
+  api.GET("/undocumented", Ok);  // left out, which the route-table test reports
+  auto doc = korvel::router::BuildApiDocument(engine);
+  const auto& paths = doc["paths"];
+  EXPECT_EQ(paths["/api/v1/payments"]["post"]["summary"], "Own entry");
+  EXPECT_FALSE(paths.contains("/api/v1/undocumented"));
+}
+
 TEST(OpenApiPath, ParametersBecomeTemplates) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"/health", "/health"},

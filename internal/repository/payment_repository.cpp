@@ -1,0 +1,406 @@
+#include "internal/repository/payment_repository.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+
+#include "internal/entities/entities.h"
+#include "internal/util/money.h"
+#include "internal/util/strings.h"
+#include "internal/util/time.h"
+
+namespace korvel::repository {
+
+namespace {
+
+constexpr const char* kStatusCompleted = "completed";
+constexpr const char* kStatusRefunded = "refunded";
+constexpr const char* kPaymentStatusPartial = "partial-refunded";
+
+constexpr db::Statement kInsertPayment{
+    "payments_insert",
+    "INSERT INTO payments (id, order_id, payment_method_id, amount, status, transaction_id, "
+    "split_number, split_total, split_description, refund_amount, refund_reason, refunded_at, "
+    "refunded_by, metadata, created_at, updated_at) "
+    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, "
+    "COALESCE($14::jsonb, '{}'::jsonb), $15, $16) "
+    "RETURNING id, order_id, payment_method_id, amount, status, transaction_id, split_number, "
+    "split_total, split_description, refund_amount, refund_reason, refunded_at, refunded_by, "
+    "metadata, created_at, updated_at"};
+
+// All allocations of one payment in one statement: the columns travel as parallel arrays.
+constexpr db::Statement kInsertAllocations{
+    "payment_order_items_insert_batch",
+    "INSERT INTO payment_order_items (id, payment_id, order_item_id, amount, created_at, "
+    "updated_at) SELECT u.id, $1, u.order_item_id, u.amount, $4, $4 "
+    "FROM unnest($2::uuid[], $3::uuid[], $5::numeric[]) AS u(id, order_item_id, amount)"};
+
+constexpr db::Statement kSelectPaymentInOrganization{
+    "payments_select_by_id_in_organization",
+    "SELECT payments.id, payments.order_id, payments.payment_method_id, payments.amount, "
+    "payments.status, payments.transaction_id, payments.split_number, payments.split_total, "
+    "payments.split_description, payments.refund_amount, payments.refund_reason, "
+    "payments.refunded_at, payments.refunded_by, payments.metadata, payments.created_at, "
+    "payments.updated_at FROM payments JOIN orders ON orders.id = payments.order_id "
+    "WHERE payments.id = $1 AND orders.organization_id = $2 LIMIT 1"};
+
+constexpr db::Statement kSelectPaymentForUpdate{
+    "payments_select_for_update",
+    "SELECT id, order_id, payment_method_id, amount, status, transaction_id, split_number, "
+    "split_total, split_description, refund_amount, refund_reason, refunded_at, refunded_by, "
+    "metadata, created_at, updated_at FROM payments WHERE id = $1 FOR UPDATE"};
+
+constexpr db::Statement kSelectPaymentsByOrderID{
+    "payments_select_by_order",
+    "SELECT id, order_id, payment_method_id, amount, status, transaction_id, split_number, "
+    "split_total, split_description, refund_amount, refund_reason, refunded_at, refunded_by, "
+    "metadata, created_at, updated_at FROM payments WHERE order_id = $1"};
+
+constexpr db::Statement kSelectPaymentMethodsByIDs{
+    "payments_select_payment_methods",
+    "SELECT id, organization_id, name, type, processor, configuration, is_active, created_at, "
+    "updated_at FROM payment_methods WHERE id = ANY($1::uuid[])"};
+
+constexpr db::Statement kSelectAllocationsByPayments{
+    "payment_order_items_select_by_payments",
+    "SELECT id, payment_id, order_item_id, amount, created_at, updated_at "
+    "FROM payment_order_items WHERE payment_id = ANY($1::uuid[])"};
+
+constexpr db::Statement kUpdatePayment{
+    "payments_update",
+    "UPDATE payments SET order_id = $2, payment_method_id = $3, amount = $4, status = $5, "
+    "transaction_id = $6, split_number = $7, split_total = $8, split_description = $9, "
+    "refund_amount = $10, refund_reason = $11, refunded_at = $12, refunded_by = $13, "
+    "metadata = COALESCE($14::jsonb, '{}'::jsonb), updated_at = $15 WHERE id = $1"};
+
+constexpr db::Statement kDeletePayment{"payments_delete", "DELETE FROM payments WHERE id = $1"};
+
+constexpr db::Statement kUpdatePaymentStatus{
+    "payments_update_status", "UPDATE payments SET status = $2, updated_at = $3 WHERE id = $1"};
+
+constexpr db::Statement kTotalPaidByOrder{
+    "payments_total_paid_by_order",
+    "SELECT COALESCE(SUM(amount), 0) FROM payments WHERE order_id = $1 AND status = $2"};
+
+constexpr db::Statement kRefundPayment{
+    "payments_refund",
+    "UPDATE payments SET refund_amount = $2, refund_reason = $3, refunded_at = $4, "
+    "refunded_by = $5, status = $6, updated_at = $4 WHERE id = $1"};
+
+Result<entities::Payment> ReadPayment(const Result<pqxx::row>& row) {
+  if (!row) return Fail(row.error());
+  return entities::Payment::FromRow(*row);
+}
+
+Result<std::vector<entities::Payment>> ReadPayments(const pqxx::result& rows) {
+  std::vector<entities::Payment> out;
+  out.reserve(rows.size());
+  for (const auto& row : rows) {
+    auto payment = entities::Payment::FromRow(row);
+    if (!payment) return Fail(payment.error());
+    out.push_back(std::move(*payment));
+  }
+  return out;
+}
+
+// Attaches PaymentMethod and PaymentOrderItems: one statement each, whatever the count.
+Status AttachRelations(db::Executor& ex, std::vector<entities::Payment>& payments) {
+  if (payments.empty()) return {};
+  std::vector<util::Uuid> method_ids, payment_ids;
+  for (const auto& p : payments) {
+    method_ids.push_back(p.payment_method_id);
+    payment_ids.push_back(p.id);
+  }
+  auto methods = ex.Exec(kSelectPaymentMethodsByIDs, db::Params::Of(method_ids));
+  if (!methods) return Fail(methods.error());
+  std::unordered_map<util::Uuid, std::shared_ptr<entities::PaymentMethod>> by_id;
+  for (const auto& row : *methods) {
+    auto method = entities::PaymentMethod::FromRow(row);
+    if (!method) return Fail(method.error());
+    auto id = method->id;
+    by_id[id] = std::make_shared<entities::PaymentMethod>(std::move(*method));
+  }
+  auto allocations = ex.Exec(kSelectAllocationsByPayments, db::Params::Of(payment_ids));
+  if (!allocations) return Fail(allocations.error());
+  std::unordered_map<util::Uuid, std::vector<entities::PaymentOrderItem>> by_payment;
+  for (const auto& row : *allocations) {
+    auto allocation = entities::PaymentOrderItem::FromRow(row);
+    if (!allocation) return Fail(allocation.error());
+    auto payment_id = allocation->payment_id;
+    by_payment[payment_id].push_back(std::move(*allocation));
+  }
+  for (auto& p : payments) {
+    if (auto it = by_id.find(p.payment_method_id); it != by_id.end()) p.PaymentMethod = it->second;
+    if (auto it = by_payment.find(p.id); it != by_payment.end()) {
+      p.PaymentOrderItems = std::move(it->second);
+    }
+  }
+  return {};
+}
+
+// A PostgreSQL array literal of amounts: {30,20.5}.
+std::string AmountArrayLiteral(const std::vector<models::CreatePaymentOrderItemRequest>& items) {
+  std::string literal = "{";
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i) literal += ",";
+    literal += util::FormatNumber(items[i].amount);
+  }
+  return literal + "}";
+}
+
+db::Params RowParams(const entities::Payment& p) {
+  db::Params params =
+      db::Params::Of(p.id, p.order_id, p.payment_method_id, p.amount, p.status, p.transaction_id,
+                     p.split_number, p.split_total, p.split_description, p.refund_amount,
+                     p.refund_reason, p.refunded_at, p.refunded_by);
+  if (p.metadata.Value()) {
+    params.Add(*p.metadata.Value());
+  } else {
+    params.Add(nullptr);
+  }
+  return params;
+}
+
+// The items in product order, so that concurrent settlements of different orders lock the
+// stock rows they share in the same order and never deadlock.
+std::vector<entities::OrderItem> InStockLockOrder(std::vector<entities::OrderItem> items) {
+  std::stable_sort(items.begin(), items.end(),
+                   [](const auto& a, const auto& b) { return a.product_id < b.product_id; });
+  return items;
+}
+
+}  // namespace
+
+Status PaymentRepositoryImpl::Create(db::Executor& ex, entities::Payment& payment) const {
+  entities::PrepareForInsert(payment);
+  db::Params params = RowParams(payment);
+  params.Add(payment.created_at).Add(payment.updated_at);
+  auto stored = ReadPayment(ex.QueryOne(kInsertPayment, params));
+  if (!stored) return Fail(stored.error());
+  payment = std::move(*stored);
+  return {};
+}
+
+Result<entities::Payment> PaymentRepositoryImpl::GetByID(db::Executor& ex, const util::Uuid& id,
+                                                         const util::Uuid& organization_id) const {
+  auto payment =
+      ReadPayment(ex.QueryOne(kSelectPaymentInOrganization, db::Params::Of(id, organization_id)));
+  if (!payment) return payment;
+  std::vector<entities::Payment> one{std::move(*payment)};
+  if (auto s = AttachRelations(ex, one); !s) return Fail(s.error());
+  return std::move(one.front());
+}
+
+Result<entities::Payment> PaymentRepositoryImpl::GetForUpdate(db::Executor& ex,
+                                                              const util::Uuid& id) const {
+  return ReadPayment(ex.QueryOne(kSelectPaymentForUpdate, db::Params::Of(id)));
+}
+
+Result<std::vector<entities::Payment>> PaymentRepositoryImpl::GetByOrderID(
+    db::Executor& ex, const util::Uuid& order_id) const {
+  auto rows = ex.Exec(kSelectPaymentsByOrderID, db::Params::Of(order_id));
+  if (!rows) return Fail(rows.error());
+  auto payments = ReadPayments(*rows);
+  if (!payments) return payments;
+  if (auto s = AttachRelations(ex, *payments); !s) return Fail(s.error());
+  return payments;
+}
+
+Status PaymentRepositoryImpl::Update(db::Executor& ex, entities::Payment& payment) const {
+  payment.updated_at = util::Now();
+  db::Params params = RowParams(payment);
+  params.Add(payment.updated_at);
+  auto changed = ex.ExecAffected(kUpdatePayment, params);
+  if (!changed) return Fail(changed.error());
+  if (*changed == 0) return Fail(NotFoundError());
+  return {};
+}
+
+Status PaymentRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) const {
+  auto done = ex.Exec(kDeletePayment, db::Params::Of(id));
+  if (!done) return Fail(done.error());
+  return {};
+}
+
+Status PaymentRepositoryImpl::UpdateStatus(db::Executor& ex, const util::Uuid& id,
+                                           const std::string& status) const {
+  auto done = ex.Exec(kUpdatePaymentStatus, db::Params::Of(id, status, util::Now()));
+  if (!done) return Fail(done.error());
+  return {};
+}
+
+Result<double> PaymentRepositoryImpl::GetTotalPaidByOrderID(db::Executor& ex,
+                                                            const util::Uuid& order_id) const {
+  auto row = ex.QueryOne(kTotalPaidByOrder, db::Params::Of(order_id, kStatusCompleted));
+  if (!row) return Fail(row.error());
+  return db::GetDouble((*row)[0]);
+}
+
+Status PaymentRepositoryImpl::RefundPayment(db::Executor& ex, const util::Uuid& id, double amount,
+                                            const std::string& reason,
+                                            const util::Uuid& user_id) const {
+  auto changed = ex.ExecAffected(
+      kRefundPayment, db::Params::Of(id, amount, reason, util::Now(), user_id, kStatusRefunded));
+  if (!changed) return Fail(changed.error());
+  if (*changed == 0) return Fail(NotFoundError());
+  return {};
+}
+
+Result<entities::Payment> PaymentRepositoryImpl::CreatePaymentWithInventoryMovement(
+    db::Executor& tx, const models::CreatePaymentRequest& req, const entities::Order& order,
+    double paid_so_far) const {
+  entities::Payment payment;
+  payment.order_id = req.order_id;
+  payment.payment_method_id = req.payment_method_id;
+  payment.amount = req.amount;
+  payment.status = kStatusCompleted;
+  payment.transaction_id = req.transaction_id;
+  payment.split_number = req.split_number.value_or(0);
+  payment.split_total = req.split_total.value_or(0);
+  payment.split_description = req.split_description;
+  if (req.metadata) payment.metadata = entities::Metadata(*req.metadata);
+  if (auto s = Create(tx, payment); !s) return Fail(Wrap("failed to create payment", s.error()));
+
+  if (req.payment_order_items && !req.payment_order_items->empty()) {
+    std::vector<util::Uuid> ids, item_ids;
+    for (const auto& item : *req.payment_order_items) {
+      ids.push_back(util::Uuid::NewV4());
+      item_ids.push_back(item.order_item_id);
+    }
+    db::Params params = db::Params::Of(payment.id, ids, item_ids, util::Now());
+    params.Add(AmountArrayLiteral(*req.payment_order_items));
+    if (auto done = tx.Exec(kInsertAllocations, params); !done) return Fail(done.error());
+  }
+
+  const bool completes =
+      util::Cents(paid_so_far) + util::Cents(req.amount) >= util::Cents(order.total_amount);
+  if (completes) {
+    const bool first_completion = order.payment_status != kStatusCompleted;
+    if (auto s = orders_.UpdatePaymentStatus(tx, order.id, order.organization_id, kStatusCompleted);
+        !s) {
+      return Fail(Wrap("failed to update order payment status", s.error()));
+    }
+    if (auto s = orders_.UpdateStatus(tx, order.id, order.organization_id, kStatusCompleted); !s) {
+      return Fail(Wrap("failed to update order status", s.error()));
+    }
+    if (first_completion) {
+      if (auto s = TakeGoodsOutOfStock(tx, order, payment); !s) return Fail(s.error());
+    }
+  } else if (auto s = orders_.UpdatePaymentStatus(tx, order.id, order.organization_id,
+                                                  kPaymentStatusPartial);
+             !s) {
+    return Fail(Wrap("failed to update order payment status", s.error()));
+  }
+  return payment;
+}
+
+// Each line leaves stock with the units not voided at this moment; a line without any moves
+// nothing and writes no ledger row.
+Status PaymentRepositoryImpl::TakeGoodsOutOfStock(db::Executor& tx, const entities::Order& order,
+                                                  const entities::Payment& payment) const {
+  auto items = settlement_.GetItemsByOrderID(tx, order.id);
+  if (!items)
+    return Fail(Wrap("failed to get order items for inventory adjustment", items.error()));
+  for (const auto& item : InStockLockOrder(std::move(*items))) {
+    const int64_t units = item.quantity - item.refund_quantity;
+    if (units <= 0) continue;
+    const std::string product = item.product_id.ToString();
+    auto change = inventory_.AdjustQuantity(tx, item.product_id, order.outlet_id, -units);
+    if (!change) {
+      return Fail(Wrap("failed to adjust inventory for product " + product, change.error()));
+    }
+    entities::InventoryMovement row;
+    row.organization_id = order.organization_id;
+    row.outlet_id = order.outlet_id;
+    row.product_id = item.product_id;
+    row.movement_type = "sale";
+    row.quantity = -units;
+    row.previous_quantity = change->new_quantity + units;
+    row.new_quantity = change->new_quantity;
+    row.unit_cost = item.unit_cost;
+    row.total_cost = static_cast<double>(units) * item.unit_cost;
+    row.reference_type = "payment";
+    row.reference_id = payment.id;
+    row.order_id = order.id;
+    row.payment_id = payment.id;
+    row.user_id = order.user_id;
+    row.reason = "Sale from order payment";
+    row.notes = "Order: " + order.order_number + ", Payment: " + payment.id.ToString();
+    row.metadata = entities::Metadata(nlohmann::json{{"order_item_id", item.id.ToString()}});
+    if (auto s = movements_.CreateWithTransaction(tx, row); !s) {
+      return Fail(Wrap("failed to create inventory movement for product " + product, s.error()));
+    }
+  }
+  return {};
+}
+
+Status PaymentRepositoryImpl::RefundPaymentWithInventoryMovement(
+    db::Executor& tx, const util::Uuid& payment_id, double amount, const std::string& reason,
+    const util::Uuid& user_id, const entities::Payment& payment) const {
+  if (auto s = RefundPayment(tx, payment_id, amount, reason, user_id); !s) {
+    return Fail(Wrap("failed to refund payment", s.error()));
+  }
+  auto order = settlement_.GetByID(tx, payment.order_id);
+  if (!order) return Fail(Wrap("failed to get order", order.error()));
+  if (auto s = settlement_.AddRefundAmount(tx, order->id, amount); !s) {
+    return Fail(Wrap("failed to update order refund amount", s.error()));
+  }
+  return PutGoodsBack(tx, *order, amount, reason, user_id, payment);
+}
+
+// Each line gets back the refunded share of its units, cut toward zero, but never more than
+// the ledger says left stock for it in this order and has not come back yet: a refund of an
+// order that never completed restores nothing.
+Status PaymentRepositoryImpl::PutGoodsBack(db::Executor& tx, const entities::Order& order,
+                                           double amount, const std::string& reason,
+                                           const util::Uuid& user_id,
+                                           const entities::Payment& payment) const {
+  auto items = settlement_.GetItemsByOrderID(tx, order.id);
+  if (!items)
+    return Fail(Wrap("failed to get order items for inventory adjustment", items.error()));
+  auto units_out = movements_.UnitsOutByOrderItem(tx, order.id);
+  if (!units_out) {
+    return Fail(Wrap("failed to get order items for inventory adjustment", units_out.error()));
+  }
+  const double ratio = amount / payment.amount;
+  for (const auto& item : InStockLockOrder(std::move(*items))) {
+    int64_t units = static_cast<int64_t>(std::trunc(ratio * static_cast<double>(item.quantity)));
+    auto out = units_out->find(item.id.ToString());
+    units = std::min(units, out == units_out->end() ? 0 : out->second);
+    if (units <= 0) continue;
+    const std::string product = item.product_id.ToString();
+    auto change = inventory_.AdjustQuantity(tx, item.product_id, order.outlet_id, units);
+    if (!change) {
+      return Fail(Wrap("failed to restore inventory for product " + product, change.error()));
+    }
+    entities::InventoryMovement row;
+    row.organization_id = order.organization_id;
+    row.outlet_id = order.outlet_id;
+    row.product_id = item.product_id;
+    row.movement_type = "refund";
+    row.quantity = units;
+    row.previous_quantity = change->new_quantity - units;
+    row.new_quantity = change->new_quantity;
+    row.unit_cost = item.unit_cost;
+    row.total_cost = item.unit_cost * static_cast<double>(units);
+    row.reference_type = "refund";
+    row.reference_id = payment.id;
+    row.order_id = order.id;
+    row.payment_id = payment.id;
+    row.user_id = user_id;
+    row.reason = "Refund: " + reason;
+    row.notes = "Order: " + order.order_number + ", Payment: " + payment.id.ToString() +
+                ", Refund Amount: " + util::Format2f(amount);
+    row.metadata = entities::Metadata(
+        nlohmann::json{{"order_item_id", item.id.ToString()}, {"refund_ratio", ratio}});
+    if (auto s = movements_.CreateWithTransaction(tx, row); !s) {
+      return Fail(
+          Wrap("failed to create inventory movement for refund product " + product, s.error()));
+    }
+  }
+  return {};
+}
+
+}  // namespace korvel::repository

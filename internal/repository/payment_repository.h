@@ -1,0 +1,106 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "internal/db/postgres.h"
+#include "internal/entities/order.h"
+#include "internal/entities/payment.h"
+#include "internal/models/settlement.h"
+#include "internal/repository/inventory_movement_repository.h"
+#include "internal/repository/inventory_repository.h"
+#include "internal/repository/order_repository.h"
+#include "internal/repository/order_settlement_repository.h"
+#include "internal/util/error.h"
+#include "internal/util/uuid.h"
+
+namespace korvel::repository {
+
+// Statements of the tables payments and payment_order_items, and the two settlement
+// transactions that move stock. Every operation runs on the given executor: the pool, or the
+// caller's open transaction (the two transactions must be given one).
+class PaymentRepository {
+ public:
+  virtual ~PaymentRepository() = default;
+
+  // Inserts the payment (id and times filled in, stored row read back in place).
+  virtual Status Create(db::Executor& ex, entities::Payment& payment) const = 0;
+  // The payment with PaymentMethod and PaymentOrderItems, when its order belongs to the
+  // organization; otherwise "record not found".
+  virtual Result<entities::Payment> GetByID(db::Executor& ex, const util::Uuid& id,
+                                            const util::Uuid& organization_id) const = 0;
+  // The payment alone, locked until the transaction ends.
+  virtual Result<entities::Payment> GetForUpdate(db::Executor& ex, const util::Uuid& id) const = 0;
+  // The order's payments with PaymentMethod and PaymentOrderItems.
+  virtual Result<std::vector<entities::Payment>> GetByOrderID(db::Executor& ex,
+                                                              const util::Uuid& order_id) const = 0;
+  // Saves every column of the payment.
+  virtual Status Update(db::Executor& ex, entities::Payment& payment) const = 0;
+  virtual Status Delete(db::Executor& ex, const util::Uuid& id) const = 0;
+  virtual Status UpdateStatus(db::Executor& ex, const util::Uuid& id,
+                              const std::string& status) const = 0;
+  // The sum of the order's "completed" payments; 0 without any.
+  virtual Result<double> GetTotalPaidByOrderID(db::Executor& ex,
+                                               const util::Uuid& order_id) const = 0;
+  // Marks the payment "refunded" with the amount, reason, time and user.
+  virtual Status RefundPayment(db::Executor& ex, const util::Uuid& id, double amount,
+                               const std::string& reason, const util::Uuid& user_id) const = 0;
+
+  // The payment transaction, on the caller's transaction `tx` that holds the order's lock:
+  // the payment and its allocations, the order's payment status (and status when paid in
+  // full) and, on the completing payment, one stock change and one "sale" ledger row per line
+  // that still has units. `paid_so_far` is the sum of the completed payments before this one.
+  virtual Result<entities::Payment> CreatePaymentWithInventoryMovement(
+      db::Executor& tx, const models::CreatePaymentRequest& req, const entities::Order& order,
+      double paid_so_far) const = 0;
+  // The refund transaction, on `tx` holding the order's and the payment's locks: the payment
+  // "refunded", the order's refund amount raised, and the refunded share of the goods that
+  // left stock for the order put back with one "refund" ledger row per line.
+  virtual Status RefundPaymentWithInventoryMovement(db::Executor& tx, const util::Uuid& payment_id,
+                                                    double amount, const std::string& reason,
+                                                    const util::Uuid& user_id,
+                                                    const entities::Payment& payment) const = 0;
+};
+
+class PaymentRepositoryImpl final : public PaymentRepository {
+ public:
+  PaymentRepositoryImpl(const OrderRepository& orders, const OrderSettlementRepository& settlement,
+                        const InventoryRepository& inventory,
+                        const InventoryMovementRepository& movements)
+      : orders_(orders), settlement_(settlement), inventory_(inventory), movements_(movements) {}
+
+  Status Create(db::Executor& ex, entities::Payment& payment) const override;
+  Result<entities::Payment> GetByID(db::Executor& ex, const util::Uuid& id,
+                                    const util::Uuid& organization_id) const override;
+  Result<entities::Payment> GetForUpdate(db::Executor& ex, const util::Uuid& id) const override;
+  Result<std::vector<entities::Payment>> GetByOrderID(db::Executor& ex,
+                                                      const util::Uuid& order_id) const override;
+  Status Update(db::Executor& ex, entities::Payment& payment) const override;
+  Status Delete(db::Executor& ex, const util::Uuid& id) const override;
+  Status UpdateStatus(db::Executor& ex, const util::Uuid& id,
+                      const std::string& status) const override;
+  Result<double> GetTotalPaidByOrderID(db::Executor& ex, const util::Uuid& order_id) const override;
+  Status RefundPayment(db::Executor& ex, const util::Uuid& id, double amount,
+                       const std::string& reason, const util::Uuid& user_id) const override;
+  Result<entities::Payment> CreatePaymentWithInventoryMovement(
+      db::Executor& tx, const models::CreatePaymentRequest& req, const entities::Order& order,
+      double paid_so_far) const override;
+  Status RefundPaymentWithInventoryMovement(db::Executor& tx, const util::Uuid& payment_id,
+                                            double amount, const std::string& reason,
+                                            const util::Uuid& user_id,
+                                            const entities::Payment& payment) const override;
+
+ private:
+  Status TakeGoodsOutOfStock(db::Executor& tx, const entities::Order& order,
+                             const entities::Payment& payment) const;
+  Status PutGoodsBack(db::Executor& tx, const entities::Order& order, double amount,
+                      const std::string& reason, const util::Uuid& user_id,
+                      const entities::Payment& payment) const;
+
+  const OrderRepository& orders_;
+  const OrderSettlementRepository& settlement_;
+  const InventoryRepository& inventory_;
+  const InventoryMovementRepository& movements_;
+};
+
+}  // namespace korvel::repository
