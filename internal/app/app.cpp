@@ -11,7 +11,9 @@ namespace korvel::app {
 
 namespace {
 constexpr auto kShutdownGrace = std::chrono::seconds(30);
-}
+// Log lines waiting for the background writer; beyond this a request waits to log.
+constexpr size_t kLogQueueLines = 16384;
+}  // namespace
 
 void PrepareSignals() {
   std::signal(SIGPIPE, SIG_IGN);
@@ -171,6 +173,7 @@ Status App::Initialize(const config::Config& cfg) {
 Status App::Start(const std::string& port) {
   std::unique_ptr<http::Engine> engine = router_->Init();
   HttpServer server(*engine, ServerOptionsFrom(*config_));
+  logger::StartBackground(kLogQueueLines);
 
   // The shutdown queue: the blocked signals wait here until sigwait takes one.
   sigset_t signals;
@@ -197,6 +200,7 @@ Status App::Start(const std::string& port) {
     return stopped;
   }
   serving.join();
+  logger::StopBackground();
   logger::Process("Server exited gracefully");
   return {};
 }

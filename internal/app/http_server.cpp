@@ -324,6 +324,7 @@ class Session : public std::enable_shared_from_this<Session> {
     auto route = server_.engine().Find(header.method_string(),
                                        PercentDecode(target.substr(0, target.find('?')), false));
     uint64_t limit = route.route ? route.route->body_limit : server_.engine().MaxBodyLimit();
+    on_io_thread_ = route.route && route.route->non_blocking;
     if (auto length = parser_->content_length(); length && *length > limit) return Refuse(413);
     parser_->body_limit(limit);
 
@@ -360,7 +361,8 @@ class Session : public std::enable_shared_from_this<Session> {
            ec == wire::error::partial_message;
   }
 
-  // Runs the engine on a worker; the reply is written back on its I/O thread.
+  // Runs the engine on a worker, or here when the route never blocks; the reply is written
+  // back on its I/O thread.
   void Handle() {
     state_ = State::kHandling;
     stream_.expires_never();
@@ -368,13 +370,17 @@ class Session : public std::enable_shared_from_this<Session> {
     parser_.reset();
     keep_alive_ = request.keep_alive();
     unsigned version = request.version();
-    server_.workers().Submit(
-        [self = shared_from_this(), request = std::move(request), version]() mutable {
-          http::Request req = ToRequest(std::move(request), self->remote_addr_);
-          http::Response res;
-          Serve(self->server_.engine(), req, res);
-          self->Reply(ToWire(std::move(res), version));
-        });
+    auto run = [self = shared_from_this(), request = std::move(request), version]() mutable {
+      http::Request req = ToRequest(std::move(request), self->remote_addr_);
+      http::Response res;
+      Serve(self->server_.engine(), req, res);
+      self->Reply(ToWire(std::move(res), version));
+    };
+    if (on_io_thread_) {
+      run();
+    } else {
+      server_.workers().Submit(std::move(run));
+    }
   }
 
   // A request the transport does not pass to routing still goes through the global
@@ -399,11 +405,17 @@ class Session : public std::enable_shared_from_this<Session> {
     });
   }
 
+  // The reply leaves once the log lines of its request are written, so a client that has its
+  // answer finds the request in the log; the thread that ran the request does not wait.
   void Reply(WireResponse response) {
-    net::post(stream_.get_executor(),
-              [self = shared_from_this(), response = std::move(response)]() mutable {
-                self->Write(std::move(response));
-              });
+    logger::AfterWritten(logger::LastQueuedByThisThread(),
+                         [self = shared_from_this(), response = std::move(response)]() mutable {
+                           auto executor = self->stream_.get_executor();
+                           net::dispatch(executor, [self = std::move(self),
+                                                    response = std::move(response)]() mutable {
+                             self->Write(std::move(response));
+                           });
+                         });
   }
 
   void Write(WireResponse response) {
@@ -452,6 +464,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string remote_addr_;
   State state_ = State::kIdle;
   bool keep_alive_ = true;
+  bool on_io_thread_ = false;
 };
 
 Status HttpServer::Impl::Bind(const std::string& port) {

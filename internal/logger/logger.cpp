@@ -3,11 +3,15 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "internal/util/strings.h"
 #include "internal/util/time.h"
@@ -62,18 +66,278 @@ bool NeedsQuoting(std::string_view text) {
   return false;
 }
 
+void AppendJsonDump(std::string& out, const nlohmann::ordered_json& value) {
+  out += value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Printable ASCII without quote or backslash reads the same inside JSON quotes; anything
+// else goes through the JSON library, which escapes it and replaces invalid UTF-8.
+bool IsPlainJsonText(std::string_view text) {
+  for (char c : text) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u >= 0x7f || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  if (IsPlainJsonText(text)) {
+    out += '"';
+    out += text;
+    out += '"';
+  } else {
+    AppendJsonDump(out, nlohmann::ordered_json(std::string(text)));
+  }
+}
+
+void AppendJsonValue(std::string& out, const nlohmann::ordered_json& value) {
+  if (value.is_string()) {
+    AppendJsonString(out, value.get_ref<const std::string&>());
+  } else {
+    AppendJsonDump(out, value);
+  }
+}
+
 void AppendTextValue(std::string& out, std::string_view text) {
   if (NeedsQuoting(text)) {
-    out += nlohmann::json(std::string(text))
-               .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    AppendJsonDump(out, nlohmann::ordered_json(std::string(text)));
   } else {
     out += text;
   }
 }
 
-std::string ValueText(const nlohmann::ordered_json& value) {
-  if (value.is_string()) return value.get<std::string>();
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+void AppendTextValue(std::string& out, const nlohmann::ordered_json& value) {
+  if (value.is_string()) {
+    AppendTextValue(out, std::string_view(value.get_ref<const std::string&>()));
+  } else {
+    AppendTextValue(out, std::string_view(
+                             value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
+  }
+}
+
+// The fields of a line as one sequence: the entry's own, then those of the call.
+struct FieldRange {
+  const Fields& first;
+  const Fields& second;
+  size_t size() const { return first.size() + second.size(); }
+  const Fields::value_type& operator[](size_t i) const {
+    return i < first.size() ? first[i] : second[i - first.size()];
+  }
+};
+
+// The line as a JSON object: a key given twice keeps its first place and its last value, and
+// "level", "msg" and "time" are set last, as when the fields are assigned to an object in turn.
+void AppendJsonLine(std::string& out, Level level, std::string_view message,
+                    const FieldRange& fields, std::string_view time) {
+  bool has_level = false, has_msg = false, has_time = false;
+  bool first = true;
+  auto key = [&](std::string_view name) {
+    if (!first) out += ',';
+    first = false;
+    AppendJsonString(out, name);
+    out += ':';
+  };
+  auto fixed = [&](std::string_view name, std::string_view value) {
+    key(name);
+    AppendJsonString(out, value);
+  };
+  out += '{';
+  size_t n = fields.size();
+  for (size_t i = 0; i < n; ++i) {
+    const std::string& name = fields[i].first;
+    bool seen = false;
+    for (size_t j = 0; j < i && !seen; ++j) seen = fields[j].first == name;
+    if (seen) continue;
+    if (name == "level") {
+      has_level = true;
+      fixed(name, LevelName(level));
+    } else if (name == "msg") {
+      has_msg = true;
+      fixed(name, message);
+    } else if (name == "time") {
+      has_time = true;
+      fixed(name, time);
+    } else {
+      size_t last = i;
+      for (size_t j = i + 1; j < n; ++j) {
+        if (fields[j].first == name) last = j;
+      }
+      key(name);
+      AppendJsonValue(out, fields[last].second);
+    }
+  }
+  if (!has_level) fixed("level", LevelName(level));
+  if (!has_msg) fixed("msg", message);
+  if (!has_time) fixed("time", time);
+  out += '}';
+}
+
+void AppendTextLine(std::string& out, Level level, std::string_view message,
+                    const FieldRange& fields, std::string_view time) {
+  out += "time=";
+  out += time;
+  out += " level=";
+  out += LevelName(level);
+  out += " msg=";
+  AppendTextValue(out, message);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    out += ' ';
+    out += fields[i].first;
+    out += '=';
+    AppendTextValue(out, fields[i].second);
+  }
+}
+
+// Lines queued by request threads and written by one thread, many lines per write. spdlog's
+// asynchronous logger writes and flushes each line on its own, which is the cost this avoids;
+// it also reports when a line is out, which lets a reply wait for its request's lines without
+// holding a thread.
+class BackgroundWriter {
+ public:
+  explicit BackgroundWriter(size_t capacity) : capacity_(std::max<size_t>(1, capacity)) {
+    thread_ = std::thread([this] { Run(); });
+  }
+
+  // Queues the line (waiting while the queue is full) and returns its sequence number.
+  uint64_t Push(std::string line) {
+    std::unique_lock lock(mu_);
+    if (stopped_) {
+      // After the stop the caller writes, still in order with what went before.
+      return WriteNow(line);
+    }
+    room_.wait(lock, [this] { return queue_.size() < capacity_ || stopped_; });
+    if (stopped_) {
+      return WriteNow(line);
+    }
+    queue_.push_back(std::move(line));
+    uint64_t sequence = ++queued_;
+    if (queue_.size() == 1) lines_.notify_one();
+    return sequence;
+  }
+
+  void AfterWritten(uint64_t sequence, std::move_only_function<void()> done) {
+    {
+      std::lock_guard lock(mu_);
+      if (sequence > written_) {
+        waiters_.emplace_back(sequence, std::move(done));
+        return;
+      }
+    }
+    done();
+  }
+
+  // Writes what is queued, then ends the thread; later lines are written by their callers.
+  void Stop() {
+    {
+      std::lock_guard lock(mu_);
+      if (stopping_) return;
+      stopping_ = true;
+    }
+    lines_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  // Called with the lock held, once the thread has ended.
+  uint64_t WriteNow(std::string_view line) {
+    std::string text(line);
+    text += '\n';
+    WriteOut(text);
+    written_ = ++queued_;
+    return written_;
+  }
+
+  static void WriteOut(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  }
+
+  void Run() {
+    std::vector<std::string> batch;
+    std::string buffer;
+    while (true) {
+      uint64_t upto = 0;
+      {
+        std::unique_lock lock(mu_);
+        lines_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty()) {
+          stopped_ = true;
+          room_.notify_all();
+          break;
+        }
+        batch.swap(queue_);
+        upto = queued_;
+      }
+      room_.notify_all();
+      buffer.clear();
+      for (auto& line : batch) {
+        buffer += line;
+        buffer += '\n';
+      }
+      batch.clear();
+      WriteOut(buffer);
+      if (buffer.capacity() > (1u << 20)) std::string().swap(buffer);
+      ReleaseWaiters(upto);
+    }
+    ReleaseWaiters(queued_);
+  }
+
+  void ReleaseWaiters(uint64_t upto) {
+    std::vector<std::move_only_function<void()>> ready;
+    {
+      std::lock_guard lock(mu_);
+      written_ = std::max(written_, upto);
+      for (size_t i = 0; i < waiters_.size();) {
+        if (waiters_[i].first <= written_) {
+          ready.push_back(std::move(waiters_[i].second));
+          waiters_[i] = std::move(waiters_.back());
+          waiters_.pop_back();
+        } else {
+          ++i;
+        }
+      }
+    }
+    for (auto& done : ready) done();
+  }
+
+  const size_t capacity_;
+  std::mutex mu_;
+  std::condition_variable lines_;
+  std::condition_variable room_;
+  std::vector<std::string> queue_;
+  std::vector<std::pair<uint64_t, std::move_only_function<void()>>> waiters_;
+  uint64_t queued_ = 0;
+  uint64_t written_ = 0;
+  bool stopping_ = false;
+  bool stopped_ = false;
+  std::thread thread_;
+};
+
+std::mutex g_writer_mu;
+// Started once and never freed: request threads may still hold it while the process ends.
+BackgroundWriter* g_writer_object = nullptr;
+std::atomic<BackgroundWriter*> g_writer{nullptr};
+thread_local uint64_t t_last_queued = 0;
+
+void Emit(std::string line) {
+  if (BackgroundWriter* writer = g_writer.load(std::memory_order_acquire)) {
+    t_last_queued = writer->Push(std::move(line));
+    return;
+  }
+  Sink().info(line);
+}
+
+void WriteLine(Level level, std::string_view message, const FieldRange& fields) {
+  if (!Enabled(level) && level > Level::kFatal) return;
+  std::string time = util::FormatRFC3339(util::Now());
+  std::string line;
+  line.reserve(256 + 48 * fields.size());
+  if (g_json) {
+    AppendJsonLine(line, level, message, fields, time);
+  } else {
+    AppendTextLine(line, level, message, fields, time);
+  }
+  Emit(std::move(line));
 }
 
 }  // namespace
@@ -103,25 +367,37 @@ void Setup(std::string_view level_name, std::string_view format) {
 bool Enabled(Level level) { return static_cast<int>(level) <= g_level.load(); }
 
 void Write(Level level, std::string_view message, const Fields& fields) {
-  if (!Enabled(level) && level > Level::kFatal) return;
-  std::string time = util::FormatRFC3339(util::Now());
-  std::string line;
-  if (g_json) {
-    nlohmann::ordered_json obj;
-    for (const auto& [key, value] : fields) obj[key] = value;
-    obj["level"] = LevelName(level);
-    obj["msg"] = std::string(message);
-    obj["time"] = time;
-    line = obj.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  } else {
-    line = "time=" + time + " level=" + LevelName(level) + " msg=";
-    AppendTextValue(line, message);
-    for (const auto& [key, value] : fields) {
-      line += " " + key + "=";
-      AppendTextValue(line, ValueText(value));
-    }
+  static const Fields kNone;
+  WriteLine(level, message, FieldRange{fields, kNone});
+}
+
+void Write(Level level, std::string_view message, const Fields& fields, const Fields& extra) {
+  WriteLine(level, message, FieldRange{fields, extra});
+}
+
+void StartBackground(size_t capacity) {
+  std::lock_guard lock(g_writer_mu);
+  if (g_writer_object != nullptr) return;
+  g_writer_object = new BackgroundWriter(capacity);
+  g_writer.store(g_writer_object, std::memory_order_release);
+  // Lines queued when the process exits (a fatal error, the end of main) are written too.
+  std::atexit([] { StopBackground(); });
+}
+
+void StopBackground() {
+  std::lock_guard lock(g_writer_mu);
+  if (g_writer_object != nullptr) g_writer_object->Stop();
+}
+
+uint64_t LastQueuedByThisThread() { return t_last_queued; }
+
+void AfterWritten(uint64_t sequence, std::move_only_function<void()> done) {
+  BackgroundWriter* writer = g_writer.load(std::memory_order_acquire);
+  if (writer == nullptr || sequence == 0) {
+    done();
+    return;
   }
-  Sink().info(line);
+  writer->AfterWritten(sequence, std::move(done));
 }
 
 void Process(std::string_view message) {
@@ -147,16 +423,12 @@ void ContextLogger::Errorf(const korvel::Error& err, std::string_view message) c
 
 void ContextLogger::Errorf(std::string_view err, std::string_view message) const {
   if (!Enabled(Level::kError)) return;
-  Fields fields = fields_;
-  fields.emplace_back("Error", std::string(err));
-  Write(Level::kError, message, fields);
+  Write(Level::kError, message, fields_, Fields{{"Error", std::string(err)}});
 }
 
 void ContextLogger::Infof(std::string_view message, const Fields& extra) const {
   if (!Enabled(Level::kInfo)) return;
-  Fields fields = fields_;
-  fields.insert(fields.end(), extra.begin(), extra.end());
-  Write(Level::kInfo, message, fields);
+  Write(Level::kInfo, message, fields_, extra);
 }
 
 const ContextLogger& NonContext() {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -25,6 +28,20 @@ void Setup(std::string_view level_name, std::string_view format);
 
 bool Enabled(Level level);
 void Write(Level level, std::string_view message, const Fields& fields);
+// As Write with `fields` followed by `extra`, without joining them first.
+void Write(Level level, std::string_view message, const Fields& fields, const Fields& extra);
+
+// Moves the writing of log lines to a background thread: a line is queued (the caller waits
+// while `capacity` lines are queued, nothing is dropped) and written in batches. Without it
+// every line is written by its caller. StopBackground writes what is queued and returns to
+// writing in the caller; it also runs at process exit.
+void StartBackground(size_t capacity);
+void StopBackground();
+// The sequence number of the last line the calling thread queued (0 when none).
+uint64_t LastQueuedByThisThread();
+// Runs `done` once every line up to `sequence` is written: at once when it is, else on the
+// writer thread, so `done` must be short and must not log.
+void AfterWritten(uint64_t sequence, std::move_only_function<void()> done);
 
 // The plain process log: "2006/01/02 15:04:05 message" on standard error.
 void Process(std::string_view message);

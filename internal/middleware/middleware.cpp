@@ -62,20 +62,32 @@ void HTTPStatLogger(http::Request& req, http::Response& res, http::Chain& next) 
   double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (!logger::Enabled(logger::Level::kInfo)) return;
-  logger::Fields stats{
-      {"RequestMethod", req.method},
-      {"RequestPath", req.path},
-      {"RequestURLQueryParam", req.raw_query},
-      {"ResponseStatusCode", std::to_string(res.status)},
-      {"ResponseStatusText", http::StatusText(res.status)},
-      {"ResponseTimeTaken", util::Format6f(seconds)},
-  };
-  std::string message = "CompletedHTTPRequest map[";
-  for (size_t i = 0; i < stats.size(); ++i) {
-    if (i) message += " ";
-    message += stats[i].first + ":" + stats[i].second.get<std::string>();
-  }
+  std::string status_code = std::to_string(res.status);
+  std::string status_text = http::StatusText(res.status);
+  std::string taken = util::Format6f(seconds);
+  std::string message;
+  message.reserve(160 + req.path.size() + req.raw_query.size());
+  message += "CompletedHTTPRequest map[RequestMethod:";
+  message += req.method;
+  message += " RequestPath:";
+  message += req.path;
+  message += " RequestURLQueryParam:";
+  message += req.raw_query;
+  message += " ResponseStatusCode:";
+  message += status_code;
+  message += " ResponseStatusText:";
+  message += status_text;
+  message += " ResponseTimeTaken:";
+  message += taken;
   message += "]";
+  logger::Fields stats;
+  stats.reserve(6);
+  stats.emplace_back("RequestMethod", req.method);
+  stats.emplace_back("RequestPath", req.path);
+  stats.emplace_back("RequestURLQueryParam", req.raw_query);
+  stats.emplace_back("ResponseStatusCode", std::move(status_code));
+  stats.emplace_back("ResponseStatusText", std::move(status_text));
+  stats.emplace_back("ResponseTimeTaken", std::move(taken));
   appcontext::NewContextLogger(req.context, "HTTPStatLogger").Infof(message, stats);
 }
 

@@ -33,6 +33,9 @@ struct Route {
   size_t body_limit = kDefaultBodyLimit;
   size_t index = 0;             // position in the route table, from 0
   std::optional<RouteDoc> doc;  // the route's entry in the API document
+  // The handler (and every middleware on its way) never waits on the database, a file or
+  // another service: the transport then runs it on the thread that read the request.
+  bool non_blocking = false;
 };
 
 // Returned by the registration calls so that the API document entry can follow the route:
@@ -42,6 +45,10 @@ class RouteRef {
   explicit RouteRef(Route& route) : route_(route) {}
   RouteRef& Doc(RouteDoc doc) {
     route_.doc = std::move(doc);
+    return *this;
+  }
+  RouteRef& NonBlocking() {
+    route_.non_blocking = true;
     return *this;
   }
 

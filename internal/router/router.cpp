@@ -242,7 +242,8 @@ std::unique_ptr<http::Engine> Router::Init() const {
 void Router::InstallRoutes(http::Engine& engine) const {
   http::RouteGroup root = engine.Group("");
   root.GET("/health", Bind(health_, &handler::HealthHandler::HealthCheck))
-      .Doc(Raw("Liveness: the process serves", "Health"));
+      .Doc(Raw("Liveness: the process serves", "Health"))
+      .NonBlocking();
   if (readiness_) {
     root.GET("/ready", Bind(*readiness_, &handler::ReadinessHandler::Ready))
         .Doc(Raw("Readiness: the database answers within a second (else 503)", "Readiness"));
@@ -256,7 +257,8 @@ void Router::InstallRoutes(http::Engine& engine) const {
   std::shared_ptr<const std::string> document = api_document_;
   api.GET("/openapi.json",
           [document](http::Request&, http::Response& res) { res.Write(200, *document); })
-      .Doc(Raw("This API document (OpenAPI 3.1)", ""));
+      .Doc(Raw("This API document (OpenAPI 3.1)", ""))
+      .NonBlocking();
 
   if (auth_) {
     http::RouteGroup auth = api.Group("/auth");

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <pqxx/pqxx>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -334,6 +335,68 @@ TEST_F(FrameTest, RunningRequestFinishesBeforeTheProcessExits) {
   auto log = ProcessLog(server.Stderr());
   EXPECT_GE(IndexOf(log, "Shutting down server..."), 0) << server.Stderr();
   EXPECT_GE(IndexOf(log, "Server exited gracefully"), 0) << server.Stderr();
+}
+
+// Requests answered while the process is told to stop, on routes run by the handler workers
+// and on the health route answered where it is read: each answered request has its log line
+// by the time the process has exited.
+TEST_F(FrameTest, EveryAnsweredRequestIsLoggedWhenStoppedUnderLoad) {
+  ServerProcess& server = StartServer();
+  constexpr int kClients = 8;
+  std::atomic<bool> stop{false};
+  std::atomic<int> answered_total{0};
+  std::vector<std::vector<std::string>> answered(kClients);
+  std::vector<std::thread> clients;
+  for (int t = 0; t < kClients; ++t) {
+    clients.emplace_back([&, t] {
+      TestClient client(server.Port());
+      const bool health = t % 2 == 0;
+      for (int i = 0; !stop; ++i) {
+        std::string id = "load-" + std::to_string(t) + "-" + std::to_string(i);
+        HttpReply reply =
+            client.Get(health ? "/health" : "/api/v1/no-such-thing?n=" + id, {{"debug-id", id}});
+        if (reply.status == 0) break;  // no longer accepted: the stop has begun
+        if (reply.status == (health ? 200 : 404)) {
+          answered[t].push_back(id);
+          ++answered_total;
+        }
+      }
+    });
+  }
+  struct Joiner {
+    std::vector<std::thread>& threads;
+    std::atomic<bool>& stop;
+    ~Joiner() {
+      stop = true;
+      for (auto& t : threads) {
+        if (t.joinable()) t.join();
+      }
+    }
+  } joiner{clients, stop};
+
+  ASSERT_TRUE(WaitUntil([&] { return answered_total >= 400; }, 30s));
+  server.Signal(SIGTERM);
+  auto status = server.WaitExit(40s);
+  stop = true;
+  for (auto& t : clients) t.join();
+  ASSERT_TRUE(status.has_value()) << "still running after SIGTERM";
+  EXPECT_EQ(*status, 0) << server.Stderr();
+
+  std::multiset<std::string> request_lines;
+  std::multiset<std::string> health_lines;
+  for (const auto& line : server.StdoutJsonLines()) {
+    std::string msg = line.value("msg", "");
+    std::string id = line.value("CorrelationID", "");
+    if (msg.rfind("CompletedHTTPRequest", 0) == 0) request_lines.insert(id);
+    if (msg == "Health Check success") health_lines.insert(id);
+  }
+  for (int t = 0; t < kClients; ++t) {
+    const auto& lines = t % 2 == 0 ? health_lines : request_lines;
+    for (const auto& id : answered[t]) {
+      ASSERT_EQ(lines.count(id), 1u)
+          << id << " answered but logged " << lines.count(id) << " times";
+    }
+  }
 }
 
 // A signal that arrives while the process is still starting (connected to the database, not
