@@ -79,8 +79,8 @@ Status App::Initialize(const config::Config& cfg) {
   processors_->inventory = std::make_unique<processor::InventoryProcessorImpl>(
       *repositories_->inventory, *repositories_->product, *repositories_->outlet,
       *repositories_->inventory_movement);
-  processors_->file = std::make_unique<processor::FileProcessorImpl>(
-      *repositories_->file, file_client_.get(), db_);
+  processors_->file =
+      std::make_unique<processor::FileProcessorImpl>(*repositories_->file, file_client_.get(), db_);
   processors_->analytics =
       std::make_unique<processor::AnalyticsProcessorImpl>(db_, *repositories_->analytics);
   processors_->order = std::make_unique<processor::OrderProcessorImpl>(
