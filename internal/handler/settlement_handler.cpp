@@ -15,18 +15,48 @@ namespace {
 
 constexpr const char* kFixedReplyVoid = "Order voided successfully";
 
-void WriteEnvelope(http::Response& res, const http::Request& req, const std::string& method,
-                   const contract::Response& envelope) {
-  util::HandleResponse(res, req, envelope, method);
-}
-
 // Logs "<method> -> <log_text>" with the error and answers the one-entry envelope.
 void Refuse(http::Response& res, const http::Request& req, const logger::ContextLogger& log,
             const std::string& method, const char* code, const std::string& cause,
             std::string_view log_text) {
   log.Errorf(cause, method + " -> " + std::string(log_text));
-  WriteEnvelope(res, req, method,
-                contract::BuildErrorResponse({contract::NewResponseError(code, method, cause)}));
+  util::HandleResponse(
+      res, req, contract::BuildErrorResponse({contract::NewResponseError(code, method, cause)}),
+      method);
+}
+
+// The body bound and its rules checked; nullopt once a refusal is written.
+template <class Body, class Validate>
+std::optional<Body> BindChecked(http::Response& res, const http::Request& req,
+                                const logger::ContextLogger& log, const std::string& method,
+                                Result<Body> body, Validate validate) {
+  if (!body) {
+    Refuse(res, req, log, method, constants::kCodeInvalidRequest, body.error().message,
+           "request binding failed");
+    return std::nullopt;
+  }
+  if (auto valid = validate(*body); !valid) {
+    Refuse(res, req, log, method, constants::kCodeValidationFailed, valid.error().message,
+           "request validation failed");
+    return std::nullopt;
+  }
+  return std::move(*body);
+}
+
+// Answers the outcome of a settlement step: a failure (stored for a keyed request when it
+// settles the key) or `reply`.
+template <class T>
+void Answer(http::Response& res, const http::Request& req, const logger::ContextLogger& log,
+            const std::string& method, const std::optional<Idempotency::Call>& call,
+            const Result<T>& outcome, std::string_view failure, std::string_view success,
+            const contract::Response& reply) {
+  if (!outcome) {
+    if (call && call->Settle(res, outcome.error())) return;
+    Refuse(res, req, log, method, constants::kCodeInternalError, outcome.error().message, failure);
+    return;
+  }
+  log.Infof(method + " -> " + std::string(success));
+  util::HandleResponse(res, req, reply, method);
 }
 
 // The hook of a keyed request, or nullptr for a request without key.
@@ -42,41 +72,29 @@ contract::Response FixedReply(contract::Json data) {
   return contract::BuildSuccessResponse(std::move(data));
 }
 
+contract::Response PaymentReply(const models::PaymentResponse& payment) {
+  return FixedReply(transformer::PaymentModelToContract(payment).ToJson());
+}
+
 }  // namespace
 
 void SettlementHandler::CreatePayment(http::Request& req, http::Response& res) const {
   const std::string method = "OrderHandler::CreatePayment";
   auto log = appcontext::NewContextLogger(req.context, method);
   auto info = appcontext::FromRequestContext(req.context);
-  auto body = contract::BindCreatePaymentRequest(req.body);
-  if (!body) {
-    Refuse(res, req, log, method, constants::kCodeInvalidRequest, body.error().message,
-           "request binding failed");
-    return;
-  }
-  if (auto valid = validator_.ValidateCreatePaymentRequest(*body); !valid) {
-    Refuse(res, req, log, method, constants::kCodeValidationFailed, valid.error().message,
-           "request validation failed");
-    return;
-  }
+  auto body =
+      BindChecked(res, req, log, method, contract::BindCreatePaymentRequest(req.body),
+                  [&](const auto& b) { return validator_.ValidateCreatePaymentRequest(b); });
+  if (!body) return;
   bool done = false;
   auto call = idempotency_.Begin(req, res, info.OrganizationID, done);
   if (done) return;
   processor::TxHook storage;
-  const processor::TxHook* hook = HookOf(call, storage, [](const models::PaymentResponse* payment) {
-    return contract::BuildSuccessResponse(transformer::PaymentModelToContract(*payment).ToJson());
-  });
+  const processor::TxHook* hook = HookOf(
+      call, storage, [](const models::PaymentResponse* payment) { return PaymentReply(*payment); });
   auto payment = service_.CreatePayment(*body, info.OrganizationID, hook);
-  if (!payment) {
-    if (call && call->Settle(res, payment.error())) return;
-    Refuse(res, req, log, method, constants::kCodeInternalError, payment.error().message,
-           "failed to create payment");
-    return;
-  }
-  log.Infof(method + " -> payment created");
-  WriteEnvelope(
-      res, req, method,
-      contract::BuildSuccessResponse(transformer::PaymentModelToContract(*payment).ToJson()));
+  Answer(res, req, log, method, call, payment, "failed to create payment", "payment created",
+         payment ? PaymentReply(*payment) : contract::Response{});
 }
 
 void SettlementHandler::RefundPayment(http::Request& req, http::Response& res) const {
@@ -113,31 +131,17 @@ void SettlementHandler::RefundPayment(http::Request& req, http::Response& res) c
       HookOf(call, storage, [](const models::PaymentResponse*) { return FixedReply(nullptr); });
   auto refunded = service_.RefundPayment(*id, body->refund_amount, body->reason.value_or(""),
                                          info.UserID, info.OrganizationID, hook);
-  if (!refunded) {
-    if (call && call->Settle(res, refunded.error())) return;
-    Refuse(res, req, log, method, constants::kCodeInternalError, refunded.error().message,
-           "failed to refund payment");
-    return;
-  }
-  log.Infof(method + " -> payment refunded");
-  WriteEnvelope(res, req, method, FixedReply(nullptr));
+  Answer(res, req, log, method, call, refunded, "failed to refund payment", "payment refunded",
+         FixedReply(nullptr));
 }
 
 void SettlementHandler::VoidOrder(http::Request& req, http::Response& res) const {
   const std::string method = "OrderHandler::VoidOrder";
   auto log = appcontext::NewContextLogger(req.context, method);
   auto info = appcontext::FromRequestContext(req.context);
-  auto body = contract::BindVoidOrderRequest(req.body);
-  if (!body) {
-    Refuse(res, req, log, method, constants::kCodeInvalidRequest, body.error().message,
-           "request binding failed");
-    return;
-  }
-  if (auto valid = validator_.ValidateVoidOrderRequest(*body); !valid) {
-    Refuse(res, req, log, method, constants::kCodeValidationFailed, valid.error().message,
-           "request validation failed");
-    return;
-  }
+  auto body = BindChecked(res, req, log, method, contract::BindVoidOrderRequest(req.body),
+                          [&](const auto& b) { return validator_.ValidateVoidOrderRequest(b); });
+  if (!body) return;
   bool done = false;
   auto call = idempotency_.Begin(req, res, info.OrganizationID, done);
   if (done) return;
@@ -146,14 +150,8 @@ void SettlementHandler::VoidOrder(http::Request& req, http::Response& res) const
   const processor::TxHook* hook =
       HookOf(call, storage, [&](const models::PaymentResponse*) { return FixedReply(message); });
   auto voided = service_.VoidOrder(*body, info.UserID, info.OrganizationID, hook);
-  if (!voided) {
-    if (call && call->Settle(res, voided.error())) return;
-    Refuse(res, req, log, method, constants::kCodeInternalError, voided.error().message,
-           "failed to void order");
-    return;
-  }
-  log.Infof(method + " -> order voided");
-  WriteEnvelope(res, req, method, FixedReply(message));
+  Answer(res, req, log, method, call, voided, "failed to void order", "order voided",
+         FixedReply(message));
 }
 
 void SettlementHandler::RefundOrder(http::Request& req, http::Response& res) const {
@@ -166,17 +164,9 @@ void SettlementHandler::RefundOrder(http::Request& req, http::Response& res) con
            "invalid order id");
     return;
   }
-  auto body = contract::BindRefundOrderRequest(req.body);
-  if (!body) {
-    Refuse(res, req, log, method, constants::kCodeInvalidRequest, body.error().message,
-           "request binding failed");
-    return;
-  }
-  if (auto valid = validator_.ValidateRefundOrderRequest(*body); !valid) {
-    Refuse(res, req, log, method, constants::kCodeValidationFailed, valid.error().message,
-           "request validation failed");
-    return;
-  }
+  auto body = BindChecked(res, req, log, method, contract::BindRefundOrderRequest(req.body),
+                          [&](const auto& b) { return validator_.ValidateRefundOrderRequest(b); });
+  if (!body) return;
   bool done = false;
   auto call = idempotency_.Begin(req, res, info.OrganizationID, done);
   if (done) return;
@@ -184,14 +174,8 @@ void SettlementHandler::RefundOrder(http::Request& req, http::Response& res) con
   const processor::TxHook* hook =
       HookOf(call, storage, [](const models::PaymentResponse*) { return FixedReply(nullptr); });
   auto refunded = service_.RefundOrder(*id, *body, info.UserID, info.OrganizationID, hook);
-  if (!refunded) {
-    if (call && call->Settle(res, refunded.error())) return;
-    Refuse(res, req, log, method, constants::kCodeInternalError, refunded.error().message,
-           "failed to refund order");
-    return;
-  }
-  log.Infof(method + " -> order refunded");
-  WriteEnvelope(res, req, method, FixedReply(nullptr));
+  Answer(res, req, log, method, call, refunded, "failed to refund order", "order refunded",
+         FixedReply(nullptr));
 }
 
 }  // namespace korvel::handler
