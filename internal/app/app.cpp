@@ -6,6 +6,15 @@
 
 #include "internal/app/http_server.h"
 #include "internal/logger/logger.h"
+#include "internal/processor/file_processor_impl.h"
+#include "internal/processor/inventory_processor_impl.h"
+#include "internal/repository/file_repository_impl.h"
+#include "internal/repository/inventory_movement_repository_impl.h"
+#include "internal/repository/inventory_repository_impl.h"
+#include "internal/service/file_service_impl.h"
+#include "internal/service/inventory_service_impl.h"
+#include "internal/validator/file_validator_impl.h"
+#include "internal/validator/inventory_validator_impl.h"
 
 namespace korvel::app {
 
@@ -33,9 +42,9 @@ Status App::Initialize(const config::Config& cfg) {
   repositories_->category = std::make_unique<repository::CategoryRepositoryImpl>(db_);
   repositories_->product = std::make_unique<repository::ProductRepositoryImpl>(db_);
   repositories_->product_variant = std::make_unique<repository::ProductVariantRepositoryImpl>(db_);
-  repositories_->inventory = std::make_unique<repository::InventoryRepositoryImpl>(db_);
+  repositories_->inventory = std::make_unique<repository::InventoryRepositoryImpl>();
   repositories_->inventory_movement =
-      std::make_unique<repository::InventoryMovementRepositoryImpl>(db_);
+      std::make_unique<repository::InventoryMovementRepositoryImpl>();
   repositories_->order = std::make_unique<repository::OrderRepositoryImpl>();
   repositories_->order_item = std::make_unique<repository::OrderItemRepositoryImpl>();
   repositories_->payment_method = std::make_unique<repository::PaymentMethodRepositoryImpl>(db_);
@@ -78,7 +87,7 @@ Status App::Initialize(const config::Config& cfg) {
   processors_->outlet = std::make_unique<processor::OutletProcessorImpl>(*repositories_->outlet);
   processors_->inventory = std::make_unique<processor::InventoryProcessorImpl>(
       *repositories_->inventory, *repositories_->product, *repositories_->outlet,
-      *repositories_->inventory_movement);
+      *repositories_->inventory_movement, db_);
   processors_->file =
       std::make_unique<processor::FileProcessorImpl>(*repositories_->file, file_client_.get(), db_);
   processors_->analytics =

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "internal/contract/response.h"
+#include "internal/entities/file.h"
 #include "internal/util/error.h"
 #include "internal/util/fields.h"
 #include "internal/util/time.h"
@@ -50,53 +51,13 @@ struct UpdateFileRequest {
 
 // A filtered page of files; each filter narrows the list only when given.
 struct ListFilesRequest {
-  std::optional<util::Uuid> organization_id;
-  std::optional<util::Uuid> user_id;
-  std::optional<std::string> file_type;
-  std::optional<bool> is_public;
+  entities::FileFilters filters;
   int64_t page = 1;
   int64_t limit = 10;
 };
 
-// The stored row as shown; `metadata` is left out when absent or empty (see
-// mappers::FileEntityToResponse).
-struct FileResponse {
-  util::Uuid id;
-  util::Uuid organization_id;
-  util::Uuid user_id;
-  std::string file_name;
-  std::string original_name;
-  std::string file_url;
-  int64_t file_size = 0;
-  std::string mime_type;
-  std::string file_type;
-  std::string upload_path;
-  bool is_public = true;
-  std::optional<nlohmann::json> metadata;
-  util::Time created_at{};
-  util::Time updated_at{};
-
-  static constexpr auto Fields() {
-    using R = FileResponse;
-    return std::tuple{
-        fields::Key("id", &R::id),
-        fields::Key("organization_id", &R::organization_id),
-        fields::Key("user_id", &R::user_id),
-        fields::Key("file_name", &R::file_name),
-        fields::Key("original_name", &R::original_name),
-        fields::Key("file_url", &R::file_url),
-        fields::Key("file_size", &R::file_size),
-        fields::Key("mime_type", &R::mime_type),
-        fields::Key("file_type", &R::file_type),
-        fields::Key("upload_path", &R::upload_path),
-        fields::Key("is_public", &R::is_public),
-        fields::Key("metadata", &R::metadata).OmitEmpty(),
-        fields::Key("created_at", &R::created_at),
-        fields::Key("updated_at", &R::updated_at),
-    };
-  }
-  Json ToJson() const { return fields::ToJson(*this); }
-};
+// A file is shown as its stored row; an absent or empty metadata object is left out.
+using FileResponse = entities::File;
 
 struct ListFilesResponse {
   std::vector<FileResponse> files;

@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "internal/contract/response.h"
-#include "internal/router/http.h"
+#include "internal/entities/inventory.h"
 #include "internal/util/error.h"
-#include "internal/util/time.h"
+#include "internal/util/fields.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::contract {
@@ -19,12 +20,26 @@ struct CreateInventoryRequest {
   util::Uuid product_id;
   int64_t quantity = 0;
   int64_t reorder_level = 0;
+
+  static constexpr auto Fields() {
+    using R = CreateInventoryRequest;
+    return std::tuple{
+        fields::Key("outlet_id", &R::outlet_id), fields::Key("product_id", &R::product_id),
+        fields::Key("quantity", &R::quantity), fields::Key("reorder_level", &R::reorder_level)};
+  }
 };
 
 // Body of PUT /inventory/:id; an absent or null key is not given.
 struct UpdateInventoryRequest {
   std::optional<int64_t> quantity;
   std::optional<int64_t> reorder_level;
+
+  static constexpr auto Fields() {
+    using R = UpdateInventoryRequest;
+    return std::tuple{fields::Key("quantity", &R::quantity),
+                      fields::Key("reorder_level", &R::reorder_level)};
+  }
+  bool HasAnyField() const { return fields::AnyGiven(*this); }
 };
 
 // Body of POST /inventory/adjust.
@@ -33,32 +48,25 @@ struct AdjustInventoryRequest {
   util::Uuid outlet_id;
   int64_t delta = 0;
   std::string reason;
+
+  static constexpr auto Fields() {
+    using R = AdjustInventoryRequest;
+    return std::tuple{fields::Key("product_id", &R::product_id),
+                      fields::Key("outlet_id", &R::outlet_id), fields::Key("delta", &R::delta),
+                      fields::Key("reason", &R::reason)};
+  }
 };
 
-// Query of GET /inventory. Ids that do not parse and flags outside the boolean words are left
-// unset; a page or limit that is not an integer keeps its default.
+// Query of GET /inventory: the list conditions within the caller's organization and the page.
 struct ListInventoryRequest {
-  std::optional<util::Uuid> outlet_id;
-  std::optional<util::Uuid> product_id;
-  std::optional<util::Uuid> category_id;
-  std::optional<bool> low_stock_only;
-  std::optional<bool> zero_stock_only;
-  std::string search;
+  entities::InventoryFilters filters;
   int64_t page = 1;
   int64_t limit = 10;
 };
 
-struct InventoryResponse {
-  util::Uuid id;
-  util::Uuid outlet_id;
-  util::Uuid product_id;
-  int64_t quantity = 0;
-  int64_t reorder_level = 0;
-  bool is_low_stock = false;
-  util::Time updated_at{};
-
-  Json ToJson() const;
-};
+// A stock record is shown as its row with the low-stock flag (see
+// mappers::InventoryWithLowStockFlag).
+using InventoryResponse = entities::Inventory;
 
 struct ListInventoryResponse {
   std::vector<InventoryResponse> inventory;
@@ -67,16 +75,24 @@ struct ListInventoryResponse {
   int64_t limit = 0;
   int64_t total_pages = 0;
 
-  Json ToJson() const;
+  static constexpr auto Fields() {
+    using R = ListInventoryResponse;
+    return std::tuple{fields::Key("inventory", &R::inventory),
+                      fields::Key("total_count", &R::total_count), fields::Key("page", &R::page),
+                      fields::Key("limit", &R::limit), fields::Key("total_pages", &R::total_pages)};
+  }
+  Json ToJson() const { return fields::ToJson(*this); }
 };
 
-// A bare JSON array of records (the low-stock and zero-stock replies).
-Json InventoryListToJson(const std::vector<InventoryResponse>& records);
-
-// Binders of the JSON bodies and the list query; failures carry the binder's text.
-Result<CreateInventoryRequest> BindCreateInventoryRequest(const std::string& body);
-Result<UpdateInventoryRequest> BindUpdateInventoryRequest(const std::string& body);
-Result<AdjustInventoryRequest> BindAdjustInventoryRequest(const std::string& body);
-ListInventoryRequest BindListInventoryRequest(const http::Request& req);
+// Bind the JSON bodies; a failure's text is the binder's.
+inline Result<CreateInventoryRequest> BindCreateInventoryRequest(const std::string& body) {
+  return fields::Bind<CreateInventoryRequest>(body);
+}
+inline Result<UpdateInventoryRequest> BindUpdateInventoryRequest(const std::string& body) {
+  return fields::Bind<UpdateInventoryRequest>(body);
+}
+inline Result<AdjustInventoryRequest> BindAdjustInventoryRequest(const std::string& body) {
+  return fields::Bind<AdjustInventoryRequest>(body);
+}
 
 }  // namespace korvel::contract

@@ -35,7 +35,8 @@ struct File {
   util::Time updated_at;
 
   static constexpr const char* TableName() { return "files"; }
-  // The columns in table order (see internal/util/fields.h).
+  // The columns in table order, and the reply's keys (see internal/util/fields.h): an absent
+  // or empty metadata object is left out of the reply.
   static constexpr auto Fields() {
     return std::tuple{
         fields::Both("id", &File::id),
@@ -49,7 +50,7 @@ struct File {
         fields::Both("file_type", &File::file_type),
         fields::Both("upload_path", &File::upload_path),
         fields::Both("is_public", &File::is_public),
-        fields::Both("metadata", &File::metadata),
+        fields::Both("metadata", &File::metadata).OmitEmpty(),
         fields::Both("created_at", &File::created_at),
         fields::Both("updated_at", &File::updated_at),
     };
@@ -63,6 +64,15 @@ struct File {
   // Insert rule: no column of this table has a non-zero literal default, so nothing changes;
   // booleans stay as held.
   void ApplyInsertDefaults();
+};
+
+// The conditions of a file list, joined by AND; each narrows the list only when given (an
+// empty file type counts as not given).
+struct FileFilters {
+  std::optional<util::Uuid> organization_id;
+  std::optional<util::Uuid> user_id;
+  std::optional<std::string> file_type;
+  std::optional<bool> is_public;
 };
 
 inline const std::string File::kColumns = db::ColumnList<File>();

@@ -25,6 +25,8 @@ struct Inventory {
   int64_t quantity = 0;
   int64_t reorder_level = 0;
   util::Time updated_at;
+  // Shown in replies only, never stored: set by mappers::InventoryWithLowStockFlag.
+  bool is_low_stock = false;
 
   // Relations, filled only when a read loads them.
   std::shared_ptr<entities::Outlet> Outlet;
@@ -32,7 +34,7 @@ struct Inventory {
 
   static constexpr const char* TableName() { return "inventory"; }
 
-  // The columns in table order (see internal/util/fields.h).
+  // The columns in table order, and the reply's keys (see internal/util/fields.h).
   static constexpr auto Fields() {
     using R = Inventory;
     return std::tuple{
@@ -41,6 +43,7 @@ struct Inventory {
         fields::Both("product_id", &R::product_id),
         fields::Both("quantity", &R::quantity),
         fields::Both("reorder_level", &R::reorder_level),
+        fields::Key("is_low_stock", &R::is_low_stock),
         fields::Both("updated_at", &R::updated_at),
     };
   }
@@ -62,6 +65,18 @@ struct Inventory {
   bool IsLowStock() const;
   // Adds `delta` to the quantity; a negative result becomes 0.
   void UpdateQuantity(int64_t delta);
+};
+
+// The conditions of the stock list, joined by AND. Only records whose outlet belongs to
+// `organization_id` are ever listed; the other fields narrow the list when given.
+struct InventoryFilters {
+  util::Uuid organization_id;
+  std::optional<util::Uuid> outlet_id;
+  std::optional<util::Uuid> product_id;
+  std::optional<util::Uuid> category_id;  // the product's category
+  bool low_stock = false;                 // quantity <= reorder_level
+  bool zero_stock = false;                // quantity = 0
+  std::optional<std::string> search;      // product name or SKU, ILIKE "%text%"
 };
 
 inline const std::string Inventory::kColumns = db::ColumnList<Inventory>();

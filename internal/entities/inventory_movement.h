@@ -43,6 +43,8 @@ struct InventoryMovement {
   std::optional<std::string> notes;
   Metadata metadata;
   util::Time created_at;
+  // Shown in replies only, never stored: set by mappers::MovementWithDescription.
+  std::string description;
 
   // Relations, filled only when a read loads them.
   std::shared_ptr<entities::Organization> Organization;
@@ -54,7 +56,7 @@ struct InventoryMovement {
 
   static constexpr const char* TableName() { return "inventory_movements"; }
 
-  // The columns in table order (see internal/util/fields.h).
+  // The columns in table order, and the reply's keys (see internal/util/fields.h).
   static constexpr auto Fields() {
     using R = InventoryMovement;
     return std::tuple{
@@ -77,6 +79,7 @@ struct InventoryMovement {
         fields::Both("notes", &R::notes),
         fields::Both("metadata", &R::metadata),
         fields::Both("created_at", &R::created_at),
+        fields::Key("description", &R::description),
     };
   }
   // The column list for SELECT and RETURNING lists.
@@ -99,6 +102,23 @@ struct InventoryMovement {
   bool IsNegativeMovement() const;  // quantity below 0
   // The display text of the movement type; "Unknown" for a type outside the known set.
   std::string GetMovementDescription() const;
+};
+
+// The conditions of a ledger list, joined by AND; each narrows the list only when given.
+// `search` matches the product name or the row's reason (ILIKE "%text%"); the dates bound the
+// row's created_at on both sides inclusively.
+struct InventoryMovementFilters {
+  std::optional<util::Uuid> organization_id;
+  std::optional<util::Uuid> outlet_id;
+  std::optional<util::Uuid> product_id;
+  std::optional<util::Uuid> order_id;
+  std::optional<util::Uuid> payment_id;
+  std::optional<util::Uuid> user_id;
+  std::optional<std::string> movement_type;
+  std::optional<std::string> reference_type;
+  std::optional<std::string> search;
+  std::optional<util::Time> date_from;
+  std::optional<util::Time> date_to;
 };
 
 inline const std::string InventoryMovement::kColumns = db::ColumnList<InventoryMovement>();

@@ -5,6 +5,7 @@
 
 #include "internal/appcontext/context.h"
 #include "internal/util/binding.h"
+#include "internal/util/fields.h"
 #include "internal/util/multipart.h"
 
 namespace korvel::handler {
@@ -46,7 +47,7 @@ void Reply(const util::Transformer& transformer, http::Response& res,
     return;
   }
   log.Infof(LogLine(method, success_message));
-  transformer.Success(res, success_status, success_message, result->ToJson());
+  transformer.Success(res, success_status, success_message, fields::ToJson(*result));
 }
 
 }  // namespace

@@ -9,11 +9,13 @@
 
 namespace korvel::mappers {
 
-models::InventoryResponse InventoryEntityToResponse(const entities::Inventory& record);
-std::vector<models::InventoryResponse> InventoryEntitiesToResponses(
-    const std::vector<entities::Inventory>& records);
+// A stock record as replied: its row with `is_low_stock` telling whether the quantity is at or
+// below the reorder level.
+models::InventoryResponse InventoryWithLowStockFlag(entities::Inventory record);
+std::vector<models::InventoryResponse> InventoryWithLowStockFlag(
+    std::vector<entities::Inventory> records);
 
-models::InventoryMovementResponse InventoryMovementEntityToResponse(
-    const entities::InventoryMovement& movement);
+// A ledger row as replied: its row with `description`, the display text of its movement type.
+models::InventoryMovementResponse MovementWithDescription(entities::InventoryMovement movement);
 
 }  // namespace korvel::mappers

@@ -4,8 +4,7 @@
 
 namespace korvel::models {
 
-// The internal records of files are field-for-field copies of the API records, so the same
-// types serve both layers.
+// The internal records of files are the API records, so the same types serve both layers.
 using UploadedFile = contract::UploadedFile;
 using UploadFileRequest = contract::UploadFileRequest;
 using UpdateFileRequest = contract::UpdateFileRequest;

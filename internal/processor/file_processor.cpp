@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "internal/contract/file.h"
-#include "internal/mappers/file_mapper.h"
+#include "internal/processor/file_processor_impl.h"
 #include "internal/util/binding.h"
 
 namespace korvel::processor {
@@ -20,9 +20,9 @@ int64_t UnixNanos() {
       .count();
 }
 
-models::ListFilesResponse WholeList(const std::vector<entities::File>& files) {
+models::ListFilesResponse WholeList(std::vector<entities::File> files) {
   models::ListFilesResponse out;
-  out.files = mappers::FileEntitiesToResponses(files);
+  out.files = std::move(files);
   out.total_count = static_cast<int64_t>(out.files.size());
   out.page = 1;
   out.limit = out.total_count;
@@ -103,15 +103,14 @@ Result<models::FileResponse> FileProcessorImpl::UploadFile(const models::Uploade
                       "failed to upload file to storage");
     return record;
   });
-  if (!stored) return Fail(stored.error());
-  return mappers::FileEntityToResponse(*stored);
+  return stored;
 }
 
 Result<models::FileResponse> FileProcessorImpl::GetFileByID(const util::Uuid& organization_id,
                                                             const util::Uuid& id) const {
   KORVEL_TRY_WRAP(entities::File file, files_.GetByID(db_, organization_id, id),
                   "failed to get file");
-  return mappers::FileEntityToResponse(file);
+  return file;
 }
 
 Result<models::FileResponse> FileProcessorImpl::UpdateFile(
@@ -127,32 +126,31 @@ Result<models::FileResponse> FileProcessorImpl::UpdateFile(
     KORVEL_CHECK_WRAP(files_.Update(tx, file), "failed to update file");
     return file;
   });
-  if (!updated) return Fail(updated.error());
-  return mappers::FileEntityToResponse(*updated);
+  return updated;
 }
 
 Result<models::ListFilesResponse> FileProcessorImpl::GetFileByOrganizationID(
     const util::Uuid& organization_id) const {
   KORVEL_TRY_WRAP(auto files, files_.GetByOrganizationID(db_, organization_id),
                   "failed to get files by organization");
-  return WholeList(files);
+  return WholeList(std::move(files));
 }
 
 Result<models::ListFilesResponse> FileProcessorImpl::GetFileByUserID(
     const util::Uuid& organization_id, const util::Uuid& user_id) const {
   KORVEL_TRY_WRAP(auto files, files_.GetByUserID(db_, organization_id, user_id),
                   "failed to get files by user");
-  return WholeList(files);
+  return WholeList(std::move(files));
 }
 
 Result<models::ListFilesResponse> FileProcessorImpl::ListFiles(
     const models::ListFilesRequest& req) const {
-  repository::FileFilters filters{req.organization_id, req.user_id, req.file_type, req.is_public};
   binding::Paging paging{req.page, req.limit};
   KORVEL_TRY_WRAP(repository::FilePage page,
-                  files_.List(db_, filters, paging.limit, paging.Offset()), "failed to list files");
+                  files_.List(db_, req.filters, paging.limit, paging.Offset()),
+                  "failed to list files");
   models::ListFilesResponse out;
-  out.files = mappers::FileEntitiesToResponses(page.files);
+  out.files = std::move(page.files);
   out.total_count = page.total;
   out.page = req.page;
   out.limit = req.limit;

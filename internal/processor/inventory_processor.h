@@ -5,10 +5,6 @@
 
 #include "internal/models/inventory.h"
 #include "internal/models/inventory_movement.h"
-#include "internal/repository/inventory_movement_repository.h"
-#include "internal/repository/inventory_repository.h"
-#include "internal/repository/outlet_repository.h"
-#include "internal/repository/product_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -31,10 +27,10 @@ class InventoryProcessor {
   // Page `page` (from 1) of `limit` records and the total count.
   virtual Result<models::InventoryListResult> ListInventory(
       const models::InventoryListFilters& filters, int64_t page, int64_t limit) const = 0;
-  // The stock-change rule for the product in the outlet; the record is created when missing.
+  // The stock-change rule for the product in the outlet of the request, in a transaction of its
+  // own; the record is created when missing.
   virtual Result<models::InventoryResponse> AdjustInventory(
-      const util::Uuid& product_id, const util::Uuid& outlet_id,
-      const models::InventoryAdjustmentRequest& adjustment,
+      const models::AdjustInventoryRequest& adjustment,
       const util::Uuid& organization_id) const = 0;
   virtual Result<std::vector<models::InventoryResponse>> GetLowStockItems(
       const util::Uuid& outlet_id, const util::Uuid& organization_id) const = 0;
@@ -43,50 +39,6 @@ class InventoryProcessor {
   // The organization's ledger rows, newest first.
   virtual Result<models::InventoryMovementListResult> ListInventoryMovements(
       const models::InventoryMovementListFilters& filters, int64_t page, int64_t limit) const = 0;
-};
-
-class InventoryProcessorImpl final : public InventoryProcessor {
- public:
-  InventoryProcessorImpl(const repository::InventoryRepository& inventory,
-                         const repository::ProductRepository& products,
-                         const repository::OutletRepository& outlets,
-                         const repository::InventoryMovementRepository& movements)
-      : inventory_(inventory), products_(products), outlets_(outlets), movements_(movements) {}
-
-  Result<models::InventoryResponse> CreateInventory(
-      const models::CreateInventoryRequest& req, const util::Uuid& organization_id) const override;
-  Result<models::InventoryResponse> UpdateInventory(
-      const util::Uuid& id, const models::UpdateInventoryRequest& req,
-      const util::Uuid& organization_id) const override;
-  Status DeleteInventory(const util::Uuid& id, const util::Uuid& organization_id) const override;
-  Result<models::InventoryResponse> GetInventoryByID(
-      const util::Uuid& id, const util::Uuid& organization_id) const override;
-  Result<models::InventoryListResult> ListInventory(const models::InventoryListFilters& filters,
-                                                    int64_t page, int64_t limit) const override;
-  Result<models::InventoryResponse> AdjustInventory(
-      const util::Uuid& product_id, const util::Uuid& outlet_id,
-      const models::InventoryAdjustmentRequest& adjustment,
-      const util::Uuid& organization_id) const override;
-  Result<std::vector<models::InventoryResponse>> GetLowStockItems(
-      const util::Uuid& outlet_id, const util::Uuid& organization_id) const override;
-  Result<std::vector<models::InventoryResponse>> GetZeroStockItems(
-      const util::Uuid& outlet_id, const util::Uuid& organization_id) const override;
-  Result<models::InventoryMovementListResult> ListInventoryMovements(
-      const models::InventoryMovementListFilters& filters, int64_t page,
-      int64_t limit) const override;
-
- private:
-  // The product / outlet when it belongs to the organization, else "record not found".
-  Status CheckProduct(const util::Uuid& product_id, const util::Uuid& organization_id) const;
-  Status CheckOutlet(const util::Uuid& outlet_id, const util::Uuid& organization_id) const;
-  // The stock record when its outlet belongs to the organization, else "record not found".
-  Result<entities::Inventory> FindOwned(const util::Uuid& id,
-                                        const util::Uuid& organization_id) const;
-
-  const repository::InventoryRepository& inventory_;
-  const repository::ProductRepository& products_;
-  const repository::OutletRepository& outlets_;
-  const repository::InventoryMovementRepository& movements_;
 };
 
 }  // namespace korvel::processor

@@ -190,7 +190,7 @@ Status ProductProcessorImpl::DeleteProduct(const util::Uuid& organization_id,
                                            const util::Uuid& id) const {
   auto product = LoadOwned(organization_id, id);
   if (!product) return Fail(Wrap("product not found", product.error()));
-  auto has_stock = inventory_.ExistsByProduct(id);
+  auto has_stock = inventory_.ExistsByProduct(database_, id);
   if (!has_stock) return Fail(Wrap("failed to check product relations", has_stock.error()));
   auto has_items = products_.HasOrderItems(id);
   if (!has_items) return Fail(Wrap("failed to check product relations", has_items.error()));

@@ -1,4 +1,4 @@
-#include "internal/repository/file_repository.h"
+#include "internal/repository/file_repository_impl.h"
 
 #include <utility>
 
@@ -127,19 +127,13 @@ Result<std::vector<entities::File>> FileRepositoryImpl::GetByUserID(
 
 Status FileRepositoryImpl::Update(db::Executor& ex, entities::File& file) const {
   file.updated_at = util::Now();
-  auto done = ex.Exec(
-      kUpdateFile, db::Params::Of(file.id, file.organization_id, file.user_id, file.file_name,
-                                  file.original_name, file.file_url, file.file_size, file.mime_type,
-                                  file.file_type, file.upload_path, file.is_public,
-                                  file.metadata.ToJson(), file.created_at, file.updated_at));
-  if (!done) return Fail(done.error());
+  KORVEL_CHECK(ex.Exec(kUpdateFile, db::UpdateParams(file)));
   return {};
 }
 
 Status FileRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& organization_id,
                                   const util::Uuid& id) const {
-  auto done = ex.Exec(kDeleteFile, db::Params::Of(id, organization_id));
-  if (!done) return Fail(done.error());
+  KORVEL_CHECK(ex.Exec(kDeleteFile, db::Params::Of(id, organization_id)));
   return {};
 }
 
@@ -150,26 +144,23 @@ Result<entities::File> FileRepositoryImpl::GetByFileName(db::Executor& ex,
 
 Result<bool> FileRepositoryImpl::ExistsByFileName(db::Executor& ex,
                                                   const std::string& file_name) const {
-  auto row = ex.QueryOne(kFileNameExists, db::Params::Of(file_name));
-  if (!row) return Fail(row.error());
-  return db::GetBool((*row)[0]);
+  return db::ReadScalar<bool>(ex.QueryOne(kFileNameExists, db::Params::Of(file_name)));
 }
 
 Status FileRepositoryImpl::LockFileName(db::Executor& ex, const std::string& file_name) const {
-  auto done = ex.Exec(kLockFileName, db::Params::Of(file_name));
-  if (!done) return Fail(done.error());
+  KORVEL_CHECK(ex.Exec(kLockFileName, db::Params::Of(file_name)));
   return {};
 }
 
 Result<FilePage> FileRepositoryImpl::List(db::Executor& ex, const FileFilters& filters,
                                           int64_t limit, int64_t offset) const {
-  auto count = ex.QueryOne(kCountFiles, FilterParams(filters));
-  if (!count) return Fail(count.error());
+  KORVEL_TRY(const int64_t total,
+             db::ReadScalar<int64_t>(ex.QueryOne(kCountFiles, FilterParams(filters))));
   db::Params params = FilterParams(filters);
   params.Add(limit);
   params.Add(offset);
   KORVEL_TRY(auto files, db::ReadRows<entities::File>(ex.Exec(kListFiles, params)));
-  return FilePage{std::move(files), db::GetInt((*count)[0])};
+  return FilePage{std::move(files), total};
 }
 
 }  // namespace korvel::repository

@@ -12,14 +12,8 @@
 
 namespace korvel::repository {
 
-// The conditions of a file list, joined by AND; each narrows the list only when given (an
-// empty file type counts as not given).
-struct FileFilters {
-  std::optional<util::Uuid> organization_id;
-  std::optional<util::Uuid> user_id;
-  std::optional<std::string> file_type;
-  std::optional<bool> is_public;
-};
+// The list conditions are described once, beside the row they select.
+using FileFilters = entities::FileFilters;
 
 struct FilePage {
   std::vector<entities::File> files;
@@ -60,29 +54,6 @@ class FileRepository {
   // One page under the filters, newest first, and the count of all matching rows.
   virtual Result<FilePage> List(db::Executor& ex, const FileFilters& filters, int64_t limit,
                                 int64_t offset) const = 0;
-};
-
-class FileRepositoryImpl final : public FileRepository {
- public:
-  Status Create(db::Executor& ex, entities::File& file) const override;
-  Result<entities::File> GetByID(db::Executor& ex, const util::Uuid& organization_id,
-                                 const util::Uuid& id) const override;
-  Result<entities::File> GetByIDForUpdate(db::Executor& ex, const util::Uuid& organization_id,
-                                          const util::Uuid& id) const override;
-  Result<std::vector<entities::File>> GetByOrganizationID(
-      db::Executor& ex, const util::Uuid& organization_id) const override;
-  Result<std::vector<entities::File>> GetByUserID(db::Executor& ex,
-                                                  const util::Uuid& organization_id,
-                                                  const util::Uuid& user_id) const override;
-  Status Update(db::Executor& ex, entities::File& file) const override;
-  Status Delete(db::Executor& ex, const util::Uuid& organization_id,
-                const util::Uuid& id) const override;
-  Result<entities::File> GetByFileName(db::Executor& ex,
-                                       const std::string& file_name) const override;
-  Result<bool> ExistsByFileName(db::Executor& ex, const std::string& file_name) const override;
-  Status LockFileName(db::Executor& ex, const std::string& file_name) const override;
-  Result<FilePage> List(db::Executor& ex, const FileFilters& filters, int64_t limit,
-                        int64_t offset) const override;
 };
 
 }  // namespace korvel::repository

@@ -1,8 +1,9 @@
-#include "internal/repository/inventory_movement_repository.h"
+#include "internal/repository/inventory_movement_repository_impl.h"
 
 #include <utility>
 
 #include "internal/db/records.h"
+#include "internal/entities/entities.h"
 #include "internal/repository/relation_loader.h"
 #include "internal/util/strings.h"
 
@@ -18,29 +19,32 @@ constexpr db::Statement kUnitsOutByOrderItem{
     "FROM inventory_movements WHERE order_id = $1 AND movement_type IN ('sale', 'refund') "
     "AND metadata ? 'order_item_id' GROUP BY 1"};
 
-constexpr db::Statement kInsertMovement{
-    "inventory_movements_insert",
-    "INSERT INTO inventory_movements (id, organization_id, outlet_id, product_id, movement_type, "
-    "quantity, previous_quantity, new_quantity, unit_cost, total_cost, reference_type, "
-    "reference_id, order_id, payment_id, user_id, reason, notes, metadata, created_at) "
-    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, "
-    "COALESCE($18::jsonb, '{}'::jsonb), $19) "
-    "RETURNING id, organization_id, outlet_id, product_id, movement_type, quantity, "
-    "previous_quantity, new_quantity, unit_cost, total_cost, reference_type, reference_id, "
-    "order_id, payment_id, user_id, reason, notes, metadata, created_at"};
+using entities::InventoryMovement;
 
-constexpr db::Statement kSelectMovementByID{
+const std::string kColumns = db::ColumnList<InventoryMovement>();
+
+// The columns prefixed with the table name, for statements that join other tables.
+std::string QualifiedColumns() {
+  std::string out;
+  fields::ForEach(InventoryMovement::Fields(), [&](const auto& field) {
+    if (!field.InTable()) return;
+    if (!out.empty()) out += ", ";
+    out += std::string(InventoryMovement::TableName()) + "." + std::string(field.column);
+  });
+  return out;
+}
+
+const db::ComposedStatement kInsertMovement{"inventory_movements_insert",
+                                            db::InsertSql<InventoryMovement>()};
+
+const db::ComposedStatement kSelectMovementByID{
     "inventory_movements_select_by_id",
-    "SELECT id, organization_id, outlet_id, product_id, movement_type, quantity, "
-    "previous_quantity, new_quantity, unit_cost, total_cost, reference_type, reference_id, "
-    "order_id, payment_id, user_id, reason, notes, metadata, created_at "
-    "FROM inventory_movements WHERE id = $1 LIMIT 1"};
+    "SELECT " + kColumns + " FROM inventory_movements WHERE id = $1 LIMIT 1"};
 
 // The list conditions. Every column is the ledger row's own; products are joined for the
 // search only, which never matches a row without its product.
-constexpr db::Statement kCountMovements{
-    "inventory_movements_count",
-    "SELECT count(*) FROM inventory_movements "
+constexpr const char* kListConditions =
+    " FROM inventory_movements "
     "LEFT JOIN products ON inventory_movements.product_id = products.id "
     "WHERE ($1::uuid IS NULL OR inventory_movements.organization_id = $1::uuid) "
     "AND ($2::uuid IS NULL OR inventory_movements.outlet_id = $2::uuid) "
@@ -53,68 +57,42 @@ constexpr db::Statement kCountMovements{
     "AND ($9::text IS NULL OR (products.id IS NOT NULL AND (products.name ILIKE $9::text "
     "OR inventory_movements.reason ILIKE $9::text))) "
     "AND ($10::timestamptz IS NULL OR inventory_movements.created_at >= $10::timestamptz) "
-    "AND ($11::timestamptz IS NULL OR inventory_movements.created_at <= $11::timestamptz)"};
+    "AND ($11::timestamptz IS NULL OR inventory_movements.created_at <= $11::timestamptz)";
 
-constexpr db::Statement kListMovements{
+const db::ComposedStatement kCountMovements{"inventory_movements_count",
+                                            std::string("SELECT count(*)") + kListConditions};
+
+const db::ComposedStatement kListMovements{
     "inventory_movements_list",
-    "SELECT inventory_movements.id, inventory_movements.organization_id, "
-    "inventory_movements.outlet_id, inventory_movements.product_id, "
-    "inventory_movements.movement_type, inventory_movements.quantity, "
-    "inventory_movements.previous_quantity, inventory_movements.new_quantity, "
-    "inventory_movements.unit_cost, inventory_movements.total_cost, "
-    "inventory_movements.reference_type, inventory_movements.reference_id, "
-    "inventory_movements.order_id, inventory_movements.payment_id, inventory_movements.user_id, "
-    "inventory_movements.reason, inventory_movements.notes, inventory_movements.metadata, "
-    "inventory_movements.created_at FROM inventory_movements "
-    "LEFT JOIN products ON inventory_movements.product_id = products.id "
-    "WHERE ($1::uuid IS NULL OR inventory_movements.organization_id = $1::uuid) "
-    "AND ($2::uuid IS NULL OR inventory_movements.outlet_id = $2::uuid) "
-    "AND ($3::uuid IS NULL OR inventory_movements.product_id = $3::uuid) "
-    "AND ($4::uuid IS NULL OR inventory_movements.order_id = $4::uuid) "
-    "AND ($5::uuid IS NULL OR inventory_movements.payment_id = $5::uuid) "
-    "AND ($6::uuid IS NULL OR inventory_movements.user_id = $6::uuid) "
-    "AND ($7::text IS NULL OR inventory_movements.movement_type = $7::text) "
-    "AND ($8::text IS NULL OR inventory_movements.reference_type = $8::text) "
-    "AND ($9::text IS NULL OR (products.id IS NOT NULL AND (products.name ILIKE $9::text "
-    "OR inventory_movements.reason ILIKE $9::text))) "
-    "AND ($10::timestamptz IS NULL OR inventory_movements.created_at >= $10::timestamptz) "
-    "AND ($11::timestamptz IS NULL OR inventory_movements.created_at <= $11::timestamptz) "
-    "ORDER BY inventory_movements.created_at DESC, inventory_movements.id DESC "
-    "LIMIT $12 OFFSET $13"};
+    "SELECT " + QualifiedColumns() + kListConditions +
+        " ORDER BY inventory_movements.created_at DESC, inventory_movements.id DESC "
+        "LIMIT $12 OFFSET $13"};
 
 constexpr db::Statement kCountMovementsByProductAndOutlet{
     "inventory_movements_count_by_product_and_outlet",
     "SELECT count(*) FROM inventory_movements WHERE product_id = $1 AND outlet_id = $2"};
 
-constexpr db::Statement kSelectMovementsByProductAndOutlet{
+const db::ComposedStatement kSelectMovementsByProductAndOutlet{
     "inventory_movements_select_by_product_and_outlet",
-    "SELECT id, organization_id, outlet_id, product_id, movement_type, quantity, "
-    "previous_quantity, new_quantity, unit_cost, total_cost, reference_type, reference_id, "
-    "order_id, payment_id, user_id, reason, notes, metadata, created_at "
-    "FROM inventory_movements WHERE product_id = $1 AND outlet_id = $2 "
-    "ORDER BY created_at DESC, id DESC LIMIT $3 OFFSET $4"};
+    "SELECT " + kColumns +
+        " FROM inventory_movements WHERE product_id = $1 AND outlet_id = $2 "
+        "ORDER BY created_at DESC, id DESC LIMIT $3 OFFSET $4"};
 
-constexpr db::Statement kSelectMovementsByOrder{
+const db::ComposedStatement kSelectMovementsByOrder{
     "inventory_movements_select_by_order",
-    "SELECT id, organization_id, outlet_id, product_id, movement_type, quantity, "
-    "previous_quantity, new_quantity, unit_cost, total_cost, reference_type, reference_id, "
-    "order_id, payment_id, user_id, reason, notes, metadata, created_at "
-    "FROM inventory_movements WHERE order_id = $1 ORDER BY created_at DESC, id DESC"};
+    "SELECT " + kColumns +
+        " FROM inventory_movements WHERE order_id = $1 ORDER BY created_at DESC, id DESC"};
 
-constexpr db::Statement kSelectMovementsByPayment{
+const db::ComposedStatement kSelectMovementsByPayment{
     "inventory_movements_select_by_payment",
-    "SELECT id, organization_id, outlet_id, product_id, movement_type, quantity, "
-    "previous_quantity, new_quantity, unit_cost, total_cost, reference_type, reference_id, "
-    "order_id, payment_id, user_id, reason, notes, metadata, created_at "
-    "FROM inventory_movements WHERE payment_id = $1 ORDER BY created_at DESC, id DESC"};
+    "SELECT " + kColumns +
+        " FROM inventory_movements WHERE payment_id = $1 ORDER BY created_at DESC, id DESC"};
 
-constexpr db::Statement kSelectMovementsByReference{
+const db::ComposedStatement kSelectMovementsByReference{
     "inventory_movements_select_by_reference",
-    "SELECT id, organization_id, outlet_id, product_id, movement_type, quantity, "
-    "previous_quantity, new_quantity, unit_cost, total_cost, reference_type, reference_id, "
-    "order_id, payment_id, user_id, reason, notes, metadata, created_at "
-    "FROM inventory_movements WHERE reference_type = $1 AND reference_id = $2 "
-    "ORDER BY created_at DESC, id DESC"};
+    "SELECT " + kColumns +
+        " FROM inventory_movements WHERE reference_type = $1 AND reference_id = $2 "
+        "ORDER BY created_at DESC, id DESC"};
 
 // Which relations a read attaches.
 struct Load {
@@ -188,15 +166,8 @@ Status Attach(db::Executor& ex, std::vector<entities::InventoryMovement>& rows, 
 Result<std::vector<entities::InventoryMovement>> ReadAll(db::Executor& ex,
                                                          const Result<pqxx::result>& rows,
                                                          Load load) {
-  if (!rows) return Fail(rows.error());
-  std::vector<entities::InventoryMovement> out;
-  out.reserve(rows->size());
-  for (const auto& row : *rows) {
-    auto movement = entities::InventoryMovement::FromRow(row);
-    if (!movement) return Fail(movement.error());
-    out.push_back(std::move(*movement));
-  }
-  if (auto s = Attach(ex, out, load); !s) return Fail(s.error());
+  KORVEL_TRY(auto out, db::ReadRows<InventoryMovement>(rows));
+  KORVEL_CHECK(Attach(ex, out, load));
   return out;
 }
 
@@ -220,109 +191,81 @@ db::Params FilterParams(const InventoryMovementFilters& f) {
   return p;
 }
 
-Status Insert(db::Executor& ex, entities::InventoryMovement& m) {
-  entities::PrepareForInsert(m);
-  auto row = ex.QueryOne(
-      kInsertMovement,
-      db::Params::Of(m.id, m.organization_id, m.outlet_id, m.product_id, m.movement_type,
-                     m.quantity, m.previous_quantity, m.new_quantity, m.unit_cost, m.total_cost,
-                     m.reference_type, m.reference_id, m.order_id, m.payment_id, m.user_id,
-                     m.reason, m.notes, m.metadata.ToParam(), m.created_at));
-  if (!row) return Fail(row.error());
-  auto stored = entities::InventoryMovement::FromRow(*row);
-  if (!stored) return Fail(stored.error());
-  m = std::move(*stored);
+}  // namespace
+
+Status InventoryMovementRepositoryImpl::Create(db::Executor& ex,
+                                               entities::InventoryMovement& movement) const {
+  entities::PrepareForInsert(movement);
+  KORVEL_TRY(movement, db::ReadOne<InventoryMovement>(
+                           ex.QueryOne(kInsertMovement, db::InsertParams(movement))));
   return {};
 }
 
-}  // namespace
-
-Status InventoryMovementRepositoryImpl::Create(entities::InventoryMovement& movement) const {
-  return Insert(db_, movement);
-}
-
-Status InventoryMovementRepositoryImpl::CreateWithTransaction(
-    db::Executor& ex, entities::InventoryMovement& movement) const {
-  return Insert(ex, movement);
-}
-
 Result<entities::InventoryMovement> InventoryMovementRepositoryImpl::GetByID(
-    const util::Uuid& id) const {
-  auto row = db_.QueryOne(kSelectMovementByID, db::Params::Of(id));
-  if (!row) return Fail(row.error());
-  return entities::InventoryMovement::FromRow(*row);
+    db::Executor& ex, const util::Uuid& id) const {
+  return db::ReadOne<InventoryMovement>(ex.QueryOne(kSelectMovementByID, db::Params::Of(id)));
 }
 
 Result<entities::InventoryMovement> InventoryMovementRepositoryImpl::GetWithRelations(
-    const util::Uuid& id) const {
-  auto rows = ReadAll(db_, db_.Exec(kSelectMovementByID, db::Params::Of(id)), kAllRelations);
-  if (!rows) return Fail(rows.error());
-  if (rows->empty()) return Fail(NotFoundError());
-  return std::move(rows->front());
+    db::Executor& ex, const util::Uuid& id) const {
+  KORVEL_TRY(auto rows,
+             ReadAll(ex, ex.Exec(kSelectMovementByID, db::Params::Of(id)), kAllRelations));
+  if (rows.empty()) return Fail(NotFoundError());
+  return std::move(rows.front());
 }
 
 Result<InventoryMovementPage> InventoryMovementRepositoryImpl::List(
-    const InventoryMovementFilters& filters, int64_t limit, int64_t offset) const {
-  auto total = Count(filters);
-  if (!total) return Fail(total.error());
+    db::Executor& ex, const InventoryMovementFilters& filters, int64_t limit,
+    int64_t offset) const {
+  KORVEL_TRY(const int64_t total, Count(ex, filters));
   db::Params params = FilterParams(filters);
   params.Add(limit);
   params.Add(offset);
-  auto rows = ReadAll(db_, db_.Exec(kListMovements, params), kListRelations);
-  if (!rows) return Fail(rows.error());
-  InventoryMovementPage page;
-  page.movements = std::move(*rows);
-  page.total = *total;
-  return page;
+  KORVEL_TRY(auto rows, ReadAll(ex, ex.Exec(kListMovements, params), kListRelations));
+  return InventoryMovementPage{std::move(rows), total};
 }
 
 Result<int64_t> InventoryMovementRepositoryImpl::Count(
-    const InventoryMovementFilters& filters) const {
-  return db::ReadScalar<int64_t>(db_.QueryOne(kCountMovements, FilterParams(filters)));
+    db::Executor& ex, const InventoryMovementFilters& filters) const {
+  return db::ReadScalar<int64_t>(ex.QueryOne(kCountMovements, FilterParams(filters)));
 }
 
 Result<InventoryMovementPage> InventoryMovementRepositoryImpl::GetByProductAndOutlet(
-    const util::Uuid& product_id, const util::Uuid& outlet_id, int64_t limit,
+    db::Executor& ex, const util::Uuid& product_id, const util::Uuid& outlet_id, int64_t limit,
     int64_t offset) const {
-  auto count =
-      db_.QueryOne(kCountMovementsByProductAndOutlet, db::Params::Of(product_id, outlet_id));
-  if (!count) return Fail(count.error());
-  auto rows = ReadAll(db_,
-                      db_.Exec(kSelectMovementsByProductAndOutlet,
-                               db::Params::Of(product_id, outlet_id, limit, offset)),
-                      kHistoryRelations);
-  if (!rows) return Fail(rows.error());
-  InventoryMovementPage page;
-  page.movements = std::move(*rows);
-  page.total = db::GetInt((*count)[0]);
-  return page;
+  KORVEL_TRY(const int64_t total,
+             db::ReadScalar<int64_t>(ex.QueryOne(kCountMovementsByProductAndOutlet,
+                                                 db::Params::Of(product_id, outlet_id))));
+  KORVEL_TRY(auto rows, ReadAll(ex,
+                                ex.Exec(kSelectMovementsByProductAndOutlet,
+                                        db::Params::Of(product_id, outlet_id, limit, offset)),
+                                kHistoryRelations));
+  return InventoryMovementPage{std::move(rows), total};
 }
 
 Result<std::vector<entities::InventoryMovement>> InventoryMovementRepositoryImpl::GetByOrderID(
-    const util::Uuid& order_id) const {
-  return ReadAll(db_, db_.Exec(kSelectMovementsByOrder, db::Params::Of(order_id)), kProductOnly);
+    db::Executor& ex, const util::Uuid& order_id) const {
+  return ReadAll(ex, ex.Exec(kSelectMovementsByOrder, db::Params::Of(order_id)), kProductOnly);
 }
 
 Result<std::vector<entities::InventoryMovement>> InventoryMovementRepositoryImpl::GetByPaymentID(
-    const util::Uuid& payment_id) const {
-  return ReadAll(db_, db_.Exec(kSelectMovementsByPayment, db::Params::Of(payment_id)),
-                 kProductOnly);
+    db::Executor& ex, const util::Uuid& payment_id) const {
+  return ReadAll(ex, ex.Exec(kSelectMovementsByPayment, db::Params::Of(payment_id)), kProductOnly);
 }
 
 Result<std::vector<entities::InventoryMovement>> InventoryMovementRepositoryImpl::GetByReference(
-    const std::string& reference_type, const util::Uuid& reference_id) const {
-  return ReadAll(
-      db_, db_.Exec(kSelectMovementsByReference, db::Params::Of(reference_type, reference_id)),
-      kProductOnly);
+    db::Executor& ex, const std::string& reference_type, const util::Uuid& reference_id) const {
+  return ReadAll(ex,
+                 ex.Exec(kSelectMovementsByReference, db::Params::Of(reference_type, reference_id)),
+                 kProductOnly);
 }
 
 Result<std::unordered_map<std::string, int64_t>>
 InventoryMovementRepositoryImpl::UnitsOutByOrderItem(db::Executor& ex,
                                                      const util::Uuid& order_id) const {
-  auto rows = ex.Exec(kUnitsOutByOrderItem, db::Params::Of(order_id));
-  if (!rows) return Fail(rows.error());
+  KORVEL_TRY(auto rows, ex.Exec(kUnitsOutByOrderItem, db::Params::Of(order_id)));
   std::unordered_map<std::string, int64_t> units;
-  for (const auto& row : *rows) units[db::GetText(row[0])] = db::GetInt(row[1]);
+  for (const auto& row : rows) units[db::GetText(row[0])] = db::GetInt(row[1]);
   return units;
 }
 

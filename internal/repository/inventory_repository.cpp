@@ -1,4 +1,4 @@
-#include "internal/repository/inventory_repository.h"
+#include "internal/repository/inventory_repository_impl.h"
 
 #include <algorithm>
 #include <functional>
@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "internal/db/records.h"
+#include "internal/entities/entities.h"
 #include "internal/repository/relation_loader.h"
 #include "internal/util/strings.h"
 
@@ -13,13 +14,28 @@ namespace korvel::repository {
 
 namespace {
 
-// One batch: the columns travel as parallel arrays and unnest turns them into rows.
-constexpr db::Statement kInsertInventoryBatch{
+using entities::Inventory;
+
+const std::string kColumns = db::ColumnList<Inventory>();
+
+// The columns prefixed with the table name, for statements that join other tables.
+std::string QualifiedColumns() {
+  std::string out;
+  fields::ForEach(Inventory::Fields(), [&](const auto& field) {
+    if (!field.InTable()) return;
+    if (!out.empty()) out += ", ";
+    out += std::string(Inventory::TableName()) + "." + std::string(field.column);
+  });
+  return out;
+}
+
+// One batch: the columns travel as parallel arrays, in column order, and unnest turns them
+// into rows.
+const db::ComposedStatement kInsertInventoryBatch{
     "inventory_insert_batch",
-    "INSERT INTO inventory (id, outlet_id, product_id, quantity, reorder_level, updated_at) "
-    "SELECT u.id, u.outlet_id, u.product_id, u.quantity, u.reorder_level, u.updated_at "
-    "FROM unnest($1::uuid[], $2::uuid[], $3::uuid[], $4::bigint[], $5::bigint[], "
-    "$6::timestamptz[]) AS u(id, outlet_id, product_id, quantity, reorder_level, updated_at)"};
+    "INSERT INTO inventory (" + kColumns +
+        ") SELECT * FROM unnest($1::uuid[], $2::uuid[], $3::uuid[], $4::bigint[], $5::bigint[], "
+        "$6::timestamptz[])"};
 
 constexpr db::Statement kUpdateInventoryReorderLevelByProduct{
     "inventory_update_reorder_level_by_product",
@@ -28,41 +44,31 @@ constexpr db::Statement kUpdateInventoryReorderLevelByProduct{
 constexpr db::Statement kExistsInventoryByProduct{
     "inventory_exists_by_product", "SELECT EXISTS (SELECT 1 FROM inventory WHERE product_id = $1)"};
 
-constexpr db::Statement kInsertInventory{
-    "inventory_insert",
-    "INSERT INTO inventory (id, outlet_id, product_id, quantity, reorder_level, updated_at) "
-    "VALUES ($1, $2, $3, $4, $5, $6) "
-    "RETURNING id, outlet_id, product_id, quantity, reorder_level, updated_at"};
+const db::ComposedStatement kInsertInventory{"inventory_insert", db::InsertSql<Inventory>()};
 
-constexpr db::Statement kSelectInventoryByID{
-    "inventory_select_by_id",
-    "SELECT id, outlet_id, product_id, quantity, reorder_level, updated_at FROM inventory "
-    "WHERE id = $1 LIMIT 1"};
+const db::ComposedStatement kSelectInventoryByID{
+    "inventory_select_by_id", "SELECT " + kColumns + " FROM inventory WHERE id = $1 LIMIT 1"};
 
-constexpr db::Statement kSelectInventoryByProductAndOutlet{
+const db::ComposedStatement kSelectInventoryByProductAndOutlet{
     "inventory_select_by_product_and_outlet",
-    "SELECT id, outlet_id, product_id, quantity, reorder_level, updated_at FROM inventory "
-    "WHERE product_id = $1 AND outlet_id = $2 LIMIT 1"};
+    "SELECT " + kColumns + " FROM inventory WHERE product_id = $1 AND outlet_id = $2 LIMIT 1"};
 
-constexpr db::Statement kSelectInventoryByOutlet{
+const db::ComposedStatement kSelectInventoryByOutlet{
     "inventory_select_by_outlet",
-    "SELECT id, outlet_id, product_id, quantity, reorder_level, updated_at FROM inventory "
-    "WHERE outlet_id = $1 ORDER BY id"};
+    "SELECT " + kColumns + " FROM inventory WHERE outlet_id = $1 ORDER BY id"};
 
-constexpr db::Statement kSelectInventoryByProduct{
+const db::ComposedStatement kSelectInventoryByProduct{
     "inventory_select_by_product",
-    "SELECT id, outlet_id, product_id, quantity, reorder_level, updated_at FROM inventory "
-    "WHERE product_id = $1 ORDER BY id"};
+    "SELECT " + kColumns + " FROM inventory WHERE product_id = $1 ORDER BY id"};
 
-constexpr db::Statement kSelectLowStockByOutlet{
+const db::ComposedStatement kSelectLowStockByOutlet{
     "inventory_select_low_stock_by_outlet",
-    "SELECT id, outlet_id, product_id, quantity, reorder_level, updated_at FROM inventory "
-    "WHERE outlet_id = $1 AND quantity <= reorder_level ORDER BY id"};
+    "SELECT " + kColumns +
+        " FROM inventory WHERE outlet_id = $1 AND quantity <= reorder_level ORDER BY id"};
 
-constexpr db::Statement kSelectZeroStockByOutlet{
+const db::ComposedStatement kSelectZeroStockByOutlet{
     "inventory_select_zero_stock_by_outlet",
-    "SELECT id, outlet_id, product_id, quantity, reorder_level, updated_at FROM inventory "
-    "WHERE outlet_id = $1 AND quantity = 0 ORDER BY id"};
+    "SELECT " + kColumns + " FROM inventory WHERE outlet_id = $1 AND quantity = 0 ORDER BY id"};
 
 // Writes only the flagged columns; the other keeps whatever a concurrent writer left there.
 constexpr db::Statement kUpdateInventoryColumns{
@@ -75,10 +81,9 @@ constexpr db::Statement kUpdateInventoryColumns{
 constexpr db::Statement kDeleteInventory{"inventory_delete", "DELETE FROM inventory WHERE id = $1"};
 
 // The stock-change rule: lock the record, create it at 0 when missing, write the new quantity.
-constexpr db::Statement kSelectInventoryForUpdate{
+const db::ComposedStatement kSelectInventoryForUpdate{
     "inventory_select_for_update",
-    "SELECT id, outlet_id, product_id, quantity, reorder_level, updated_at FROM inventory "
-    "WHERE product_id = $1 AND outlet_id = $2 FOR UPDATE"};
+    "SELECT " + kColumns + " FROM inventory WHERE product_id = $1 AND outlet_id = $2 FOR UPDATE"};
 
 // The unique index on (product_id, outlet_id) makes a concurrent first change wait for the
 // other transaction and then insert nothing, so one record results.
@@ -87,10 +92,9 @@ constexpr db::Statement kInsertInventoryIfMissing{
     "INSERT INTO inventory (id, outlet_id, product_id, quantity, reorder_level, updated_at) "
     "VALUES ($1, $2, $3, 0, 0, $4) ON CONFLICT (product_id, outlet_id) DO NOTHING"};
 
-constexpr db::Statement kUpdateInventoryQuantity{
+const db::ComposedStatement kUpdateInventoryQuantity{
     "inventory_update_quantity",
-    "UPDATE inventory SET quantity = $2, updated_at = $3 WHERE id = $1 "
-    "RETURNING id, outlet_id, product_id, quantity, reorder_level, updated_at"};
+    "UPDATE inventory SET quantity = $2, updated_at = $3 WHERE id = $1 RETURNING " + kColumns};
 
 constexpr db::Statement kTotalValueByOutlet{
     "inventory_total_value_by_outlet",
@@ -99,9 +103,8 @@ constexpr db::Statement kTotalValueByOutlet{
 
 // The list conditions. Records are confined to the organization's outlets; products are
 // joined for the search and category conditions, which never match a record without product.
-constexpr db::Statement kCountInventory{
-    "inventory_count",
-    "SELECT count(*) FROM inventory "
+constexpr const char* kListConditions =
+    " FROM inventory "
     "JOIN outlets ON outlets.id = inventory.outlet_id "
     "LEFT JOIN products ON products.id = inventory.product_id "
     "WHERE outlets.organization_id = $1 "
@@ -110,38 +113,14 @@ constexpr db::Statement kCountInventory{
     "AND ($4::uuid IS NULL OR products.category_id = $4::uuid) "
     "AND (NOT $5::boolean OR inventory.quantity <= inventory.reorder_level) "
     "AND (NOT $6::boolean OR inventory.quantity = 0) "
-    "AND ($7::text IS NULL OR (products.name ILIKE $7::text OR products.sku ILIKE $7::text))"};
+    "AND ($7::text IS NULL OR (products.name ILIKE $7::text OR products.sku ILIKE $7::text))";
 
-constexpr db::Statement kListInventory{
-    "inventory_list",
-    "SELECT inventory.id, inventory.outlet_id, inventory.product_id, inventory.quantity, "
-    "inventory.reorder_level, inventory.updated_at FROM inventory "
-    "JOIN outlets ON outlets.id = inventory.outlet_id "
-    "LEFT JOIN products ON products.id = inventory.product_id "
-    "WHERE outlets.organization_id = $1 "
-    "AND ($2::uuid IS NULL OR inventory.outlet_id = $2::uuid) "
-    "AND ($3::uuid IS NULL OR inventory.product_id = $3::uuid) "
-    "AND ($4::uuid IS NULL OR products.category_id = $4::uuid) "
-    "AND (NOT $5::boolean OR inventory.quantity <= inventory.reorder_level) "
-    "AND (NOT $6::boolean OR inventory.quantity = 0) "
-    "AND ($7::text IS NULL OR (products.name ILIKE $7::text OR products.sku ILIKE $7::text)) "
-    "ORDER BY products.name, inventory.id LIMIT $8 OFFSET $9"};
+const db::ComposedStatement kCountInventory{"inventory_count",
+                                            std::string("SELECT count(*)") + kListConditions};
 
-Result<entities::Inventory> ReadOne(const Result<pqxx::row>& row) {
-  if (!row) return Fail(row.error());
-  return entities::Inventory::FromRow(*row);
-}
-
-Result<std::vector<entities::Inventory>> ReadAll(const pqxx::result& rows) {
-  std::vector<entities::Inventory> out;
-  out.reserve(rows.size());
-  for (const auto& row : rows) {
-    auto record = entities::Inventory::FromRow(row);
-    if (!record) return Fail(record.error());
-    out.push_back(std::move(*record));
-  }
-  return out;
-}
+const db::ComposedStatement kListInventory{
+    "inventory_list", "SELECT " + QualifiedColumns() + kListConditions +
+                          " ORDER BY products.name, inventory.id LIMIT $8 OFFSET $9"};
 
 // Attaches Product (with its Category) and/or Outlet to every record.
 Status AttachRelations(db::Executor& ex, std::vector<entities::Inventory>& records,
@@ -166,12 +145,8 @@ Status AttachRelations(db::Executor& ex, std::vector<entities::Inventory>& recor
 Result<std::vector<entities::Inventory>> ReadWithRelations(db::Executor& ex,
                                                            const Result<pqxx::result>& rows,
                                                            bool with_product, bool with_outlet) {
-  if (!rows) return Fail(rows.error());
-  auto records = ReadAll(*rows);
-  if (!records) return records;
-  if (auto s = AttachRelations(ex, *records, with_product, with_outlet); !s) {
-    return Fail(s.error());
-  }
+  KORVEL_TRY(auto records, db::ReadRows<Inventory>(rows));
+  KORVEL_CHECK(AttachRelations(ex, records, with_product, with_outlet));
   return records;
 }
 
@@ -207,15 +182,13 @@ Result<StockChange> ChangeStock(db::Executor& ex, const util::Uuid& product_id,
     row = ex.QueryOne(kSelectInventoryForUpdate, db::Params::Of(product_id, outlet_id));
     if (!row) return Fail(row.error());
   }
-  auto record = entities::Inventory::FromRow(*row);
-  if (!record) return Fail(record.error());
+  KORVEL_TRY(Inventory record, db::ReadRow<Inventory>(*row));
   StockChange change;
-  change.previous_quantity = record->quantity;
-  next(*record);
-  auto stored = ReadOne(ex.QueryOne(kUpdateInventoryQuantity,
-                                    db::Params::Of(record->id, record->quantity, util::Now())));
-  if (!stored) return Fail(stored.error());
-  change.inventory = std::move(*stored);
+  change.previous_quantity = record.quantity;
+  next(record);
+  KORVEL_TRY(change.inventory, db::ReadOne<Inventory>(ex.QueryOne(
+                                   kUpdateInventoryQuantity,
+                                   db::Params::Of(record.id, record.quantity, util::Now()))));
   change.new_quantity = change.inventory.quantity;
   return change;
 }
@@ -255,8 +228,7 @@ Status InventoryRepositoryImpl::BulkCreate(db::Executor& ex,
     std::vector<util::Time> updated;
     for (size_t i = start; i < end; ++i) {
       entities::Inventory& record = records[i];
-      record.BeforeCreate();
-      record.ApplyInsertDefaults();
+      entities::PrepareForInsert(record);
       ids.push_back(record.id);
       outlet_ids.push_back(record.outlet_id);
       product_ids.push_back(record.product_id);
@@ -268,91 +240,87 @@ Status InventoryRepositoryImpl::BulkCreate(db::Executor& ex,
     params.Add(IntArrayLiteral(quantities));
     params.Add(IntArrayLiteral(reorder_levels));
     params.Add(TimeArrayLiteral(updated));
-    auto done = ex.Exec(kInsertInventoryBatch, params);
-    if (!done) return Fail(done.error());
+    KORVEL_CHECK(ex.Exec(kInsertInventoryBatch, params));
   }
   return {};
 }
 
 Status InventoryRepositoryImpl::UpdateReorderLevel(db::Executor& ex, const util::Uuid& product_id,
                                                    int64_t reorder_level) const {
-  auto done = ex.Exec(kUpdateInventoryReorderLevelByProduct,
-                      db::Params::Of(product_id, reorder_level, util::Now()));
-  if (!done) return Fail(done.error());
+  KORVEL_CHECK(ex.Exec(kUpdateInventoryReorderLevelByProduct,
+                       db::Params::Of(product_id, reorder_level, util::Now())));
   return {};
 }
 
-Result<bool> InventoryRepositoryImpl::ExistsByProduct(const util::Uuid& product_id) const {
-  return db::ReadScalar<bool>(db_.QueryOne(kExistsInventoryByProduct, db::Params::Of(product_id)));
+Result<bool> InventoryRepositoryImpl::ExistsByProduct(db::Executor& ex,
+                                                      const util::Uuid& product_id) const {
+  return db::ReadScalar<bool>(ex.QueryOne(kExistsInventoryByProduct, db::Params::Of(product_id)));
 }
 
-Status InventoryRepositoryImpl::Create(entities::Inventory& record) const {
+Status InventoryRepositoryImpl::Create(db::Executor& ex, entities::Inventory& record) const {
   entities::PrepareForInsert(record);
-  auto stored = ReadOne(db_.QueryOne(
-      kInsertInventory, db::Params::Of(record.id, record.outlet_id, record.product_id,
-                                       record.quantity, record.reorder_level, record.updated_at)));
-  if (!stored) return Fail(stored.error());
-  record = std::move(*stored);
+  KORVEL_TRY(record,
+             db::ReadOne<Inventory>(ex.QueryOne(kInsertInventory, db::InsertParams(record))));
   return {};
 }
 
-Result<entities::Inventory> InventoryRepositoryImpl::GetByID(const util::Uuid& id) const {
-  return ReadOne(db_.QueryOne(kSelectInventoryByID, db::Params::Of(id)));
+Result<entities::Inventory> InventoryRepositoryImpl::GetByID(db::Executor& ex,
+                                                             const util::Uuid& id) const {
+  return db::ReadOne<Inventory>(ex.QueryOne(kSelectInventoryByID, db::Params::Of(id)));
 }
 
-Result<entities::Inventory> InventoryRepositoryImpl::GetWithRelations(const util::Uuid& id) const {
-  auto record = GetByID(id);
-  if (!record) return record;
-  std::vector<entities::Inventory> one{std::move(*record)};
-  if (auto s = AttachRelations(db_, one, true, true); !s) return Fail(s.error());
+Result<entities::Inventory> InventoryRepositoryImpl::GetWithRelations(db::Executor& ex,
+                                                                      const util::Uuid& id) const {
+  KORVEL_TRY(Inventory record, GetByID(ex, id));
+  std::vector<entities::Inventory> one{std::move(record)};
+  KORVEL_CHECK(AttachRelations(ex, one, true, true));
   return std::move(one.front());
 }
 
 Result<entities::Inventory> InventoryRepositoryImpl::GetByProductAndOutlet(
-    const util::Uuid& product_id, const util::Uuid& outlet_id) const {
-  return ReadOne(
-      db_.QueryOne(kSelectInventoryByProductAndOutlet, db::Params::Of(product_id, outlet_id)));
+    db::Executor& ex, const util::Uuid& product_id, const util::Uuid& outlet_id) const {
+  return db::ReadOne<Inventory>(
+      ex.QueryOne(kSelectInventoryByProductAndOutlet, db::Params::Of(product_id, outlet_id)));
 }
 
 Result<std::vector<entities::Inventory>> InventoryRepositoryImpl::GetByOutlet(
-    const util::Uuid& outlet_id) const {
-  return ReadWithRelations(db_, db_.Exec(kSelectInventoryByOutlet, db::Params::Of(outlet_id)), true,
+    db::Executor& ex, const util::Uuid& outlet_id) const {
+  return ReadWithRelations(ex, ex.Exec(kSelectInventoryByOutlet, db::Params::Of(outlet_id)), true,
                            false);
 }
 
 Result<std::vector<entities::Inventory>> InventoryRepositoryImpl::GetByProduct(
-    const util::Uuid& product_id) const {
-  return ReadWithRelations(db_, db_.Exec(kSelectInventoryByProduct, db::Params::Of(product_id)),
+    db::Executor& ex, const util::Uuid& product_id) const {
+  return ReadWithRelations(ex, ex.Exec(kSelectInventoryByProduct, db::Params::Of(product_id)),
                            false, true);
 }
 
 Result<std::vector<entities::Inventory>> InventoryRepositoryImpl::GetLowStock(
-    const util::Uuid& outlet_id) const {
-  return ReadWithRelations(db_, db_.Exec(kSelectLowStockByOutlet, db::Params::Of(outlet_id)), true,
+    db::Executor& ex, const util::Uuid& outlet_id) const {
+  return ReadWithRelations(ex, ex.Exec(kSelectLowStockByOutlet, db::Params::Of(outlet_id)), true,
                            false);
 }
 
 Result<std::vector<entities::Inventory>> InventoryRepositoryImpl::GetZeroStock(
-    const util::Uuid& outlet_id) const {
-  return ReadWithRelations(db_, db_.Exec(kSelectZeroStockByOutlet, db::Params::Of(outlet_id)), true,
+    db::Executor& ex, const util::Uuid& outlet_id) const {
+  return ReadWithRelations(ex, ex.Exec(kSelectZeroStockByOutlet, db::Params::Of(outlet_id)), true,
                            false);
 }
 
-Status InventoryRepositoryImpl::Update(entities::Inventory& record,
+Status InventoryRepositoryImpl::Update(db::Executor& ex, entities::Inventory& record,
                                        InventoryColumns columns) const {
   record.updated_at = util::Now();
-  auto affected = db_.ExecAffected(
-      kUpdateInventoryColumns,
-      db::Params::Of(record.id, columns.quantity, record.quantity, columns.reorder_level,
-                     record.reorder_level, record.updated_at));
-  if (!affected) return Fail(affected.error());
-  if (*affected == 0) return Fail(NotFoundError());
+  KORVEL_TRY(const int64_t affected,
+             ex.ExecAffected(
+                 kUpdateInventoryColumns,
+                 db::Params::Of(record.id, columns.quantity, record.quantity, columns.reorder_level,
+                                record.reorder_level, record.updated_at)));
+  if (affected == 0) return Fail(NotFoundError());
   return {};
 }
 
-Status InventoryRepositoryImpl::Delete(const util::Uuid& id) const {
-  auto done = db_.Exec(kDeleteInventory, db::Params::Of(id));
-  if (!done) return Fail(done.error());
+Status InventoryRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) const {
+  KORVEL_CHECK(ex.Exec(kDeleteInventory, db::Params::Of(id)));
   return {};
 }
 
@@ -365,65 +333,50 @@ Result<StockChange> InventoryRepositoryImpl::AdjustQuantity(db::Executor& ex,
       kCreateRecordFailed);
 }
 
-Result<entities::Inventory> InventoryRepositoryImpl::AdjustQuantity(const util::Uuid& product_id,
-                                                                    const util::Uuid& outlet_id,
-                                                                    int64_t delta) const {
-  auto change = db_.InTransaction([&](db::Tx& tx) -> Result<StockChange> {
-    return AdjustQuantity(tx, product_id, outlet_id, delta);
-  });
-  if (!change) return Fail(change.error());
-  return std::move(change->inventory);
-}
-
-Result<entities::Inventory> InventoryRepositoryImpl::SetQuantity(const util::Uuid& product_id,
+Result<entities::Inventory> InventoryRepositoryImpl::SetQuantity(db::Executor& ex,
+                                                                 const util::Uuid& product_id,
                                                                  const util::Uuid& outlet_id,
                                                                  int64_t quantity) const {
   const int64_t target = quantity < 0 ? 0 : quantity;
-  auto change = db_.InTransaction([&](db::Tx& tx) -> Result<StockChange> {
-    return ChangeStock(
-        tx, product_id, outlet_id, [target](entities::Inventory& r) { r.quantity = target; },
-        kCreateRecordFailed);
-  });
-  if (!change) return Fail(change.error());
-  return std::move(change->inventory);
+  KORVEL_TRY(StockChange change,
+             ChangeStock(
+                 ex, product_id, outlet_id,
+                 [target](entities::Inventory& r) { r.quantity = target; }, kCreateRecordFailed));
+  return std::move(change.inventory);
 }
 
-Status InventoryRepositoryImpl::BulkAdjustQuantity(const std::map<util::Uuid, int64_t>& deltas,
+Status InventoryRepositoryImpl::BulkAdjustQuantity(db::Executor& ex,
+                                                   const std::map<util::Uuid, int64_t>& deltas,
                                                    const util::Uuid& outlet_id) const {
   // The map is ordered by product id, so concurrent bulk changes lock in the same order.
-  return db_.RunInTransaction([&](db::Executor& ex) -> Status {
-    for (const auto& [product_id, delta] : deltas) {
-      const int64_t d = delta;
-      auto change = ChangeStock(
-          ex, product_id, outlet_id, [d](entities::Inventory& r) { r.UpdateQuantity(d); },
-          std::string(kCreateRecordFailed) + " for product " + product_id.ToString());
-      if (!change) return Fail(change.error());
-    }
-    return {};
-  });
+  for (const auto& [product_id, delta] : deltas) {
+    const int64_t d = delta;
+    KORVEL_CHECK(ChangeStock(
+        ex, product_id, outlet_id, [d](entities::Inventory& r) { r.UpdateQuantity(d); },
+        std::string(kCreateRecordFailed) + " for product " + product_id.ToString()));
+  }
+  return {};
 }
 
-Result<double> InventoryRepositoryImpl::GetTotalValueByOutlet(const util::Uuid& outlet_id) const {
-  return db::ReadScalar<double>(db_.QueryOne(kTotalValueByOutlet, db::Params::Of(outlet_id)));
+Result<double> InventoryRepositoryImpl::GetTotalValueByOutlet(db::Executor& ex,
+                                                              const util::Uuid& outlet_id) const {
+  return db::ReadScalar<double>(ex.QueryOne(kTotalValueByOutlet, db::Params::Of(outlet_id)));
 }
 
-Result<InventoryPage> InventoryRepositoryImpl::List(const InventoryFilters& filters, int64_t limit,
+Result<InventoryPage> InventoryRepositoryImpl::List(db::Executor& ex,
+                                                    const InventoryFilters& filters, int64_t limit,
                                                     int64_t offset) const {
-  auto total = Count(filters);
-  if (!total) return Fail(total.error());
+  KORVEL_TRY(const int64_t total, Count(ex, filters));
   db::Params params = FilterParams(filters);
   params.Add(limit);
   params.Add(offset);
-  auto records = ReadWithRelations(db_, db_.Exec(kListInventory, params), true, true);
-  if (!records) return Fail(records.error());
-  InventoryPage page;
-  page.records = std::move(*records);
-  page.total = *total;
-  return page;
+  KORVEL_TRY(auto records, ReadWithRelations(ex, ex.Exec(kListInventory, params), true, true));
+  return InventoryPage{std::move(records), total};
 }
 
-Result<int64_t> InventoryRepositoryImpl::Count(const InventoryFilters& filters) const {
-  return db::ReadScalar<int64_t>(db_.QueryOne(kCountInventory, FilterParams(filters)));
+Result<int64_t> InventoryRepositoryImpl::Count(db::Executor& ex,
+                                               const InventoryFilters& filters) const {
+  return db::ReadScalar<int64_t>(ex.QueryOne(kCountInventory, FilterParams(filters)));
 }
 
 }  // namespace korvel::repository

@@ -2,8 +2,6 @@
 
 #include <cstdint>
 #include <map>
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "internal/db/postgres.h"
@@ -13,17 +11,8 @@
 
 namespace korvel::repository {
 
-// The conditions of the stock list, joined by AND. Only records whose outlet belongs to
-// `organization_id` are ever listed; the other fields narrow the list when given.
-struct InventoryFilters {
-  util::Uuid organization_id;
-  std::optional<util::Uuid> outlet_id;
-  std::optional<util::Uuid> product_id;
-  std::optional<util::Uuid> category_id;  // the product's category
-  bool low_stock = false;                 // quantity <= reorder_level
-  bool zero_stock = false;                // quantity = 0
-  std::optional<std::string> search;      // product name or SKU, ILIKE "%text%"
-};
+// The list conditions are described once, beside the row they select.
+using InventoryFilters = entities::InventoryFilters;
 
 // One page of stock records and the number of records matching the filters.
 struct InventoryPage {
@@ -45,8 +34,10 @@ struct StockChange {
   int64_t new_quantity = 0;
 };
 
-// Statements over the table `inventory` (stock records). Writes that take part in a caller's
-// transaction take the db::Executor of that transaction first.
+// Statements over the table `inventory` (stock records). Every operation runs on the executor
+// it is given: the pool for statements on their own, or an open transaction. The operations
+// that lock records (AdjustQuantity, SetQuantity, BulkAdjustQuantity) hold their locks and
+// make their changes all-or-none only inside a transaction.
 class InventoryRepository {
  public:
   virtual ~InventoryRepository() = default;
@@ -59,98 +50,57 @@ class InventoryRepository {
   virtual Status UpdateReorderLevel(db::Executor& ex, const util::Uuid& product_id,
                                     int64_t reorder_level) const = 0;
   // Whether the product has at least one stock record.
-  virtual Result<bool> ExistsByProduct(const util::Uuid& product_id) const = 0;
+  virtual Result<bool> ExistsByProduct(db::Executor& ex, const util::Uuid& product_id) const = 0;
 
   // Inserts the record (id and updated_at filled in place).
-  virtual Status Create(entities::Inventory& record) const = 0;
-  virtual Result<entities::Inventory> GetByID(const util::Uuid& id) const = 0;
+  virtual Status Create(db::Executor& ex, entities::Inventory& record) const = 0;
+  virtual Result<entities::Inventory> GetByID(db::Executor& ex, const util::Uuid& id) const = 0;
   // As GetByID, with Product (and its Category) and Outlet loaded.
-  virtual Result<entities::Inventory> GetWithRelations(const util::Uuid& id) const = 0;
-  virtual Result<entities::Inventory> GetByProductAndOutlet(const util::Uuid& product_id,
+  virtual Result<entities::Inventory> GetWithRelations(db::Executor& ex,
+                                                       const util::Uuid& id) const = 0;
+  virtual Result<entities::Inventory> GetByProductAndOutlet(db::Executor& ex,
+                                                            const util::Uuid& product_id,
                                                             const util::Uuid& outlet_id) const = 0;
   // The outlet's records with Product (and its Category) loaded.
   virtual Result<std::vector<entities::Inventory>> GetByOutlet(
-      const util::Uuid& outlet_id) const = 0;
+      db::Executor& ex, const util::Uuid& outlet_id) const = 0;
   // The product's records with Outlet loaded.
   virtual Result<std::vector<entities::Inventory>> GetByProduct(
-      const util::Uuid& product_id) const = 0;
+      db::Executor& ex, const util::Uuid& product_id) const = 0;
   // The outlet's records at or below their reorder level / at quantity 0, with Product (and
   // its Category) loaded.
   virtual Result<std::vector<entities::Inventory>> GetLowStock(
-      const util::Uuid& outlet_id) const = 0;
+      db::Executor& ex, const util::Uuid& outlet_id) const = 0;
   virtual Result<std::vector<entities::Inventory>> GetZeroStock(
-      const util::Uuid& outlet_id) const = 0;
+      db::Executor& ex, const util::Uuid& outlet_id) const = 0;
   // Writes only the named columns of the record's row (and updated_at, refreshed in place), so
   // a concurrent change of the other column is kept. A missing row gives "record not found".
-  virtual Status Update(entities::Inventory& record, InventoryColumns columns) const = 0;
-  virtual Status Delete(const util::Uuid& id) const = 0;
+  virtual Status Update(db::Executor& ex, entities::Inventory& record,
+                        InventoryColumns columns) const = 0;
+  virtual Status Delete(db::Executor& ex, const util::Uuid& id) const = 0;
 
-  // The stock-change rule, inside the caller's open transaction: the record of the product in
-  // the outlet is created at quantity 0 (reorder level 0) when missing, locked until the
-  // transaction ends, and its quantity changed by `delta`, a result below 0 being stored as 0.
-  // Concurrent first changes of one product in one outlet end in one record.
+  // The stock-change rule: the record of the product in the outlet is created at quantity 0
+  // (reorder level 0) when missing, locked until the transaction of `ex` ends, and its quantity
+  // changed by `delta`, a result below 0 being stored as 0. Concurrent first changes of one
+  // product in one outlet end in one record.
   virtual Result<StockChange> AdjustQuantity(db::Executor& ex, const util::Uuid& product_id,
                                              const util::Uuid& outlet_id, int64_t delta) const = 0;
-  // The same in a transaction of its own; answers the record after the change.
-  virtual Result<entities::Inventory> AdjustQuantity(const util::Uuid& product_id,
-                                                     const util::Uuid& outlet_id,
-                                                     int64_t delta) const = 0;
-  // As the stock-change rule, but the new quantity is `quantity` (0 when negative).
-  virtual Result<entities::Inventory> SetQuantity(const util::Uuid& product_id,
+  // As the stock-change rule, but the new quantity is `quantity` (0 when negative); answers the
+  // record after the change.
+  virtual Result<entities::Inventory> SetQuantity(db::Executor& ex, const util::Uuid& product_id,
                                                   const util::Uuid& outlet_id,
                                                   int64_t quantity) const = 0;
-  // The stock-change rule for every product of the map at the one outlet, in one transaction:
-  // all changes or none. Records are locked in product-id order.
-  virtual Status BulkAdjustQuantity(const std::map<util::Uuid, int64_t>& deltas,
+  // The stock-change rule for every product of the map at the one outlet. Records are locked
+  // in product-id order; inside a transaction all changes happen or none.
+  virtual Status BulkAdjustQuantity(db::Executor& ex, const std::map<util::Uuid, int64_t>& deltas,
                                     const util::Uuid& outlet_id) const = 0;
   // The sum of quantity x product cost over the outlet's records; 0 without records.
-  virtual Result<double> GetTotalValueByOutlet(const util::Uuid& outlet_id) const = 0;
+  virtual Result<double> GetTotalValueByOutlet(db::Executor& ex,
+                                               const util::Uuid& outlet_id) const = 0;
   // One page (ordered by product name, then id) and the count of all matching records.
-  virtual Result<InventoryPage> List(const InventoryFilters& filters, int64_t limit,
-                                     int64_t offset) const = 0;
-  virtual Result<int64_t> Count(const InventoryFilters& filters) const = 0;
-};
-
-class InventoryRepositoryImpl final : public InventoryRepository {
- public:
-  // Rows per INSERT of BulkCreate.
-  static constexpr size_t kBulkBatchSize = 100;
-
-  explicit InventoryRepositoryImpl(db::Database& database) : db_(database) {}
-
-  Status BulkCreate(db::Executor& ex, std::vector<entities::Inventory>& records) const override;
-  Status UpdateReorderLevel(db::Executor& ex, const util::Uuid& product_id,
-                            int64_t reorder_level) const override;
-  Result<bool> ExistsByProduct(const util::Uuid& product_id) const override;
-
-  Status Create(entities::Inventory& record) const override;
-  Result<entities::Inventory> GetByID(const util::Uuid& id) const override;
-  Result<entities::Inventory> GetWithRelations(const util::Uuid& id) const override;
-  Result<entities::Inventory> GetByProductAndOutlet(const util::Uuid& product_id,
-                                                    const util::Uuid& outlet_id) const override;
-  Result<std::vector<entities::Inventory>> GetByOutlet(const util::Uuid& outlet_id) const override;
-  Result<std::vector<entities::Inventory>> GetByProduct(
-      const util::Uuid& product_id) const override;
-  Result<std::vector<entities::Inventory>> GetLowStock(const util::Uuid& outlet_id) const override;
-  Result<std::vector<entities::Inventory>> GetZeroStock(const util::Uuid& outlet_id) const override;
-  Status Update(entities::Inventory& record, InventoryColumns columns) const override;
-  Status Delete(const util::Uuid& id) const override;
-  Result<StockChange> AdjustQuantity(db::Executor& ex, const util::Uuid& product_id,
-                                     const util::Uuid& outlet_id, int64_t delta) const override;
-  Result<entities::Inventory> AdjustQuantity(const util::Uuid& product_id,
-                                             const util::Uuid& outlet_id,
-                                             int64_t delta) const override;
-  Result<entities::Inventory> SetQuantity(const util::Uuid& product_id, const util::Uuid& outlet_id,
-                                          int64_t quantity) const override;
-  Status BulkAdjustQuantity(const std::map<util::Uuid, int64_t>& deltas,
-                            const util::Uuid& outlet_id) const override;
-  Result<double> GetTotalValueByOutlet(const util::Uuid& outlet_id) const override;
-  Result<InventoryPage> List(const InventoryFilters& filters, int64_t limit,
-                             int64_t offset) const override;
-  Result<int64_t> Count(const InventoryFilters& filters) const override;
-
- private:
-  db::Database& db_;
+  virtual Result<InventoryPage> List(db::Executor& ex, const InventoryFilters& filters,
+                                     int64_t limit, int64_t offset) const = 0;
+  virtual Result<int64_t> Count(db::Executor& ex, const InventoryFilters& filters) const = 0;
 };
 
 }  // namespace korvel::repository

@@ -329,7 +329,7 @@ Status PaymentRepositoryImpl::TakeGoodsOutOfStock(db::Executor& tx, const entiti
     row.reason = "Sale from order payment";
     row.notes = "Order: " + order.order_number + ", Payment: " + payment.id.ToString();
     row.metadata = entities::Metadata(nlohmann::json{{"order_item_id", item.id.ToString()}});
-    if (auto s = movements_.CreateWithTransaction(tx, row); !s) {
+    if (auto s = movements_.Create(tx, row); !s) {
       return Fail(Wrap("failed to create inventory movement for product " + product, s.error()));
     }
   }
@@ -395,7 +395,7 @@ Status PaymentRepositoryImpl::PutGoodsBack(db::Executor& tx, const entities::Ord
                 ", Refund Amount: " + util::Format2f(amount);
     row.metadata = entities::Metadata(
         nlohmann::json{{"order_item_id", item.id.ToString()}, {"refund_ratio", ratio}});
-    if (auto s = movements_.CreateWithTransaction(tx, row); !s) {
+    if (auto s = movements_.Create(tx, row); !s) {
       return Fail(
           Wrap("failed to create inventory movement for refund product " + product, s.error()));
     }

@@ -1,6 +1,6 @@
 #include "internal/service/file_service.h"
 
-#include "internal/transformer/file_transformer.h"
+#include "internal/service/file_service_impl.h"
 
 namespace korvel::service {
 
@@ -20,10 +20,8 @@ Result<contract::FileResponse> FileServiceImpl::UploadFile(const contract::Uploa
                                                            const util::Uuid& user_id) const {
   if (organization_id.IsNil()) return Fail("organization ID is required");
   if (user_id.IsNil()) return Fail("user ID is required");
-  return Wrapped(
-      processor_.UploadFile(transformer::UploadedFileToModel(file),
-                            transformer::UploadFileRequestToModel(req), organization_id, user_id),
-      "failed to upload file");
+  return Wrapped(processor_.UploadFile(file, req, organization_id, user_id),
+                 "failed to upload file");
 }
 
 Result<contract::FileResponse> FileServiceImpl::GetFileByID(const util::Uuid& organization_id,
@@ -36,9 +34,7 @@ Result<contract::FileResponse> FileServiceImpl::UpdateFile(
     const util::Uuid& organization_id, const util::Uuid& id,
     const contract::UpdateFileRequest& req) const {
   if (id.IsNil()) return Fail("invalid file ID");
-  return Wrapped(
-      processor_.UpdateFile(organization_id, id, transformer::UpdateFileRequestToModel(req)),
-      "failed to update file");
+  return Wrapped(processor_.UpdateFile(organization_id, id, req), "failed to update file");
 }
 
 Result<contract::ListFilesResponse> FileServiceImpl::GetFileByOrganizationID(
@@ -61,7 +57,7 @@ Result<contract::ListFilesResponse> FileServiceImpl::ListFiles(
   if (req.limit < 1 || req.limit > 100) {
     return Fail("validation error: limit must be between 1 and 100");
   }
-  return processor_.ListFiles(transformer::ListFilesRequestToModel(req));
+  return processor_.ListFiles(req);
 }
 
 }  // namespace korvel::service

@@ -1,10 +1,12 @@
 #include "internal/service/inventory_service.h"
 
+#include "internal/service/inventory_service_impl.h"
+
 #include <utility>
 
 #include "internal/constants/http_errors.h"
-#include "internal/transformer/inventory_transformer.h"
 #include "internal/util/binding.h"
+#include "internal/util/fields.h"
 
 namespace korvel::service {
 
@@ -19,13 +21,12 @@ contract::Response Failure(const Error& err) {
 
 contract::Response RecordReply(const Result<models::InventoryResponse>& result) {
   if (!result) return Failure(result.error());
-  return contract::BuildSuccessResponse(transformer::InventoryResponseToContract(*result).ToJson());
+  return contract::BuildSuccessResponse(fields::ToJson(*result));
 }
 
 contract::Response ListReply(const Result<std::vector<models::InventoryResponse>>& result) {
   if (!result) return Failure(result.error());
-  return contract::BuildSuccessResponse(
-      contract::InventoryListToJson(transformer::InventoryResponsesToContract(*result)));
+  return contract::BuildSuccessResponse(fields::ListToJson(*result));
 }
 
 }  // namespace
@@ -37,11 +38,12 @@ contract::Response InventoryServiceImpl::CreateInventory(
 
 contract::Response InventoryServiceImpl::ListInventory(const contract::ListInventoryRequest& req,
                                                        const util::Uuid& organization_id) const {
-  auto page = processor_.ListInventory(
-      transformer::ListInventoryRequestToFilters(req, organization_id), req.page, req.limit);
+  models::InventoryListFilters filters = req.filters;
+  filters.organization_id = organization_id;
+  auto page = processor_.ListInventory(filters, req.page, req.limit);
   if (!page) return Failure(page.error());
   contract::ListInventoryResponse out;
-  out.inventory = transformer::InventoryResponsesToContract(page->records);
+  out.inventory = std::move(page->records);
   out.total_count = page->total;
   out.page = req.page;
   out.limit = req.limit;
@@ -72,9 +74,7 @@ contract::Response InventoryServiceImpl::DeleteInventory(const util::Uuid& id,
 
 contract::Response InventoryServiceImpl::AdjustInventory(
     const contract::AdjustInventoryRequest& req, const util::Uuid& organization_id) const {
-  return RecordReply(processor_.AdjustInventory(req.product_id, req.outlet_id,
-                                                transformer::AdjustInventoryRequestToModel(req),
-                                                organization_id));
+  return RecordReply(processor_.AdjustInventory(req, organization_id));
 }
 
 contract::Response InventoryServiceImpl::GetLowStockItems(const util::Uuid& outlet_id,
@@ -89,12 +89,12 @@ contract::Response InventoryServiceImpl::GetZeroStockItems(
 
 contract::Response InventoryServiceImpl::ListInventoryMovements(
     const contract::ListInventoryMovementsRequest& req, const util::Uuid& organization_id) const {
-  auto page = processor_.ListInventoryMovements(
-      transformer::ListInventoryMovementsRequestToFilters(req, organization_id), req.page,
-      req.limit);
+  models::InventoryMovementListFilters filters = req.filters;
+  filters.organization_id = organization_id;
+  auto page = processor_.ListInventoryMovements(filters, req.page, req.limit);
   if (!page) return Failure(page.error());
   contract::ListInventoryMovementsResponse out;
-  out.movements = page->movements;
+  out.movements = std::move(page->movements);
   out.total_count = page->total;
   out.page = req.page;
   out.limit = req.limit;

@@ -1,12 +1,14 @@
 #include "internal/validator/file_validator.h"
 
-#include "internal/validator/rule_checker.h"
+#include "internal/validator/file_validator_impl.h"
 
 namespace korvel::validator {
 
+FileValidatorImpl::FileValidatorImpl()
+    : upload_rules_("UploadFileRequest", {{"FileType", "required"}}) {}
+
 Status FileValidatorImpl::ValidateUploadFileRequest(const contract::UploadFileRequest& req) const {
-  static const RecordRules rules{"UploadFileRequest", {{"FileType", "required"}}};
-  RuleChecker checker(rules);
+  RuleChecker checker(upload_rules_);
   checker.Text("FileType", req.file_type);
   return checker.Finish();
 }

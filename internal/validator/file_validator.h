@@ -14,9 +14,4 @@ class FileValidator {
   virtual Status ValidateUploadFileRequest(const contract::UploadFileRequest& req) const = 0;
 };
 
-class FileValidatorImpl final : public FileValidator {
- public:
-  Status ValidateUploadFileRequest(const contract::UploadFileRequest& req) const override;
-};
-
 }  // namespace korvel::validator

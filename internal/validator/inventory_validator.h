@@ -23,14 +23,4 @@ class InventoryValidator {
       const contract::ListInventoryMovementsRequest* req) const = 0;
 };
 
-class InventoryValidatorImpl final : public InventoryValidator {
- public:
-  Status ValidateCreateInventoryRequest(const contract::CreateInventoryRequest* req) const override;
-  Status ValidateUpdateInventoryRequest(const contract::UpdateInventoryRequest* req) const override;
-  Status ValidateAdjustInventoryRequest(const contract::AdjustInventoryRequest* req) const override;
-  Status ValidateListInventoryRequest(const contract::ListInventoryRequest* req) const override;
-  Status ValidateListInventoryMovementsRequest(
-      const contract::ListInventoryMovementsRequest* req) const override;
-};
-
 }  // namespace korvel::validator

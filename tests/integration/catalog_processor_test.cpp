@@ -9,7 +9,7 @@
 #include "internal/processor/category_processor.h"
 #include "internal/processor/product_processor.h"
 #include "internal/repository/category_repository.h"
-#include "internal/repository/inventory_repository.h"
+#include "internal/repository/inventory_repository_impl.h"
 #include "internal/repository/outlet_repository.h"
 #include "internal/repository/product_repository.h"
 #include "internal/repository/product_variant_repository.h"
@@ -144,8 +144,8 @@ class FailingReorderInventory final : public korvel::testing::ForwardingInventor
   Status UpdateReorderLevel(db::Executor&, const util::Uuid&, int64_t) const override {
     return Fail("disk full");
   }
-  Result<bool> ExistsByProduct(const util::Uuid& id) const override {
-    return real_.ExistsByProduct(id);
+  Result<bool> ExistsByProduct(db::Executor& ex, const util::Uuid& id) const override {
+    return real_.ExistsByProduct(ex, id);
   }
 
  private:
@@ -158,7 +158,6 @@ class CatalogProcessorTest : public ::testing::Test {
       : categories_(tdb_.Db()),
         products_(tdb_.Db()),
         variants_(tdb_.Db()),
-        inventory_(tdb_.Db()),
         outlets_(tdb_.Db()),
         org_(util::Uuid::NewV4()) {
     tdb_.Exec("INSERT INTO organizations (id, name, plan_type, created_at, updated_at) VALUES ('" +

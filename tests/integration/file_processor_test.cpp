@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "internal/client/s3_client.h"
-#include "internal/processor/file_processor.h"
-#include "internal/repository/file_repository.h"
-#include "internal/service/file_service.h"
+#include "internal/processor/file_processor_impl.h"
+#include "internal/repository/file_repository_impl.h"
+#include "internal/service/file_service_impl.h"
 #include "tests/support/test_database.h"
 
 namespace korvel {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "internal/entities/entities.h"
-#include "internal/repository/inventory_repository.h"
+#include "internal/repository/inventory_repository_impl.h"
 #include "tests/support/test_database.h"
 
 namespace korvel {
@@ -40,7 +40,7 @@ class InventoryRepositoryTest : public ::testing::Test {
   }
 
   testing::TestDatabase db_;
-  repository::InventoryRepositoryImpl repo_{db_.Db()};
+  repository::InventoryRepositoryImpl repo_;
   util::Uuid org_ = util::Uuid::NewV4();
   util::Uuid outlet_ = util::Uuid::NewV4();
   util::Uuid category_ = util::Uuid::NewV4();
@@ -82,36 +82,43 @@ TEST_F(InventoryRepositoryTest, StockChangeInsideTheCallersTransaction) {
   EXPECT_EQ(Quantity(tea_), 7);
   EXPECT_EQ(Records(cola_), 0);
 
-  // Own-transaction form answers the record after the change.
-  auto own = repo_.AdjustQuantity(tea_, outlet_, -2);
+  // On the pool each statement commits on its own; the rule still answers the change.
+  auto own = repo_.AdjustQuantity(db_.Db(), tea_, outlet_, -2);
   ASSERT_TRUE(own);
-  EXPECT_EQ(own->quantity, 5);
+  EXPECT_EQ(own->previous_quantity, 7);
+  EXPECT_EQ(own->inventory.quantity, 5);
 }
 
 TEST_F(InventoryRepositoryTest, SetBulkAndValue) {
-  EXPECT_DOUBLE_EQ(repo_.GetTotalValueByOutlet(outlet_).value(), 0);
+  db::Database& pool = db_.Db();
+  EXPECT_DOUBLE_EQ(repo_.GetTotalValueByOutlet(pool, outlet_).value(), 0);
 
-  auto set = repo_.SetQuantity(tea_, outlet_, 8);
+  auto set =
+      pool.InTransaction([&](db::Tx& tx) { return repo_.SetQuantity(tx, tea_, outlet_, 8); });
   ASSERT_TRUE(set) << set.error().message;
   EXPECT_EQ(set->quantity, 8);
-  EXPECT_EQ(repo_.SetQuantity(tea_, outlet_, -4).value().quantity, 0);
-  ASSERT_TRUE(repo_.SetQuantity(tea_, outlet_, 8));
+  EXPECT_EQ(repo_.SetQuantity(pool, tea_, outlet_, -4).value().quantity, 0);
+  ASSERT_TRUE(repo_.SetQuantity(pool, tea_, outlet_, 8));
 
-  ASSERT_TRUE(repo_.BulkAdjustQuantity({{tea_, -10}, {cola_, 6}}, outlet_));
+  auto bulk = [&](const std::map<util::Uuid, int64_t>& deltas) {
+    return pool.RunInTransaction(
+        [&](db::Executor& ex) { return repo_.BulkAdjustQuantity(ex, deltas, outlet_); });
+  };
+  ASSERT_TRUE(bulk({{tea_, -10}, {cola_, 6}}));
   EXPECT_EQ(Quantity(tea_), 0);
   EXPECT_EQ(Quantity(cola_), 6);
-  ASSERT_TRUE(repo_.BulkAdjustQuantity({{tea_, 4}, {cola_, -1}}, outlet_));
+  ASSERT_TRUE(bulk({{tea_, 4}, {cola_, -1}}));
   EXPECT_EQ(Quantity(tea_), 4);
   EXPECT_EQ(Quantity(cola_), 5);
   // 4 x 1.25 + 5 x 0.50
-  EXPECT_DOUBLE_EQ(repo_.GetTotalValueByOutlet(outlet_).value(), 7.5);
+  EXPECT_DOUBLE_EQ(repo_.GetTotalValueByOutlet(pool, outlet_).value(), 7.5);
 
-  auto by_product = repo_.GetByProduct(tea_);
+  auto by_product = repo_.GetByProduct(pool, tea_);
   ASSERT_TRUE(by_product);
   ASSERT_EQ(by_product->size(), 1u);
   ASSERT_TRUE((*by_product)[0].Outlet);
   EXPECT_EQ((*by_product)[0].Outlet->name, "Front");
-  auto by_outlet = repo_.GetByOutlet(outlet_);
+  auto by_outlet = repo_.GetByOutlet(pool, outlet_);
   ASSERT_TRUE(by_outlet);
   ASSERT_EQ(by_outlet->size(), 2u);
   for (const auto& r : *by_outlet) {

@@ -23,65 +23,72 @@ class ForwardingInventoryRepository : public repository::InventoryRepository {
                             int64_t reorder_level) const override {
     return inner_.UpdateReorderLevel(ex, product_id, reorder_level);
   }
-  Result<bool> ExistsByProduct(const util::Uuid& product_id) const override {
-    return inner_.ExistsByProduct(product_id);
+  Result<bool> ExistsByProduct(db::Executor& ex, const util::Uuid& product_id) const override {
+    return inner_.ExistsByProduct(ex, product_id);
   }
-  Status Create(entities::Inventory& record) const override { return inner_.Create(record); }
-  Result<entities::Inventory> GetByID(const util::Uuid& id) const override {
-    return inner_.GetByID(id);
+  Status Create(db::Executor& ex, entities::Inventory& record) const override {
+    return inner_.Create(ex, record);
   }
-  Result<entities::Inventory> GetWithRelations(const util::Uuid& id) const override {
-    return inner_.GetWithRelations(id);
+  Result<entities::Inventory> GetByID(db::Executor& ex, const util::Uuid& id) const override {
+    return inner_.GetByID(ex, id);
   }
-  Result<entities::Inventory> GetByProductAndOutlet(const util::Uuid& product_id,
+  Result<entities::Inventory> GetWithRelations(db::Executor& ex,
+                                               const util::Uuid& id) const override {
+    return inner_.GetWithRelations(ex, id);
+  }
+  Result<entities::Inventory> GetByProductAndOutlet(db::Executor& ex, const util::Uuid& product_id,
                                                     const util::Uuid& outlet_id) const override {
-    return inner_.GetByProductAndOutlet(product_id, outlet_id);
+    return inner_.GetByProductAndOutlet(ex, product_id, outlet_id);
   }
-  Result<std::vector<entities::Inventory>> GetByOutlet(const util::Uuid& outlet_id) const override {
-    return inner_.GetByOutlet(outlet_id);
+  Result<std::vector<entities::Inventory>> GetByOutlet(db::Executor& ex,
+                                                       const util::Uuid& outlet_id) const override {
+    return inner_.GetByOutlet(ex, outlet_id);
   }
   Result<std::vector<entities::Inventory>> GetByProduct(
-      const util::Uuid& product_id) const override {
-    return inner_.GetByProduct(product_id);
+      db::Executor& ex, const util::Uuid& product_id) const override {
+    return inner_.GetByProduct(ex, product_id);
   }
-  Result<std::vector<entities::Inventory>> GetLowStock(const util::Uuid& outlet_id) const override {
-    return inner_.GetLowStock(outlet_id);
+  Result<std::vector<entities::Inventory>> GetLowStock(db::Executor& ex,
+                                                       const util::Uuid& outlet_id) const override {
+    return inner_.GetLowStock(ex, outlet_id);
   }
   Result<std::vector<entities::Inventory>> GetZeroStock(
-      const util::Uuid& outlet_id) const override {
-    return inner_.GetZeroStock(outlet_id);
+      db::Executor& ex, const util::Uuid& outlet_id) const override {
+    return inner_.GetZeroStock(ex, outlet_id);
   }
-  Status Update(entities::Inventory& record, repository::InventoryColumns columns) const override {
-    return inner_.Update(record, columns);
+  Status Update(db::Executor& ex, entities::Inventory& record,
+                repository::InventoryColumns columns) const override {
+    return inner_.Update(ex, record, columns);
   }
-  Status Delete(const util::Uuid& id) const override { return inner_.Delete(id); }
+  Status Delete(db::Executor& ex, const util::Uuid& id) const override {
+    return inner_.Delete(ex, id);
+  }
   Result<repository::StockChange> AdjustQuantity(db::Executor& ex, const util::Uuid& product_id,
                                                  const util::Uuid& outlet_id,
                                                  int64_t delta) const override {
     return inner_.AdjustQuantity(ex, product_id, outlet_id, delta);
   }
-  Result<entities::Inventory> AdjustQuantity(const util::Uuid& product_id,
-                                             const util::Uuid& outlet_id,
-                                             int64_t delta) const override {
-    return inner_.AdjustQuantity(product_id, outlet_id, delta);
-  }
-  Result<entities::Inventory> SetQuantity(const util::Uuid& product_id, const util::Uuid& outlet_id,
+  Result<entities::Inventory> SetQuantity(db::Executor& ex, const util::Uuid& product_id,
+                                          const util::Uuid& outlet_id,
                                           int64_t quantity) const override {
-    return inner_.SetQuantity(product_id, outlet_id, quantity);
+    return inner_.SetQuantity(ex, product_id, outlet_id, quantity);
   }
-  Status BulkAdjustQuantity(const std::map<util::Uuid, int64_t>& deltas,
+  Status BulkAdjustQuantity(db::Executor& ex, const std::map<util::Uuid, int64_t>& deltas,
                             const util::Uuid& outlet_id) const override {
-    return inner_.BulkAdjustQuantity(deltas, outlet_id);
+    return inner_.BulkAdjustQuantity(ex, deltas, outlet_id);
   }
-  Result<double> GetTotalValueByOutlet(const util::Uuid& outlet_id) const override {
-    return inner_.GetTotalValueByOutlet(outlet_id);
+  Result<double> GetTotalValueByOutlet(db::Executor& ex,
+                                       const util::Uuid& outlet_id) const override {
+    return inner_.GetTotalValueByOutlet(ex, outlet_id);
   }
-  Result<repository::InventoryPage> List(const repository::InventoryFilters& filters, int64_t limit,
+  Result<repository::InventoryPage> List(db::Executor& ex,
+                                         const repository::InventoryFilters& filters, int64_t limit,
                                          int64_t offset) const override {
-    return inner_.List(filters, limit, offset);
+    return inner_.List(ex, filters, limit, offset);
   }
-  Result<int64_t> Count(const repository::InventoryFilters& filters) const override {
-    return inner_.Count(filters);
+  Result<int64_t> Count(db::Executor& ex,
+                        const repository::InventoryFilters& filters) const override {
+    return inner_.Count(ex, filters);
   }
 
  private:

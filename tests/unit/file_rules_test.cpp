@@ -6,7 +6,7 @@
 
 #include "internal/processor/file_processor.h"
 #include "internal/util/uuid.h"
-#include "internal/validator/file_validator.h"
+#include "internal/validator/file_validator_impl.h"
 
 namespace {
 
