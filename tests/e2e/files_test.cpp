@@ -63,6 +63,20 @@ std::string Bucket() {
   return bucket == nullptr ? "" : bucket;
 }
 
+// The keys the store holds under the organization's prefix, from its ListObjects reply.
+std::vector<std::string> StoredKeys(const std::string& organization_id) {
+  HttpReply list =
+      TestClient(StorePort()).Get("/" + Bucket() + "?prefix=public/" + organization_id);
+  EXPECT_EQ(list.status, 200) << list.body;
+  std::vector<std::string> keys;
+  for (size_t at = list.body.find("<Key>"); at != std::string::npos;
+       at = list.body.find("<Key>", at + 1)) {
+    const size_t start = at + 5;
+    keys.push_back(list.body.substr(start, list.body.find("</Key>", start) - start));
+  }
+  return keys;
+}
+
 // The object as the store serves it at its path-style address.
 HttpReply FetchObject(const std::string& key) {
   return TestClient(StorePort()).Get("/" + Bucket() + key);
@@ -266,6 +280,36 @@ TEST_F(FilesTest, BadFormsStoreNothing) {
   }
   EXPECT_EQ(FilesOf(t), 0);
   EXPECT_EQ(FetchObject("/public/" + t.organization_id + "_a.png").status, 404);
+}
+
+TEST_F(FilesTest, NamesNoColumnHoldsLeaveNeitherObjectNorRecord) {
+  Tenant t = NewTenant();
+  Uploaded(t, Upload("kept.png", "kept"));
+  struct Case {
+    const char* name;
+    std::string filename;
+  };
+  const Case cases[] = {
+      // The key ("/public/<organization>_<name>") is longer than file_name holds.
+      {"key too long", std::string(240, 'n') + ".png"},
+      // The key is short, but the name as sent is longer than original_name holds.
+      {"sent name too long", std::string(300, 'd') + "/x.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpReply r = t.client->Post("/api/v1/files/upload", Form(Upload(c.filename, "lost")));
+    EXPECT_EQ(r.status, 500) << r.body;
+    json body = r.Json();
+    EXPECT_EQ(body["message"], "Failed to upload file");
+    const std::string error = body["error"];
+    EXPECT_TRUE(error.starts_with("failed to upload file: failed to save file metadata: "))
+        << error;
+    EXPECT_NE(error.find("value too long for type character varying(255)"), std::string::npos)
+        << error;
+  }
+  EXPECT_EQ(FilesOf(t), 1);
+  EXPECT_EQ(StoredKeys(t.organization_id),
+            std::vector<std::string>{"public/" + t.organization_id + "_kept.png"});
 }
 
 TEST_F(FilesTest, UploadNeedsAdminOrManager) {
