@@ -128,6 +128,62 @@ PutObjectRequest S3FileClientImpl::BuildPutObject(const std::string& key, std::s
   return request;
 }
 
+PutObjectRequest S3FileClientImpl::BuildDeleteObject(
+    const std::string& key, std::chrono::system_clock::time_point now) const {
+  std::string_view relative = key;
+  while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
+  const std::string path =
+      settings_.base_path + "/" + settings_.bucket + "/" + std::string(relative);
+  sigv4::RequestToSign signing;
+  signing.method = "DELETE";
+  signing.canonical_uri = sigv4::UriEncode(path, true);
+  signing.payload_hash = sigv4::Sha256Hex("");
+  signing.amz_date = AmzDate(now);
+  signing.region = settings_.region;
+  signing.service = "s3";
+  signing.headers = {{"host", settings_.authority},
+                     {"x-amz-content-sha256", signing.payload_hash},
+                     {"x-amz-date", signing.amz_date}};
+  PutObjectRequest request;
+  request.url = settings_.scheme + "://" + settings_.authority + signing.canonical_uri;
+  request.headers = signing.headers;
+  request.headers.emplace_back(
+      "authorization", sigv4::AuthorizationHeader(signing, settings_.access_key, settings_.secret));
+  return request;
+}
+
+Status S3FileClientImpl::DeleteFile(const std::string& key) const {
+  PutObjectRequest request = BuildDeleteObject(key, std::chrono::system_clock::now());
+  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  if (!curl) return Fail("failed to create an HTTP client handle");
+  curl_slist* raw_headers = nullptr;
+  for (const auto& [name, value] : request.headers) {
+    raw_headers = curl_slist_append(raw_headers, (name + ": " + value).c_str());
+  }
+  std::unique_ptr<curl_slist, CurlDeleter> headers(raw_headers);
+  std::string reply;
+  CURL* h = curl.get();
+  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "DELETE");
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, CollectReply);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT, kRequestTimeoutSeconds);
+  CURLcode code = curl_easy_perform(h);
+  if (code != CURLE_OK) {
+    return Fail(std::string("DeleteObject request failed: ") + curl_easy_strerror(code));
+  }
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  // S3 answers 204 whether or not the object existed.
+  if ((status < 200 || status >= 300) && status != 404) {
+    return Fail("DeleteObject failed with status " + std::to_string(status) + ": " + reply);
+  }
+  return {};
+}
+
 Result<std::string> S3FileClientImpl::UploadFile(const std::string& key, std::string_view bytes,
                                                  bool is_public) const {
   const std::string address = GetPublicURL(key);

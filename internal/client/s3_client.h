@@ -23,9 +23,13 @@ class FileClient {
                                          bool is_public) const = 0;
   // "" for an empty key, else host URL + bucket name + key.
   virtual std::string GetPublicURL(const std::string& key) const = 0;
+  // Removes the object `key`: takes back an object whose record could not be kept. A key
+  // without an object is no error.
+  virtual Status DeleteFile(const std::string& key) const = 0;
 };
 
-// One PutObject request ready to send: the address and every header, Authorization included.
+// One PutObject (or DeleteObject) request ready to send: the address and every header,
+// Authorization included.
 struct PutObjectRequest {
   std::string url;
   std::vector<sigv4::Header> headers;
@@ -52,6 +56,11 @@ class S3FileClientImpl final : public FileClient {
   Result<std::string> UploadFile(const std::string& key, std::string_view bytes,
                                  bool is_public) const override;
   std::string GetPublicURL(const std::string& key) const override;
+  Status DeleteFile(const std::string& key) const override;
+
+  // The signed DeleteObject request for `key`, stamped `now`; the payload is empty.
+  PutObjectRequest BuildDeleteObject(const std::string& key,
+                                     std::chrono::system_clock::time_point now) const;
 
   // The signed request for `key`, stamped `now`. The path is "/<bucket>/<key without its
   // leading slash>"; the payload hash is signed, and no content type is sent.

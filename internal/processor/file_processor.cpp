@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <utility>
 
 #include "internal/contract/file.h"
@@ -84,7 +85,9 @@ Result<models::FileResponse> FileProcessorImpl::UploadFile(const models::Uploade
   const bool is_public = req.is_public.value_or(true);
 
   // The record is written first and the object second, in one transaction: a failed put
-  // rolls the record back, and a record that cannot be saved leaves no object behind.
+  // rolls the record back, and a record that cannot be saved leaves no object behind. Only
+  // the commit can fail after the put; the object is then taken back out of the store.
+  std::optional<std::string> put_key;
   auto stored = db_.InTransaction([&](db::Tx& tx) -> Result<entities::File> {
     KORVEL_TRY(std::string key, ReserveKey(tx, ObjectKey(organization_id, stored_name)));
     entities::File record;
@@ -101,8 +104,11 @@ Result<models::FileResponse> FileProcessorImpl::UploadFile(const models::Uploade
     KORVEL_CHECK_WRAP(files_.Create(tx, record), "failed to save file metadata");
     KORVEL_CHECK_WRAP(client_->UploadFile(key, file.content, is_public),
                       "failed to upload file to storage");
+    put_key = key;
     return record;
   });
+  // The answer stays the failure of the upload itself, whatever the removal gives.
+  if (!stored && put_key) (void)client_->DeleteFile(*put_key);
   return stored;
 }
 

@@ -312,6 +312,27 @@ TEST_F(FilesTest, NamesNoColumnHoldsLeaveNeitherObjectNorRecord) {
             std::vector<std::string>{"public/" + t.organization_id + "_kept.png"});
 }
 
+TEST_F(FilesTest, AnUploadRefusedAtCommitTakesItsObjectBack) {
+  Tenant t = NewTenant();
+  // A check the database makes only at commit, after the object was put, for this tenant's
+  // "late.png" alone.
+  Db().Exec(
+      "CREATE FUNCTION refuse_late_upload() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+      "IF NEW.original_name = 'late.png' AND NEW.organization_id = '" +
+      t.organization_id + "' THEN RAISE EXCEPTION 'refused at commit'; END IF; RETURN NEW; END $$");
+  Db().Exec(
+      "CREATE CONSTRAINT TRIGGER files_refuse_late_upload AFTER INSERT ON files "
+      "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_late_upload()");
+
+  HttpReply r = t.client->Post("/api/v1/files/upload", Form(Upload("late.png", "late")));
+  Db().Exec("DROP TRIGGER files_refuse_late_upload ON files");
+  EXPECT_EQ(r.status, 500) << r.body;
+  EXPECT_EQ(r.Json()["message"], "Failed to upload file");
+  EXPECT_EQ(FilesOf(t), 0);
+  EXPECT_TRUE(StoredKeys(t.organization_id).empty());
+  EXPECT_EQ(FetchObject("/public/" + t.organization_id + "_late.png").status, 404);
+}
+
 TEST_F(FilesTest, UploadNeedsAdminOrManager) {
   Tenant cashier = NewTenant("cashier");
   HttpReply r = cashier.client->Post("/api/v1/files/upload", Form(Upload("a.png", "abc")));

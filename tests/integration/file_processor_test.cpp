@@ -29,6 +29,15 @@ class RecordingStore final : public client::FileClient {
   std::string GetPublicURL(const std::string& key) const override {
     return key.empty() ? "" : "https://cdn.example.com/bucket" + key;
   }
+  Status DeleteFile(const std::string& key) const override {
+    std::lock_guard lock(mu_);
+    deletes_.push_back(key);
+    return {};
+  }
+  std::vector<std::string> Deletes() const {
+    std::lock_guard lock(mu_);
+    return deletes_;
+  }
 
   struct Put {
     std::string key;
@@ -44,6 +53,7 @@ class RecordingStore final : public client::FileClient {
  private:
   mutable std::mutex mu_;
   mutable std::vector<Put> puts_;
+  mutable std::vector<std::string> deletes_;
   bool fail_ = false;
 };
 
@@ -99,6 +109,35 @@ TEST_F(FileProcessorTest, RecordAndObjectAreWrittenTogether) {
   ASSERT_FALSE(unstored);
   EXPECT_EQ(unstored.error().message,
             "failed to upload file: failed to upload file to storage: connection refused");
+  EXPECT_EQ(Records(), 1);
+  EXPECT_TRUE(store_.Deletes().empty());
+}
+
+TEST_F(FileProcessorTest, ACommitRefusedAfterThePutTakesTheObjectBack) {
+  // A check the database makes only at commit, for one name: the put has happened by then.
+  db_.Exec(
+      "CREATE FUNCTION refuse_late_png() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+      "IF NEW.original_name = 'late.png' THEN RAISE EXCEPTION 'refused at commit'; END IF; "
+      "RETURN NEW; END $$");
+  db_.Exec(
+      "CREATE CONSTRAINT TRIGGER files_refuse_late_png AFTER INSERT ON files "
+      "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_late_png()");
+
+  auto refused = Upload("late.png", "bytes");
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().message.starts_with("failed to upload file: "))
+      << refused.error().message;
+  EXPECT_NE(refused.error().message.find("refused at commit"), std::string::npos)
+      << refused.error().message;
+  const std::string key = "/public/" + org_.ToString() + "_late.png";
+  ASSERT_EQ(store_.Puts().size(), 1u);
+  EXPECT_EQ(store_.Puts()[0].key, key);
+  EXPECT_EQ(store_.Deletes(), std::vector<std::string>{key});
+  EXPECT_EQ(Records(), 0);
+
+  // Uploads the check lets through keep their objects.
+  ASSERT_TRUE(Upload("early.png", "bytes"));
+  EXPECT_EQ(store_.Deletes().size(), 1u);
   EXPECT_EQ(Records(), 1);
 }
 
