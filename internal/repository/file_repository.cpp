@@ -1,7 +1,11 @@
 #include "internal/repository/file_repository_impl.h"
 
+#include <string>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
+#include "internal/db/records.h"
 #include "internal/util/time.h"
 
 namespace korvel::repository {
@@ -10,13 +14,27 @@ namespace {
 
 const std::string kColumns = db::ColumnList<entities::File>();
 
-// The id comes from the column default; an absent metadata value is stored as the JSON null.
-const db::ComposedStatement kInsertFile{
-    "files_insert",
-    "INSERT INTO files (organization_id, user_id, file_name, original_name, file_url, file_size, "
-    "mime_type, file_type, upload_path, is_public, metadata, created_at, updated_at) "
-    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11::jsonb, $12, $13) RETURNING " +
-        kColumns};
+// Every column but the first, id, which comes from the column default.
+constexpr auto kInsertedFields = std::apply(
+    [](const auto&, const auto&... rest) { return std::tuple{rest...}; }, entities::File::Fields());
+
+// The INSERT of the inserted columns; an absent metadata value is stored as the JSON null
+// (cast from its text, not replaced by a default).
+std::string InsertFileSql() {
+  std::string values;
+  int n = 0;
+  fields::ForEach(kInsertedFields, [&](const auto& field) {
+    if (!field.InTable()) return;
+    using M = typename std::remove_cvref_t<decltype(field)>::Member;
+    if (n > 0) values += ", ";
+    values += "$" + std::to_string(++n);
+    if constexpr (db::JsonColumnType<M>) values += "::jsonb";
+  });
+  return "INSERT INTO files (" + db::ColumnList(kInsertedFields) + ") VALUES (" + values +
+         ") RETURNING " + kColumns;
+}
+
+const db::ComposedStatement kInsertFile{"files_insert", InsertFileSql()};
 
 const db::ComposedStatement kSelectFileByID{
     "files_select_by_id",
@@ -91,10 +109,9 @@ Status FileRepositoryImpl::Create(db::Executor& ex, entities::File& file) const 
   const util::Time now = util::Now();
   file.created_at = now;
   file.updated_at = now;
-  db::Params params = db::Params::Of(
-      file.organization_id, file.user_id, file.file_name, file.original_name, file.file_url,
-      file.file_size, file.mime_type, file.file_type, file.upload_path, file.is_public,
-      file.metadata.ToJson(), file.created_at, file.updated_at);
+  // The update form of the parameters writes an absent metadata value as the JSON null.
+  db::Params params =
+      db::detail::ColumnParams(file, kInsertedFields, db::detail::JsonWrite::kUpdate);
   KORVEL_TRY(file, db::ReadOne<entities::File>(ex.QueryOne(kInsertFile, params)));
   return {};
 }
