@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "internal/db/postgres.h"
 #include "internal/models/inventory.h"
 #include "internal/models/inventory_movement.h"
 #include "internal/repository/inventory_movement_repository.h"
@@ -50,8 +51,13 @@ class InventoryProcessorImpl final : public InventoryProcessor {
   InventoryProcessorImpl(const repository::InventoryRepository& inventory,
                          const repository::ProductRepository& products,
                          const repository::OutletRepository& outlets,
-                         const repository::InventoryMovementRepository& movements)
-      : inventory_(inventory), products_(products), outlets_(outlets), movements_(movements) {}
+                         const repository::InventoryMovementRepository& movements,
+                         db::Database& database)
+      : inventory_(inventory),
+        products_(products),
+        outlets_(outlets),
+        movements_(movements),
+        db_(database) {}
 
   Result<models::InventoryResponse> CreateInventory(
       const models::CreateInventoryRequest& req, const util::Uuid& organization_id) const override;
@@ -87,6 +93,7 @@ class InventoryProcessorImpl final : public InventoryProcessor {
   const repository::ProductRepository& products_;
   const repository::OutletRepository& outlets_;
   const repository::InventoryMovementRepository& movements_;
+  db::Database& db_;
 };
 
 }  // namespace korvel::processor

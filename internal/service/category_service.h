@@ -26,24 +26,4 @@ class CategoryService {
                                             const util::Uuid& id) const = 0;
 };
 
-class CategoryServiceImpl final : public CategoryService {
- public:
-  explicit CategoryServiceImpl(const processor::CategoryProcessor& processor)
-      : processor_(processor) {}
-
-  contract::Response CreateCategory(const appcontext::ContextInfo& ctx,
-                                    const contract::CreateCategoryRequest& req) const override;
-  contract::Response ListCategories(const appcontext::ContextInfo& ctx,
-                                    const contract::ListCategoriesRequest& req) const override;
-  contract::Response GetCategoryByID(const appcontext::ContextInfo& ctx,
-                                     const util::Uuid& id) const override;
-  contract::Response UpdateCategory(const appcontext::ContextInfo& ctx, const util::Uuid& id,
-                                    const contract::UpdateCategoryRequest& req) const override;
-  contract::Response DeleteCategory(const appcontext::ContextInfo& ctx,
-                                    const util::Uuid& id) const override;
-
- private:
-  const processor::CategoryProcessor& processor_;
-};
-
 }  // namespace korvel::service

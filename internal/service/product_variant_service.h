@@ -29,26 +29,4 @@ class ProductVariantService {
                                                            const util::Uuid& product_id) const = 0;
 };
 
-class ProductVariantServiceImpl final : public ProductVariantService {
- public:
-  explicit ProductVariantServiceImpl(const processor::ProductVariantProcessor& processor)
-      : processor_(processor) {}
-
-  contract::Response CreateProductVariant(
-      const appcontext::ContextInfo& ctx,
-      const contract::CreateProductVariantRequest& req) const override;
-  contract::Response UpdateProductVariant(
-      const appcontext::ContextInfo& ctx, const util::Uuid& id,
-      const contract::UpdateProductVariantRequest& req) const override;
-  contract::Response DeleteProductVariant(const appcontext::ContextInfo& ctx,
-                                          const util::Uuid& id) const override;
-  contract::Response GetProductVariantByID(const appcontext::ContextInfo& ctx,
-                                           const util::Uuid& id) const override;
-  contract::Response GetProductVariantsByProductID(const appcontext::ContextInfo& ctx,
-                                                   const util::Uuid& product_id) const override;
-
- private:
-  const processor::ProductVariantProcessor& processor_;
-};
-
 }  // namespace korvel::service

@@ -39,7 +39,7 @@
 // form; util::Time as RFC 3339; std::optional as null when empty (left out with OmitEmpty());
 // std::vector as a list (left out when empty with OmitEmpty()); a record with Fields() as a
 // nested object; a jsonb column type (entities::Metadata, ...) as its JSON value, {} or []
-// when absent.
+// when absent (left out when absent or empty with OmitEmpty()).
 //
 // Binding per member type: std::string, int64_t, double, bool, util::Uuid, nlohmann::json
 // (an object; AnyValue() accepts any JSON value), lists of text or UUIDs and lists of records
@@ -185,6 +185,12 @@ bool IsEmptyValue(const T& value) {
     return !value.has_value();
   } else if constexpr (IsVector<T>::value) {
     return value.empty();
+  } else if constexpr (requires {
+                         T::Empty();
+                         value.Value();
+                       }) {
+    // A jsonb column is empty when absent or an empty object or list.
+    return !value.Value() || value.Value()->empty();
   } else {
     return false;
   }
