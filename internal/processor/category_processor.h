@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "internal/models/category.h"
-#include "internal/repository/category_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::processor {
 
 // The filters of the category list.
-using CategoryFilters = repository::CategoryListFilter;
+using CategoryFilters = entities::CategoryListFilter;
 
 struct CategoryList {
   std::vector<models::CategoryResponse> categories;

@@ -2,6 +2,7 @@
 
 #include "internal/db/postgres.h"
 #include "internal/processor/category_processor.h"
+#include "internal/repository/category_repository.h"
 
 namespace korvel::processor {
 

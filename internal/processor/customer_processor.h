@@ -1,7 +1,6 @@
 #pragma once
 
 #include "internal/models/customer.h"
-#include "internal/repository/customer_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 

@@ -2,6 +2,7 @@
 
 #include "internal/db/postgres.h"
 #include "internal/processor/customer_processor.h"
+#include "internal/repository/customer_repository.h"
 
 namespace korvel::processor {
 

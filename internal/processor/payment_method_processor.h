@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "internal/models/payment_method.h"
-#include "internal/repository/payment_method_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 

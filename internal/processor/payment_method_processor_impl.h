@@ -2,6 +2,7 @@
 
 #include "internal/db/postgres.h"
 #include "internal/processor/payment_method_processor.h"
+#include "internal/repository/payment_method_repository.h"
 
 namespace korvel::processor {
 

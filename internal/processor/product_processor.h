@@ -5,13 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/db/postgres.h"
 #include "internal/models/product.h"
-#include "internal/repository/category_repository.h"
-#include "internal/repository/inventory_repository.h"
-#include "internal/repository/outlet_repository.h"
-#include "internal/repository/product_repository.h"
-#include "internal/repository/product_variant_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 

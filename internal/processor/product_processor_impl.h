@@ -1,6 +1,12 @@
 #pragma once
 
+#include "internal/db/postgres.h"
 #include "internal/processor/product_processor.h"
+#include "internal/repository/category_repository.h"
+#include "internal/repository/inventory_repository.h"
+#include "internal/repository/outlet_repository.h"
+#include "internal/repository/product_repository.h"
+#include "internal/repository/product_variant_repository.h"
 
 namespace korvel::processor {
 

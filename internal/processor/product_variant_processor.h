@@ -3,8 +3,6 @@
 #include <vector>
 
 #include "internal/models/product_variant.h"
-#include "internal/repository/product_repository.h"
-#include "internal/repository/product_variant_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 

@@ -2,6 +2,8 @@
 
 #include "internal/db/postgres.h"
 #include "internal/processor/product_variant_processor.h"
+#include "internal/repository/product_repository.h"
+#include "internal/repository/product_variant_repository.h"
 
 namespace korvel::processor {
 
