@@ -3,7 +3,6 @@
 #include "internal/appcontext/context.h"
 #include "internal/contract/category.h"
 #include "internal/contract/response.h"
-#include "internal/processor/category_processor.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::service {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "internal/processor/category_processor.h"
 #include "internal/service/category_service.h"
 
 namespace korvel::service {

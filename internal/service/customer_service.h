@@ -2,7 +2,6 @@
 
 #include "internal/contract/customer.h"
 #include "internal/contract/response.h"
-#include "internal/processor/customer_processor.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::service {

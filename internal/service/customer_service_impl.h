@@ -1,5 +1,6 @@
 #pragma once
 
+#include "internal/processor/customer_processor.h"
 #include "internal/service/customer_service.h"
 
 namespace korvel::service {

@@ -2,7 +2,6 @@
 
 #include "internal/contract/payment_method.h"
 #include "internal/contract/response.h"
-#include "internal/processor/payment_method_processor.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::service {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "internal/processor/payment_method_processor.h"
 #include "internal/service/payment_method_service.h"
 
 namespace korvel::service {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "internal/processor/product_processor.h"
 #include "internal/service/product_service.h"
 
 namespace korvel::service {

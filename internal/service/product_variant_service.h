@@ -3,7 +3,6 @@
 #include "internal/appcontext/context.h"
 #include "internal/contract/product_variant.h"
 #include "internal/contract/response.h"
-#include "internal/processor/product_variant_processor.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::service {

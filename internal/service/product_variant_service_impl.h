@@ -1,5 +1,6 @@
 #pragma once
 
+#include "internal/processor/product_variant_processor.h"
 #include "internal/service/product_variant_service.h"
 
 namespace korvel::service {
