@@ -19,65 +19,54 @@ const db::ComposedStatement kSelectProductsByIDsInOrganization{
     "SELECT " + kProductColumns +
         " FROM products WHERE id = ANY($1::uuid[]) AND organization_id = $2"};
 
-const db::ComposedStatement kSelectProductByID{"products_select_by_id",
-                                               "SELECT " + kProductColumns +
-                                                   " "
-                                                   "FROM products WHERE id = $1 LIMIT 1"};
+const db::ComposedStatement kSelectProductByID{
+    "products_select_by_id", "SELECT " + kProductColumns + " FROM products WHERE id = $1 LIMIT 1"};
 
 const db::ComposedStatement kSelectProductsByOrganization{
     "products_select_by_organization",
     "SELECT " + kProductColumns +
-        " "
-        "FROM products WHERE organization_id = $1 ORDER BY created_at, id"};
+        " FROM products WHERE organization_id = $1 ORDER BY created_at, id"};
 
 const db::ComposedStatement kSelectProductsByCategory{
     "products_select_by_category",
     "SELECT " + kProductColumns +
-        " "
-        "FROM products WHERE organization_id = $1 AND category_id = $2 ORDER BY created_at, id"};
+        " FROM products WHERE organization_id = $1 AND category_id = $2 ORDER BY created_at, id"};
 
 const db::ComposedStatement kSelectActiveProductsByCategory{
     "products_select_active_by_category",
     "SELECT " + kProductColumns +
-        " "
-        "FROM products WHERE organization_id = $1 AND category_id = $2 AND is_active = true "
+        " FROM products WHERE organization_id = $1 AND category_id = $2 AND is_active = true "
         "ORDER BY created_at, id"};
 
 const db::ComposedStatement kSelectProductsByBusinessType{
     "products_select_by_business_type",
     "SELECT " + kProductColumns +
-        " "
-        "FROM products WHERE organization_id = $1 AND business_type = $2 ORDER BY created_at, id"};
+        " FROM products WHERE organization_id = $1 AND business_type = $2 ORDER BY created_at, id"};
 
 const db::ComposedStatement kSelectLowCostProducts{
     "products_select_low_cost",
     "SELECT " + kProductColumns +
-        " "
-        "FROM products WHERE organization_id = $1 AND cost <= $2::numeric AND is_active = true "
+        " FROM products WHERE organization_id = $1 AND cost <= $2::numeric AND is_active = true "
         "ORDER BY created_at, id"};
 
 const db::ComposedStatement kSelectProductBySKU{
-    "products_select_by_sku", "SELECT " + kProductColumns +
-                                  " "
-                                  "FROM products WHERE organization_id = $1 AND sku = $2 LIMIT 1"};
+    "products_select_by_sku",
+    "SELECT " + kProductColumns + " FROM products WHERE organization_id = $1 AND sku = $2 LIMIT 1"};
 
 const db::ComposedStatement kSelectProductByName{
     "products_select_by_name",
     "SELECT " + kProductColumns +
-        " "
-        "FROM products WHERE organization_id = $1 AND name = $2 LIMIT 1"};
+        " FROM products WHERE organization_id = $1 AND name = $2 LIMIT 1"};
 
 const db::ComposedStatement kSelectProductVariantsOfProduct{
     "products_select_variants",
     "SELECT " + kVariantColumns +
-        " "
-        "FROM product_variants WHERE product_id = $1 ORDER BY created_at, id"};
+        " FROM product_variants WHERE product_id = $1 ORDER BY created_at, id"};
 
 const db::ComposedStatement kSelectProductVariantsOfProducts{
     "products_select_variants_of_page",
     "SELECT " + kVariantColumns +
-        " "
-        "FROM product_variants WHERE product_id = ANY($1::uuid[]) ORDER BY created_at, id"};
+        " FROM product_variants WHERE product_id = ANY($1::uuid[]) ORDER BY created_at, id"};
 
 constexpr db::Statement kExistsProductBySKU{
     "products_exists_by_sku",

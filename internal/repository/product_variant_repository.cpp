@@ -19,27 +19,21 @@ const db::ComposedStatement kSelectProductVariantsByIDsInOrganization{
         "AND product_id IN (SELECT id FROM products WHERE organization_id = $2)"};
 
 const db::ComposedStatement kSelectProductVariantByID{
-    "product_variants_select_by_id", "SELECT " + kColumns +
-                                         " "
-                                         "FROM product_variants WHERE id = $1 LIMIT 1"};
+    "product_variants_select_by_id",
+    "SELECT " + kColumns + " FROM product_variants WHERE id = $1 LIMIT 1"};
 
 const db::ComposedStatement kSelectProductVariantsByProduct{
     "product_variants_select_by_product",
-    "SELECT " + kColumns +
-        " "
-        "FROM product_variants WHERE product_id = $1 ORDER BY created_at, id"};
+    "SELECT " + kColumns + " FROM product_variants WHERE product_id = $1 ORDER BY created_at, id"};
 
 const db::ComposedStatement kSelectProductVariantsByProducts{
     "product_variants_select_by_products",
     "SELECT " + kColumns +
-        " "
-        "FROM product_variants WHERE product_id = ANY($1::uuid[]) ORDER BY created_at, id"};
+        " FROM product_variants WHERE product_id = ANY($1::uuid[]) ORDER BY created_at, id"};
 
 const db::ComposedStatement kSelectProductVariantByProductAndName{
     "product_variants_select_by_product_and_name",
-    "SELECT " + kColumns +
-        " "
-        "FROM product_variants WHERE product_id = $1 AND name = $2 LIMIT 1"};
+    "SELECT " + kColumns + " FROM product_variants WHERE product_id = $1 AND name = $2 LIMIT 1"};
 
 constexpr db::Statement kExistsProductVariantByName{
     "product_variants_exists_by_name",
