@@ -15,6 +15,26 @@
 #include "internal/service/inventory_service_impl.h"
 #include "internal/validator/file_validator_impl.h"
 #include "internal/validator/inventory_validator_impl.h"
+#include "internal/processor/category_processor_impl.h"
+#include "internal/processor/customer_processor_impl.h"
+#include "internal/processor/payment_method_processor_impl.h"
+#include "internal/processor/product_processor_impl.h"
+#include "internal/processor/product_variant_processor_impl.h"
+#include "internal/repository/category_repository_impl.h"
+#include "internal/repository/customer_repository_impl.h"
+#include "internal/repository/payment_method_repository_impl.h"
+#include "internal/repository/product_repository_impl.h"
+#include "internal/repository/product_variant_repository_impl.h"
+#include "internal/service/category_service_impl.h"
+#include "internal/service/customer_service_impl.h"
+#include "internal/service/payment_method_service_impl.h"
+#include "internal/service/product_service_impl.h"
+#include "internal/service/product_variant_service_impl.h"
+#include "internal/validator/category_validator_impl.h"
+#include "internal/validator/customer_validator_impl.h"
+#include "internal/validator/payment_method_validator_impl.h"
+#include "internal/validator/product_validator_impl.h"
+#include "internal/validator/product_variant_validator_impl.h"
 
 namespace korvel::app {
 
@@ -39,16 +59,16 @@ Status App::Initialize(const config::Config& cfg) {
   repositories_->user = std::make_unique<repository::UserRepositoryImpl>(db_);
   repositories_->organization = std::make_unique<repository::OrganizationRepositoryImpl>(db_);
   repositories_->outlet = std::make_unique<repository::OutletRepositoryImpl>(db_);
-  repositories_->category = std::make_unique<repository::CategoryRepositoryImpl>(db_);
-  repositories_->product = std::make_unique<repository::ProductRepositoryImpl>(db_);
-  repositories_->product_variant = std::make_unique<repository::ProductVariantRepositoryImpl>(db_);
+  repositories_->category = std::make_unique<repository::CategoryRepositoryImpl>();
+  repositories_->product = std::make_unique<repository::ProductRepositoryImpl>();
+  repositories_->product_variant = std::make_unique<repository::ProductVariantRepositoryImpl>();
   repositories_->inventory = std::make_unique<repository::InventoryRepositoryImpl>();
   repositories_->inventory_movement =
       std::make_unique<repository::InventoryMovementRepositoryImpl>();
   repositories_->order = std::make_unique<repository::OrderRepositoryImpl>();
   repositories_->order_item = std::make_unique<repository::OrderItemRepositoryImpl>();
-  repositories_->payment_method = std::make_unique<repository::PaymentMethodRepositoryImpl>(db_);
-  repositories_->customer = std::make_unique<repository::CustomerRepositoryImpl>(db_);
+  repositories_->payment_method = std::make_unique<repository::PaymentMethodRepositoryImpl>();
+  repositories_->customer = std::make_unique<repository::CustomerRepositoryImpl>();
   repositories_->outlet_setting = std::make_unique<repository::OutletSettingRepositoryImpl>(db_);
   repositories_->file = std::make_unique<repository::FileRepositoryImpl>();
 
@@ -69,17 +89,17 @@ Status App::Initialize(const config::Config& cfg) {
   processors_->user = std::make_unique<processor::UserProcessorImpl>(
       *repositories_->user, *repositories_->organization, *repositories_->outlet);
   processors_->category =
-      std::make_unique<processor::CategoryProcessorImpl>(*repositories_->category);
+      std::make_unique<processor::CategoryProcessorImpl>(*repositories_->category, db_);
   processors_->product = std::make_unique<processor::ProductProcessorImpl>(
       *repositories_->product, *repositories_->category, *repositories_->product_variant,
       *repositories_->inventory, *repositories_->outlet, db_);
   processors_->product_variant = std::make_unique<processor::ProductVariantProcessorImpl>(
-      *repositories_->product_variant, *repositories_->product);
+      *repositories_->product_variant, *repositories_->product, db_);
 
   processors_->payment_method =
-      std::make_unique<processor::PaymentMethodProcessorImpl>(*repositories_->payment_method);
+      std::make_unique<processor::PaymentMethodProcessorImpl>(*repositories_->payment_method, db_);
   processors_->customer =
-      std::make_unique<processor::CustomerProcessorImpl>(*repositories_->customer);
+      std::make_unique<processor::CustomerProcessorImpl>(*repositories_->customer, db_);
   processors_->outlet_setting = std::make_unique<processor::OutletSettingProcessorImpl>(
       *repositories_->outlet_setting, *repositories_->outlet);
   processors_->organization = std::make_unique<processor::OrganizationProcessorImpl>(

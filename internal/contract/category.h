@@ -47,11 +47,9 @@ struct UpdateCategoryRequest {
   bool HasAnyField() const { return fields::AnyGiven(*this); }
 };
 
-// Built from the query string of GET /categories.
-struct ListCategoriesRequest {
-  util::Uuid organization_id;
-  std::string business_type;
-  std::string search;
+// GET /categories: the list filter (the caller's organization, business type and search when
+// given) and the page asked for.
+struct ListCategoriesRequest : entities::CategoryListFilter {
   int64_t page = 1;
   int64_t limit = 10;
 };

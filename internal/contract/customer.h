@@ -9,7 +9,6 @@
 
 #include "internal/contract/response.h"
 #include "internal/entities/customer.h"
-#include "internal/router/http.h"
 #include "internal/util/error.h"
 #include "internal/util/fields.h"
 #include "internal/util/time.h"
@@ -50,13 +49,11 @@ struct UpdateCustomerRequest {
   }
 };
 
-// Query of GET /customers. The texts are kept as sent; the validator trims and lower-cases them.
-struct ListCustomersRequest {
+// Query of GET /customers: the list filter, the page and the order. The texts are kept as
+// sent; the validator trims and lower-cases them.
+struct ListCustomersRequest : entities::CustomerListFilter {
   int64_t page = 1;
   int64_t limit = 10;
-  std::string search;
-  std::optional<bool> is_active;
-  std::optional<bool> is_default;
   std::string sort_by;
   std::string sort_order;
 };
@@ -89,7 +86,7 @@ struct PaginatedCustomerResponse {
   Json ToJson() const { return fields::ToJson(*this); }
 };
 
-// Binders of the JSON bodies and the list query; failures carry the binder's text.
+// Binders of the JSON bodies; failures carry the binder's text.
 inline Result<CreateCustomerRequest> BindCreateCustomerRequest(const std::string& body) {
   return fields::Bind<CreateCustomerRequest>(body);
 }
@@ -99,6 +96,5 @@ inline Result<UpdateCustomerRequest> BindUpdateCustomerRequest(const std::string
 inline Result<SetDefaultCustomerRequest> BindSetDefaultCustomerRequest(const std::string& body) {
   return fields::Bind<SetDefaultCustomerRequest>(body);
 }
-ListCustomersRequest BindListCustomersRequest(const http::Request& req);
 
 }  // namespace korvel::contract

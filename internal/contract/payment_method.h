@@ -4,12 +4,13 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "internal/contract/response.h"
-#include "internal/router/http.h"
+#include "internal/entities/payment_method.h"
 #include "internal/util/error.h"
-#include "internal/util/time.h"
+#include "internal/util/fields.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::contract {
@@ -23,6 +24,16 @@ struct CreatePaymentMethodRequest {
   std::optional<std::string> processor;
   std::optional<nlohmann::json> configuration;
   std::optional<bool> is_active;
+
+  static constexpr auto Fields() {
+    using R = CreatePaymentMethodRequest;
+    return std::tuple{fields::Key("organization_id", &R::organization_id),
+                      fields::Key("name", &R::name),
+                      fields::Key("type", &R::type),
+                      fields::Key("processor", &R::processor),
+                      fields::Key("configuration", &R::configuration),
+                      fields::Key("is_active", &R::is_active)};
+  }
 };
 
 // Body of PUT /payment-methods/:id; absent or null keys are not given.
@@ -32,33 +43,26 @@ struct UpdatePaymentMethodRequest {
   std::optional<std::string> processor;
   std::optional<nlohmann::json> configuration;
   std::optional<bool> is_active;
+
+  static constexpr auto Fields() {
+    using R = UpdatePaymentMethodRequest;
+    return std::tuple{fields::Key("name", &R::name), fields::Key("type", &R::type),
+                      fields::Key("processor", &R::processor),
+                      fields::Key("configuration", &R::configuration),
+                      fields::Key("is_active", &R::is_active)};
+  }
 };
 
-// Query of GET /payment-methods. `organization_id` is read but never narrows the list: the
-// caller's organization always does.
-struct ListPaymentMethodsRequest {
-  std::optional<util::Uuid> organization_id;
-  std::optional<std::string> type;
-  std::optional<bool> is_active;
-  std::optional<std::string> search;
+// Query of GET /payment-methods: the list filter and the page asked for. An `organization_id`
+// in the query never narrows the list: the caller's organization always does.
+struct ListPaymentMethodsRequest : entities::PaymentMethodListFilter {
   int64_t page = 1;
   int64_t limit = 10;
 };
 
-struct PaymentMethodResponse {
-  util::Uuid id;
-  util::Uuid organization_id;
-  std::string name;
-  std::string type;
-  std::optional<std::string> processor;
-  std::optional<nlohmann::json> configuration;
-  bool is_active = false;
-  util::Time created_at{};
-  util::Time updated_at{};
-
-  // `processor` is left out when absent; `configuration` when absent or empty.
-  Json ToJson() const;
-};
+// A payment method is shown as its stored row (see entities::PaymentMethod for the keys left
+// out).
+using PaymentMethodResponse = entities::PaymentMethod;
 
 struct ListPaymentMethodsResponse {
   std::vector<PaymentMethodResponse> payment_methods;
@@ -67,13 +71,21 @@ struct ListPaymentMethodsResponse {
   int64_t limit = 0;
   int64_t total_pages = 0;
 
-  Json ToJson() const;
+  static constexpr auto Fields() {
+    using R = ListPaymentMethodsResponse;
+    return std::tuple{fields::Key("payment_methods", &R::payment_methods),
+                      fields::Key("total_count", &R::total_count), fields::Key("page", &R::page),
+                      fields::Key("limit", &R::limit), fields::Key("total_pages", &R::total_pages)};
+  }
+  Json ToJson() const { return fields::ToJson(*this); }
 };
 
 // Binders of the JSON bodies; the failure text is the binder's.
-Result<CreatePaymentMethodRequest> BindCreatePaymentMethodRequest(const std::string& body);
-Result<UpdatePaymentMethodRequest> BindUpdatePaymentMethodRequest(const std::string& body);
-// Reads the list query; values that do not parse keep their defaults or stay unset.
-ListPaymentMethodsRequest BindListPaymentMethodsRequest(const http::Request& req);
+inline Result<CreatePaymentMethodRequest> BindCreatePaymentMethodRequest(const std::string& body) {
+  return fields::Bind<CreatePaymentMethodRequest>(body);
+}
+inline Result<UpdatePaymentMethodRequest> BindUpdatePaymentMethodRequest(const std::string& body) {
+  return fields::Bind<UpdatePaymentMethodRequest>(body);
+}
 
 }  // namespace korvel::contract

@@ -88,15 +88,9 @@ struct UpdateProductRequest {
   bool HasAnyField() const { return fields::AnyGiven(*this); }
 };
 
-// Built from the query string of GET /products.
-struct ListProductsRequest {
-  util::Uuid organization_id;
-  std::optional<util::Uuid> category_id;
-  std::string business_type;
-  std::optional<bool> is_active;
-  std::string search;
-  std::optional<double> min_price;
-  std::optional<double> max_price;
+// GET /products: the list filter (the caller's organization and the query's filters) and the
+// page asked for.
+struct ListProductsRequest : entities::ProductListFilter {
   int64_t page = 1;
   int64_t limit = 10;
 };

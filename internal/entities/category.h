@@ -63,6 +63,13 @@ struct Category {
   void ApplyInsertDefaults();
 };
 
+// The conditions of a category list; each given filter narrows it (joined by AND).
+struct CategoryListFilter {
+  util::Uuid organization_id;
+  std::optional<std::string> business_type;
+  std::optional<std::string> search;  // matched anywhere in name or description, ignoring case
+};
+
 inline const std::string Category::kColumns = db::ColumnList<Category>();
 
 inline Result<Category> Category::FromRow(const pqxx::row& row) {

@@ -73,6 +73,14 @@ struct Customer {
   void ApplyInsertDefaults();
 };
 
+// The conditions of a customer list; each given filter narrows it (joined by AND).
+struct CustomerListFilter {
+  util::Uuid organization_id;
+  std::string search;  // in name, e-mail or phone, ignoring case; empty: no search
+  std::optional<bool> is_active;
+  std::optional<bool> is_default;
+};
+
 inline const std::string Customer::kColumns = db::ColumnList<Customer>();
 
 }  // namespace korvel::entities

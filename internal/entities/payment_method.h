@@ -37,7 +37,8 @@ struct PaymentMethod {
 
   static constexpr const char* TableName() { return "payment_methods"; }
 
-  // The columns in table order (see internal/util/fields.h).
+  // The columns in table order (see internal/util/fields.h). A reply leaves out an absent
+  // processor and an absent or empty configuration.
   static constexpr auto Fields() {
     using R = PaymentMethod;
     return std::tuple{
@@ -45,8 +46,8 @@ struct PaymentMethod {
         fields::Both("organization_id", &R::organization_id),
         fields::Both("name", &R::name),
         fields::Both("type", &R::type),
-        fields::Both("processor", &R::processor),
-        fields::Both("configuration", &R::configuration),
+        fields::Both("processor", &R::processor).OmitEmpty(),
+        fields::Both("configuration", &R::configuration).OmitEmpty(),
         fields::Both("is_active", &R::is_active),
         fields::Both("created_at", &R::created_at),
         fields::Both("updated_at", &R::updated_at),
@@ -67,6 +68,15 @@ struct PaymentMethod {
   // Insert rule: no column of this table has a non-zero literal default, so nothing changes;
   // booleans stay as held.
   void ApplyInsertDefaults();
+};
+
+// The conditions of a payment-method list. The organization is always set; the other keys
+// narrow the list only when given. `search` matches name or processor, ignoring case.
+struct PaymentMethodListFilter {
+  util::Uuid organization_id;
+  std::optional<std::string> type;
+  std::optional<bool> is_active;
+  std::optional<std::string> search;
 };
 
 inline const std::string PaymentMethod::kColumns = db::ColumnList<PaymentMethod>();

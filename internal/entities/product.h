@@ -87,6 +87,17 @@ struct Product {
   void ApplyInsertDefaults();
 };
 
+// The conditions of a product list; each given filter narrows it (joined by AND).
+struct ProductListFilter {
+  util::Uuid organization_id;
+  std::optional<util::Uuid> category_id;
+  std::optional<std::string> business_type;
+  std::optional<bool> is_active;
+  std::optional<std::string> search;  // matched anywhere in name, description or SKU
+  std::optional<double> price_min;
+  std::optional<double> price_max;
+};
+
 inline const std::string Product::kColumns = db::ColumnList<Product>();
 
 }  // namespace korvel::entities

@@ -12,6 +12,13 @@ namespace {
 
 constexpr const char* kInvalidCategoryID = "Invalid category ID";
 
+// A query text that narrows the list; absent or empty does not.
+std::optional<std::string> QueryTextGiven(const http::Request& req, std::string_view key) {
+  auto text = binding::QueryString(req, key);
+  if (!text || text->empty()) return std::nullopt;
+  return text;
+}
+
 }  // namespace
 
 void CategoryHandler::CreateCategory(http::Request& req, http::Response& res) const {
@@ -42,8 +49,8 @@ void CategoryHandler::ListCategories(http::Request& req, http::Response& res) co
   list.organization_id = info.OrganizationID;
   list.page = binding::QueryInt(req, "page", 1);
   list.limit = binding::QueryInt(req, "limit", 10);
-  list.search = binding::QueryString(req, "search").value_or("");
-  list.business_type = binding::QueryString(req, "business_type").value_or("");
+  list.search = QueryTextGiven(req, "search");
+  list.business_type = QueryTextGiven(req, "business_type");
 
   if (auto valid = validator_.ValidateListCategoriesRequest(&list); !valid) {
     LogAndRejectInvalid(res, req, log, method, valid.error());

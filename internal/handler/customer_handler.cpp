@@ -4,6 +4,7 @@
 
 #include "internal/appcontext/context.h"
 #include "internal/handler/handler_support.h"
+#include "internal/util/binding.h"
 
 namespace korvel::handler {
 
@@ -23,6 +24,19 @@ std::string DescribeCustomer(const contract::Json& c) {
          " Address:" + text("address") + " IsDefault:" + text("is_default") +
          " IsActive:" + text("is_active") + " Metadata:" + text("metadata") +
          " CreatedAt:" + text("created_at") + " UpdatedAt:" + text("updated_at") + "}";
+}
+
+// The list query; values that do not parse keep their defaults or stay unset.
+contract::ListCustomersRequest BindListCustomersRequest(const http::Request& req) {
+  contract::ListCustomersRequest out;
+  out.page = binding::QueryInt(req, "page", 1);
+  out.limit = binding::QueryInt(req, "limit", 10);
+  out.search = binding::QueryString(req, "search").value_or("");
+  out.sort_by = binding::QueryString(req, "sort_by").value_or("");
+  out.sort_order = binding::QueryString(req, "sort_order").value_or("");
+  out.is_active = binding::QueryBool(req, "is_active");
+  out.is_default = binding::QueryBool(req, "is_default");
+  return out;
 }
 
 }  // namespace
@@ -52,7 +66,7 @@ void CustomerHandler::ListCustomers(http::Request& req, http::Response& res) con
   const std::string method = "CustomerHandler::ListCustomers";
   auto log = appcontext::NewContextLogger(req.context, method);
   auto info = appcontext::FromRequestContext(req.context);
-  auto query = contract::BindListCustomersRequest(req);
+  auto query = BindListCustomersRequest(req);
   if (auto valid = validator_.ValidateListCustomersRequest(query); !valid) {
     LogAndRejectInvalid(res, req, log, method, valid.error());
     return;

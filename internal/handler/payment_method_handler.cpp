@@ -5,6 +5,7 @@
 #include "internal/appcontext/context.h"
 #include "internal/constants/http_errors.h"
 #include "internal/handler/handler_support.h"
+#include "internal/util/binding.h"
 
 namespace korvel::handler {
 
@@ -12,6 +13,20 @@ namespace {
 
 constexpr const char* kInvalidPaymentMethodID = "Invalid payment method ID";
 constexpr const char* kInvalidOrganizationID = "Invalid organization ID";
+
+// The list query; values that do not parse keep their defaults or stay unset, and empty texts
+// narrow nothing.
+contract::ListPaymentMethodsRequest BindListPaymentMethodsRequest(const http::Request& req) {
+  contract::ListPaymentMethodsRequest out;
+  out.page = binding::QueryInt(req, "page", 1);
+  out.limit = binding::QueryInt(req, "limit", 10);
+  if (auto search = binding::QueryString(req, "search"); search && !search->empty()) {
+    out.search = *search;
+  }
+  if (auto type = binding::QueryString(req, "type"); type && !type->empty()) out.type = *type;
+  out.is_active = binding::QueryBool(req, "is_active");
+  return out;
+}
 
 }  // namespace
 
@@ -36,7 +51,7 @@ void PaymentMethodHandler::ListPaymentMethods(http::Request& req, http::Response
   const std::string method = "PaymentMethodHandler::ListPaymentMethods";
   auto log = appcontext::NewContextLogger(req.context, method);
   auto info = appcontext::FromRequestContext(req.context);
-  auto query = contract::BindListPaymentMethodsRequest(req);
+  auto query = BindListPaymentMethodsRequest(req);
   if (auto valid = validator_.ValidateListPaymentMethodsRequest(query); !valid) {
     LogAndRejectRequest(res, req, log, method, kValidationFailedText, valid.error(),
                         constants::kCodeValidation, valid.error().message);

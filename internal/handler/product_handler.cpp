@@ -15,6 +15,13 @@ namespace {
 
 constexpr const char* kInvalidProductID = "Invalid product ID";
 
+// A query text that narrows the list; absent or empty does not.
+std::optional<std::string> QueryTextGiven(const http::Request& req, std::string_view key) {
+  auto text = binding::QueryString(req, key);
+  if (!text || text->empty()) return std::nullopt;
+  return text;
+}
+
 // A finite decimal number; nullopt when the key is absent or the text does not parse whole.
 std::optional<double> QueryDecimal(const http::Request& req, std::string_view key) {
   auto text = binding::QueryString(req, key);
@@ -62,12 +69,12 @@ void ProductHandler::ListProducts(http::Request& req, http::Response& res) const
   list.organization_id = info.OrganizationID;
   list.page = binding::QueryInt(req, "page", 1);
   list.limit = binding::QueryInt(req, "limit", 10);
-  list.search = binding::QueryString(req, "search").value_or("");
-  list.business_type = binding::QueryString(req, "business_type").value_or("");
+  list.search = QueryTextGiven(req, "search");
+  list.business_type = QueryTextGiven(req, "business_type");
   list.category_id = binding::QueryUuid(req, "category_id");
   list.is_active = binding::QueryBool(req, "is_active");
-  list.min_price = QueryDecimal(req, "min_price");
-  list.max_price = QueryDecimal(req, "max_price");
+  list.price_min = QueryDecimal(req, "min_price");
+  list.price_max = QueryDecimal(req, "max_price");
 
   if (auto valid = validator_.ValidateListProductsRequest(&list); !valid) {
     LogAndRejectInvalid(res, req, log, method, valid.error());

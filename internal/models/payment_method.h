@@ -4,8 +4,8 @@
 
 namespace korvel::models {
 
-// The internal records of payment methods are field-for-field copies of the API records, so
-// the same types serve both layers.
+// The internal records of payment methods are the API records, so the same types serve both
+// layers.
 using CreatePaymentMethodRequest = contract::CreatePaymentMethodRequest;
 using UpdatePaymentMethodRequest = contract::UpdatePaymentMethodRequest;
 using ListPaymentMethodsRequest = contract::ListPaymentMethodsRequest;

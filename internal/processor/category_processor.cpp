@@ -1,4 +1,4 @@
-#include "internal/processor/category_processor.h"
+#include "internal/processor/category_processor_impl.h"
 
 #include "internal/constants/enums.h"
 #include "internal/mappers/category_mapper.h"
@@ -21,10 +21,10 @@ Error WriteFailure(const char* step, const Error& err, const std::string& name) 
   return Wrap(step, err);
 }
 
-Status CheckNameFree(const repository::CategoryRepository& categories,
+Status CheckNameFree(const repository::CategoryRepository& categories, db::Executor& ex,
                      const util::Uuid& organization_id, const std::string& name,
                      const std::optional<util::Uuid>& exclude_id) {
-  KORVEL_TRY_WRAP(const bool exists, categories.ExistsByName(organization_id, name, exclude_id),
+  KORVEL_TRY_WRAP(const bool exists, categories.ExistsByName(ex, organization_id, name, exclude_id),
                   "failed to check category name uniqueness");
   if (exists) return Fail(NameTaken(name));
   return {};
@@ -34,7 +34,7 @@ Status CheckNameFree(const repository::CategoryRepository& categories,
 
 Result<entities::Category> CategoryProcessorImpl::LoadOwned(const util::Uuid& organization_id,
                                                             const util::Uuid& id) const {
-  auto category = categories_.GetByID(id);
+  auto category = categories_.GetByID(db_, id);
   if (!category) return category;
   if (category->organization_id != organization_id) return Fail(NotFoundError());
   return category;
@@ -42,14 +42,14 @@ Result<entities::Category> CategoryProcessorImpl::LoadOwned(const util::Uuid& or
 
 Result<models::CategoryResponse> CategoryProcessorImpl::CreateCategory(
     const models::CreateCategoryRequest& req) const {
-  KORVEL_CHECK(CheckNameFree(categories_, req.organization_id, req.name, std::nullopt));
+  KORVEL_CHECK(CheckNameFree(categories_, db_, req.organization_id, req.name, std::nullopt));
   entities::Category category;
   category.organization_id = req.organization_id;
   category.name = req.name;
   category.description = req.description;
   category.business_type = constants::kBusinessTypeRestaurant;
   category.metadata = entities::Metadata(nlohmann::json{{"sort_order", 0}});
-  if (auto created = categories_.Create(category); !created) {
+  if (auto created = categories_.Create(db_, category); !created) {
     return Fail(WriteFailure("failed to create category", created.error(), req.name));
   }
   return mappers::CategoryShownAsRestaurant(category);
@@ -60,12 +60,12 @@ Result<models::CategoryResponse> CategoryProcessorImpl::UpdateCategory(
     const models::UpdateCategoryRequest& req) const {
   KORVEL_TRY_WRAP(auto category, LoadOwned(organization_id, id), "category not found");
   if (req.name && *req.name != category.name) {
-    KORVEL_CHECK(CheckNameFree(categories_, category.organization_id, *req.name, id));
+    KORVEL_CHECK(CheckNameFree(categories_, db_, category.organization_id, *req.name, id));
   }
   if (req.name) category.name = *req.name;
   if (req.description) category.description = *req.description;
   category.metadata.Ensure();
-  if (auto saved = categories_.Update(category); !saved) {
+  if (auto saved = categories_.Update(db_, category); !saved) {
     return Fail(WriteFailure("failed to update category", saved.error(), category.name));
   }
   return mappers::CategoryShownAsRestaurant(category);
@@ -74,13 +74,13 @@ Result<models::CategoryResponse> CategoryProcessorImpl::UpdateCategory(
 Status CategoryProcessorImpl::DeleteCategory(const util::Uuid& organization_id,
                                              const util::Uuid& id) const {
   KORVEL_CHECK_WRAP(LoadOwned(organization_id, id), "category not found");
-  KORVEL_TRY_WRAP(const int64_t products, categories_.CountProducts(id),
+  KORVEL_TRY_WRAP(const int64_t products, categories_.CountProducts(db_, id),
                   "failed to check category products");
   if (products > 0) {
     return Fail("cannot delete category: it has " + std::to_string(products) +
                 " products associated with it");
   }
-  KORVEL_CHECK_WRAP(categories_.Delete(id), "failed to delete category");
+  KORVEL_CHECK_WRAP(categories_.Delete(db_, id), "failed to delete category");
   return {};
 }
 
@@ -93,7 +93,7 @@ Result<models::CategoryResponse> CategoryProcessorImpl::GetCategoryByID(
 Result<CategoryList> CategoryProcessorImpl::ListCategories(const CategoryFilters& filters,
                                                            int64_t page, int64_t limit) const {
   KORVEL_TRY_WRAP(auto listed,
-                  categories_.List(filters, limit, binding::Paging{page, limit}.Offset()),
+                  categories_.List(db_, filters, limit, binding::Paging{page, limit}.Offset()),
                   "failed to list categories");
   CategoryList out;
   out.total = listed.second;

@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "internal/models/category.h"
-#include "internal/repository/category_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::processor {
 
 // The filters of the category list.
-using CategoryFilters = repository::CategoryListFilter;
+using CategoryFilters = entities::CategoryListFilter;
 
 struct CategoryList {
   std::vector<models::CategoryResponse> categories;
@@ -36,30 +35,6 @@ class CategoryProcessor {
                                                            const util::Uuid& id) const = 0;
   virtual Result<CategoryList> ListCategories(const CategoryFilters& filters, int64_t page,
                                               int64_t limit) const = 0;
-};
-
-class CategoryProcessorImpl final : public CategoryProcessor {
- public:
-  explicit CategoryProcessorImpl(const repository::CategoryRepository& categories)
-      : categories_(categories) {}
-
-  Result<models::CategoryResponse> CreateCategory(
-      const models::CreateCategoryRequest& req) const override;
-  Result<models::CategoryResponse> UpdateCategory(
-      const util::Uuid& organization_id, const util::Uuid& id,
-      const models::UpdateCategoryRequest& req) const override;
-  Status DeleteCategory(const util::Uuid& organization_id, const util::Uuid& id) const override;
-  Result<models::CategoryResponse> GetCategoryByID(const util::Uuid& organization_id,
-                                                   const util::Uuid& id) const override;
-  Result<CategoryList> ListCategories(const CategoryFilters& filters, int64_t page,
-                                      int64_t limit) const override;
-
- private:
-  // The category when it exists in the organization; otherwise the not-found error.
-  Result<entities::Category> LoadOwned(const util::Uuid& organization_id,
-                                       const util::Uuid& id) const;
-
-  const repository::CategoryRepository& categories_;
 };
 
 }  // namespace korvel::processor

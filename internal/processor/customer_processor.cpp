@@ -1,4 +1,4 @@
-#include "internal/processor/customer_processor.h"
+#include "internal/processor/customer_processor_impl.h"
 
 #include <utility>
 
@@ -33,7 +33,7 @@ Result<models::CustomerResponse> CustomerProcessorImpl::CreateCustomer(
     const models::CreateCustomerRequest& req, const util::Uuid& organization_id) const {
   if (req.email) {
     // A failed lookup counts as "not found"; the unique index still guards the insert.
-    if (auto existing = repo_.GetByEmail(*req.email, organization_id); existing) {
+    if (auto existing = repo_.GetByEmail(db_, *req.email, organization_id); existing) {
       return Fail(kEmailTaken);
     }
   }
@@ -46,7 +46,7 @@ Result<models::CustomerResponse> CustomerProcessorImpl::CreateCustomer(
   customer.is_default = false;
   customer.is_active = true;
   customer.metadata = entities::Metadata::Empty();
-  if (auto created = repo_.Create(customer); !created) {
+  if (auto created = repo_.Create(db_, customer); !created) {
     return Fail(WriteError("failed to create customer", created.error()));
   }
   return customer;
@@ -54,92 +54,88 @@ Result<models::CustomerResponse> CustomerProcessorImpl::CreateCustomer(
 
 Result<models::CustomerResponse> CustomerProcessorImpl::GetCustomer(
     const util::Uuid& id, const util::Uuid& organization_id) const {
-  auto customer = repo_.GetByIDAndOrganization(id, organization_id);
-  if (!customer) return Fail(Wrap("customer not found", customer.error()));
-  return std::move(*customer);
+  return LoadOwned(id, organization_id);
 }
 
 Result<models::PaginatedResponse> CustomerProcessorImpl::ListCustomers(
     const models::ListCustomersQuery& query, const util::Uuid& organization_id) const {
   binding::Paging paging = binding::NormalizePaging(query.page, query.limit);
-  repository::CustomerListParams params;
-  params.organization_id = organization_id;
-  params.offset = paging.Offset();
-  params.limit = paging.limit;
-  params.search = query.search;
-  params.is_active = query.is_active;
-  params.is_default = query.is_default;
-  params.sort_field = SortFieldOf(query.sort_by);
-  params.descending = query.sort_order == "desc";
-  auto page = repo_.List(params);
-  if (!page) return Fail(Wrap("failed to list customers", page.error()));
+  repository::CustomerListFilter filter = query;
+  filter.organization_id = organization_id;
+  const repository::CustomerOrder order{SortFieldOf(query.sort_by), query.sort_order == "desc"};
+  KORVEL_TRY_WRAP(auto page, repo_.List(db_, filter, order, paging.limit, paging.Offset()),
+                  "failed to list customers");
   models::PaginatedResponse out;
-  out.data = std::move(page->customers);
-  out.total_count = page->total_count;
+  out.data = std::move(page.customers);
+  out.total_count = page.total_count;
   out.page = paging.page;
   out.limit = paging.limit;
-  out.total_pages = binding::TotalPages(page->total_count, paging.limit);
+  out.total_pages = binding::TotalPages(page.total_count, paging.limit);
   return out;
 }
 
 Result<models::CustomerResponse> CustomerProcessorImpl::UpdateCustomer(
     const util::Uuid& id, const util::Uuid& organization_id,
     const models::UpdateCustomerRequest& req) const {
-  auto customer = repo_.GetByIDAndOrganization(id, organization_id);
-  if (!customer) return Fail(Wrap("customer not found", customer.error()));
-  if (req.email && customer->email != req.email) {
-    auto holder = repo_.GetByEmail(*req.email, organization_id);
-    if (holder && holder->id != customer->id) return Fail(kEmailTaken);
+  KORVEL_TRY(auto customer, LoadOwned(id, organization_id));
+  if (req.email && customer.email != req.email) {
+    auto holder = repo_.GetByEmail(db_, *req.email, organization_id);
+    if (holder && holder->id != customer.id) return Fail(kEmailTaken);
   }
-  if (req.name) customer->name = *req.name;
-  if (req.email) customer->email = *req.email;
-  if (req.phone) customer->phone = *req.phone;
-  if (req.address) customer->address = *req.address;
-  if (req.is_active) customer->is_active = *req.is_active;
-  if (auto saved = repo_.Update(*customer); !saved) {
+  if (req.name) customer.name = *req.name;
+  if (req.email) customer.email = *req.email;
+  if (req.phone) customer.phone = *req.phone;
+  if (req.address) customer.address = *req.address;
+  if (req.is_active) customer.is_active = *req.is_active;
+  if (auto saved = repo_.Update(db_, customer); !saved) {
     return Fail(WriteError("failed to update customer", saved.error()));
   }
-  return std::move(*customer);
+  return customer;
 }
 
 Status CustomerProcessorImpl::DeleteCustomer(const util::Uuid& id,
                                              const util::Uuid& organization_id) const {
-  auto customer = repo_.GetByIDAndOrganization(id, organization_id);
-  if (!customer) return Fail(Wrap("customer not found", customer.error()));
-  if (customer->is_default) return Fail("cannot delete default customer");
-  if (auto deleted = repo_.Delete(customer->id); !deleted) {
-    return Fail(Wrap("failed to delete customer", deleted.error()));
-  }
+  KORVEL_TRY(const auto customer, LoadOwned(id, organization_id));
+  if (customer.is_default) return Fail("cannot delete default customer");
+  KORVEL_CHECK_WRAP(repo_.Delete(db_, customer.id), "failed to delete customer");
   return {};
 }
 
 Result<models::CustomerResponse> CustomerProcessorImpl::SetDefaultCustomer(
     const util::Uuid& id, const util::Uuid& organization_id) const {
-  auto customer = repo_.GetByIDAndOrganization(id, organization_id);
-  if (!customer) return Fail(Wrap("customer not found", customer.error()));
-  if (auto set = repo_.SetAsDefault(customer->id, organization_id); !set) {
-    return Fail(Wrap("failed to set default customer", set.error()));
-  }
-  auto updated = repo_.GetByID(customer->id);
-  if (!updated) return Fail(Wrap("failed to get updated customer", updated.error()));
-  return std::move(*updated);
+  KORVEL_TRY(const auto customer, LoadOwned(id, organization_id));
+  KORVEL_CHECK_WRAP(db_.RunInTransaction([&](db::Executor& tx) {
+    return repo_.SetAsDefault(tx, customer.id, organization_id);
+  }),
+                    "failed to set default customer");
+  KORVEL_TRY_WRAP(auto updated, repo_.GetByID(db_, customer.id), "failed to get updated customer");
+  return updated;
 }
 
 Result<models::CustomerResponse> CustomerProcessorImpl::GetDefaultCustomer(
     const util::Uuid& organization_id) const {
-  auto customer = repo_.GetDefaultCustomer(organization_id);
-  if (!customer) return Fail(Wrap("default customer not found", customer.error()));
-  return std::move(*customer);
+  KORVEL_TRY_WRAP(auto customer, repo_.GetDefaultCustomer(db_, organization_id),
+                  "default customer not found");
+  return customer;
 }
 
 Result<models::CustomerResponse> CustomerProcessorImpl::EnsureDefaultCustomer(
     const util::Uuid& organization_id) const {
-  if (auto existing = repo_.GetDefaultCustomer(organization_id); existing) {
+  if (auto existing = repo_.GetDefaultCustomer(db_, organization_id); existing) {
     return std::move(*existing);
   }
-  auto created = repo_.CreateDefaultCustomer(organization_id);
-  if (!created) return Fail(Wrap("failed to create default customer", created.error()));
-  return std::move(*created);
+  KORVEL_TRY_WRAP(auto created, db_.InTransaction([&](db::Tx& tx) {
+    return repo_.CreateDefaultCustomer(tx, organization_id);
+  }),
+                  "failed to create default customer");
+  return created;
+}
+
+Result<entities::Customer> CustomerProcessorImpl::LoadOwned(
+    const util::Uuid& id, const util::Uuid& organization_id) const {
+  KORVEL_TRY_WRAP(auto customer, repo_.GetByIDAndOrganization(db_, id, organization_id),
+                  "customer not found");
+  return customer;
 }
 
 }  // namespace korvel::processor

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "internal/models/customer.h"
-#include "internal/repository/customer_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -28,31 +27,6 @@ class CustomerProcessor {
   // The organization's default customer, created as the walk-in customer when there is none.
   virtual Result<models::CustomerResponse> EnsureDefaultCustomer(
       const util::Uuid& organization_id) const = 0;
-};
-
-class CustomerProcessorImpl final : public CustomerProcessor {
- public:
-  explicit CustomerProcessorImpl(const repository::CustomerRepository& repo) : repo_(repo) {}
-
-  Result<models::CustomerResponse> CreateCustomer(const models::CreateCustomerRequest& req,
-                                                  const util::Uuid& organization_id) const override;
-  Result<models::CustomerResponse> GetCustomer(const util::Uuid& id,
-                                               const util::Uuid& organization_id) const override;
-  Result<models::PaginatedResponse> ListCustomers(const models::ListCustomersQuery& query,
-                                                  const util::Uuid& organization_id) const override;
-  Result<models::CustomerResponse> UpdateCustomer(
-      const util::Uuid& id, const util::Uuid& organization_id,
-      const models::UpdateCustomerRequest& req) const override;
-  Status DeleteCustomer(const util::Uuid& id, const util::Uuid& organization_id) const override;
-  Result<models::CustomerResponse> SetDefaultCustomer(
-      const util::Uuid& id, const util::Uuid& organization_id) const override;
-  Result<models::CustomerResponse> GetDefaultCustomer(
-      const util::Uuid& organization_id) const override;
-  Result<models::CustomerResponse> EnsureDefaultCustomer(
-      const util::Uuid& organization_id) const override;
-
- private:
-  const repository::CustomerRepository& repo_;
 };
 
 }  // namespace korvel::processor

@@ -22,7 +22,7 @@ std::string AlreadyExists(const util::Uuid& product_id, const util::Uuid& outlet
 
 Status InventoryProcessorImpl::CheckProduct(const util::Uuid& product_id,
                                             const util::Uuid& organization_id) const {
-  KORVEL_TRY(auto product, products_.GetByID(product_id));
+  KORVEL_TRY(auto product, products_.GetByID(db_, product_id));
   if (product.organization_id != organization_id) return Fail(NotFoundError());
   return {};
 }

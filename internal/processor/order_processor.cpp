@@ -282,7 +282,7 @@ Result<models::SetOrderCustomerResponse> OrderProcessorImpl::SetOrderCustomer(
     const models::SetOrderCustomerRequest& req, const util::Uuid& organization_id) const {
   // Read before the order is locked, so the transaction never waits for a second pooled
   // connection; its outcome is reported only after the order's own checks.
-  auto customer = customers_.GetByIDAndOrganization(req.customer_id, organization_id);
+  auto customer = customers_.GetByIDAndOrganization(db_, req.customer_id, organization_id);
   models::SetOrderCustomerResponse out;
   Status written = db_.RunInTransaction([&](db::Executor& tx) -> Status {
     auto order = orders_.GetByIDForUpdateInAnyOrganization(tx, order_id);

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "internal/models/payment_method.h"
-#include "internal/repository/payment_method_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -29,38 +28,6 @@ class PaymentMethodProcessor {
   // organization: another organization's id gives an empty list.
   virtual Result<std::vector<models::PaymentMethodResponse>> GetActivePaymentMethodsByOrganization(
       const util::Uuid& organization_id, const util::Uuid& requested_organization_id) const = 0;
-};
-
-class PaymentMethodProcessorImpl final : public PaymentMethodProcessor {
- public:
-  explicit PaymentMethodProcessorImpl(const repository::PaymentMethodRepository& repo)
-      : repo_(repo) {}
-
-  Result<models::PaymentMethodResponse> CreatePaymentMethod(
-      const models::CreatePaymentMethodRequest& req) const override;
-  Result<models::PaymentMethodResponse> GetPaymentMethodByID(const util::Uuid& organization_id,
-                                                             const util::Uuid& id) const override;
-  Result<models::ListPaymentMethodsResponse> ListPaymentMethods(
-      const util::Uuid& organization_id,
-      const models::ListPaymentMethodsRequest& req) const override;
-  Result<models::PaymentMethodResponse> UpdatePaymentMethod(
-      const util::Uuid& organization_id, const util::Uuid& id,
-      const models::UpdatePaymentMethodRequest& req) const override;
-  Status DeletePaymentMethod(const util::Uuid& organization_id,
-                             const util::Uuid& id) const override;
-  Result<std::vector<models::PaymentMethodResponse>> GetActivePaymentMethodsByOrganization(
-      const util::Uuid& organization_id,
-      const util::Uuid& requested_organization_id) const override;
-
- private:
-  // The row when it exists and belongs to the organization, else "record not found".
-  Result<entities::PaymentMethod> LoadOwned(const util::Uuid& organization_id,
-                                            const util::Uuid& id) const;
-  // Fails when the organization already has a method of that exact name.
-  Status CheckNameFree(const util::Uuid& organization_id, const std::string& name,
-                       const std::optional<util::Uuid>& excluded_id) const;
-
-  const repository::PaymentMethodRepository& repo_;
 };
 
 }  // namespace korvel::processor

@@ -1,4 +1,4 @@
-#include "internal/processor/product_processor.h"
+#include "internal/processor/product_processor_impl.h"
 
 #include "internal/mappers/product_mapper.h"
 #include "internal/util/binding.h"
@@ -33,7 +33,7 @@ Error ProductWriteFailure(const char* step, const Error& err, const entities::Pr
 
 Result<entities::Product> ProductProcessorImpl::LoadOwned(const util::Uuid& organization_id,
                                                           const util::Uuid& id) const {
-  auto product = products_.GetByID(id);
+  auto product = products_.GetByID(database_, id);
   if (!product) return product;
   if (product->organization_id != organization_id) return Fail(NotFoundError());
   return product;
@@ -41,7 +41,7 @@ Result<entities::Product> ProductProcessorImpl::LoadOwned(const util::Uuid& orga
 
 Status ProductProcessorImpl::CheckCategory(const util::Uuid& organization_id,
                                            const util::Uuid& category_id) const {
-  auto category = categories_.GetByID(category_id);
+  auto category = categories_.GetByID(database_, category_id);
   if (!category) return Fail(Wrap("invalid category", category.error()));
   if (category->organization_id != organization_id) {
     return Fail(Wrap("invalid category", NotFoundError()));
@@ -51,18 +51,20 @@ Status ProductProcessorImpl::CheckCategory(const util::Uuid& organization_id,
 
 Status ProductProcessorImpl::CheckSKUFree(const util::Uuid& organization_id, const std::string& sku,
                                           const std::optional<util::Uuid>& exclude_id) const {
-  auto exists = products_.ExistsBySKU(organization_id, sku, exclude_id);
-  if (!exists) return Fail(Wrap("failed to check SKU uniqueness", exists.error()));
-  if (*exists) return Fail(SKUTaken(sku));
+  KORVEL_TRY_WRAP(const bool exists,
+                  products_.ExistsBySKU(database_, organization_id, sku, exclude_id),
+                  "failed to check SKU uniqueness");
+  if (exists) return Fail(SKUTaken(sku));
   return {};
 }
 
 Status ProductProcessorImpl::CheckNameFree(const util::Uuid& organization_id,
                                            const std::string& name,
                                            const std::optional<util::Uuid>& exclude_id) const {
-  auto exists = products_.ExistsByName(organization_id, name, exclude_id);
-  if (!exists) return Fail(Wrap("failed to check product name uniqueness", exists.error()));
-  if (*exists) return Fail(NameTaken(name));
+  KORVEL_TRY_WRAP(const bool exists,
+                  products_.ExistsByName(database_, organization_id, name, exclude_id),
+                  "failed to check product name uniqueness");
+  if (exists) return Fail(NameTaken(name));
   return {};
 }
 
@@ -81,25 +83,17 @@ Status ProductProcessorImpl::CreateInventoryForAllOutlets(
     record.reorder_level = reorder_level;
     records.push_back(std::move(record));
   }
-  if (auto created = inventory_.BulkCreate(ex, records); !created) {
-    return Fail(Wrap("failed to bulk create inventory records", created.error()));
-  }
+  KORVEL_CHECK_WRAP(inventory_.BulkCreate(ex, records), "failed to bulk create inventory records");
   return {};
 }
 
 Result<models::ProductResponse> ProductProcessorImpl::CreateProduct(
     const models::CreateProductRequest& req) const {
-  if (auto category = CheckCategory(req.organization_id, req.category_id); !category) {
-    return Fail(category.error());
-  }
+  KORVEL_CHECK(CheckCategory(req.organization_id, req.category_id));
   if (req.sku && !req.sku->empty()) {
-    if (auto free = CheckSKUFree(req.organization_id, *req.sku, std::nullopt); !free) {
-      return Fail(free.error());
-    }
+    KORVEL_CHECK(CheckSKUFree(req.organization_id, *req.sku, std::nullopt));
   }
-  if (auto free = CheckNameFree(req.organization_id, req.name, std::nullopt); !free) {
-    return Fail(free.error());
-  }
+  KORVEL_CHECK(CheckNameFree(req.organization_id, req.name, std::nullopt));
 
   // The outlets are read before the transaction opens so that it holds one connection only;
   // a failure of that read is reported at the stock-record step.
@@ -113,9 +107,10 @@ Result<models::ProductResponse> ProductProcessorImpl::CreateProduct(
     }
     for (const auto& body :
          req.variants.value_or(std::vector<models::CreateProductVariantRequest>{})) {
-      auto exists = variants_.ExistsByName(ex, product.id, body.name, std::nullopt);
-      if (!exists) return Fail(Wrap("failed to check variant name uniqueness", exists.error()));
-      if (*exists) return Fail(VariantNameTaken(body.name));
+      KORVEL_TRY_WRAP(const bool exists,
+                      variants_.ExistsByName(ex, product.id, body.name, std::nullopt),
+                      "failed to check variant name uniqueness");
+      if (exists) return Fail(VariantNameTaken(body.name));
       entities::ProductVariant variant;
       variant.product_id = product.id;
       variant.name = body.name;
@@ -131,44 +126,35 @@ Result<models::ProductResponse> ProductProcessorImpl::CreateProduct(
       }
     }
     if (req.create_inventory) {
-      auto stocked = CreateInventoryForAllOutlets(
-          ex, outlets, product.id, req.initial_stock.value_or(0), req.reorder_level.value_or(0));
-      if (!stocked) return Fail(Wrap("failed to create inventory records", stocked.error()));
+      KORVEL_CHECK_WRAP(
+          CreateInventoryForAllOutlets(ex, outlets, product.id, req.initial_stock.value_or(0),
+                                       req.reorder_level.value_or(0)),
+          "failed to create inventory records");
     }
     return {};
   });
-  if (!written) return Fail(written.error());
-
-  auto stored = products_.GetWithVariants(product.id);
-  if (!stored) return Fail(Wrap("failed to retrieve created product", stored.error()));
-  return std::move(*stored);
+  KORVEL_CHECK(written);
+  KORVEL_TRY_WRAP(auto stored, products_.GetWithVariants(database_, product.id),
+                  "failed to retrieve created product");
+  return stored;
 }
 
 Result<models::ProductResponse> ProductProcessorImpl::UpdateProduct(
     const util::Uuid& organization_id, const util::Uuid& id,
     const models::UpdateProductRequest& req) const {
-  auto product = LoadOwned(organization_id, id);
-  if (!product) return Fail(Wrap("product not found", product.error()));
-  if (req.category_id) {
-    if (auto category = CheckCategory(product->organization_id, *req.category_id); !category) {
-      return Fail(category.error());
-    }
+  KORVEL_TRY_WRAP(auto product, LoadOwned(organization_id, id), "product not found");
+  if (req.category_id) KORVEL_CHECK(CheckCategory(product.organization_id, *req.category_id));
+  if (req.sku && !req.sku->empty() && *req.sku != product.sku.value_or("")) {
+    KORVEL_CHECK(CheckSKUFree(product.organization_id, *req.sku, id));
   }
-  if (req.sku && !req.sku->empty() && *req.sku != product->sku.value_or("")) {
-    if (auto free = CheckSKUFree(product->organization_id, *req.sku, id); !free) {
-      return Fail(free.error());
-    }
+  if (req.name && *req.name != product.name) {
+    KORVEL_CHECK(CheckNameFree(product.organization_id, *req.name, id));
   }
-  if (req.name && *req.name != product->name) {
-    if (auto free = CheckNameFree(product->organization_id, *req.name, id); !free) {
-      return Fail(free.error());
-    }
-  }
-  mappers::MergeProductUpdate(*product, req);
+  mappers::MergeProductUpdate(product, req);
 
   Status written = database_.RunInTransaction([&](db::Executor& ex) -> Status {
-    if (auto saved = products_.Update(ex, *product); !saved) {
-      return Fail(ProductWriteFailure("failed to update product", saved.error(), *product));
+    if (auto saved = products_.Update(ex, product); !saved) {
+      return Fail(ProductWriteFailure("failed to update product", saved.error(), product));
     }
     if (req.reorder_level) {
       auto levels = inventory_.UpdateReorderLevel(ex, id, *req.reorder_level);
@@ -179,50 +165,40 @@ Result<models::ProductResponse> ProductProcessorImpl::UpdateProduct(
     }
     return {};
   });
-  if (!written) return Fail(written.error());
-
-  auto stored = products_.GetWithVariants(id);
-  if (!stored) return Fail(Wrap("failed to retrieve updated product", stored.error()));
-  return std::move(*stored);
+  KORVEL_CHECK(written);
+  KORVEL_TRY_WRAP(auto stored, products_.GetWithVariants(database_, id),
+                  "failed to retrieve updated product");
+  return stored;
 }
 
 Status ProductProcessorImpl::DeleteProduct(const util::Uuid& organization_id,
                                            const util::Uuid& id) const {
-  auto product = LoadOwned(organization_id, id);
-  if (!product) return Fail(Wrap("product not found", product.error()));
-  auto has_stock = inventory_.ExistsByProduct(database_, id);
-  if (!has_stock) return Fail(Wrap("failed to check product relations", has_stock.error()));
-  auto has_items = products_.HasOrderItems(id);
-  if (!has_items) return Fail(Wrap("failed to check product relations", has_items.error()));
-  if (*has_stock) return Fail("cannot delete product: it has inventory records associated with it");
-  if (*has_items) return Fail("cannot delete product: it has order items associated with it");
-  if (auto deleted = products_.Delete(id); !deleted) {
-    return Fail(Wrap("failed to delete product", deleted.error()));
-  }
+  KORVEL_CHECK_WRAP(LoadOwned(organization_id, id), "product not found");
+  KORVEL_TRY_WRAP(const bool has_stock, inventory_.ExistsByProduct(database_, id),
+                  "failed to check product relations");
+  KORVEL_TRY_WRAP(const bool has_items, products_.HasOrderItems(database_, id),
+                  "failed to check product relations");
+  if (has_stock) return Fail("cannot delete product: it has inventory records associated with it");
+  if (has_items) return Fail("cannot delete product: it has order items associated with it");
+  KORVEL_CHECK_WRAP(products_.Delete(database_, id), "failed to delete product");
   return {};
 }
 
 Result<models::ProductResponse> ProductProcessorImpl::GetProductByID(
     const util::Uuid& organization_id, const util::Uuid& id) const {
-  auto product = products_.GetWithVariants(id);
-  if (!product) return Fail(Wrap("product not found", product.error()));
-  if (product->organization_id != organization_id) {
+  KORVEL_TRY_WRAP(auto product, products_.GetWithVariants(database_, id), "product not found");
+  if (product.organization_id != organization_id) {
     return Fail(Wrap("product not found", NotFoundError()));
   }
-  return std::move(*product);
+  return product;
 }
 
 Result<ProductList> ProductProcessorImpl::ListProducts(const ProductFilters& filters, int64_t page,
                                                        int64_t limit) const {
-  repository::ProductListFilter filter{
-      filters.organization_id, filters.category_id, filters.business_type, filters.is_active,
-      filters.search,          filters.price_min,   filters.price_max};
-  auto listed = products_.List(filter, limit, binding::Paging{page, limit}.Offset());
-  if (!listed) return Fail(Wrap("failed to list products", listed.error()));
-  ProductList out;
-  out.total = listed->second;
-  out.products = std::move(listed->first);
-  return out;
+  KORVEL_TRY_WRAP(auto listed,
+                  products_.List(database_, filters, limit, binding::Paging{page, limit}.Offset()),
+                  "failed to list products");
+  return ProductList{std::move(listed.first), listed.second};
 }
 
 }  // namespace korvel::processor

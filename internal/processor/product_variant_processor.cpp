@@ -1,4 +1,4 @@
-#include "internal/processor/product_variant_processor.h"
+#include "internal/processor/product_variant_processor_impl.h"
 
 namespace korvel::processor {
 
@@ -17,12 +17,12 @@ Error VariantWriteFailure(const char* step, const Error& err, const std::string&
   return Wrap(step, err);
 }
 
-Status CheckNameFree(const repository::ProductVariantRepository& variants,
+Status CheckNameFree(const repository::ProductVariantRepository& variants, db::Executor& ex,
                      const util::Uuid& product_id, const std::string& name,
                      const std::optional<util::Uuid>& exclude_id) {
-  auto exists = variants.ExistsByName(product_id, name, exclude_id);
-  if (!exists) return Fail(Wrap("failed to check variant name uniqueness", exists.error()));
-  if (*exists) return Fail(VariantNameTaken(name));
+  KORVEL_TRY_WRAP(const bool exists, variants.ExistsByName(ex, product_id, name, exclude_id),
+                  "failed to check variant name uniqueness");
+  if (exists) return Fail(VariantNameTaken(name));
   return {};
 }
 
@@ -30,15 +30,14 @@ Status CheckNameFree(const repository::ProductVariantRepository& variants,
 
 Status ProductVariantProcessorImpl::CheckProduct(const util::Uuid& organization_id,
                                                  const util::Uuid& product_id) const {
-  auto product = products_.GetByID(product_id);
-  if (!product) return Fail(product.error());
-  if (product->organization_id != organization_id) return Fail(NotFoundError());
+  KORVEL_TRY(const auto product, products_.GetByID(db_, product_id));
+  if (product.organization_id != organization_id) return Fail(NotFoundError());
   return {};
 }
 
 Result<entities::ProductVariant> ProductVariantProcessorImpl::LoadOwned(
     const util::Uuid& organization_id, const util::Uuid& id) const {
-  auto variant = variants_.GetByID(id);
+  auto variant = variants_.GetByID(db_, id);
   if (!variant) return variant;
   if (auto owned = CheckProduct(organization_id, variant->product_id); !owned) {
     if (owned.error().IsNotFound()) return Fail(NotFoundError());
@@ -49,19 +48,15 @@ Result<entities::ProductVariant> ProductVariantProcessorImpl::LoadOwned(
 
 Result<models::ProductVariantResponse> ProductVariantProcessorImpl::CreateProductVariant(
     const util::Uuid& organization_id, const models::CreateProductVariantRequest& req) const {
-  if (auto product = CheckProduct(organization_id, req.product_id); !product) {
-    return Fail(Wrap("invalid product", product.error()));
-  }
-  if (auto free = CheckNameFree(variants_, req.product_id, req.name, std::nullopt); !free) {
-    return Fail(free.error());
-  }
+  KORVEL_CHECK_WRAP(CheckProduct(organization_id, req.product_id), "invalid product");
+  KORVEL_CHECK(CheckNameFree(variants_, db_, req.product_id, req.name, std::nullopt));
   entities::ProductVariant variant;
   variant.product_id = req.product_id;
   variant.name = req.name;
   variant.price_modifier = req.price_modifier;
   variant.cost = req.cost;
   variant.metadata = entities::Metadata(req.metadata.value_or(nlohmann::json::object()));
-  if (auto created = variants_.Create(variant); !created) {
+  if (auto created = variants_.Create(db_, variant); !created) {
     return Fail(VariantWriteFailure("failed to create product variant", created.error(), req.name));
   }
   return variant;
@@ -70,43 +65,36 @@ Result<models::ProductVariantResponse> ProductVariantProcessorImpl::CreateProduc
 Result<models::ProductVariantResponse> ProductVariantProcessorImpl::UpdateProductVariant(
     const util::Uuid& organization_id, const util::Uuid& id,
     const models::UpdateProductVariantRequest& req) const {
-  auto variant = LoadOwned(organization_id, id);
-  if (!variant) return Fail(Wrap("product variant not found", variant.error()));
-  if (req.name && *req.name != variant->name) {
-    if (auto free = CheckNameFree(variants_, variant->product_id, *req.name, id); !free) {
-      return Fail(free.error());
-    }
+  KORVEL_TRY_WRAP(auto variant, LoadOwned(organization_id, id), "product variant not found");
+  if (req.name && *req.name != variant.name) {
+    KORVEL_CHECK(CheckNameFree(variants_, db_, variant.product_id, *req.name, id));
   }
-  if (req.name) variant->name = *req.name;
-  if (req.price_modifier) variant->price_modifier = *req.price_modifier;
-  if (req.cost) variant->cost = *req.cost;
-  nlohmann::json& stored = variant->metadata.Ensure();
+  if (req.name) variant.name = *req.name;
+  if (req.price_modifier) variant.price_modifier = *req.price_modifier;
+  if (req.cost) variant.cost = *req.cost;
+  nlohmann::json& stored = variant.metadata.Ensure();
   if (!stored.is_object()) stored = nlohmann::json::object();
   if (req.metadata && req.metadata->is_object()) {
     for (const auto& [key, value] : req.metadata->items()) stored[key] = value;
   }
-  if (auto saved = variants_.Update(*variant); !saved) {
+  if (auto saved = variants_.Update(db_, variant); !saved) {
     return Fail(
-        VariantWriteFailure("failed to update product variant", saved.error(), variant->name));
+        VariantWriteFailure("failed to update product variant", saved.error(), variant.name));
   }
-  return std::move(*variant);
+  return variant;
 }
 
 Status ProductVariantProcessorImpl::DeleteProductVariant(const util::Uuid& organization_id,
                                                          const util::Uuid& id) const {
-  auto variant = LoadOwned(organization_id, id);
-  if (!variant) return Fail(Wrap("product variant not found", variant.error()));
-  if (auto deleted = variants_.Delete(id); !deleted) {
-    return Fail(Wrap("failed to delete product variant", deleted.error()));
-  }
+  KORVEL_CHECK_WRAP(LoadOwned(organization_id, id), "product variant not found");
+  KORVEL_CHECK_WRAP(variants_.Delete(db_, id), "failed to delete product variant");
   return {};
 }
 
 Result<models::ProductVariantResponse> ProductVariantProcessorImpl::GetProductVariantByID(
     const util::Uuid& organization_id, const util::Uuid& id) const {
-  auto variant = LoadOwned(organization_id, id);
-  if (!variant) return Fail(Wrap("product variant not found", variant.error()));
-  return std::move(*variant);
+  KORVEL_TRY_WRAP(auto variant, LoadOwned(organization_id, id), "product variant not found");
+  return variant;
 }
 
 Result<std::vector<models::ProductVariantResponse>>
@@ -118,10 +106,7 @@ ProductVariantProcessorImpl::GetProductVariantsByProductID(const util::Uuid& org
     if (owned.error().IsNotFound()) return out;
     return Fail(Wrap("failed to get product variants", owned.error()));
   }
-  auto variants = variants_.GetByProductID(product_id);
-  if (!variants) return Fail(Wrap("failed to get product variants", variants.error()));
-  out.reserve(variants->size());
-  for (const auto& variant : *variants) out.push_back(variant);
+  KORVEL_TRY_WRAP(out, variants_.GetByProductID(db_, product_id), "failed to get product variants");
   return out;
 }
 

@@ -3,8 +3,6 @@
 #include <vector>
 
 #include "internal/models/product_variant.h"
-#include "internal/repository/product_repository.h"
-#include "internal/repository/product_variant_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -28,36 +26,6 @@ class ProductVariantProcessor {
   // An empty list for a product without variants or an id of no product.
   virtual Result<std::vector<models::ProductVariantResponse>> GetProductVariantsByProductID(
       const util::Uuid& organization_id, const util::Uuid& product_id) const = 0;
-};
-
-class ProductVariantProcessorImpl final : public ProductVariantProcessor {
- public:
-  ProductVariantProcessorImpl(const repository::ProductVariantRepository& variants,
-                              const repository::ProductRepository& products)
-      : variants_(variants), products_(products) {}
-
-  Result<models::ProductVariantResponse> CreateProductVariant(
-      const util::Uuid& organization_id,
-      const models::CreateProductVariantRequest& req) const override;
-  Result<models::ProductVariantResponse> UpdateProductVariant(
-      const util::Uuid& organization_id, const util::Uuid& id,
-      const models::UpdateProductVariantRequest& req) const override;
-  Status DeleteProductVariant(const util::Uuid& organization_id,
-                              const util::Uuid& id) const override;
-  Result<models::ProductVariantResponse> GetProductVariantByID(const util::Uuid& organization_id,
-                                                               const util::Uuid& id) const override;
-  Result<std::vector<models::ProductVariantResponse>> GetProductVariantsByProductID(
-      const util::Uuid& organization_id, const util::Uuid& product_id) const override;
-
- private:
-  // The product when it exists in the organization, else the not-found error.
-  Status CheckProduct(const util::Uuid& organization_id, const util::Uuid& product_id) const;
-  // The variant when its product belongs to the organization, else the not-found error.
-  Result<entities::ProductVariant> LoadOwned(const util::Uuid& organization_id,
-                                             const util::Uuid& id) const;
-
-  const repository::ProductVariantRepository& variants_;
-  const repository::ProductRepository& products_;
 };
 
 }  // namespace korvel::processor

@@ -52,7 +52,7 @@ Result<models::PaymentResponse> SettlementProcessorImpl::CreatePayment(
     const TxHook* hook) const {
   // Read before the order is locked, so that no connection is held waiting for another; its
   // failure is reported in its turn, after the order's checks.
-  auto method = methods_.GetByID(req.payment_method_id);
+  auto method = methods_.GetByID(db_, req.payment_method_id);
   if (method && method->organization_id != organization_id) method = Fail(NotFoundError());
 
   return db_.InTransaction([&](db::Tx& tx) -> Result<models::PaymentResponse> {

@@ -1,4 +1,4 @@
-#include "internal/repository/category_repository.h"
+#include "internal/repository/category_repository_impl.h"
 
 #include "internal/db/records.h"
 
@@ -71,74 +71,73 @@ Result<std::vector<entities::Category>> ReadCategories(const Result<pqxx::result
 
 }  // namespace
 
-Status CategoryRepositoryImpl::Create(entities::Category& category) const {
+Status CategoryRepositoryImpl::Create(db::Executor& ex, entities::Category& category) const {
   category.BeforeCreate();
   category.ApplyInsertDefaults();
   KORVEL_TRY(category, db::ReadOne<entities::Category>(
-                           db_.QueryOne(kInsertCategory, db::InsertParams(category))));
+                           ex.QueryOne(kInsertCategory, db::InsertParams(category))));
   return {};
 }
 
-Result<entities::Category> CategoryRepositoryImpl::GetByID(const util::Uuid& id) const {
-  return db::ReadOne<entities::Category>(db_.QueryOne(kSelectCategoryByID, db::Params::Of(id)));
+Result<entities::Category> CategoryRepositoryImpl::GetByID(db::Executor& ex,
+                                                           const util::Uuid& id) const {
+  return db::ReadOne<entities::Category>(ex.QueryOne(kSelectCategoryByID, db::Params::Of(id)));
 }
 
 Result<std::vector<entities::Category>> CategoryRepositoryImpl::GetByOrganization(
-    const util::Uuid& organization_id) const {
-  return ReadCategories(db_.Exec(kSelectCategoriesByOrganization, db::Params::Of(organization_id)));
+    db::Executor& ex, const util::Uuid& organization_id) const {
+  return ReadCategories(ex.Exec(kSelectCategoriesByOrganization, db::Params::Of(organization_id)));
 }
 
 Result<std::vector<entities::Category>> CategoryRepositoryImpl::GetByBusinessType(
-    const util::Uuid& organization_id, const std::string& business_type) const {
+    db::Executor& ex, const util::Uuid& organization_id, const std::string& business_type) const {
   return ReadCategories(
-      db_.Exec(kSelectCategoriesByBusinessType, db::Params::Of(organization_id, business_type)));
+      ex.Exec(kSelectCategoriesByBusinessType, db::Params::Of(organization_id, business_type)));
 }
 
-Result<entities::Category> CategoryRepositoryImpl::GetByName(const util::Uuid& organization_id,
+Result<entities::Category> CategoryRepositoryImpl::GetByName(db::Executor& ex,
+                                                             const util::Uuid& organization_id,
                                                              const std::string& name) const {
   return db::ReadOne<entities::Category>(
-      db_.QueryOne(kSelectCategoryByName, db::Params::Of(organization_id, name)));
+      ex.QueryOne(kSelectCategoryByName, db::Params::Of(organization_id, name)));
 }
 
-Result<int64_t> CategoryRepositoryImpl::CountProducts(const util::Uuid& id) const {
-  return db::ReadScalar<int64_t>(db_.QueryOne(kCountCategoryProducts, db::Params::Of(id)));
+Result<int64_t> CategoryRepositoryImpl::CountProducts(db::Executor& ex,
+                                                      const util::Uuid& id) const {
+  return db::ReadScalar<int64_t>(ex.QueryOne(kCountCategoryProducts, db::Params::Of(id)));
 }
 
 Result<bool> CategoryRepositoryImpl::ExistsByName(
-    const util::Uuid& organization_id, const std::string& name,
+    db::Executor& ex, const util::Uuid& organization_id, const std::string& name,
     const std::optional<util::Uuid>& exclude_id) const {
   return db::ReadScalar<bool>(
-      db_.QueryOne(kExistsCategoryByName, db::Params::Of(organization_id, name, exclude_id)));
+      ex.QueryOne(kExistsCategoryByName, db::Params::Of(organization_id, name, exclude_id)));
 }
 
-Status CategoryRepositoryImpl::Update(entities::Category& category) const {
+Status CategoryRepositoryImpl::Update(db::Executor& ex, entities::Category& category) const {
   category.updated_at = util::Now();
-  KORVEL_CHECK(db_.Exec(kUpdateCategory, db::UpdateParams(category)));
+  KORVEL_CHECK(ex.Exec(kUpdateCategory, db::UpdateParams(category)));
   return {};
 }
 
-Status CategoryRepositoryImpl::Delete(const util::Uuid& id) const {
-  auto done = db_.Exec(kDeleteCategory, db::Params::Of(id));
-  if (!done) return Fail(done.error());
+Status CategoryRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) const {
+  KORVEL_CHECK(ex.Exec(kDeleteCategory, db::Params::Of(id)));
   return {};
 }
 
 Result<std::pair<std::vector<entities::Category>, int64_t>> CategoryRepositoryImpl::List(
-    const CategoryListFilter& filter, int64_t limit, int64_t offset) const {
+    db::Executor& ex, const CategoryListFilter& filter, int64_t limit, int64_t offset) const {
   db::Params params = FilterParams(filter);
-  auto counted = db_.QueryOne(kCountCategories, params);
-  if (!counted) return Fail(counted.error());
-  const int64_t total = db::GetInt((*counted)[0]);
-
+  KORVEL_TRY(const int64_t total, db::ReadScalar<int64_t>(ex.QueryOne(kCountCategories, params)));
   params.Add(limit);
   params.Add(offset);
-  auto categories = ReadCategories(db_.Exec(kListCategories, params));
-  if (!categories) return Fail(categories.error());
-  return std::make_pair(std::move(*categories), total);
+  KORVEL_TRY(auto categories, ReadCategories(ex.Exec(kListCategories, params)));
+  return std::make_pair(std::move(categories), total);
 }
 
-Result<int64_t> CategoryRepositoryImpl::Count(const CategoryListFilter& filter) const {
-  return db::ReadScalar<int64_t>(db_.QueryOne(kCountCategories, FilterParams(filter)));
+Result<int64_t> CategoryRepositoryImpl::Count(db::Executor& ex,
+                                              const CategoryListFilter& filter) const {
+  return db::ReadScalar<int64_t>(ex.QueryOne(kCountCategories, FilterParams(filter)));
 }
 
 }  // namespace korvel::repository

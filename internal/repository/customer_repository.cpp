@@ -1,4 +1,4 @@
-#include "internal/repository/customer_repository.h"
+#include "internal/repository/customer_repository_impl.h"
 
 #include <utility>
 
@@ -8,9 +8,7 @@ namespace korvel::repository {
 
 namespace {
 
-#define KORVEL_CUSTOMER_COLUMNS                                                         \
-  "id, organization_id, name, email, phone, address, is_default, is_active, metadata, " \
-  "created_at, updated_at"
+const std::string kColumns = db::ColumnList<entities::Customer>();
 
 // Optional filters are written as "parameter is null or condition", so one fixed statement
 // serves every combination of them.
@@ -21,62 +19,55 @@ namespace {
   " AND ($3::boolean IS NULL OR is_active = $3::boolean)"                  \
   " AND ($4::boolean IS NULL OR is_default = $4::boolean)"
 
-#define KORVEL_CUSTOMER_LIST_SELECT \
-  "SELECT " KORVEL_CUSTOMER_COLUMNS " FROM customers" KORVEL_CUSTOMER_LIST_WHERE
+const std::string kListSelect = "SELECT " + kColumns + " FROM customers" KORVEL_CUSTOMER_LIST_WHERE;
 
 const db::ComposedStatement kInsertCustomer{"customers_insert",
                                             db::InsertSql<entities::Customer>()};
 
-constexpr db::Statement kSelectCustomerByID{"customers_select_by_id",
-                                            "SELECT " KORVEL_CUSTOMER_COLUMNS
-                                            " FROM customers WHERE id = $1 LIMIT 1"};
+const db::ComposedStatement kSelectCustomerByID{
+    "customers_select_by_id", "SELECT " + kColumns + " FROM customers WHERE id = $1 LIMIT 1"};
 
-constexpr db::Statement kSelectCustomerByIDAndOrganization{
+const db::ComposedStatement kSelectCustomerByIDAndOrganization{
     "customers_select_by_id_and_organization",
-    "SELECT " KORVEL_CUSTOMER_COLUMNS
-    " FROM customers WHERE id = $1 AND organization_id = $2 LIMIT 1"};
+    "SELECT " + kColumns + " FROM customers WHERE id = $1 AND organization_id = $2 LIMIT 1"};
 
-constexpr db::Statement kSelectCustomerByEmail{
+const db::ComposedStatement kSelectCustomerByEmail{
     "customers_select_by_email",
-    "SELECT " KORVEL_CUSTOMER_COLUMNS
-    " FROM customers WHERE email = $1 AND organization_id = $2 LIMIT 1"};
+    "SELECT " + kColumns + " FROM customers WHERE email = $1 AND organization_id = $2 LIMIT 1"};
 
-constexpr db::Statement kSelectDefaultCustomer{
+const db::ComposedStatement kSelectDefaultCustomer{
     "customers_select_default",
-    "SELECT " KORVEL_CUSTOMER_COLUMNS
-    " FROM customers WHERE organization_id = $1 AND is_default = $2 LIMIT 1"};
+    "SELECT " + kColumns +
+        " FROM customers WHERE organization_id = $1 AND is_default = $2 LIMIT 1"};
 
 constexpr db::Statement kCountCustomers{
     "customers_count", "SELECT count(*) FROM customers" KORVEL_CUSTOMER_LIST_WHERE};
 
+#undef KORVEL_CUSTOMER_LIST_WHERE
+
 // One statement per accepted sort column and direction; id breaks ties so that pages do not
 // overlap.
-constexpr db::Statement kListCustomersNewestFirst{
-    "customers_list_default",
-    KORVEL_CUSTOMER_LIST_SELECT " ORDER BY created_at DESC, id DESC LIMIT $5 OFFSET $6"};
-constexpr db::Statement kListCustomersNameAsc{"customers_list_name_asc", KORVEL_CUSTOMER_LIST_SELECT
-                                              " ORDER BY name ASC, id ASC LIMIT $5 OFFSET $6"};
-constexpr db::Statement kListCustomersNameDesc{"customers_list_name_desc",
-                                               KORVEL_CUSTOMER_LIST_SELECT
-                                               " ORDER BY name DESC, id DESC LIMIT $5 OFFSET $6"};
-constexpr db::Statement kListCustomersEmailAsc{"customers_list_email_asc",
-                                               KORVEL_CUSTOMER_LIST_SELECT
-                                               " ORDER BY email ASC, id ASC LIMIT $5 OFFSET $6"};
-constexpr db::Statement kListCustomersEmailDesc{"customers_list_email_desc",
-                                                KORVEL_CUSTOMER_LIST_SELECT
-                                                " ORDER BY email DESC, id DESC LIMIT $5 OFFSET $6"};
-constexpr db::Statement kListCustomersCreatedAsc{
-    "customers_list_created_at_asc",
-    KORVEL_CUSTOMER_LIST_SELECT " ORDER BY created_at ASC, id ASC LIMIT $5 OFFSET $6"};
-constexpr db::Statement kListCustomersCreatedDesc{
-    "customers_list_created_at_desc",
-    KORVEL_CUSTOMER_LIST_SELECT " ORDER BY created_at DESC, id DESC LIMIT $5 OFFSET $6"};
-constexpr db::Statement kListCustomersUpdatedAsc{
-    "customers_list_updated_at_asc",
-    KORVEL_CUSTOMER_LIST_SELECT " ORDER BY updated_at ASC, id ASC LIMIT $5 OFFSET $6"};
-constexpr db::Statement kListCustomersUpdatedDesc{
-    "customers_list_updated_at_desc",
-    KORVEL_CUSTOMER_LIST_SELECT " ORDER BY updated_at DESC, id DESC LIMIT $5 OFFSET $6"};
+db::ComposedStatement ListSorted(const char* name, const char* order) {
+  return {name, kListSelect + " ORDER BY " + order + " LIMIT $5 OFFSET $6"};
+}
+const db::ComposedStatement kListCustomersNewestFirst =
+    ListSorted("customers_list_default", "created_at DESC, id DESC");
+const db::ComposedStatement kListCustomersNameAsc =
+    ListSorted("customers_list_name_asc", "name ASC, id ASC");
+const db::ComposedStatement kListCustomersNameDesc =
+    ListSorted("customers_list_name_desc", "name DESC, id DESC");
+const db::ComposedStatement kListCustomersEmailAsc =
+    ListSorted("customers_list_email_asc", "email ASC, id ASC");
+const db::ComposedStatement kListCustomersEmailDesc =
+    ListSorted("customers_list_email_desc", "email DESC, id DESC");
+const db::ComposedStatement kListCustomersCreatedAsc =
+    ListSorted("customers_list_created_at_asc", "created_at ASC, id ASC");
+const db::ComposedStatement kListCustomersCreatedDesc =
+    ListSorted("customers_list_created_at_desc", "created_at DESC, id DESC");
+const db::ComposedStatement kListCustomersUpdatedAsc =
+    ListSorted("customers_list_updated_at_asc", "updated_at ASC, id ASC");
+const db::ComposedStatement kListCustomersUpdatedDesc =
+    ListSorted("customers_list_updated_at_desc", "updated_at DESC, id DESC");
 
 const db::ComposedStatement kUpdateCustomer{"customers_update",
                                             db::UpdateSql<entities::Customer>()};
@@ -101,11 +92,7 @@ constexpr db::Statement kMarkDefaultCustomer{
     "UPDATE customers SET is_default = true, updated_at = $3 "
     "WHERE id = $1 AND organization_id = $2"};
 
-#undef KORVEL_CUSTOMER_LIST_SELECT
-#undef KORVEL_CUSTOMER_LIST_WHERE
-#undef KORVEL_CUSTOMER_COLUMNS
-
-const db::Statement& ListStatement(CustomerSortField field, bool descending) {
+const db::ComposedStatement& ListStatement(CustomerSortField field, bool descending) {
   switch (field) {
     case CustomerSortField::kName:
       return descending ? kListCustomersNameDesc : kListCustomersNameAsc;
@@ -133,127 +120,106 @@ Status Insert(db::Executor& ex, entities::Customer& customer) {
   return {};
 }
 
-db::Params FilterParams(const CustomerListParams& p) {
-  db::Params params;
-  params.Add(p.organization_id);
-  if (p.search.empty()) {
-    params.Add(nullptr);
-  } else {
-    params.Add(util::LikePattern(p.search));
-  }
-  if (p.is_active) {
-    params.Add(*p.is_active);
-  } else {
-    params.Add(nullptr);
-  }
-  if (p.is_default) {
-    params.Add(*p.is_default);
-  } else {
-    params.Add(nullptr);
+db::Params FilterParams(const CustomerListFilter& filter) {
+  std::optional<std::string> pattern;
+  if (!filter.search.empty()) pattern = util::LikePattern(filter.search);
+  db::Params params = db::Params::Of(filter.organization_id, pattern);
+  for (const auto& flag : {filter.is_active, filter.is_default}) {
+    if (flag) {
+      params.Add(*flag);
+    } else {
+      params.Add(nullptr);
+    }
   }
   return params;
 }
 
-}  // namespace
-
-Status CustomerRepositoryImpl::Create(entities::Customer& customer) const {
-  return Insert(db_, customer);
+// Held until the transaction ends (see kLockOrganizationCustomers).
+Status LockOrganization(db::Executor& tx, const util::Uuid& organization_id) {
+  KORVEL_CHECK(tx.Exec(kLockOrganizationCustomers, db::Params::Of(organization_id)));
+  return {};
 }
 
-Result<entities::Customer> CustomerRepositoryImpl::GetByID(const util::Uuid& id) const {
-  return QueryCustomer(db_, kSelectCustomerByID, db::Params::Of(id));
+}  // namespace
+
+Status CustomerRepositoryImpl::Create(db::Executor& ex, entities::Customer& customer) const {
+  return Insert(ex, customer);
+}
+
+Result<entities::Customer> CustomerRepositoryImpl::GetByID(db::Executor& ex,
+                                                           const util::Uuid& id) const {
+  return QueryCustomer(ex, kSelectCustomerByID, db::Params::Of(id));
 }
 
 Result<entities::Customer> CustomerRepositoryImpl::GetByIDAndOrganization(
-    const util::Uuid& id, const util::Uuid& organization_id) const {
-  return QueryCustomer(db_, kSelectCustomerByIDAndOrganization,
-                       db::Params::Of(id, organization_id));
+    db::Executor& ex, const util::Uuid& id, const util::Uuid& organization_id) const {
+  return QueryCustomer(ex, kSelectCustomerByIDAndOrganization, db::Params::Of(id, organization_id));
 }
 
 Result<entities::Customer> CustomerRepositoryImpl::GetByEmail(
-    const std::string& email, const util::Uuid& organization_id) const {
-  return QueryCustomer(db_, kSelectCustomerByEmail, db::Params::Of(email, organization_id));
+    db::Executor& ex, const std::string& email, const util::Uuid& organization_id) const {
+  return QueryCustomer(ex, kSelectCustomerByEmail, db::Params::Of(email, organization_id));
 }
 
 Result<entities::Customer> CustomerRepositoryImpl::GetDefaultCustomer(
-    const util::Uuid& organization_id) const {
-  return QueryCustomer(db_, kSelectDefaultCustomer, db::Params::Of(organization_id, true));
+    db::Executor& ex, const util::Uuid& organization_id) const {
+  return QueryCustomer(ex, kSelectDefaultCustomer, db::Params::Of(organization_id, true));
 }
 
-Result<CustomerPage> CustomerRepositoryImpl::List(const CustomerListParams& p) const {
-  db::Params filters = FilterParams(p);
-  auto count = db_.QueryOne(kCountCustomers, filters);
-  if (!count) return Fail(count.error());
+Result<CustomerPage> CustomerRepositoryImpl::List(db::Executor& ex,
+                                                  const CustomerListFilter& filter,
+                                                  CustomerOrder order, int64_t limit,
+                                                  int64_t offset) const {
+  db::Params params = FilterParams(filter);
   CustomerPage page;
-  page.total_count = db::GetInt((*count)[0]);
-  db::Params params = filters;
-  params.Add(p.limit);
-  params.Add(p.offset);
-  auto rows = db_.Exec(ListStatement(p.sort_field, p.descending), params);
-  if (!rows) return Fail(rows.error());
-  page.customers.reserve(rows->size());
-  for (const auto& row : *rows) {
-    auto customer = entities::Customer::FromRow(row);
-    if (!customer) return Fail(customer.error());
-    page.customers.push_back(std::move(*customer));
-  }
+  KORVEL_TRY(page.total_count, db::ReadScalar<int64_t>(ex.QueryOne(kCountCustomers, params)));
+  params.Add(limit);
+  params.Add(offset);
+  KORVEL_TRY(page.customers, db::ReadRows<entities::Customer>(
+                                 ex.Exec(ListStatement(order.field, order.descending), params)));
   return page;
 }
 
-Status CustomerRepositoryImpl::Update(entities::Customer& customer) const {
+Status CustomerRepositoryImpl::Update(db::Executor& ex, entities::Customer& customer) const {
   customer.updated_at = util::Now();
-  KORVEL_CHECK(db_.Exec(kUpdateCustomer, db::UpdateParams(customer)));
+  KORVEL_CHECK(ex.Exec(kUpdateCustomer, db::UpdateParams(customer)));
   return {};
 }
 
-Status CustomerRepositoryImpl::Delete(const util::Uuid& id) const {
-  auto done = db_.Exec(kDeleteCustomer, db::Params::Of(id));
-  if (!done) return Fail(done.error());
+Status CustomerRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) const {
+  KORVEL_CHECK(ex.Exec(kDeleteCustomer, db::Params::Of(id)));
   return {};
 }
 
-Status CustomerRepositoryImpl::SetAsDefault(const util::Uuid& customer_id,
+Status CustomerRepositoryImpl::SetAsDefault(db::Executor& tx, const util::Uuid& customer_id,
                                             const util::Uuid& organization_id) const {
-  return db_.RunInTransaction([&](db::Executor& ex) -> Status {
-    if (auto locked = ex.Exec(kLockOrganizationCustomers, db::Params::Of(organization_id));
-        !locked) {
-      return Fail(locked.error());
-    }
-    const util::Time now = util::Now();
-    if (auto cleared = ex.Exec(kClearDefaultCustomer, db::Params::Of(organization_id, true, now));
-        !cleared) {
-      return Fail(cleared.error());
-    }
-    auto marked =
-        ex.ExecAffected(kMarkDefaultCustomer, db::Params::Of(customer_id, organization_id, now));
-    if (!marked) return Fail(marked.error());
-    // The customer was deleted since it was read: roll back rather than leave no default.
-    if (*marked == 0) return Fail(NotFoundError());
-    return {};
-  });
+  KORVEL_CHECK(LockOrganization(tx, organization_id));
+  const util::Time now = util::Now();
+  KORVEL_CHECK(tx.Exec(kClearDefaultCustomer, db::Params::Of(organization_id, true, now)));
+  KORVEL_TRY(
+      const int64_t marked,
+      tx.ExecAffected(kMarkDefaultCustomer, db::Params::Of(customer_id, organization_id, now)));
+  // The customer was deleted since it was read: the caller rolls back rather than leave no
+  // default.
+  if (marked == 0) return Fail(NotFoundError());
+  return {};
 }
 
 Result<entities::Customer> CustomerRepositoryImpl::CreateDefaultCustomer(
-    const util::Uuid& organization_id) const {
-  return db_.InTransaction([&](db::Tx& tx) -> Result<entities::Customer> {
-    if (auto locked = tx.Exec(kLockOrganizationCustomers, db::Params::Of(organization_id));
-        !locked) {
-      return Fail(locked.error());
-    }
-    // Another caller may have made a default while this one waited for the lock.
-    auto existing =
-        QueryCustomer(tx, kSelectDefaultCustomer, db::Params::Of(organization_id, true));
-    if (existing) return existing;
-    if (!existing.error().IsNotFound()) return Fail(existing.error());
-    entities::Customer walk_in;
-    walk_in.organization_id = organization_id;
-    walk_in.name = "Walk In Customer";
-    walk_in.is_default = true;
-    walk_in.is_active = true;
-    walk_in.metadata = entities::Metadata::Empty();
-    if (auto inserted = Insert(tx, walk_in); !inserted) return Fail(inserted.error());
-    return walk_in;
-  });
+    db::Executor& tx, const util::Uuid& organization_id) const {
+  KORVEL_CHECK(LockOrganization(tx, organization_id));
+  // Another caller may have made a default while this one waited for the lock.
+  auto existing = QueryCustomer(tx, kSelectDefaultCustomer, db::Params::Of(organization_id, true));
+  if (existing) return existing;
+  if (!existing.error().IsNotFound()) return Fail(existing.error());
+  entities::Customer walk_in;
+  walk_in.organization_id = organization_id;
+  walk_in.name = "Walk In Customer";
+  walk_in.is_default = true;
+  walk_in.is_active = true;
+  walk_in.metadata = entities::Metadata::Empty();
+  KORVEL_CHECK(Insert(tx, walk_in));
+  return walk_in;
 }
 
 }  // namespace korvel::repository

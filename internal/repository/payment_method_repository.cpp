@@ -1,4 +1,4 @@
-#include "internal/repository/payment_method_repository.h"
+#include "internal/repository/payment_method_repository_impl.h"
 
 #include <utility>
 
@@ -9,176 +9,141 @@ namespace korvel::repository {
 
 namespace {
 
+const std::string kColumns = db::ColumnList<entities::PaymentMethod>();
+
 // A method created without a configuration stores the JSON document null, not the column
-// default; it reads back as no configuration.
-constexpr db::Statement kInsertPaymentMethod{
-    "payment_methods_insert",
-    "INSERT INTO payment_methods (id, organization_id, name, type, processor, configuration, "
-    "is_active, created_at, updated_at) "
-    "VALUES ($1, $2, $3, $4, $5, $6::jsonb, $7, $8, $9) "
-    "RETURNING id, organization_id, name, type, processor, configuration, is_active, "
-    "created_at, updated_at"};
+// default; it reads back as no configuration (see StoredParams).
+const db::ComposedStatement kInsertPaymentMethod{"payment_methods_insert",
+                                                 db::InsertSql<entities::PaymentMethod>()};
 
-constexpr db::Statement kSelectPaymentMethodByID{
+const db::ComposedStatement kSelectPaymentMethodByID{
     "payment_methods_select_by_id",
-    "SELECT id, organization_id, name, type, processor, configuration, is_active, created_at, "
-    "updated_at FROM payment_methods WHERE id = $1 LIMIT 1"};
+    "SELECT " + kColumns + " FROM payment_methods WHERE id = $1 LIMIT 1"};
 
-constexpr db::Statement kSelectPaymentMethodsByOrganization{
+const db::ComposedStatement kSelectPaymentMethodsByOrganization{
     "payment_methods_select_by_organization",
-    "SELECT id, organization_id, name, type, processor, configuration, is_active, created_at, "
-    "updated_at FROM payment_methods WHERE organization_id = $1 ORDER BY created_at, id"};
+    "SELECT " + kColumns +
+        " FROM payment_methods WHERE organization_id = $1 ORDER BY created_at, id"};
 
-constexpr db::Statement kSelectActivePaymentMethodsByOrganization{
+const db::ComposedStatement kSelectActivePaymentMethodsByOrganization{
     "payment_methods_select_active_by_organization",
-    "SELECT id, organization_id, name, type, processor, configuration, is_active, created_at, "
-    "updated_at FROM payment_methods WHERE organization_id = $1 AND is_active = $2 "
-    "ORDER BY created_at, id"};
+    "SELECT " + kColumns +
+        " FROM payment_methods WHERE organization_id = $1 AND is_active = $2 "
+        "ORDER BY created_at, id"};
 
 // A given configuration is written as it is; the absent one is stored as the JSON null.
-constexpr db::Statement kUpdatePaymentMethod{
-    "payment_methods_update",
-    "UPDATE payment_methods SET organization_id = $2, name = $3, type = $4, processor = $5, "
-    "configuration = $6::jsonb, is_active = $7, created_at = $8, updated_at = $9 WHERE id = $1"};
+const db::ComposedStatement kUpdatePaymentMethod{"payment_methods_update",
+                                                 db::UpdateSql<entities::PaymentMethod>()};
 
 constexpr db::Statement kDeletePaymentMethod{"payment_methods_delete",
                                              "DELETE FROM payment_methods WHERE id = $1"};
 
 // The optional filters are written as "parameter is null or condition" so that one fixed
 // statement serves every combination.
+#define KORVEL_PAYMENT_METHOD_LIST_WHERE                  \
+  "WHERE organization_id = $1 "                           \
+  "AND ($2::text IS NULL OR type = $2::text) "            \
+  "AND ($3::boolean IS NULL OR is_active = $3::boolean) " \
+  "AND ($4::text IS NULL OR (name ILIKE $4::text OR processor ILIKE $4::text)) "
+
 constexpr db::Statement kCountPaymentMethods{
     "payment_methods_count",
-    "SELECT count(*) FROM payment_methods WHERE organization_id = $1 "
-    "AND ($2::text IS NULL OR type = $2::text) "
-    "AND ($3::boolean IS NULL OR is_active = $3::boolean) "
-    "AND ($4::text IS NULL OR (name ILIKE $4::text OR processor ILIKE $4::text))"};
+    "SELECT count(*) FROM payment_methods " KORVEL_PAYMENT_METHOD_LIST_WHERE};
 
-constexpr db::Statement kListPaymentMethods{
-    "payment_methods_list",
-    "SELECT id, organization_id, name, type, processor, configuration, is_active, created_at, "
-    "updated_at FROM payment_methods WHERE organization_id = $1 "
-    "AND ($2::text IS NULL OR type = $2::text) "
-    "AND ($3::boolean IS NULL OR is_active = $3::boolean) "
-    "AND ($4::text IS NULL OR (name ILIKE $4::text OR processor ILIKE $4::text)) "
-    "ORDER BY created_at, id LIMIT $5 OFFSET $6"};
+const db::ComposedStatement kListPaymentMethods{
+    "payment_methods_list", "SELECT " + kColumns +
+                                " FROM payment_methods " KORVEL_PAYMENT_METHOD_LIST_WHERE
+                                "ORDER BY created_at, id LIMIT $5 OFFSET $6"};
 
-constexpr db::Statement kCountPaymentMethodsByName{
-    "payment_methods_count_by_name",
-    "SELECT count(*) FROM payment_methods WHERE organization_id = $1 AND name = $2"};
+#undef KORVEL_PAYMENT_METHOD_LIST_WHERE
 
-constexpr db::Statement kCountPaymentMethodsByNameExcluding{
-    "payment_methods_count_by_name_excluding",
-    "SELECT count(*) FROM payment_methods WHERE organization_id = $1 AND name = $2 "
-    "AND id != $3"};
+constexpr db::Statement kExistsPaymentMethodByName{
+    "payment_methods_exists_by_name",
+    "SELECT EXISTS (SELECT 1 FROM payment_methods WHERE organization_id = $1 AND name = $2 "
+    "AND ($3::uuid IS NULL OR id <> $3::uuid))"};
 
-Result<std::vector<entities::PaymentMethod>> ReadAll(const pqxx::result& rows) {
-  std::vector<entities::PaymentMethod> out;
-  out.reserve(rows.size());
-  for (const auto& row : rows) {
-    auto method = entities::PaymentMethod::FromRow(row);
-    if (!method) return Fail(method.error());
-    out.push_back(std::move(*method));
-  }
-  return out;
-}
+// Every column as stored: an absent configuration binds the JSON document null (never SQL
+// NULL), so the insert's COALESCE to the column default never applies.
+db::Params StoredParams(const entities::PaymentMethod& method) { return db::UpdateParams(method); }
 
 db::Params FilterParams(const PaymentMethodFilters& f) {
-  db::Params p;
-  p.Add(f.organization_id);
-  p.Add(f.type);
+  std::optional<std::string> pattern;
+  if (f.search && !f.search->empty()) pattern = util::LikePattern(*f.search);
+  db::Params p = db::Params::Of(f.organization_id, f.type);
   if (f.is_active) {
     p.Add(*f.is_active);
   } else {
     p.Add(nullptr);
   }
-  if (f.search && !f.search->empty()) {
-    p.Add(util::LikePattern(*f.search));
-  } else {
-    p.Add(nullptr);
-  }
+  p.Add(pattern);
   return p;
+}
+
+Result<std::vector<entities::PaymentMethod>> ReadMethods(const Result<pqxx::result>& rows) {
+  return db::ReadRows<entities::PaymentMethod>(rows);
 }
 
 }  // namespace
 
-Status PaymentMethodRepositoryImpl::Create(entities::PaymentMethod& method) const {
+Status PaymentMethodRepositoryImpl::Create(db::Executor& ex,
+                                           entities::PaymentMethod& method) const {
   method.BeforeCreate();
   method.ApplyInsertDefaults();
-  auto row =
-      db_.QueryOne(kInsertPaymentMethod,
-                   db::Params::Of(method.id, method.organization_id, method.name, method.type,
-                                  method.processor, method.configuration.ToJson(), method.is_active,
-                                  method.created_at, method.updated_at));
-  if (!row) return Fail(row.error());
-  auto stored = entities::PaymentMethod::FromRow(*row);
-  if (!stored) return Fail(stored.error());
-  method = std::move(*stored);
+  KORVEL_TRY(method, db::ReadOne<entities::PaymentMethod>(
+                         ex.QueryOne(kInsertPaymentMethod, StoredParams(method))));
   return {};
 }
 
-Result<entities::PaymentMethod> PaymentMethodRepositoryImpl::GetByID(const util::Uuid& id) const {
-  auto row = db_.QueryOne(kSelectPaymentMethodByID, db::Params::Of(id));
-  if (!row) return Fail(row.error());
-  return entities::PaymentMethod::FromRow(*row);
+Result<entities::PaymentMethod> PaymentMethodRepositoryImpl::GetByID(db::Executor& ex,
+                                                                     const util::Uuid& id) const {
+  return db::ReadOne<entities::PaymentMethod>(
+      ex.QueryOne(kSelectPaymentMethodByID, db::Params::Of(id)));
 }
 
 Result<std::vector<entities::PaymentMethod>> PaymentMethodRepositoryImpl::GetByOrganizationID(
-    const util::Uuid& organization_id) const {
-  auto rows = db_.Exec(kSelectPaymentMethodsByOrganization, db::Params::Of(organization_id));
-  if (!rows) return Fail(rows.error());
-  return ReadAll(*rows);
+    db::Executor& ex, const util::Uuid& organization_id) const {
+  return ReadMethods(ex.Exec(kSelectPaymentMethodsByOrganization, db::Params::Of(organization_id)));
 }
 
 Result<std::vector<entities::PaymentMethod>> PaymentMethodRepositoryImpl::GetActiveByOrganizationID(
-    const util::Uuid& organization_id) const {
-  auto rows =
-      db_.Exec(kSelectActivePaymentMethodsByOrganization, db::Params::Of(organization_id, true));
-  if (!rows) return Fail(rows.error());
-  return ReadAll(*rows);
+    db::Executor& ex, const util::Uuid& organization_id) const {
+  return ReadMethods(
+      ex.Exec(kSelectActivePaymentMethodsByOrganization, db::Params::Of(organization_id, true)));
 }
 
-Status PaymentMethodRepositoryImpl::Update(entities::PaymentMethod& method) const {
+Status PaymentMethodRepositoryImpl::Update(db::Executor& ex,
+                                           entities::PaymentMethod& method) const {
   method.updated_at = util::Now();
-  auto done = db_.Exec(kUpdatePaymentMethod,
-                       db::Params::Of(method.id, method.organization_id, method.name, method.type,
-                                      method.processor, method.configuration.ToJson(),
-                                      method.is_active, method.created_at, method.updated_at));
-  if (!done) return Fail(done.error());
+  KORVEL_CHECK(ex.Exec(kUpdatePaymentMethod, StoredParams(method)));
   return {};
 }
 
-Status PaymentMethodRepositoryImpl::Delete(const util::Uuid& id) const {
-  auto done = db_.Exec(kDeletePaymentMethod, db::Params::Of(id));
-  if (!done) return Fail(done.error());
+Status PaymentMethodRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) const {
+  KORVEL_CHECK(ex.Exec(kDeletePaymentMethod, db::Params::Of(id)));
   return {};
 }
 
-Result<std::vector<entities::PaymentMethod>> PaymentMethodRepositoryImpl::List(
-    const PaymentMethodFilters& filters, int64_t limit, int64_t offset, int64_t& total) const {
-  auto count = Count(filters);
-  if (!count) return Fail(count.error());
-  total = *count;
+Result<std::pair<std::vector<entities::PaymentMethod>, int64_t>> PaymentMethodRepositoryImpl::List(
+    db::Executor& ex, const PaymentMethodFilters& filters, int64_t limit, int64_t offset) const {
   db::Params params = FilterParams(filters);
+  KORVEL_TRY(const int64_t total,
+             db::ReadScalar<int64_t>(ex.QueryOne(kCountPaymentMethods, params)));
   params.Add(limit);
   params.Add(offset);
-  auto rows = db_.Exec(kListPaymentMethods, params);
-  if (!rows) return Fail(rows.error());
-  return ReadAll(*rows);
+  KORVEL_TRY(auto methods, ReadMethods(ex.Exec(kListPaymentMethods, params)));
+  return std::make_pair(std::move(methods), total);
 }
 
-Result<int64_t> PaymentMethodRepositoryImpl::Count(const PaymentMethodFilters& filters) const {
-  return db::ReadScalar<int64_t>(db_.QueryOne(kCountPaymentMethods, FilterParams(filters)));
+Result<int64_t> PaymentMethodRepositoryImpl::Count(db::Executor& ex,
+                                                   const PaymentMethodFilters& filters) const {
+  return db::ReadScalar<int64_t>(ex.QueryOne(kCountPaymentMethods, FilterParams(filters)));
 }
 
 Result<bool> PaymentMethodRepositoryImpl::ExistsByName(
-    const util::Uuid& organization_id, const std::string& name,
+    db::Executor& ex, const util::Uuid& organization_id, const std::string& name,
     const std::optional<util::Uuid>& excluded_id) const {
-  auto row = excluded_id
-                 ? db_.QueryOne(kCountPaymentMethodsByNameExcluding,
-                                db::Params::Of(organization_id, name, *excluded_id))
-                 : db_.QueryOne(kCountPaymentMethodsByName, db::Params::Of(organization_id, name));
-  if (!row) return Fail(row.error());
-  return db::GetInt((*row)[0]) > 0;
+  return db::ReadScalar<bool>(
+      ex.QueryOne(kExistsPaymentMethodByName, db::Params::Of(organization_id, name, excluded_id)));
 }
 
 }  // namespace korvel::repository

@@ -1,4 +1,4 @@
-#include "internal/repository/product_repository.h"
+#include "internal/repository/product_repository_impl.h"
 
 #include <unordered_map>
 
@@ -19,65 +19,54 @@ const db::ComposedStatement kSelectProductsByIDsInOrganization{
     "SELECT " + kProductColumns +
         " FROM products WHERE id = ANY($1::uuid[]) AND organization_id = $2"};
 
-const db::ComposedStatement kSelectProductByID{"products_select_by_id",
-                                               "SELECT " + kProductColumns +
-                                                   " "
-                                                   "FROM products WHERE id = $1 LIMIT 1"};
+const db::ComposedStatement kSelectProductByID{
+    "products_select_by_id", "SELECT " + kProductColumns + " FROM products WHERE id = $1 LIMIT 1"};
 
 const db::ComposedStatement kSelectProductsByOrganization{
     "products_select_by_organization",
     "SELECT " + kProductColumns +
-        " "
-        "FROM products WHERE organization_id = $1 ORDER BY created_at, id"};
+        " FROM products WHERE organization_id = $1 ORDER BY created_at, id"};
 
 const db::ComposedStatement kSelectProductsByCategory{
     "products_select_by_category",
     "SELECT " + kProductColumns +
-        " "
-        "FROM products WHERE organization_id = $1 AND category_id = $2 ORDER BY created_at, id"};
+        " FROM products WHERE organization_id = $1 AND category_id = $2 ORDER BY created_at, id"};
 
 const db::ComposedStatement kSelectActiveProductsByCategory{
     "products_select_active_by_category",
     "SELECT " + kProductColumns +
-        " "
-        "FROM products WHERE organization_id = $1 AND category_id = $2 AND is_active = true "
+        " FROM products WHERE organization_id = $1 AND category_id = $2 AND is_active = true "
         "ORDER BY created_at, id"};
 
 const db::ComposedStatement kSelectProductsByBusinessType{
     "products_select_by_business_type",
     "SELECT " + kProductColumns +
-        " "
-        "FROM products WHERE organization_id = $1 AND business_type = $2 ORDER BY created_at, id"};
+        " FROM products WHERE organization_id = $1 AND business_type = $2 ORDER BY created_at, id"};
 
 const db::ComposedStatement kSelectLowCostProducts{
     "products_select_low_cost",
     "SELECT " + kProductColumns +
-        " "
-        "FROM products WHERE organization_id = $1 AND cost <= $2::numeric AND is_active = true "
+        " FROM products WHERE organization_id = $1 AND cost <= $2::numeric AND is_active = true "
         "ORDER BY created_at, id"};
 
 const db::ComposedStatement kSelectProductBySKU{
-    "products_select_by_sku", "SELECT " + kProductColumns +
-                                  " "
-                                  "FROM products WHERE organization_id = $1 AND sku = $2 LIMIT 1"};
+    "products_select_by_sku",
+    "SELECT " + kProductColumns + " FROM products WHERE organization_id = $1 AND sku = $2 LIMIT 1"};
 
 const db::ComposedStatement kSelectProductByName{
     "products_select_by_name",
     "SELECT " + kProductColumns +
-        " "
-        "FROM products WHERE organization_id = $1 AND name = $2 LIMIT 1"};
+        " FROM products WHERE organization_id = $1 AND name = $2 LIMIT 1"};
 
 const db::ComposedStatement kSelectProductVariantsOfProduct{
     "products_select_variants",
     "SELECT " + kVariantColumns +
-        " "
-        "FROM product_variants WHERE product_id = $1 ORDER BY created_at, id"};
+        " FROM product_variants WHERE product_id = $1 ORDER BY created_at, id"};
 
 const db::ComposedStatement kSelectProductVariantsOfProducts{
     "products_select_variants_of_page",
     "SELECT " + kVariantColumns +
-        " "
-        "FROM product_variants WHERE product_id = ANY($1::uuid[]) ORDER BY created_at, id"};
+        " FROM product_variants WHERE product_id = ANY($1::uuid[]) ORDER BY created_at, id"};
 
 constexpr db::Statement kExistsProductBySKU{
     "products_exists_by_sku",
@@ -151,7 +140,7 @@ Result<entities::Product> ReadProduct(const Result<pqxx::row>& row) {
   return db::ReadOne<entities::Product>(row);
 }
 
-Result<std::vector<entities::ProductVariant>> ReadVariants(const pqxx::result& rows) {
+Result<std::vector<entities::ProductVariant>> ReadVariants(const Result<pqxx::result>& rows) {
   return db::ReadRows<entities::ProductVariant>(rows);
 }
 
@@ -167,89 +156,81 @@ Status ProductRepositoryImpl::Create(db::Executor& ex, entities::Product& produc
 
 Result<std::vector<entities::Product>> ProductRepositoryImpl::GetByIDsInOrganization(
     db::Executor& ex, const util::Uuid& organization_id, const std::vector<util::Uuid>& ids) const {
-  std::vector<entities::Product> out;
-  if (ids.empty()) return out;
-  auto rows = ex.Exec(kSelectProductsByIDsInOrganization, db::Params::Of(ids, organization_id));
-  if (!rows) return Fail(rows.error());
-  out.reserve(rows->size());
-  for (const auto& row : *rows) {
-    auto product = entities::Product::FromRow(row);
-    if (!product) return Fail(product.error());
-    out.push_back(std::move(*product));
-  }
-  return out;
+  if (ids.empty()) return std::vector<entities::Product>{};
+  return ReadProducts(
+      ex.Exec(kSelectProductsByIDsInOrganization, db::Params::Of(ids, organization_id)));
 }
 
-Result<entities::Product> ProductRepositoryImpl::GetByID(const util::Uuid& id) const {
-  return ReadProduct(db_.QueryOne(kSelectProductByID, db::Params::Of(id)));
+Result<entities::Product> ProductRepositoryImpl::GetByID(db::Executor& ex,
+                                                         const util::Uuid& id) const {
+  return ReadProduct(ex.QueryOne(kSelectProductByID, db::Params::Of(id)));
 }
 
-Result<entities::Product> ProductRepositoryImpl::GetWithVariants(const util::Uuid& id) const {
-  auto product = GetByID(id);
-  if (!product) return product;
-  auto rows = db_.Exec(kSelectProductVariantsOfProduct, db::Params::Of(id));
-  if (!rows) return Fail(rows.error());
-  auto variants = ReadVariants(*rows);
-  if (!variants) return Fail(variants.error());
-  product->ProductVariants = std::move(*variants);
+Result<entities::Product> ProductRepositoryImpl::GetWithVariants(db::Executor& ex,
+                                                                 const util::Uuid& id) const {
+  KORVEL_TRY(auto product, GetByID(ex, id));
+  KORVEL_TRY(product.ProductVariants,
+             ReadVariants(ex.Exec(kSelectProductVariantsOfProduct, db::Params::Of(id))));
   return product;
 }
 
 Result<std::vector<entities::Product>> ProductRepositoryImpl::GetByOrganization(
-    const util::Uuid& organization_id) const {
-  return ReadProducts(db_.Exec(kSelectProductsByOrganization, db::Params::Of(organization_id)));
+    db::Executor& ex, const util::Uuid& organization_id) const {
+  return ReadProducts(ex.Exec(kSelectProductsByOrganization, db::Params::Of(organization_id)));
 }
 
 Result<std::vector<entities::Product>> ProductRepositoryImpl::GetByCategory(
-    const util::Uuid& organization_id, const util::Uuid& category_id) const {
+    db::Executor& ex, const util::Uuid& organization_id, const util::Uuid& category_id) const {
   return ReadProducts(
-      db_.Exec(kSelectProductsByCategory, db::Params::Of(organization_id, category_id)));
+      ex.Exec(kSelectProductsByCategory, db::Params::Of(organization_id, category_id)));
 }
 
 Result<std::vector<entities::Product>> ProductRepositoryImpl::GetActiveByCategoryID(
-    const util::Uuid& organization_id, const util::Uuid& category_id) const {
+    db::Executor& ex, const util::Uuid& organization_id, const util::Uuid& category_id) const {
   return ReadProducts(
-      db_.Exec(kSelectActiveProductsByCategory, db::Params::Of(organization_id, category_id)));
+      ex.Exec(kSelectActiveProductsByCategory, db::Params::Of(organization_id, category_id)));
 }
 
 Result<std::vector<entities::Product>> ProductRepositoryImpl::GetByBusinessType(
-    const util::Uuid& organization_id, const std::string& business_type) const {
+    db::Executor& ex, const util::Uuid& organization_id, const std::string& business_type) const {
   return ReadProducts(
-      db_.Exec(kSelectProductsByBusinessType, db::Params::Of(organization_id, business_type)));
+      ex.Exec(kSelectProductsByBusinessType, db::Params::Of(organization_id, business_type)));
 }
 
 Result<std::vector<entities::Product>> ProductRepositoryImpl::GetLowCostProducts(
-    const util::Uuid& organization_id, double highest_cost) const {
+    db::Executor& ex, const util::Uuid& organization_id, double highest_cost) const {
   return ReadProducts(
-      db_.Exec(kSelectLowCostProducts, db::Params::Of(organization_id, highest_cost)));
+      ex.Exec(kSelectLowCostProducts, db::Params::Of(organization_id, highest_cost)));
 }
 
-Result<entities::Product> ProductRepositoryImpl::GetBySKU(const util::Uuid& organization_id,
+Result<entities::Product> ProductRepositoryImpl::GetBySKU(db::Executor& ex,
+                                                          const util::Uuid& organization_id,
                                                           const std::string& sku) const {
-  return ReadProduct(db_.QueryOne(kSelectProductBySKU, db::Params::Of(organization_id, sku)));
+  return ReadProduct(ex.QueryOne(kSelectProductBySKU, db::Params::Of(organization_id, sku)));
 }
 
-Result<entities::Product> ProductRepositoryImpl::GetByName(const util::Uuid& organization_id,
+Result<entities::Product> ProductRepositoryImpl::GetByName(db::Executor& ex,
+                                                           const util::Uuid& organization_id,
                                                            const std::string& name) const {
-  return ReadProduct(db_.QueryOne(kSelectProductByName, db::Params::Of(organization_id, name)));
+  return ReadProduct(ex.QueryOne(kSelectProductByName, db::Params::Of(organization_id, name)));
 }
 
-Result<bool> ProductRepositoryImpl::ExistsBySKU(const util::Uuid& organization_id,
+Result<bool> ProductRepositoryImpl::ExistsBySKU(db::Executor& ex, const util::Uuid& organization_id,
                                                 const std::string& sku,
                                                 const std::optional<util::Uuid>& exclude_id) const {
   return db::ReadScalar<bool>(
-      db_.QueryOne(kExistsProductBySKU, db::Params::Of(organization_id, sku, exclude_id)));
+      ex.QueryOne(kExistsProductBySKU, db::Params::Of(organization_id, sku, exclude_id)));
 }
 
 Result<bool> ProductRepositoryImpl::ExistsByName(
-    const util::Uuid& organization_id, const std::string& name,
+    db::Executor& ex, const util::Uuid& organization_id, const std::string& name,
     const std::optional<util::Uuid>& exclude_id) const {
   return db::ReadScalar<bool>(
-      db_.QueryOne(kExistsProductByName, db::Params::Of(organization_id, name, exclude_id)));
+      ex.QueryOne(kExistsProductByName, db::Params::Of(organization_id, name, exclude_id)));
 }
 
-Result<bool> ProductRepositoryImpl::HasOrderItems(const util::Uuid& id) const {
-  return db::ReadScalar<bool>(db_.QueryOne(kExistsProductOrderItems, db::Params::Of(id)));
+Result<bool> ProductRepositoryImpl::HasOrderItems(db::Executor& ex, const util::Uuid& id) const {
+  return db::ReadScalar<bool>(ex.QueryOne(kExistsProductOrderItems, db::Params::Of(id)));
 }
 
 Status ProductRepositoryImpl::Update(db::Executor& ex, entities::Product& product) const {
@@ -258,59 +239,48 @@ Status ProductRepositoryImpl::Update(db::Executor& ex, entities::Product& produc
   return {};
 }
 
-Status ProductRepositoryImpl::UpdateActiveStatus(const util::Uuid& organization_id,
+Status ProductRepositoryImpl::UpdateActiveStatus(db::Executor& ex,
+                                                 const util::Uuid& organization_id,
                                                  const util::Uuid& id, bool is_active) const {
-  auto affected = db_.ExecAffected(kUpdateProductActiveStatus,
-                                   db::Params::Of(organization_id, id, is_active, util::Now()));
-  if (!affected) return Fail(affected.error());
-  if (*affected == 0) return Fail(NotFoundError());
+  KORVEL_TRY(const int64_t affected,
+             ex.ExecAffected(kUpdateProductActiveStatus,
+                             db::Params::Of(organization_id, id, is_active, util::Now())));
+  if (affected == 0) return Fail(NotFoundError());
   return {};
 }
 
-Status ProductRepositoryImpl::Delete(const util::Uuid& id) const {
-  auto done = db_.Exec(kDeleteProduct, db::Params::Of(id));
-  if (!done) return Fail(done.error());
+Status ProductRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) const {
+  KORVEL_CHECK(ex.Exec(kDeleteProduct, db::Params::Of(id)));
   return {};
 }
 
 Result<std::pair<std::vector<entities::Product>, int64_t>> ProductRepositoryImpl::List(
-    const ProductListFilter& filter, int64_t limit, int64_t offset) const {
+    db::Executor& ex, const ProductListFilter& filter, int64_t limit, int64_t offset) const {
   db::Params params = FilterParams(filter);
-  auto counted = db_.QueryOne(kCountProducts, params);
-  if (!counted) return Fail(counted.error());
-  const int64_t total = db::GetInt((*counted)[0]);
-
+  KORVEL_TRY(const int64_t total, db::ReadScalar<int64_t>(ex.QueryOne(kCountProducts, params)));
   params.Add(limit);
   params.Add(offset);
-  auto rows = db_.Exec(kListProducts, params);
-  if (!rows) return Fail(rows.error());
-  std::vector<entities::Product> products;
-  products.reserve(rows->size());
-  std::vector<util::Uuid> ids;
-  for (const auto& row : *rows) {
-    auto product = entities::Product::FromRow(row);
-    if (!product) return Fail(product.error());
-    ids.push_back(product->id);
-    products.push_back(std::move(*product));
-  }
-  if (ids.empty()) return std::make_pair(std::move(products), total);
+  KORVEL_TRY(auto products, ReadProducts(ex.Exec(kListProducts, params)));
+  if (products.empty()) return std::make_pair(std::move(products), total);
 
   // The variants of the whole page in one statement, handed out to their products.
-  auto variant_rows = db_.Exec(kSelectProductVariantsOfProducts, db::Params::Of(ids));
-  if (!variant_rows) return Fail(variant_rows.error());
-  auto variants = ReadVariants(*variant_rows);
-  if (!variants) return Fail(variants.error());
+  std::vector<util::Uuid> ids;
+  ids.reserve(products.size());
+  for (const auto& product : products) ids.push_back(product.id);
+  KORVEL_TRY(auto variants,
+             ReadVariants(ex.Exec(kSelectProductVariantsOfProducts, db::Params::Of(ids))));
   std::unordered_map<util::Uuid, size_t> index;
   for (size_t i = 0; i < products.size(); ++i) index.emplace(products[i].id, i);
-  for (auto& variant : *variants) {
+  for (auto& variant : variants) {
     auto it = index.find(variant.product_id);
     if (it != index.end()) products[it->second].ProductVariants.push_back(std::move(variant));
   }
   return std::make_pair(std::move(products), total);
 }
 
-Result<int64_t> ProductRepositoryImpl::Count(const ProductListFilter& filter) const {
-  return db::ReadScalar<int64_t>(db_.QueryOne(kCountProducts, FilterParams(filter)));
+Result<int64_t> ProductRepositoryImpl::Count(db::Executor& ex,
+                                             const ProductListFilter& filter) const {
+  return db::ReadScalar<int64_t>(ex.QueryOne(kCountProducts, FilterParams(filter)));
 }
 
 }  // namespace korvel::repository

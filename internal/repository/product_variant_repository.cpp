@@ -1,4 +1,4 @@
-#include "internal/repository/product_variant_repository.h"
+#include "internal/repository/product_variant_repository_impl.h"
 
 #include "internal/db/records.h"
 
@@ -19,27 +19,21 @@ const db::ComposedStatement kSelectProductVariantsByIDsInOrganization{
         "AND product_id IN (SELECT id FROM products WHERE organization_id = $2)"};
 
 const db::ComposedStatement kSelectProductVariantByID{
-    "product_variants_select_by_id", "SELECT " + kColumns +
-                                         " "
-                                         "FROM product_variants WHERE id = $1 LIMIT 1"};
+    "product_variants_select_by_id",
+    "SELECT " + kColumns + " FROM product_variants WHERE id = $1 LIMIT 1"};
 
 const db::ComposedStatement kSelectProductVariantsByProduct{
     "product_variants_select_by_product",
-    "SELECT " + kColumns +
-        " "
-        "FROM product_variants WHERE product_id = $1 ORDER BY created_at, id"};
+    "SELECT " + kColumns + " FROM product_variants WHERE product_id = $1 ORDER BY created_at, id"};
 
 const db::ComposedStatement kSelectProductVariantsByProducts{
     "product_variants_select_by_products",
     "SELECT " + kColumns +
-        " "
-        "FROM product_variants WHERE product_id = ANY($1::uuid[]) ORDER BY created_at, id"};
+        " FROM product_variants WHERE product_id = ANY($1::uuid[]) ORDER BY created_at, id"};
 
 const db::ComposedStatement kSelectProductVariantByProductAndName{
     "product_variants_select_by_product_and_name",
-    "SELECT " + kColumns +
-        " "
-        "FROM product_variants WHERE product_id = $1 AND name = $2 LIMIT 1"};
+    "SELECT " + kColumns + " FROM product_variants WHERE product_id = $1 AND name = $2 LIMIT 1"};
 
 constexpr db::Statement kExistsProductVariantByName{
     "product_variants_exists_by_name",
@@ -52,7 +46,7 @@ const db::ComposedStatement kUpdateProductVariant{"product_variants_update",
 constexpr db::Statement kDeleteProductVariant{"product_variants_delete",
                                               "DELETE FROM product_variants WHERE id = $1"};
 
-Result<std::vector<entities::ProductVariant>> ReadAll(const pqxx::result& rows) {
+Result<std::vector<entities::ProductVariant>> ReadAll(const Result<pqxx::result>& rows) {
   return db::ReadRows<entities::ProductVariant>(rows);
 }
 
@@ -67,50 +61,34 @@ Status ProductVariantRepositoryImpl::Create(db::Executor& ex,
   return {};
 }
 
-Status ProductVariantRepositoryImpl::Create(entities::ProductVariant& variant) const {
-  return Create(db_, variant);
-}
-
-Result<entities::ProductVariant> ProductVariantRepositoryImpl::GetByID(const util::Uuid& id) const {
+Result<entities::ProductVariant> ProductVariantRepositoryImpl::GetByID(db::Executor& ex,
+                                                                       const util::Uuid& id) const {
   return db::ReadOne<entities::ProductVariant>(
-      db_.QueryOne(kSelectProductVariantByID, db::Params::Of(id)));
+      ex.QueryOne(kSelectProductVariantByID, db::Params::Of(id)));
 }
 
 Result<std::vector<entities::ProductVariant>> ProductVariantRepositoryImpl::GetByIDsInOrganization(
     db::Executor& ex, const util::Uuid& organization_id, const std::vector<util::Uuid>& ids) const {
-  std::vector<entities::ProductVariant> out;
-  if (ids.empty()) return out;
-  auto rows =
-      ex.Exec(kSelectProductVariantsByIDsInOrganization, db::Params::Of(ids, organization_id));
-  if (!rows) return Fail(rows.error());
-  out.reserve(rows->size());
-  for (const auto& row : *rows) {
-    auto variant = entities::ProductVariant::FromRow(row);
-    if (!variant) return Fail(variant.error());
-    out.push_back(std::move(*variant));
-  }
-  return out;
+  if (ids.empty()) return std::vector<entities::ProductVariant>{};
+  return ReadAll(
+      ex.Exec(kSelectProductVariantsByIDsInOrganization, db::Params::Of(ids, organization_id)));
 }
 
 Result<std::vector<entities::ProductVariant>> ProductVariantRepositoryImpl::GetByProductID(
-    const util::Uuid& product_id) const {
-  auto rows = db_.Exec(kSelectProductVariantsByProduct, db::Params::Of(product_id));
-  if (!rows) return Fail(rows.error());
-  return ReadAll(*rows);
+    db::Executor& ex, const util::Uuid& product_id) const {
+  return ReadAll(ex.Exec(kSelectProductVariantsByProduct, db::Params::Of(product_id)));
 }
 
 Result<std::vector<entities::ProductVariant>> ProductVariantRepositoryImpl::GetByProductIDs(
-    const std::vector<util::Uuid>& product_ids) const {
+    db::Executor& ex, const std::vector<util::Uuid>& product_ids) const {
   if (product_ids.empty()) return std::vector<entities::ProductVariant>{};
-  auto rows = db_.Exec(kSelectProductVariantsByProducts, db::Params::Of(product_ids));
-  if (!rows) return Fail(rows.error());
-  return ReadAll(*rows);
+  return ReadAll(ex.Exec(kSelectProductVariantsByProducts, db::Params::Of(product_ids)));
 }
 
 Result<entities::ProductVariant> ProductVariantRepositoryImpl::GetByProductAndName(
-    const util::Uuid& product_id, const std::string& name) const {
+    db::Executor& ex, const util::Uuid& product_id, const std::string& name) const {
   return db::ReadOne<entities::ProductVariant>(
-      db_.QueryOne(kSelectProductVariantByProductAndName, db::Params::Of(product_id, name)));
+      ex.QueryOne(kSelectProductVariantByProductAndName, db::Params::Of(product_id, name)));
 }
 
 Result<bool> ProductVariantRepositoryImpl::ExistsByName(
@@ -120,21 +98,15 @@ Result<bool> ProductVariantRepositoryImpl::ExistsByName(
       ex.QueryOne(kExistsProductVariantByName, db::Params::Of(product_id, name, exclude_id)));
 }
 
-Result<bool> ProductVariantRepositoryImpl::ExistsByName(
-    const util::Uuid& product_id, const std::string& name,
-    const std::optional<util::Uuid>& exclude_id) const {
-  return ExistsByName(db_, product_id, name, exclude_id);
-}
-
-Status ProductVariantRepositoryImpl::Update(entities::ProductVariant& variant) const {
+Status ProductVariantRepositoryImpl::Update(db::Executor& ex,
+                                            entities::ProductVariant& variant) const {
   variant.updated_at = util::Now();
-  KORVEL_CHECK(db_.Exec(kUpdateProductVariant, db::UpdateParams(variant)));
+  KORVEL_CHECK(ex.Exec(kUpdateProductVariant, db::UpdateParams(variant)));
   return {};
 }
 
-Status ProductVariantRepositoryImpl::Delete(const util::Uuid& id) const {
-  auto done = db_.Exec(kDeleteProductVariant, db::Params::Of(id));
-  if (!done) return Fail(done.error());
+Status ProductVariantRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) const {
+  KORVEL_CHECK(ex.Exec(kDeleteProductVariant, db::Params::Of(id)));
   return {};
 }
 

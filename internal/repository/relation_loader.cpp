@@ -3,59 +3,44 @@
 #include <algorithm>
 #include <utility>
 
+#include "internal/db/records.h"
+
 namespace korvel::repository::relations {
 
 namespace {
 
-constexpr db::Statement kProductsByIDs{
-    "relations_products_by_ids",
-    "SELECT id, organization_id, category_id, sku, name, description, price, cost, "
-    "business_type, image_url, printer_type, metadata, is_active, created_at, updated_at "
-    "FROM products WHERE id = ANY($1::uuid[])"};
+// Every column of Record's table, for the rows matching `condition` ($1 is a uuid[]).
+template <class Record>
+db::ComposedStatement RowsWhere(const char* name, const char* condition) {
+  return {name, "SELECT " + db::ColumnList<Record>() + " FROM " + Record::TableName() + " WHERE " +
+                    condition};
+}
 
-constexpr db::Statement kCategoriesByIDs{
-    "relations_categories_by_ids",
-    "SELECT id, organization_id, name, description, business_type, metadata, created_at, "
-    "updated_at FROM categories WHERE id = ANY($1::uuid[])"};
+constexpr const char* kIDIn = "id = ANY($1::uuid[])";
 
-constexpr db::Statement kOutletsByIDs{
-    "relations_outlets_by_ids",
-    "SELECT id, organization_id, name, address, timezone, currency, tax_rate, is_active, "
-    "created_at, updated_at FROM outlets WHERE id = ANY($1::uuid[])"};
+const db::ComposedStatement kProductsByIDs =
+    RowsWhere<entities::Product>("relations_products_by_ids", kIDIn);
+const db::ComposedStatement kCategoriesByIDs =
+    RowsWhere<entities::Category>("relations_categories_by_ids", kIDIn);
+const db::ComposedStatement kOutletsByIDs =
+    RowsWhere<entities::Outlet>("relations_outlets_by_ids", kIDIn);
+const db::ComposedStatement kOrganizationsByIDs =
+    RowsWhere<entities::Organization>("relations_organizations_by_ids", kIDIn);
+const db::ComposedStatement kOrdersByIDs =
+    RowsWhere<entities::Order>("relations_orders_by_ids", kIDIn);
+const db::ComposedStatement kUsersByIDs =
+    RowsWhere<entities::User>("relations_users_by_ids", kIDIn);
+const db::ComposedStatement kProductVariantsByIDs =
+    RowsWhere<entities::ProductVariant>("relations_product_variants_by_ids", kIDIn);
+const db::ComposedStatement kPaymentMethodsByIDs =
+    RowsWhere<entities::PaymentMethod>("relations_payment_methods_by_ids", kIDIn);
 
-constexpr db::Statement kOrganizationsByIDs{
-    "relations_organizations_by_ids",
-    "SELECT id, name, email, phone_number, plan_type, created_at, updated_at "
-    "FROM organizations WHERE id = ANY($1::uuid[])"};
-
-constexpr db::Statement kOrdersByIDs{
-    "relations_orders_by_ids",
-    "SELECT id, organization_id, outlet_id, user_id, customer_id, order_number, table_number, "
-    "order_type, status, subtotal, tax_amount, discount_amount, total_amount, total_cost, "
-    "payment_status, refund_amount, is_void, is_refund, void_reason, voided_at, voided_by, "
-    "refund_reason, refunded_at, refunded_by, metadata, created_at, updated_at "
-    "FROM orders WHERE id = ANY($1::uuid[])"};
-
+// Payments and their allocations are read by their own row readers.
 constexpr db::Statement kPaymentsByIDs{
     "relations_payments_by_ids",
     "SELECT id, order_id, payment_method_id, amount, status, transaction_id, split_number, "
     "split_total, split_description, refund_amount, refund_reason, refunded_at, refunded_by, "
     "metadata, created_at, updated_at FROM payments WHERE id = ANY($1::uuid[])"};
-
-constexpr db::Statement kUsersByIDs{
-    "relations_users_by_ids",
-    "SELECT id, organization_id, outlet_id, name, email, password_hash, role, permissions, "
-    "is_active, created_at, updated_at FROM users WHERE id = ANY($1::uuid[])"};
-
-constexpr db::Statement kProductVariantsByIDs{
-    "relations_product_variants_by_ids",
-    "SELECT id, product_id, name, price_modifier, cost, metadata, created_at, updated_at "
-    "FROM product_variants WHERE id = ANY($1::uuid[])"};
-
-constexpr db::Statement kPaymentMethodsByIDs{
-    "relations_payment_methods_by_ids",
-    "SELECT id, organization_id, name, type, processor, configuration, is_active, created_at, "
-    "updated_at FROM payment_methods WHERE id = ANY($1::uuid[])"};
 
 constexpr db::Statement kPaymentsOfOrders{
     "relations_payments_of_orders",
@@ -86,13 +71,11 @@ Result<std::vector<Record>> LoadList(db::Executor& ex, const db::Statement& stmt
   std::vector<util::Uuid> wanted = Distinct(ids);
   std::vector<Record> out;
   if (wanted.empty()) return out;
-  auto rows = ex.Exec(stmt, db::Params::Of(wanted));
-  if (!rows) return Fail(rows.error());
-  out.reserve(rows->size());
-  for (const auto& row : *rows) {
-    auto record = Record::FromRow(row);
-    if (!record) return Fail(record.error());
-    out.push_back(std::move(*record));
+  KORVEL_TRY(const auto rows, ex.Exec(stmt, db::Params::Of(wanted)));
+  out.reserve(rows.size());
+  for (const auto& row : rows) {
+    KORVEL_TRY(auto record, Record::FromRow(row));
+    out.push_back(std::move(record));
   }
   return out;
 }
@@ -100,22 +83,11 @@ Result<std::vector<Record>> LoadList(db::Executor& ex, const db::Statement& stmt
 template <class Record>
 Result<ByID<Record>> Load(db::Executor& ex, const db::Statement& stmt,
                           const std::vector<util::Uuid>& ids) {
-  std::vector<util::Uuid> wanted;
-  wanted.reserve(ids.size());
-  for (const auto& id : ids) {
-    if (!id.IsNil()) wanted.push_back(id);
-  }
-  std::sort(wanted.begin(), wanted.end());
-  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+  KORVEL_TRY(auto records, LoadList<Record>(ex, stmt, ids));
   ByID<Record> out;
-  if (wanted.empty()) return out;
-  auto rows = ex.Exec(stmt, db::Params::Of(wanted));
-  if (!rows) return Fail(rows.error());
-  for (const auto& row : *rows) {
-    auto record = Record::FromRow(row);
-    if (!record) return Fail(record.error());
-    auto id = record->id;
-    out.emplace(id, std::make_shared<Record>(std::move(*record)));
+  for (auto& record : records) {
+    auto id = record.id;
+    out.emplace(id, std::make_shared<Record>(std::move(record)));
   }
   return out;
 }
@@ -173,16 +145,12 @@ Result<std::vector<entities::PaymentOrderItem>> AllocationsOfPayments(
 
 Result<ByID<entities::Product>> ProductsWithCategory(db::Executor& ex,
                                                      const std::vector<util::Uuid>& ids) {
-  auto products = Products(ex, ids);
-  if (!products) return products;
+  KORVEL_TRY(auto products, Products(ex, ids));
   std::vector<util::Uuid> category_ids;
-  category_ids.reserve(products->size());
-  for (const auto& [id, product] : *products) category_ids.push_back(product->category_id);
-  auto categories = Categories(ex, category_ids);
-  if (!categories) return Fail(categories.error());
-  for (auto& [id, product] : *products) {
-    product->Category = Find(*categories, product->category_id);
-  }
+  category_ids.reserve(products.size());
+  for (const auto& [id, product] : products) category_ids.push_back(product->category_id);
+  KORVEL_TRY(const auto categories, Categories(ex, category_ids));
+  for (auto& [id, product] : products) product->Category = Find(categories, product->category_id);
   return products;
 }
 

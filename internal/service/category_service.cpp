@@ -1,4 +1,4 @@
-#include "internal/service/category_service.h"
+#include "internal/service/category_service_impl.h"
 
 #include "internal/constants/http_errors.h"
 #include "internal/util/binding.h"
@@ -25,10 +25,8 @@ contract::Response CategoryServiceImpl::CreateCategory(
 
 contract::Response CategoryServiceImpl::ListCategories(
     const appcontext::ContextInfo& ctx, const contract::ListCategoriesRequest& req) const {
-  processor::CategoryFilters filters;
+  processor::CategoryFilters filters = req;
   filters.organization_id = ctx.OrganizationID;
-  if (!req.business_type.empty()) filters.business_type = req.business_type;
-  if (!req.search.empty()) filters.search = req.search;
   auto listed = processor_.ListCategories(filters, req.page, req.limit);
   if (!listed) return Failure(listed.error());
   contract::ListCategoriesResponse out;

@@ -3,7 +3,6 @@
 #include "internal/appcontext/context.h"
 #include "internal/contract/category.h"
 #include "internal/contract/response.h"
-#include "internal/processor/category_processor.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::service {
@@ -24,26 +23,6 @@ class CategoryService {
                                             const contract::UpdateCategoryRequest& req) const = 0;
   virtual contract::Response DeleteCategory(const appcontext::ContextInfo& ctx,
                                             const util::Uuid& id) const = 0;
-};
-
-class CategoryServiceImpl final : public CategoryService {
- public:
-  explicit CategoryServiceImpl(const processor::CategoryProcessor& processor)
-      : processor_(processor) {}
-
-  contract::Response CreateCategory(const appcontext::ContextInfo& ctx,
-                                    const contract::CreateCategoryRequest& req) const override;
-  contract::Response ListCategories(const appcontext::ContextInfo& ctx,
-                                    const contract::ListCategoriesRequest& req) const override;
-  contract::Response GetCategoryByID(const appcontext::ContextInfo& ctx,
-                                     const util::Uuid& id) const override;
-  contract::Response UpdateCategory(const appcontext::ContextInfo& ctx, const util::Uuid& id,
-                                    const contract::UpdateCategoryRequest& req) const override;
-  contract::Response DeleteCategory(const appcontext::ContextInfo& ctx,
-                                    const util::Uuid& id) const override;
-
- private:
-  const processor::CategoryProcessor& processor_;
 };
 
 }  // namespace korvel::service

@@ -1,4 +1,4 @@
-#include "internal/service/customer_service.h"
+#include "internal/service/customer_service_impl.h"
 
 #include "internal/constants/http_errors.h"
 

@@ -2,7 +2,6 @@
 
 #include "internal/contract/customer.h"
 #include "internal/contract/response.h"
-#include "internal/processor/customer_processor.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::service {
@@ -27,30 +26,6 @@ class CustomerService {
   virtual contract::Response GetDefaultCustomer(const util::Uuid& organization_id) const = 0;
   // For callers inside the system; no route reaches it.
   virtual contract::Response EnsureDefaultCustomer(const util::Uuid& organization_id) const = 0;
-};
-
-class CustomerServiceImpl final : public CustomerService {
- public:
-  explicit CustomerServiceImpl(const processor::CustomerProcessor& processor)
-      : processor_(processor) {}
-
-  contract::Response CreateCustomer(const contract::CreateCustomerRequest& req,
-                                    const util::Uuid& organization_id) const override;
-  contract::Response GetCustomer(const util::Uuid& id,
-                                 const util::Uuid& organization_id) const override;
-  contract::Response ListCustomers(const contract::ListCustomersRequest& req,
-                                   const util::Uuid& organization_id) const override;
-  contract::Response UpdateCustomer(const util::Uuid& id, const util::Uuid& organization_id,
-                                    const contract::UpdateCustomerRequest& req) const override;
-  contract::Response DeleteCustomer(const util::Uuid& id,
-                                    const util::Uuid& organization_id) const override;
-  contract::Response SetDefaultCustomer(const util::Uuid& id,
-                                        const util::Uuid& organization_id) const override;
-  contract::Response GetDefaultCustomer(const util::Uuid& organization_id) const override;
-  contract::Response EnsureDefaultCustomer(const util::Uuid& organization_id) const override;
-
- private:
-  const processor::CustomerProcessor& processor_;
 };
 
 }  // namespace korvel::service

@@ -1,6 +1,6 @@
-#include "internal/service/payment_method_service.h"
+#include "internal/service/payment_method_service_impl.h"
 
-#include "internal/transformer/payment_method_transformer.h"
+#include <utility>
 
 namespace korvel::service {
 
@@ -14,38 +14,33 @@ contract::Response Failure(const char* code, const Error& err) {
 
 contract::Response PaymentMethodServiceImpl::CreatePaymentMethod(
     const util::Uuid& organization_id, const contract::CreatePaymentMethodRequest& req) const {
-  auto created = processor_.CreatePaymentMethod(
-      transformer::CreatePaymentMethodRequestToModel(req, organization_id));
+  models::CreatePaymentMethodRequest create = req;
+  create.organization_id = organization_id;
+  auto created = processor_.CreatePaymentMethod(create);
   if (!created) return Failure(kPaymentMethodCreateError, created.error());
-  return contract::BuildSuccessResponse(
-      transformer::PaymentMethodResponseToContract(*created).ToJson());
+  return contract::BuildSuccessResponse(fields::ToJson(*created));
 }
 
 contract::Response PaymentMethodServiceImpl::GetPaymentMethodByID(const util::Uuid& organization_id,
                                                                   const util::Uuid& id) const {
   auto method = processor_.GetPaymentMethodByID(organization_id, id);
   if (!method) return Failure(kPaymentMethodNotFound, method.error());
-  return contract::BuildSuccessResponse(
-      transformer::PaymentMethodResponseToContract(*method).ToJson());
+  return contract::BuildSuccessResponse(fields::ToJson(*method));
 }
 
 contract::Response PaymentMethodServiceImpl::ListPaymentMethods(
     const util::Uuid& organization_id, const contract::ListPaymentMethodsRequest& req) const {
-  auto page = processor_.ListPaymentMethods(organization_id,
-                                            transformer::ListPaymentMethodsRequestToModel(req));
+  auto page = processor_.ListPaymentMethods(organization_id, req);
   if (!page) return Failure(kPaymentMethodListError, page.error());
-  return contract::BuildSuccessResponse(
-      transformer::ListPaymentMethodsResponseToContract(*page).ToJson());
+  return contract::BuildSuccessResponse(page->ToJson());
 }
 
 contract::Response PaymentMethodServiceImpl::UpdatePaymentMethod(
     const util::Uuid& organization_id, const util::Uuid& id,
     const contract::UpdatePaymentMethodRequest& req) const {
-  auto updated = processor_.UpdatePaymentMethod(
-      organization_id, id, transformer::UpdatePaymentMethodRequestToModel(req));
+  auto updated = processor_.UpdatePaymentMethod(organization_id, id, req);
   if (!updated) return Failure(kPaymentMethodUpdateError, updated.error());
-  return contract::BuildSuccessResponse(
-      transformer::PaymentMethodResponseToContract(*updated).ToJson());
+  return contract::BuildSuccessResponse(fields::ToJson(*updated));
 }
 
 contract::Response PaymentMethodServiceImpl::DeletePaymentMethod(const util::Uuid& organization_id,
@@ -62,11 +57,7 @@ contract::Response PaymentMethodServiceImpl::GetActivePaymentMethodsByOrganizati
   auto methods =
       processor_.GetActivePaymentMethodsByOrganization(organization_id, requested_organization_id);
   if (!methods) return Failure(kPaymentMethodListError, methods.error());
-  contract::Json list = contract::Json::array();
-  for (const auto& m : *methods) {
-    list.push_back(transformer::PaymentMethodResponseToContract(m).ToJson());
-  }
-  return contract::BuildSuccessResponse(std::move(list));
+  return contract::BuildSuccessResponse(fields::ListToJson(*methods));
 }
 
 }  // namespace korvel::service

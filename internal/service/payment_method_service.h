@@ -2,7 +2,6 @@
 
 #include "internal/contract/payment_method.h"
 #include "internal/contract/response.h"
-#include "internal/processor/payment_method_processor.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::service {
@@ -32,31 +31,4 @@ inline constexpr const char* kPaymentMethodNotFound = "PAYMENT_METHOD_NOT_FOUND"
 inline constexpr const char* kPaymentMethodListError = "PAYMENT_METHOD_LIST_ERROR";
 inline constexpr const char* kPaymentMethodUpdateError = "PAYMENT_METHOD_UPDATE_ERROR";
 inline constexpr const char* kPaymentMethodDeleteError = "PAYMENT_METHOD_DELETE_ERROR";
-
-class PaymentMethodServiceImpl final : public PaymentMethodService {
- public:
-  explicit PaymentMethodServiceImpl(const processor::PaymentMethodProcessor& processor)
-      : processor_(processor) {}
-
-  contract::Response CreatePaymentMethod(
-      const util::Uuid& organization_id,
-      const contract::CreatePaymentMethodRequest& req) const override;
-  contract::Response GetPaymentMethodByID(const util::Uuid& organization_id,
-                                          const util::Uuid& id) const override;
-  contract::Response ListPaymentMethods(
-      const util::Uuid& organization_id,
-      const contract::ListPaymentMethodsRequest& req) const override;
-  contract::Response UpdatePaymentMethod(
-      const util::Uuid& organization_id, const util::Uuid& id,
-      const contract::UpdatePaymentMethodRequest& req) const override;
-  contract::Response DeletePaymentMethod(const util::Uuid& organization_id,
-                                         const util::Uuid& id) const override;
-  contract::Response GetActivePaymentMethodsByOrganization(
-      const util::Uuid& organization_id,
-      const util::Uuid& requested_organization_id) const override;
-
- private:
-  const processor::PaymentMethodProcessor& processor_;
-};
-
 }  // namespace korvel::service

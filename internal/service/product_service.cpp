@@ -1,4 +1,4 @@
-#include "internal/service/product_service.h"
+#include "internal/service/product_service_impl.h"
 
 #include "internal/constants/http_errors.h"
 #include "internal/util/binding.h"
@@ -26,14 +26,8 @@ contract::Response ProductServiceImpl::CreateProduct(
 
 contract::Response ProductServiceImpl::ListProducts(
     const appcontext::ContextInfo& ctx, const contract::ListProductsRequest& req) const {
-  processor::ProductFilters filters;
+  processor::ProductFilters filters = req;
   filters.organization_id = ctx.OrganizationID;
-  filters.category_id = req.category_id;
-  if (!req.business_type.empty()) filters.business_type = req.business_type;
-  filters.is_active = req.is_active;
-  if (!req.search.empty()) filters.search = req.search;
-  filters.price_min = req.min_price;
-  filters.price_max = req.max_price;
   auto listed = processor_.ListProducts(filters, req.page, req.limit);
   if (!listed) return Failure(listed.error());
   contract::ListProductsResponse out;

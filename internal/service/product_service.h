@@ -3,7 +3,6 @@
 #include "internal/appcontext/context.h"
 #include "internal/contract/product.h"
 #include "internal/contract/response.h"
-#include "internal/processor/product_processor.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::service {
@@ -23,26 +22,6 @@ class ProductService {
                                            const contract::UpdateProductRequest& req) const = 0;
   virtual contract::Response DeleteProduct(const appcontext::ContextInfo& ctx,
                                            const util::Uuid& id) const = 0;
-};
-
-class ProductServiceImpl final : public ProductService {
- public:
-  explicit ProductServiceImpl(const processor::ProductProcessor& processor)
-      : processor_(processor) {}
-
-  contract::Response CreateProduct(const appcontext::ContextInfo& ctx,
-                                   const contract::CreateProductRequest& req) const override;
-  contract::Response ListProducts(const appcontext::ContextInfo& ctx,
-                                  const contract::ListProductsRequest& req) const override;
-  contract::Response GetProductByID(const appcontext::ContextInfo& ctx,
-                                    const util::Uuid& id) const override;
-  contract::Response UpdateProduct(const appcontext::ContextInfo& ctx, const util::Uuid& id,
-                                   const contract::UpdateProductRequest& req) const override;
-  contract::Response DeleteProduct(const appcontext::ContextInfo& ctx,
-                                   const util::Uuid& id) const override;
-
- private:
-  const processor::ProductProcessor& processor_;
 };
 
 }  // namespace korvel::service

@@ -1,4 +1,4 @@
-#include "internal/service/product_variant_service.h"
+#include "internal/service/product_variant_service_impl.h"
 
 #include "internal/constants/http_errors.h"
 

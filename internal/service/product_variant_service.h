@@ -3,7 +3,6 @@
 #include "internal/appcontext/context.h"
 #include "internal/contract/product_variant.h"
 #include "internal/contract/response.h"
-#include "internal/processor/product_variant_processor.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::service {
@@ -27,28 +26,6 @@ class ProductVariantService {
   // `data` is a bare JSON array.
   virtual contract::Response GetProductVariantsByProductID(const appcontext::ContextInfo& ctx,
                                                            const util::Uuid& product_id) const = 0;
-};
-
-class ProductVariantServiceImpl final : public ProductVariantService {
- public:
-  explicit ProductVariantServiceImpl(const processor::ProductVariantProcessor& processor)
-      : processor_(processor) {}
-
-  contract::Response CreateProductVariant(
-      const appcontext::ContextInfo& ctx,
-      const contract::CreateProductVariantRequest& req) const override;
-  contract::Response UpdateProductVariant(
-      const appcontext::ContextInfo& ctx, const util::Uuid& id,
-      const contract::UpdateProductVariantRequest& req) const override;
-  contract::Response DeleteProductVariant(const appcontext::ContextInfo& ctx,
-                                          const util::Uuid& id) const override;
-  contract::Response GetProductVariantByID(const appcontext::ContextInfo& ctx,
-                                           const util::Uuid& id) const override;
-  contract::Response GetProductVariantsByProductID(const appcontext::ContextInfo& ctx,
-                                                   const util::Uuid& product_id) const override;
-
- private:
-  const processor::ProductVariantProcessor& processor_;
 };
 
 }  // namespace korvel::service

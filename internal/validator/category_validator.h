@@ -18,11 +18,4 @@ class CategoryValidator {
       const contract::ListCategoriesRequest* req) const = 0;
 };
 
-class CategoryValidatorImpl final : public CategoryValidator {
- public:
-  Status ValidateCreateCategoryRequest(const contract::CreateCategoryRequest* req) const override;
-  Status ValidateUpdateCategoryRequest(const contract::UpdateCategoryRequest* req) const override;
-  Status ValidateListCategoriesRequest(const contract::ListCategoriesRequest* req) const override;
-};
-
 }  // namespace korvel::validator

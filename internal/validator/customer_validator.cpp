@@ -1,47 +1,15 @@
-#include "internal/validator/customer_validator.h"
+#include "internal/validator/customer_validator_impl.h"
 
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "internal/util/strings.h"
-#include "internal/validator/rule_checker.h"
+#include "internal/validator/refusal.h"
 
 namespace korvel::validator {
 
 namespace {
-
-const RecordRules& CreateRules() {
-  static const RecordRules rules{"CreateCustomerRequest",
-                                 {{"Name", "required"}, {"Email", "omitempty,email"}}};
-  return rules;
-}
-
-const RecordRules& UpdateRules() {
-  static const RecordRules rules{"UpdateCustomerRequest",
-                                 {{"Name", "omitempty,min=1"}, {"Email", "omitempty,email"}}};
-  return rules;
-}
-
-const RecordRules& ListRules() {
-  static const RecordRules rules{"ListCustomersRequest",
-                                 {{"Page", "min=1"},
-                                  {"Limit", "min=1,max=100"},
-                                  {"SortBy", "omitempty,oneof=name email created_at updated_at"},
-                                  {"SortOrder", "omitempty,oneof=asc desc"}}};
-  return rules;
-}
-
-const RecordRules& SetDefaultRules() {
-  static const RecordRules rules{"SetDefaultCustomerRequest", {{"CustomerID", "required"}}};
-  return rules;
-}
-
-std::unexpected<Error> Refuse(std::string message, const char* code) {
-  Error err(std::move(message), ErrorKind::kValidation);
-  err.code = code;
-  return std::unexpected<Error>(std::move(err));
-}
 
 Status Declared(Status checked) {
   if (checked) return {};
@@ -80,16 +48,20 @@ Status CheckAddress(std::optional<std::string>& address) {
 
 }  // namespace
 
-CustomerValidatorImpl::CustomerValidatorImpl() {
-  CreateRules();
-  UpdateRules();
-  ListRules();
-  SetDefaultRules();
-}
+CustomerValidatorImpl::CustomerValidatorImpl()
+    : create_rules_{"CreateCustomerRequest", {{"Name", "required"}, {"Email", "omitempty,email"}}},
+      update_rules_{"UpdateCustomerRequest",
+                    {{"Name", "omitempty,min=1"}, {"Email", "omitempty,email"}}},
+      list_rules_{"ListCustomersRequest",
+                  {{"Page", "min=1"},
+                   {"Limit", "min=1,max=100"},
+                   {"SortBy", "omitempty,oneof=name email created_at updated_at"},
+                   {"SortOrder", "omitempty,oneof=asc desc"}}},
+      set_default_rules_{"SetDefaultCustomerRequest", {{"CustomerID", "required"}}} {}
 
 Status CustomerValidatorImpl::ValidateCreateCustomerRequest(
     contract::CreateCustomerRequest& req) const {
-  RuleChecker c(CreateRules());
+  RuleChecker c(create_rules_);
   c.Text("Name", req.name).Text("Email", req.email);
   if (auto s = Declared(c.Finish()); !s) return s;
   if (auto s = CheckName(req.name); !s) return s;
@@ -100,7 +72,7 @@ Status CustomerValidatorImpl::ValidateCreateCustomerRequest(
 
 Status CustomerValidatorImpl::ValidateUpdateCustomerRequest(
     contract::UpdateCustomerRequest& req) const {
-  RuleChecker c(UpdateRules());
+  RuleChecker c(update_rules_);
   c.Text("Name", req.name).Text("Email", req.email);
   if (auto s = Declared(c.Finish()); !s) return s;
   if (!req.name && !req.email && !req.phone && !req.address && !req.is_active) {
@@ -116,7 +88,7 @@ Status CustomerValidatorImpl::ValidateUpdateCustomerRequest(
 
 Status CustomerValidatorImpl::ValidateListCustomersRequest(
     contract::ListCustomersRequest& req) const {
-  RuleChecker c(ListRules());
+  RuleChecker c(list_rules_);
   c.Number("Page", req.page)
       .Number("Limit", req.limit)
       .Text("SortBy", req.sort_by)
@@ -144,7 +116,7 @@ Status CustomerValidatorImpl::ValidateListCustomersRequest(
 
 Status CustomerValidatorImpl::ValidateSetDefaultCustomerRequest(
     contract::SetDefaultCustomerRequest& req) const {
-  RuleChecker c(SetDefaultRules());
+  RuleChecker c(set_default_rules_);
   c.Uuid("CustomerID", req.customer_id);
   return Declared(c.Finish());
 }

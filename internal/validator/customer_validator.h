@@ -30,15 +30,4 @@ class CustomerValidator {
       contract::SetDefaultCustomerRequest& req) const = 0;
 };
 
-class CustomerValidatorImpl final : public CustomerValidator {
- public:
-  // Parses every rule set of the domain, so that a malformed rule stops the start rather than
-  // the first request.
-  CustomerValidatorImpl();
-  Status ValidateCreateCustomerRequest(contract::CreateCustomerRequest& req) const override;
-  Status ValidateUpdateCustomerRequest(contract::UpdateCustomerRequest& req) const override;
-  Status ValidateListCustomersRequest(contract::ListCustomersRequest& req) const override;
-  Status ValidateSetDefaultCustomerRequest(contract::SetDefaultCustomerRequest& req) const override;
-};
-
 }  // namespace korvel::validator

@@ -18,17 +18,4 @@ class PaymentMethodValidator {
       const contract::ListPaymentMethodsRequest& req) const = 0;
 };
 
-class PaymentMethodValidatorImpl final : public PaymentMethodValidator {
- public:
-  // Parses every rule set of the domain, so that a malformed rule stops the start rather than
-  // the first request.
-  PaymentMethodValidatorImpl();
-  Status ValidateCreatePaymentMethodRequest(
-      const contract::CreatePaymentMethodRequest& req) const override;
-  Status ValidateUpdatePaymentMethodRequest(
-      const contract::UpdatePaymentMethodRequest& req) const override;
-  Status ValidateListPaymentMethodsRequest(
-      const contract::ListPaymentMethodsRequest& req) const override;
-};
-
 }  // namespace korvel::validator

@@ -15,11 +15,4 @@ class ProductValidator {
   virtual Status ValidateListProductsRequest(const contract::ListProductsRequest* req) const = 0;
 };
 
-class ProductValidatorImpl final : public ProductValidator {
- public:
-  Status ValidateCreateProductRequest(const contract::CreateProductRequest* req) const override;
-  Status ValidateUpdateProductRequest(const contract::UpdateProductRequest* req) const override;
-  Status ValidateListProductsRequest(const contract::ListProductsRequest* req) const override;
-};
-
 }  // namespace korvel::validator

@@ -1,47 +1,37 @@
-#include "internal/validator/product_variant_validator.h"
-#include "internal/util/strings.h"
-
 #include <string>
 
 #include "internal/constants/http_errors.h"
+#include "internal/util/strings.h"
+#include "internal/validator/product_variant_validator_impl.h"
+#include "internal/validator/refusal.h"
 
 namespace korvel::validator {
 
-namespace {
-
-std::unexpected<Error> Reject(std::string message, const char* code) {
-  Error err(std::move(message), ErrorKind::kValidation);
-  err.code = code;
-  return std::unexpected<Error>(std::move(err));
-}
-
-}  // namespace
-
 Status ProductVariantValidatorImpl::ValidateCreateProductVariantRequest(
     const contract::CreateProductVariantRequest* req) const {
-  if (req == nullptr) return Reject("request body is required", constants::kCodeMissingInput);
+  if (req == nullptr) return Refuse("request body is required", constants::kCodeMissingInput);
   if (req->product_id.IsNil()) {
-    return Reject("product_id is required", constants::kCodeMissingInput);
+    return Refuse("product_id is required", constants::kCodeMissingInput);
   }
-  if (util::IsBlank(req->name)) return Reject("name is required", constants::kCodeMissingInput);
+  if (util::IsBlank(req->name)) return Refuse("name is required", constants::kCodeMissingInput);
   if (req->name.size() > 255) {
-    return Reject("name must be between 1 and 255 characters", constants::kCodeBadFormat);
+    return Refuse("name must be between 1 and 255 characters", constants::kCodeBadFormat);
   }
   return {};
 }
 
 Status ProductVariantValidatorImpl::ValidateUpdateProductVariantRequest(
     const contract::UpdateProductVariantRequest* req) const {
-  if (req == nullptr) return Reject("request body is required", constants::kCodeMissingInput);
+  if (req == nullptr) return Refuse("request body is required", constants::kCodeMissingInput);
   if (!req->HasAnyField()) {
-    return Reject("at least one field must be provided for update", constants::kCodeMissingInput);
+    return Refuse("at least one field must be provided for update", constants::kCodeMissingInput);
   }
   if (req->name) {
     if (util::IsBlank(*req->name)) {
-      return Reject("name cannot be empty", constants::kCodeBadFormat);
+      return Refuse("name cannot be empty", constants::kCodeBadFormat);
     }
     if (req->name->size() > 255) {
-      return Reject("name must be between 1 and 255 characters", constants::kCodeBadFormat);
+      return Refuse("name must be between 1 and 255 characters", constants::kCodeBadFormat);
     }
   }
   return {};

@@ -17,12 +17,4 @@ class ProductVariantValidator {
       const contract::UpdateProductVariantRequest* req) const = 0;
 };
 
-class ProductVariantValidatorImpl final : public ProductVariantValidator {
- public:
-  Status ValidateCreateProductVariantRequest(
-      const contract::CreateProductVariantRequest* req) const override;
-  Status ValidateUpdateProductVariantRequest(
-      const contract::UpdateProductVariantRequest* req) const override;
-};
-
 }  // namespace korvel::validator

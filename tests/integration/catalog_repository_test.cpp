@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "internal/repository/category_repository.h"
-#include "internal/repository/product_repository.h"
+#include "internal/repository/category_repository_impl.h"
+#include "internal/repository/product_repository_impl.h"
 #include "tests/support/test_database.h"
 
 namespace korvel::repository {
@@ -21,7 +21,7 @@ namespace {
 // SKU'd like one of A's, and a stray product filed under one of A's categories.
 class CatalogRepositoryTest : public ::testing::Test {
  protected:
-  CatalogRepositoryTest() : categories_(tdb_.Db()), products_(tdb_.Db()) {
+  CatalogRepositoryTest() : db_(tdb_.Db()) {
     org_a_ = InsertOrganization("Org A");
     org_b_ = InsertOrganization("Org B");
     drinks_a_ = InsertCategory(org_a_, "A/Drinks", "Drinks", "restaurant", "Cold drinks");
@@ -94,6 +94,7 @@ class CatalogRepositoryTest : public ::testing::Test {
   }
 
   testing::TestDatabase tdb_;
+  db::Database& db_;
   CategoryRepositoryImpl categories_;
   ProductRepositoryImpl products_;
   std::map<util::Uuid, std::string> labels_;
@@ -130,34 +131,34 @@ TEST_F(CatalogRepositoryTest, CategoryLookupsStayInTheCallersOrganization) {
   };
   const std::vector<Case> cases = {
       {"organization A",
-       [&] { return many(categories_.GetByOrganization(org_a_)); },
+       [&] { return many(categories_.GetByOrganization(db_, org_a_)); },
        {"A/Drinks", "A/Snacks", "A/Gifts"}},
       {"organization B",
-       [&] { return many(categories_.GetByOrganization(org_b_)); },
+       [&] { return many(categories_.GetByOrganization(db_, org_b_)); },
        {"B/Drinks", "B/Bakery"}},
       {"organization without categories",
-       [&] { return many(categories_.GetByOrganization(util::Uuid::NewV4())); },
+       [&] { return many(categories_.GetByOrganization(db_, util::Uuid::NewV4())); },
        {}},
       {"business type of A",
-       [&] { return many(categories_.GetByBusinessType(org_a_, "cafe")); },
+       [&] { return many(categories_.GetByBusinessType(db_, org_a_, "cafe")); },
        {"A/Snacks"}},
       {"business type of B",
-       [&] { return many(categories_.GetByBusinessType(org_b_, "cafe")); },
+       [&] { return many(categories_.GetByBusinessType(db_, org_b_, "cafe")); },
        {"B/Bakery"}},
       {"business type only another organization has",
-       [&] { return many(categories_.GetByBusinessType(org_b_, "retail")); },
+       [&] { return many(categories_.GetByBusinessType(db_, org_b_, "retail")); },
        {}},
       {"shared name from A",
-       [&] { return one(categories_.GetByName(org_a_, "Drinks")); },
+       [&] { return one(categories_.GetByName(db_, org_a_, "Drinks")); },
        {"A/Drinks"}},
       {"shared name from B",
-       [&] { return one(categories_.GetByName(org_b_, "Drinks")); },
+       [&] { return one(categories_.GetByName(db_, org_b_, "Drinks")); },
        {"B/Drinks"}},
       {"name of another organization",
-       [&] { return one(categories_.GetByName(org_b_, "Snacks")); },
+       [&] { return one(categories_.GetByName(db_, org_b_, "Snacks")); },
        {kNotFound}},
       {"name in another letter case",
-       [&] { return one(categories_.GetByName(org_a_, "drinks")); },
+       [&] { return one(categories_.GetByName(db_, org_a_, "drinks")); },
        {kNotFound}},
   };
   for (const auto& c : cases) {
@@ -182,9 +183,9 @@ TEST_F(CatalogRepositoryTest, CategoryLookupsStayInTheCallersOrganization) {
   };
   for (const auto& c : counts) {
     SCOPED_TRACE(c.name);
-    auto counted = categories_.Count(c.filter);
+    auto counted = categories_.Count(db_, c.filter);
     ASSERT_TRUE(counted) << counted.error().message;
-    auto listed = categories_.List(c.filter, 1, 0);
+    auto listed = categories_.List(db_, c.filter, 1, 0);
     ASSERT_TRUE(listed) << listed.error().message;
     EXPECT_EQ(*counted, c.want);
     EXPECT_EQ(*counted, listed->second);
@@ -213,53 +214,61 @@ TEST_F(CatalogRepositoryTest, ProductLookupsStayInTheCallersOrganization) {
   };
   const std::vector<Case> cases = {
       {"organization A",
-       [&] { return many(products_.GetByOrganization(org_a_)); },
+       [&] { return many(products_.GetByOrganization(db_, org_a_)); },
        {"A/Cola", "A/Tea", "A/Old Juice", "A/Chips"}},
       {"organization B",
-       [&] { return many(products_.GetByOrganization(org_b_)); },
+       [&] { return many(products_.GetByOrganization(db_, org_b_)); },
        {"B/Cola", "B/Bun", "B/Stray"}},
       {"category of A from A",
-       [&] { return many(products_.GetByCategory(org_a_, drinks_a_)); },
+       [&] { return many(products_.GetByCategory(db_, org_a_, drinks_a_)); },
        {"A/Cola", "A/Tea", "A/Old Juice"}},
       {"category of A from B",
-       [&] { return many(products_.GetByCategory(org_b_, drinks_a_)); },
+       [&] { return many(products_.GetByCategory(db_, org_b_, drinks_a_)); },
        {"B/Stray"}},
       {"category of B from A",
-       [&] { return many(products_.GetByCategory(org_a_, drinks_b_)); },
+       [&] { return many(products_.GetByCategory(db_, org_a_, drinks_b_)); },
        {}},
       {"active in category of A from A",
-       [&] { return many(products_.GetActiveByCategoryID(org_a_, drinks_a_)); },
+       [&] { return many(products_.GetActiveByCategoryID(db_, org_a_, drinks_a_)); },
        {"A/Cola", "A/Tea"}},
       {"active in category of A from B",
-       [&] { return many(products_.GetActiveByCategoryID(org_b_, drinks_a_)); },
+       [&] { return many(products_.GetActiveByCategoryID(db_, org_b_, drinks_a_)); },
        {"B/Stray"}},
       {"active in category of B from A",
-       [&] { return many(products_.GetActiveByCategoryID(org_a_, bakery_b_)); },
+       [&] { return many(products_.GetActiveByCategoryID(db_, org_a_, bakery_b_)); },
        {}},
       {"business type of A",
-       [&] { return many(products_.GetByBusinessType(org_a_, "restaurant")); },
+       [&] { return many(products_.GetByBusinessType(db_, org_a_, "restaurant")); },
        {"A/Cola", "A/Old Juice", "A/Chips"}},
       {"business type of B",
-       [&] { return many(products_.GetByBusinessType(org_b_, "cafe")); },
+       [&] { return many(products_.GetByBusinessType(db_, org_b_, "cafe")); },
        {"B/Bun"}},
       {"cost bound included, inactive and dearer left out",
-       [&] { return many(products_.GetLowCostProducts(org_a_, 2)); },
+       [&] { return many(products_.GetLowCostProducts(db_, org_a_, 2)); },
        {"A/Cola", "A/Tea"}},
       {"cost bound of B",
-       [&] { return many(products_.GetLowCostProducts(org_b_, 2)); },
+       [&] { return many(products_.GetLowCostProducts(db_, org_b_, 2)); },
        {"B/Cola", "B/Bun", "B/Stray"}},
       {"cost bound below every active product of A",
-       [&] { return many(products_.GetLowCostProducts(org_a_, 1.49)); },
+       [&] { return many(products_.GetLowCostProducts(db_, org_a_, 1.49)); },
        {}},
-      {"shared SKU from A", [&] { return one(products_.GetBySKU(org_a_, "C-1")); }, {"A/Cola"}},
-      {"shared SKU from B", [&] { return one(products_.GetBySKU(org_b_, "C-1")); }, {"B/Cola"}},
+      {"shared SKU from A",
+       [&] { return one(products_.GetBySKU(db_, org_a_, "C-1")); },
+       {"A/Cola"}},
+      {"shared SKU from B",
+       [&] { return one(products_.GetBySKU(db_, org_b_, "C-1")); },
+       {"B/Cola"}},
       {"SKU of another organization",
-       [&] { return one(products_.GetBySKU(org_b_, "T-1")); },
+       [&] { return one(products_.GetBySKU(db_, org_b_, "T-1")); },
        {kNotFound}},
-      {"shared name from A", [&] { return one(products_.GetByName(org_a_, "Cola")); }, {"A/Cola"}},
-      {"shared name from B", [&] { return one(products_.GetByName(org_b_, "Cola")); }, {"B/Cola"}},
+      {"shared name from A",
+       [&] { return one(products_.GetByName(db_, org_a_, "Cola")); },
+       {"A/Cola"}},
+      {"shared name from B",
+       [&] { return one(products_.GetByName(db_, org_b_, "Cola")); },
+       {"B/Cola"}},
       {"name of another organization",
-       [&] { return one(products_.GetByName(org_a_, "Bun")); },
+       [&] { return one(products_.GetByName(db_, org_a_, "Bun")); },
        {kNotFound}},
   };
   for (const auto& c : cases) {
@@ -309,9 +318,9 @@ TEST_F(CatalogRepositoryTest, ProductLookupsStayInTheCallersOrganization) {
   }
   for (const auto& c : counts) {
     SCOPED_TRACE(c.name);
-    auto counted = products_.Count(c.filter);
+    auto counted = products_.Count(db_, c.filter);
     ASSERT_TRUE(counted) << counted.error().message;
-    auto listed = products_.List(c.filter, 1, 0);
+    auto listed = products_.List(db_, c.filter, 1, 0);
     ASSERT_TRUE(listed) << listed.error().message;
     EXPECT_EQ(*counted, c.want);
     EXPECT_EQ(*counted, listed->second);
@@ -319,9 +328,9 @@ TEST_F(CatalogRepositoryTest, ProductLookupsStayInTheCallersOrganization) {
 }
 
 TEST_F(CatalogRepositoryTest, ActiveStatusChangesOnlyTheCallersProduct) {
-  auto before_a = products_.GetByID(cola_a_);
+  auto before_a = products_.GetByID(db_, cola_a_);
   ASSERT_TRUE(before_a);
-  auto before_b = products_.GetByID(cola_b_);
+  auto before_b = products_.GetByID(db_, cola_b_);
   ASSERT_TRUE(before_b);
 
   struct Case {
@@ -337,35 +346,35 @@ TEST_F(CatalogRepositoryTest, ActiveStatusChangesOnlyTheCallersProduct) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto done = products_.UpdateActiveStatus(c.organization, c.product, false);
+    auto done = products_.UpdateActiveStatus(db_, c.organization, c.product, false);
     if (c.ok) {
       EXPECT_TRUE(done) << done.error().message;
     } else {
       ASSERT_FALSE(done);
       EXPECT_TRUE(done.error().IsNotFound());
       EXPECT_EQ(done.error().message, "record not found");
-      auto still = products_.GetByID(cola_a_);
+      auto still = products_.GetByID(db_, cola_a_);
       ASSERT_TRUE(still);
       EXPECT_TRUE(still->is_active);
       EXPECT_EQ(still->updated_at, before_a->updated_at);
     }
   }
 
-  auto after_a = products_.GetByID(cola_a_);
+  auto after_a = products_.GetByID(db_, cola_a_);
   ASSERT_TRUE(after_a);
   EXPECT_FALSE(after_a->is_active);
   EXPECT_GT(after_a->updated_at, before_a->updated_at);
   EXPECT_EQ(after_a->name, "Cola");
   EXPECT_EQ(after_a->price, 3);
 
-  auto after_b = products_.GetByID(cola_b_);
+  auto after_b = products_.GetByID(db_, cola_b_);
   ASSERT_TRUE(after_b);
   EXPECT_TRUE(after_b->is_active);
   EXPECT_EQ(after_b->updated_at, before_b->updated_at);
 
   // Turning it back on is the same single-column write.
-  ASSERT_TRUE(products_.UpdateActiveStatus(org_a_, cola_a_, true));
-  auto again = products_.GetByID(cola_a_);
+  ASSERT_TRUE(products_.UpdateActiveStatus(db_, org_a_, cola_a_, true));
+  auto again = products_.GetByID(db_, cola_a_);
   ASSERT_TRUE(again);
   EXPECT_TRUE(again->is_active);
 }

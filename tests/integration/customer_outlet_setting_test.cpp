@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "internal/processor/customer_processor.h"
+#include "internal/processor/customer_processor_impl.h"
 #include "internal/processor/outlet_setting_processor.h"
-#include "internal/repository/customer_repository.h"
+#include "internal/repository/customer_repository_impl.h"
 #include "internal/repository/outlet_repository.h"
 #include "internal/repository/outlet_setting_repository.h"
 #include "tests/support/test_database.h"
@@ -27,10 +27,10 @@ class DefaultCustomerAndSettingsTest : public ::testing::Test {
   }
 
   testing::TestDatabase db_;
-  repository::CustomerRepositoryImpl customers_{db_.Db()};
+  repository::CustomerRepositoryImpl customers_;
   repository::OutletRepositoryImpl outlets_{db_.Db()};
   repository::OutletSettingRepositoryImpl settings_{db_.Db()};
-  processor::CustomerProcessorImpl customer_processor_{customers_};
+  processor::CustomerProcessorImpl customer_processor_{customers_, db_.Db()};
   processor::OutletSettingProcessorImpl setting_processor_{settings_, outlets_};
 };
 
@@ -58,8 +58,8 @@ TEST_F(DefaultCustomerAndSettingsTest, EnsureDefaultCustomerCreatesOneWalkInCust
   other.organization_id = org;
   other.name = "Regular";
   other.metadata = entities::Metadata::Empty();
-  ASSERT_TRUE(customers_.Create(other));
-  ASSERT_TRUE(customers_.SetAsDefault(other.id, org));
+  ASSERT_TRUE(customers_.Create(db_.Db(), other));
+  ASSERT_TRUE(customer_processor_.SetDefaultCustomer(other.id, org));
   auto ensured = customer_processor_.EnsureDefaultCustomer(org);
   ASSERT_TRUE(ensured);
   EXPECT_EQ(ensured->id, other.id);
@@ -69,10 +69,11 @@ TEST_F(DefaultCustomerAndSettingsTest, SetAsDefaultOfAVanishedCustomerChangesNot
   const util::Uuid org = util::Uuid::NewV4();
   auto walk_in = customer_processor_.EnsureDefaultCustomer(org);
   ASSERT_TRUE(walk_in);
-  auto set = customers_.SetAsDefault(util::Uuid::NewV4(), org);
+  auto set = db_.Db().RunInTransaction(
+      [&](db::Executor& tx) { return customers_.SetAsDefault(tx, util::Uuid::NewV4(), org); });
   ASSERT_FALSE(set);
   EXPECT_EQ(set.error().message, "record not found");
-  auto still = customers_.GetDefaultCustomer(org);
+  auto still = customers_.GetDefaultCustomer(db_.Db(), org);
   ASSERT_TRUE(still);
   EXPECT_EQ(still->id, walk_in->id);
 }

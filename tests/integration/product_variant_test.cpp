@@ -8,10 +8,11 @@
 #include <string>
 
 #include "internal/appcontext/context.h"
-#include "internal/processor/product_variant_processor.h"
-#include "internal/repository/product_repository.h"
-#include "internal/repository/product_variant_repository.h"
-#include "internal/service/product_variant_service.h"
+#include "internal/processor/product_variant_processor_impl.h"
+#include "internal/repository/product_repository_impl.h"
+#include "internal/repository/product_variant_repository_impl.h"
+#include "internal/service/product_variant_service_impl.h"
+#include "tests/support/clashing_writer.h"
 #include "tests/support/test_database.h"
 
 namespace korvel::processor {
@@ -41,56 +42,10 @@ util::Uuid InsertProduct(testing::TestDatabase& tdb, const util::Uuid& org,
   return product;
 }
 
-// A repository whose name check always answers "free", standing in for a concurrent writer
-// that inserted the same name between the check and the write.
-class RacingVariantRepository final : public repository::ProductVariantRepository {
- public:
-  explicit RacingVariantRepository(const repository::ProductVariantRepository& real)
-      : real_(real) {}
-  Status Create(db::Executor& ex, entities::ProductVariant& v) const override {
-    return real_.Create(ex, v);
-  }
-  Status Create(entities::ProductVariant& v) const override { return real_.Create(v); }
-  Result<entities::ProductVariant> GetByID(const util::Uuid& id) const override {
-    return real_.GetByID(id);
-  }
-  Result<std::vector<entities::ProductVariant>> GetByIDsInOrganization(
-      db::Executor& ex, const util::Uuid& org, const std::vector<util::Uuid>& ids) const override {
-    return real_.GetByIDsInOrganization(ex, org, ids);
-  }
-  Result<std::vector<entities::ProductVariant>> GetByProductID(
-      const util::Uuid& id) const override {
-    return real_.GetByProductID(id);
-  }
-  Result<std::vector<entities::ProductVariant>> GetByProductIDs(
-      const std::vector<util::Uuid>& ids) const override {
-    return real_.GetByProductIDs(ids);
-  }
-  Result<entities::ProductVariant> GetByProductAndName(const util::Uuid& id,
-                                                       const std::string& name) const override {
-    return real_.GetByProductAndName(id, name);
-  }
-  Result<bool> ExistsByName(db::Executor&, const util::Uuid&, const std::string&,
-                            const std::optional<util::Uuid>&) const override {
-    return false;
-  }
-  Result<bool> ExistsByName(const util::Uuid&, const std::string&,
-                            const std::optional<util::Uuid>&) const override {
-    return false;
-  }
-  Status Update(entities::ProductVariant& v) const override { return real_.Update(v); }
-  Status Delete(const util::Uuid& id) const override { return real_.Delete(id); }
-
- private:
-  const repository::ProductVariantRepository& real_;
-};
-
 class ProductVariantTest : public ::testing::Test {
  protected:
   ProductVariantTest()
-      : variants_(tdb_.Db()),
-        products_(tdb_.Db()),
-        processor_(variants_, products_),
+      : processor_(variants_, products_, tdb_.Db()),
         org_(InsertOrganization(tdb_, "Org A")),
         product_(InsertProduct(tdb_, org_, "Latte")) {}
 
@@ -223,21 +178,22 @@ TEST_F(ProductVariantTest, ListAndDelete) {
 }
 
 TEST_F(ProductVariantTest, UniqueIndexDecidesARaceWithTheSameMessage) {
-  RacingVariantRepository racing(variants_);
-  ProductVariantProcessorImpl racing_processor(racing, products_);
-  auto first = racing_processor.CreateProductVariant(org_, Variant(product_, "Large"));
-  ASSERT_TRUE(first);
-  auto second = racing_processor.CreateProductVariant(org_, Variant(product_, "Large"));
-  ASSERT_FALSE(second);
-  EXPECT_EQ(second.error().message, "variant with name 'Large' already exists for this product");
+  auto small = processor_.CreateProductVariant(org_, Variant(product_, "Small"));
+  ASSERT_TRUE(small);
+  // From here on every variant write finds its name taken by a concurrent writer, after the
+  // name check passed.
+  testing::AddClashingWriter(tdb_, "product_variants");
 
-  auto other = racing_processor.CreateProductVariant(org_, Variant(product_, "Small"));
-  ASSERT_TRUE(other);
+  auto created = processor_.CreateProductVariant(org_, Variant(product_, "Large"));
+  ASSERT_FALSE(created);
+  EXPECT_EQ(created.error().message, "variant with name 'Large' already exists for this product");
+
   models::UpdateProductVariantRequest rename;
   rename.name = "Large";
-  auto clash = racing_processor.UpdateProductVariant(org_, other->id, rename);
+  auto clash = processor_.UpdateProductVariant(org_, small->id, rename);
   ASSERT_FALSE(clash);
   EXPECT_EQ(clash.error().message, "variant with name 'Large' already exists for this product");
+  EXPECT_EQ(tdb_.Count("SELECT count(*) FROM product_variants"), 1);
 }
 
 TEST_F(ProductVariantTest, ServiceWritesEnvelopes) {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "internal/validator/category_validator.h"
-#include "internal/validator/product_validator.h"
-#include "internal/validator/product_variant_validator.h"
+#include "internal/validator/category_validator_impl.h"
+#include "internal/validator/product_validator_impl.h"
+#include "internal/validator/product_variant_validator_impl.h"
 
 namespace korvel::validator {
 namespace {
@@ -150,7 +150,7 @@ TEST(CategoryValidatorTest, ListRules) {
     contract::ListCategoriesRequest req;
     req.page = c.page;
     req.limit = c.limit;
-    req.business_type = c.business_type;
+    if (!c.business_type.empty()) req.business_type = c.business_type;
     ExpectOutcome(v.ValidateListCategoriesRequest(&req), c.want,
                   "page " + std::to_string(c.page) + " limit " + std::to_string(c.limit));
   }
@@ -274,8 +274,8 @@ TEST(ProductValidatorTest, ListRules) {
   };
   for (const auto& c : cases) {
     contract::ListProductsRequest req;
-    req.min_price = c.min;
-    req.max_price = c.max;
+    req.price_min = c.min;
+    req.price_max = c.max;
     ExpectOutcome(v.ValidateListProductsRequest(&req), c.want, c.label);
   }
   contract::ListProductsRequest paging;

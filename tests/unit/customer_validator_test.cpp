@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "internal/contract/customer.h"
-#include "internal/validator/customer_validator.h"
+#include "internal/validator/customer_validator_impl.h"
 
 namespace korvel {
 namespace {

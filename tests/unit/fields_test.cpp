@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/entities/json_types.h"
 #include "internal/util/fields.h"
 
 namespace korvel {
@@ -42,6 +43,34 @@ TEST(FieldsTest, WritesKeysInTableOrderWithNullOrLeftOut) {
   EXPECT_EQ(fields::ToJson(body).dump(),
             R"({"name":"Cola","note":null,"price":2.5,"extra":null,)"
             R"("lines":[{"product_id":"6f1c1b8e-0d4e-4b6a-9c1f-2a3b4c5d6e7f","quantity":3}]})");
+}
+
+// A jsonb column: `settings` is left out when absent or empty, `metadata` always shown.
+struct Settings {
+  entities::Metadata settings;
+  entities::Metadata metadata;
+  static constexpr auto Fields() {
+    return std::tuple{fields::Key("settings", &Settings::settings).OmitEmpty(),
+                      fields::Key("metadata", &Settings::metadata)};
+  }
+};
+
+TEST(FieldsTest, JsonColumnIsLeftOutWhenAbsentOrEmpty) {
+  struct Case {
+    std::string name;
+    entities::Metadata value;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"absent", entities::Metadata(), R"({"metadata":{}})"},
+      {"empty object", entities::Metadata::Empty(), R"({"metadata":{}})"},
+      {"with a key", entities::Metadata(nlohmann::json{{"fee", 2}}),
+       R"({"settings":{"fee":2},"metadata":{"fee":2}})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fields::ToJson(Settings{c.value, c.value}).dump(), c.want);
+  }
 }
 
 TEST(FieldsTest, BindsWithTheBindersTexts) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "internal/contract/payment_method.h"
-#include "internal/validator/payment_method_validator.h"
+#include "internal/validator/payment_method_validator_impl.h"
 
 namespace korvel {
 namespace {
