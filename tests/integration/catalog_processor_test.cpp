@@ -21,7 +21,7 @@ namespace {
 
 class CatalogProcessorTest : public ::testing::Test {
  protected:
-  CatalogProcessorTest() : inventory_(tdb_.Db()), outlets_(tdb_.Db()), org_(util::Uuid::NewV4()) {
+  CatalogProcessorTest() : outlets_(tdb_.Db()), org_(util::Uuid::NewV4()) {
     tdb_.Exec("INSERT INTO organizations (id, name, plan_type, created_at, updated_at) VALUES ('" +
               org_.ToString() + "', 'Org', 'basic', now(), now())");
     models::CreateCategoryRequest cat;
