@@ -509,11 +509,57 @@ CREATE INDEX IF NOT EXISTS idx_payment_order_items_payment_id
 CREATE INDEX IF NOT EXISTS idx_payment_order_items_order_item_id
     ON payment_order_items (order_item_id);
 
--- Reports. The order-level reports find an organization's orders of a period through
--- idx_orders_organization_created_at and their lines through idx_order_items_order_id; the
--- takings by payment method bound the payments' own creation time.
-CREATE INDEX IF NOT EXISTS idx_payments_report_created_at
-    ON payments (created_at);
+-- Reports. Each report reads one organization's orders, lines or payments of one range of
+-- time, so each table has one index on (organization, time) that holds every column the
+-- report statements read, and the statements never visit the table rows.
+CREATE INDEX IF NOT EXISTS idx_orders_report
+    ON orders (organization_id, created_at)
+    INCLUDE (id, outlet_id, customer_id, status, payment_status, is_void, is_refund,
+             total_amount, tax_amount, discount_amount, total_cost);
+-- The few voided orders of a range, whose lines the line reports leave out.
+CREATE INDEX IF NOT EXISTS idx_orders_report_void
+    ON orders (organization_id, created_at) WHERE is_void IS NOT FALSE;
+
+-- Copies of the order's organization and creation time on its lines, and of the order's
+-- organization on its payments, written by the statements that insert them. An order's
+-- organization and creation time never change, so the copies cannot go stale; they let the
+-- reports find a period's lines and payments by a range scan instead of one lookup per order.
+ALTER TABLE order_items ADD COLUMN IF NOT EXISTS organization_id uuid;
+ALTER TABLE order_items ADD COLUMN IF NOT EXISTS order_created_at timestamptz;
+ALTER TABLE payments ADD COLUMN IF NOT EXISTS organization_id uuid;
+
+-- Rows written before the copies existed; a no-op once every row carries them.
+UPDATE order_items oi
+   SET organization_id = o.organization_id, order_created_at = o.created_at
+  FROM orders o
+ WHERE o.id = oi.order_id AND oi.organization_id IS NULL;
+UPDATE payments p
+   SET organization_id = o.organization_id
+  FROM orders o
+ WHERE o.id = p.order_id AND p.organization_id IS NULL;
+
+-- Within one order's creation time the lines come ordered by order and product, which the
+-- product report uses to count each product's orders without sorting.
+CREATE INDEX IF NOT EXISTS idx_order_items_report
+    ON order_items (organization_id, order_created_at, order_id, product_id)
+    INCLUDE (quantity, total_price, total_cost, unit_price, unit_cost);
+-- The takings by payment method bound the payments' own creation time.
+CREATE INDEX IF NOT EXISTS idx_payments_report
+    ON payments (organization_id, created_at)
+    INCLUDE (id, order_id, payment_method_id, amount, status);
+DROP INDEX IF EXISTS idx_payments_report_created_at;
+
+-- How many periods a range holds: without these the planner takes every order of a range for
+-- a period of its own and sorts them, where hashing a few dozen periods is cheaper.
+CREATE STATISTICS IF NOT EXISTS st_orders_report_periods
+    ON (date_trunc('hour', created_at)), (date_trunc('day', created_at)),
+       (date_trunc('week', created_at)), (date_trunc('month', created_at))
+    FROM orders;
+CREATE STATISTICS IF NOT EXISTS st_order_items_report_periods
+    ON (date_trunc('hour', order_created_at)), (date_trunc('day', order_created_at)),
+       (date_trunc('week', order_created_at)), (date_trunc('month', order_created_at))
+    FROM order_items;
+
 -- Replies of requests sent with an Idempotency-Key header, per organization and route.
 -- A row is inserted in the transaction of the request's effect and carries its reply; rows
 -- older than 24 hours are forgotten.

@@ -94,8 +94,10 @@ SELECT gen_random_uuid(),
 FROM gen;
 
 -- One to three lines per order (two on average), quantities 1..3, of 200 products.
+-- Each line carries its order's organization and creation time, as the service writes them.
 INSERT INTO order_items (id, order_id, product_id, quantity, unit_price, total_price, unit_cost,
-                         total_cost, status, created_at, updated_at)
+                         total_cost, status, created_at, updated_at, organization_id,
+                         order_created_at)
 SELECT gen_random_uuid(), o.id,
        ('00000000-0000-4000-8003-' ||
         lpad((CASE WHEN o.organization_id = :'big'::uuid
@@ -106,20 +108,21 @@ SELECT gen_random_uuid(), o.id,
        (1 + (g.n + l) % 3) * round(o.subtotal / 4, 2),
        round(o.subtotal / 10, 2),
        (1 + (g.n + l) % 3) * round(o.subtotal / 10, 2),
-       'pending', o.created_at, o.created_at
+       'pending', o.created_at, o.created_at, o.organization_id, o.created_at
 FROM gen g
 JOIN orders o ON o.order_number = 'B-' || g.n
 CROSS JOIN LATERAL generate_series(1, 1 + g.n % 3) l;
 
--- A payment five minutes after each paid or partly paid order.
-INSERT INTO payments (id, order_id, payment_method_id, amount, status, created_at, updated_at)
+-- A payment five minutes after each paid or partly paid order, with its order's organization.
+INSERT INTO payments (id, order_id, payment_method_id, amount, status, created_at, updated_at,
+                      organization_id)
 SELECT gen_random_uuid(), o.id,
        ('00000000-0000-4000-8004-' ||
         lpad((CASE WHEN o.organization_id = :'big'::uuid THEN 1 + g.n % 4 ELSE 5 END)::text,
              12, '0'))::uuid,
        CASE WHEN o.payment_status = 'completed' THEN o.total_amount ELSE round(o.total_amount / 2, 2) END,
        CASE WHEN g.n % 50 = 7 THEN 'refunded' ELSE 'completed' END,
-       o.created_at + interval '5 minutes', o.created_at + interval '5 minutes'
+       o.created_at + interval '5 minutes', o.created_at + interval '5 minutes', o.organization_id
 FROM gen g
 JOIN orders o ON o.order_number = 'B-' || g.n
 WHERE o.payment_status IN ('completed', 'partial-refunded');

@@ -57,7 +57,10 @@ printf '\nloaded in %.1f s, indexes built and analysed in %.1f s\n' \
 "${psql_cmd[@]}" -d korvel_bench -tA -F ' ' -c "
   SELECT 'orders', count(*) FROM orders UNION ALL
   SELECT 'order_items', count(*) FROM order_items UNION ALL
-  SELECT 'payments', count(*) FROM payments"
+  SELECT 'payments', count(*) FROM payments UNION ALL
+  SELECT 'lines and payments without their order''s copies',
+    (SELECT count(*) FROM order_items WHERE organization_id IS NULL OR order_created_at IS NULL)
+    + (SELECT count(*) FROM payments WHERE organization_id IS NULL)"
 
 dsn="host=127.0.0.1 port=$port user=postgres dbname=korvel_bench"
 org="00000000-0000-4000-8000-000000000001"

@@ -12,63 +12,92 @@ namespace {
 // the organization), $3 and $4 the inclusive bounds of the range. The period of the grouped
 // statements is one of the fixed DATE_TRUNC field names chosen by PeriodField, bound as a
 // value; truncation runs in the session's time zone, UTC.
+//
+// Lines and payments carry copies of their order's organization (and, for lines, its creation
+// time), so a period's lines and payments are one range of an index each. The order conditions
+// of a report are then applied by leaving out the lines of the few orders of that organization
+// and range which fail them (an anti-join on orders found through the same range), rather than
+// by looking up every line's order. Orders are never deleted, so every line has its order.
 
 // The order-level sums and the line quantities are aggregated apart and joined by period, so
 // that every order's own amounts count once however many lines it has, and no per-order
 // grouping is needed.
 constexpr db::Statement kSelectSalesByPeriod{
     "analytics_sales_by_period",
-    "WITH counted AS (SELECT o.id, DATE_TRUNC($5::text, o.created_at) AS period, o.total_amount, "
-    "o.tax_amount, o.discount_amount FROM orders o "
+    "WITH amounts AS (SELECT DATE_TRUNC($5::text, o.created_at) AS period, "
+    "COALESCE(SUM(o.total_amount), 0) AS sales, COUNT(*) AS orders, "
+    "COALESCE(SUM(o.tax_amount), 0) AS tax, COALESCE(SUM(o.discount_amount), 0) AS discount, "
+    "COALESCE(SUM(o.total_amount - o.tax_amount - o.discount_amount), 0) AS net_sales "
+    "FROM orders o "
     "WHERE o.organization_id = $1 AND ($2::uuid IS NULL OR o.outlet_id = $2::uuid) "
     "AND o.created_at >= $3::timestamptz AND o.created_at <= $4::timestamptz "
-    "AND o.is_void = $6), "
-    "amounts AS (SELECT period, COALESCE(SUM(total_amount), 0) AS sales, COUNT(*) AS orders, "
-    "COALESCE(SUM(tax_amount), 0) AS tax, COALESCE(SUM(discount_amount), 0) AS discount, "
-    "COALESCE(SUM(total_amount - tax_amount - discount_amount), 0) AS net_sales "
-    "FROM counted GROUP BY period), "
-    "lines AS (SELECT c.period, SUM(oi.quantity) AS items "
-    "FROM counted c JOIN order_items oi ON oi.order_id = c.id GROUP BY c.period) "
+    "AND o.is_void = false "
+    "GROUP BY 1), "
+    "lines AS (SELECT DATE_TRUNC($5::text, oi.order_created_at) AS period, "
+    "SUM(oi.quantity) AS items FROM order_items oi "
+    "WHERE oi.organization_id = $1 "
+    "AND oi.order_created_at >= $3::timestamptz AND oi.order_created_at <= $4::timestamptz "
+    "AND NOT EXISTS (SELECT 1 FROM orders v WHERE v.id = oi.order_id "
+    "AND v.organization_id = $1 "
+    "AND v.created_at >= $3::timestamptz AND v.created_at <= $4::timestamptz "
+    "AND (v.is_void IS NOT FALSE OR ($2::uuid IS NOT NULL AND v.outlet_id <> $2::uuid))) "
+    "GROUP BY 1) "
     "SELECT a.period AS date, a.sales, a.orders, COALESCE(l.items, 0) AS items, a.tax, "
     "a.discount, a.net_sales "
     "FROM amounts a LEFT JOIN lines l ON l.period = a.period "
     "ORDER BY a.period ASC"};
 
+// Lines are summed per product before the product and category rows are joined. The number of
+// distinct orders of a product counts its first line in each order: the index hands the lines
+// over ordered by order and product, so numbering them needs no sort and no hash of every
+// (product, order) pair.
 constexpr db::Statement kSelectProductAnalytics{
     "analytics_products",
-    "SELECT p.id AS product_id, p.name AS product_name, c.id AS category_id, "
-    "c.name AS category_name, "
-    "COALESCE(SUM(oi.quantity), 0) AS quantity_sold, "
-    "COALESCE(SUM(oi.total_price), 0) AS revenue, "
-    "CASE WHEN COALESCE(SUM(oi.quantity), 0) > 0 "
-    "THEN COALESCE(SUM(oi.total_price), 0) / SUM(oi.quantity) ELSE 0 END AS average_price, "
-    "COUNT(DISTINCT oi.order_id) AS order_count "
+    "WITH lines AS (SELECT oi.order_id, oi.product_id, oi.quantity, oi.total_price, "
+    "row_number() OVER (PARTITION BY oi.order_created_at, oi.order_id, oi.product_id) = 1 "
+    "AS first_of_order "
     "FROM order_items oi "
-    "JOIN products p ON oi.product_id = p.id "
+    "WHERE oi.organization_id = $1 "
+    "AND oi.order_created_at >= $3::timestamptz AND oi.order_created_at <= $4::timestamptz), "
+    "sums AS (SELECT l.product_id, COALESCE(SUM(l.quantity), 0) AS quantity_sold, "
+    "COALESCE(SUM(l.total_price), 0) AS revenue, "
+    "COUNT(*) FILTER (WHERE l.first_of_order) AS order_count "
+    "FROM lines l "
+    "WHERE NOT EXISTS (SELECT 1 FROM orders v WHERE v.id = l.order_id "
+    "AND v.organization_id = $1 "
+    "AND v.created_at >= $3::timestamptz AND v.created_at <= $4::timestamptz "
+    "AND (v.is_void IS NOT FALSE OR ($2::uuid IS NOT NULL AND v.outlet_id <> $2::uuid))) "
+    "GROUP BY l.product_id) "
+    "SELECT p.id AS product_id, p.name AS product_name, c.id AS category_id, "
+    "c.name AS category_name, s.quantity_sold, s.revenue, "
+    "CASE WHEN s.quantity_sold > 0 THEN s.revenue / s.quantity_sold ELSE 0 END "
+    "AS average_price, s.order_count "
+    "FROM sums s "
+    "JOIN products p ON s.product_id = p.id "
     "JOIN categories c ON p.category_id = c.id "
-    "JOIN orders o ON oi.order_id = o.id "
-    "WHERE o.organization_id = $1 AND ($2::uuid IS NULL OR o.outlet_id = $2::uuid) "
-    "AND o.created_at >= $3::timestamptz AND o.created_at <= $4::timestamptz "
-    "AND o.is_void = $5 "
-    "GROUP BY p.id, p.name, c.id, c.name "
-    "ORDER BY revenue DESC, p.id "
-    "LIMIT $6"};
+    "ORDER BY s.revenue DESC, p.id "
+    "LIMIT $5"};
 
+// Payments carry their order's organization; the order is read only to narrow to one outlet.
+// Payments are summed per method before the method rows are joined.
 constexpr db::Statement kSelectPaymentMethodAnalytics{
     "analytics_payment_methods",
-    "SELECT pm.id AS payment_method_id, pm.name AS payment_method_name, "
-    "pm.type AS payment_method_type, "
+    "WITH sums AS (SELECT p.payment_method_id, "
     "COALESCE(SUM(p.amount), 0) AS total_amount, "
     "COUNT(DISTINCT p.order_id) AS order_count, "
     "COUNT(p.id) AS payment_count "
     "FROM payments p "
-    "JOIN payment_methods pm ON p.payment_method_id = pm.id "
-    "JOIN orders o ON p.order_id = o.id "
-    "WHERE o.organization_id = $1 AND ($2::uuid IS NULL OR o.outlet_id = $2::uuid) "
+    "WHERE p.organization_id = $1 "
+    "AND ($2::uuid IS NULL OR EXISTS (SELECT 1 FROM orders o "
+    "WHERE o.id = p.order_id AND o.outlet_id = $2::uuid)) "
     "AND p.created_at >= $3::timestamptz AND p.created_at <= $4::timestamptz "
     "AND p.status = $5 "
-    "GROUP BY pm.id, pm.name, pm.type "
-    "ORDER BY total_amount DESC, pm.id"};
+    "GROUP BY p.payment_method_id) "
+    "SELECT pm.id AS payment_method_id, pm.name AS payment_method_name, "
+    "pm.type AS payment_method_type, s.total_amount, s.order_count, s.payment_count "
+    "FROM sums s "
+    "JOIN payment_methods pm ON s.payment_method_id = pm.id "
+    "ORDER BY s.total_amount DESC, pm.id"};
 
 // No status condition: voided orders are in the set and separated by CASE expressions.
 constexpr db::Statement kSelectDashboardOverview{
@@ -141,10 +170,11 @@ constexpr db::Statement kSelectProfitLossByPeriod{
     "GROUP BY DATE_TRUNC($7::text, o.created_at) "
     "ORDER BY DATE_TRUNC($7::text, o.created_at) ASC"};
 
+// The lines of orders that fail the profit-and-loss conditions are left out; the rest are
+// summed per product before the product and category rows are joined.
 constexpr db::Statement kSelectProfitLossByProduct{
     "analytics_profit_loss_by_product",
-    "SELECT p.id AS product_id, p.name AS product_name, c.id AS category_id, "
-    "c.name AS category_name, "
+    "WITH sums AS (SELECT oi.product_id, "
     "SUM(oi.quantity) AS quantity_sold, "
     "SUM(oi.total_price) AS revenue, "
     "SUM(oi.total_cost) AS cost, "
@@ -156,15 +186,22 @@ constexpr db::Statement kSelectProfitLossByProduct{
     "AVG(oi.unit_cost) AS average_cost, "
     "AVG(oi.unit_price - oi.unit_cost) AS profit_per_unit "
     "FROM order_items oi "
-    "JOIN orders o ON oi.order_id = o.id "
-    "JOIN products p ON oi.product_id = p.id "
+    "WHERE oi.organization_id = $1 "
+    "AND oi.order_created_at >= $3::timestamptz AND oi.order_created_at <= $4::timestamptz "
+    "AND NOT EXISTS (SELECT 1 FROM orders v WHERE v.id = oi.order_id "
+    "AND v.organization_id = $1 "
+    "AND v.created_at >= $3::timestamptz AND v.created_at <= $4::timestamptz "
+    "AND ((v.status = $5 AND v.payment_status = $6 "
+    "AND v.is_void = false AND v.is_refund = false) IS NOT TRUE "
+    "OR ($2::uuid IS NOT NULL AND v.outlet_id <> $2::uuid))) "
+    "GROUP BY oi.product_id) "
+    "SELECT p.id AS product_id, p.name AS product_name, c.id AS category_id, "
+    "c.name AS category_name, s.quantity_sold, s.revenue, s.cost, s.gross_profit, "
+    "s.gross_profit_margin, s.average_price, s.average_cost, s.profit_per_unit "
+    "FROM sums s "
+    "JOIN products p ON s.product_id = p.id "
     "JOIN categories c ON p.category_id = c.id "
-    "WHERE o.organization_id = $1 AND ($2::uuid IS NULL OR o.outlet_id = $2::uuid) "
-    "AND o.created_at >= $3::timestamptz AND o.created_at <= $4::timestamptz "
-    "AND o.status = $5 AND o.payment_status = $6 "
-    "AND o.is_void = false AND o.is_refund = false "
-    "GROUP BY p.id, p.name, c.id, c.name "
-    "ORDER BY gross_profit DESC NULLS LAST, p.id "
+    "ORDER BY s.gross_profit DESC NULLS LAST, p.id "
     "LIMIT 20"};
 
 constexpr const char* kCompleted = "completed";
@@ -186,14 +223,14 @@ db::Params ScopeParams(const AnalyticsScope& scope) {
 Result<std::vector<entities::SalesAnalytics>> AnalyticsRepositoryImpl::GetSalesAnalytics(
     db::Executor& ex, const AnalyticsScope& scope, std::string_view period) const {
   db::Params params = ScopeParams(scope);
-  params.Add(PeriodField(period)).Add(false);
+  params.Add(PeriodField(period));
   return db::ReadRows<entities::SalesAnalytics>(ex.Exec(kSelectSalesByPeriod, params));
 }
 
 Result<std::vector<entities::ProductAnalytics>> AnalyticsRepositoryImpl::GetProductAnalytics(
     db::Executor& ex, const AnalyticsScope& scope, int64_t limit) const {
   db::Params params = ScopeParams(scope);
-  params.Add(false).Add(limit);
+  params.Add(limit);
   return db::ReadRows<entities::ProductAnalytics>(ex.Exec(kSelectProductAnalytics, params));
 }
 

@@ -95,25 +95,27 @@ constexpr db::Statement kNextOrderSequence{
     "sequence_number = order_sequences.sequence_number + 1, updated_at = EXCLUDED.updated_at "
     "RETURNING sequence_number"};
 
-const db::ComposedStatement kInsertOrderItem{"order_items_insert",
-                                             db::InsertSql<entities::OrderItem>()};
-
 // All lines of one request in one statement: the rows travel as one JSON array, a key left out
-// of an element is SQL null there. The select list follows the table's column order.
+// of an element is SQL null there. The select list follows the table's column order, then the
+// order's organization and creation time, which the reports read from the line.
 const db::ComposedStatement kInsertOrderItems{
     "order_items_insert_many",
-    "INSERT INTO order_items (" + kItemColumns +
+    "INSERT INTO order_items (" + kItemColumns + ", organization_id, order_created_at" +
         ") SELECT id, order_id, product_id, product_variant_id, quantity, unit_price, "
         "total_price, unit_cost, total_cost, refund_amount, refund_quantity, "
         "is_partially_refunded, is_fully_refunded, refund_reason, refunded_at, refunded_by, "
         "COALESCE(modifiers, '[]'::jsonb), notes, COALESCE(metadata, '{}'::jsonb), status, "
-        "created_at, updated_at FROM jsonb_to_recordset($1::jsonb) AS x(pos bigint, id uuid, "
+        "created_at, updated_at, o.order_organization_id, o.order_created_at "
+        "FROM jsonb_to_recordset($1::jsonb) AS x(pos bigint, id uuid, "
         "order_id uuid, product_id uuid, product_variant_id uuid, quantity bigint, "
         "unit_price numeric, total_price numeric, unit_cost numeric, total_cost numeric, "
         "refund_amount numeric, refund_quantity bigint, is_partially_refunded boolean, "
         "is_fully_refunded boolean, refund_reason text, refunded_at timestamptz, "
         "refunded_by uuid, modifiers jsonb, notes text, metadata jsonb, status text, "
-        "created_at timestamptz, updated_at timestamptz) ORDER BY pos RETURNING " +
+        "created_at timestamptz, updated_at timestamptz) "
+        "LEFT JOIN LATERAL (SELECT organization_id AS order_organization_id, "
+        "created_at AS order_created_at FROM orders WHERE orders.id = x.order_id) o ON true "
+        "ORDER BY pos RETURNING " +
         kItemColumns};
 
 // Items have no organization of their own: theirs is their order's.
@@ -440,13 +442,11 @@ Status OrderRepositoryImpl::UpdatePaymentStatus(db::Executor& ex, const util::Uu
                                  db::Params::Of(id, organization_id, payment_status, util::Now())));
 }
 
+// One statement writes lines, so that every line carries its order's copies.
 Status OrderItemRepositoryImpl::Create(db::Executor& ex, entities::OrderItem& item) const {
-  item.BeforeCreate();
-  item.ApplyInsertDefaults();
-  auto stored =
-      db::ReadOne<entities::OrderItem>(ex.QueryOne(kInsertOrderItem, db::InsertParams(item)));
-  if (!stored) return Fail(stored.error());
-  item = std::move(*stored);
+  std::vector<entities::OrderItem> one{item};
+  if (auto created = CreateMany(ex, one); !created) return created;
+  item = std::move(one.front());
   return {};
 }
 

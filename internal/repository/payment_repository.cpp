@@ -23,9 +23,10 @@ constexpr db::Statement kInsertPayment{
     "payments_insert",
     "INSERT INTO payments (id, order_id, payment_method_id, amount, status, transaction_id, "
     "split_number, split_total, split_description, refund_amount, refund_reason, refunded_at, "
-    "refunded_by, metadata, created_at, updated_at) "
+    "refunded_by, metadata, created_at, updated_at, organization_id) "
     "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, "
-    "COALESCE($14::jsonb, '{}'::jsonb), $15, $16) "
+    "COALESCE($14::jsonb, '{}'::jsonb), $15, $16, "
+    "(SELECT o.organization_id FROM orders o WHERE o.id = $2)) "
     "RETURNING id, order_id, payment_method_id, amount, status, transaction_id, split_number, "
     "split_total, split_description, refund_amount, refund_reason, refunded_at, refunded_by, "
     "metadata, created_at, updated_at"};

@@ -20,7 +20,8 @@ using nlohmann::json;
 
 std::string NewId() { return util::Uuid::NewV4().ToString(); }
 
-// Rows written straight into the sales tables, as order taking and settlement would leave them.
+// Rows written straight into the sales tables, as order taking and settlement would leave them
+// (lines and payments with their order's copies).
 class SalesWriter {
  public:
   SalesWriter(TestDatabase& db, const Tenant& t) : db_(db), t_(t), user_id_(NewId()) {}
@@ -85,17 +86,19 @@ class SalesWriter {
             const std::string& unit_price, const std::string& unit_cost) {
     db_.Exec(fmt::format(
         "INSERT INTO order_items (id, order_id, product_id, quantity, unit_price, total_price, "
-        "unit_cost, total_cost, created_at, updated_at) VALUES ('{}', '{}', '{}', {}, {}, "
-        "{} * {}, {}, {} * {}, now(), now())",
-        NewId(), order_id, product_id, quantity, unit_price, quantity, unit_price, unit_cost,
-        quantity, unit_cost));
+        "unit_cost, total_cost, created_at, updated_at, organization_id, order_created_at) "
+        "SELECT '{}', o.id, '{}', {}, {}, {} * {}, {}, {} * {}, now(), now(), "
+        "o.organization_id, o.created_at FROM orders o WHERE o.id = '{}'",
+        NewId(), product_id, quantity, unit_price, quantity, unit_price, unit_cost, quantity,
+        unit_cost, order_id));
   }
   void Payment(const std::string& order_id, const std::string& method_id, const std::string& amount,
                const std::string& created_at, const std::string& status = "completed") {
     db_.Exec(fmt::format(
         "INSERT INTO payments (id, order_id, payment_method_id, amount, status, created_at, "
-        "updated_at) VALUES ('{}', '{}', '{}', {}, '{}', '{}+00', '{}+00')",
-        NewId(), order_id, method_id, amount, status, created_at, created_at));
+        "updated_at, organization_id) SELECT '{}', o.id, '{}', {}, '{}', '{}+00', '{}+00', "
+        "o.organization_id FROM orders o WHERE o.id = '{}'",
+        NewId(), method_id, amount, status, created_at, created_at, order_id));
   }
 
  private:

@@ -226,12 +226,16 @@ using AllRecords =
                      OrderSequence, Payment, PaymentOrderItem>;
 TYPED_TEST_SUITE(RecordColumns, AllRecords);
 
+// Lines and payments also hold copies of their order's organization and creation time, which
+// only the statements that insert them and the reports use; no record carries them.
 TYPED_TEST(RecordColumns, ColumnListIsTheTableInOrder) {
   auto rows = this->test_db_.Exec(
       std::string("SELECT string_agg(column_name, ', ' ORDER BY ordinal_position) "
                   "FROM information_schema.columns "
                   "WHERE table_schema = 'public' AND table_name = '") +
-      TypeParam::TableName() + "'");
+      TypeParam::TableName() +
+      "' AND (table_name, column_name) NOT IN (('order_items', 'organization_id'), "
+      "('order_items', 'order_created_at'), ('payments', 'organization_id'))");
   ASSERT_EQ(rows.size(), 1u);
   ASSERT_FALSE(rows[0][0].is_null()) << "no table " << TypeParam::TableName();
   EXPECT_EQ(std::string(rows[0][0].c_str()), TypeParam::kColumns);

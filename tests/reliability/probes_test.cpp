@@ -92,8 +92,9 @@ class ProbeSuite : public TenantSuite {
               paid + "'");
     Db().Exec(
         "INSERT INTO payments (order_id, payment_method_id, amount, status, created_at, "
-        "updated_at) VALUES ('" +
-        paid + "', '" + s.ids["payment_method"] + "', 20, 'completed', now(), now())");
+        "updated_at, organization_id) VALUES ('" +
+        paid + "', '" + s.ids["payment_method"] + "', 20, 'completed', now(), now(), '" +
+        t.organization_id + "')");
     s.ids["file"] = Uploaded(t, s.marker + " note.txt");
     return s;
   }
