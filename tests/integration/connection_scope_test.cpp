@@ -150,9 +150,9 @@ TEST_F(ConnectionScopeTest, WaitersAreServedInArrivalOrder) {
     for (int i = 0; i < kWaiters; ++i) {
       threads.emplace_back([&, i] {
         ConnectionScope scope;
-        BackendOf(*pool);
+        bool ran = pool->QueryOne(kBackend).has_value();
         std::lock_guard lock(mu);
-        served.push_back(i);
+        served.push_back(ran ? i : -1);
       });
       AwaitWaiters(*pool, static_cast<uint64_t>(i) + 1);
     }
@@ -162,6 +162,30 @@ TEST_F(ConnectionScopeTest, WaitersAreServedInArrivalOrder) {
   for (int i = 0; i < kWaiters; ++i) expected.push_back(i);
   EXPECT_EQ(served, expected);
   EXPECT_EQ(pool->GetStats().timeouts, 0u);
+}
+
+// A thread that gives its connection back and at once asks again does not overtake a waiter,
+// though it is running and the waiter still has to be woken.
+TEST_F(ConnectionScopeTest, ReturningThreadDoesNotOvertakeAWaiter) {
+  auto pool = OpenPool(db_, 1);
+  std::mutex mu;
+  std::vector<std::string> served;
+  auto serve = [&](const char* who) {
+    ConnectionScope scope;
+    bool ran = pool->QueryOne(kBackend).has_value();
+    std::lock_guard lock(mu);
+    served.emplace_back(ran ? who : "failed");
+  };
+  std::thread waiter;
+  {
+    ConnectionScope holder;
+    BackendOf(*pool);
+    waiter = std::thread(serve, "waiter");
+    AwaitWaiters(*pool, 1);
+  }
+  serve("returning thread");
+  waiter.join();
+  EXPECT_EQ(served, (std::vector<std::string>{"waiter", "returning thread"}));
 }
 
 // Through the middleware chain: the handler's statements hold one connection, and it is back
