@@ -7,11 +7,18 @@
 #   - each at 64, 256 and 1024 keep-alive connections (wrk), with the server's resident memory
 #     and thread count under that load;
 #   - a fresh client's /health while 1,000 (and 10,000, when descriptors allow) idle
-#     connections are held open.
+#     connections are held open;
+#   - the CPU time per request of the server and of PostgreSQL (all its processes), from
+#     /proc, beside PostgreSQL's CPU time per pgbench transaction of the same statements.
 # It builds the release server, starts its own PostgreSQL cluster, nginx and server on free
 # ports, seeds one organization with 1,000 products, and removes everything at exit.
 #   bench/run.sh              # 10 s per measurement
 #   BENCH_DURATION=30 bench/run.sh
+#   BENCH_SERVER=/path/to/korvel-pos bench/run.sh   # another build of the server (no build)
+#   BENCH_PROFILE=1 bench/run.sh   # instead of the table: perf's top functions of the server
+#                                  # under /health and the product read at 64 connections, and
+#                                  # of PostgreSQL under the product read and under pgbench
+#                                  # (BENCH_PERF_OPTIONS=-g adds call chains)
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -20,7 +27,7 @@ export KORVEL_ROOT="$PWD"
 source scripts/services.sh
 
 duration="${BENCH_DURATION:-10}"
-levels=(64 256 1024)
+read -r -a levels <<<"${BENCH_LEVELS:-64 256 1024}"
 pool=50
 wrk_threads="${BENCH_WRK_THREADS:-4}"
 
@@ -36,8 +43,18 @@ export PATH="$PATH:/usr/sbin:$KORVEL_PG_BIN"
 # The process needs a descriptor per held connection.
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 
-cmake --preset release >/dev/null
-cmake --build --preset release -j"$(nproc)" >/dev/null
+server_bin="${BENCH_SERVER:-}"
+if [ -z "$server_bin" ]; then
+  cmake --preset release >/dev/null
+  cmake --build --preset release -j"$(nproc)" >/dev/null
+  server_bin="$KORVEL_ROOT/build/korvel-pos"
+fi
+# Only the profile needs perf, so it is installed here rather than with the build tools.
+if [ -n "${BENCH_PROFILE:-}" ] && ! command -v perf >/dev/null 2>&1; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  $SUDO apt-get install -y -qq linux-perf >/dev/null
+fi
 
 work="$(mktemp -d /tmp/korvel-bench.XXXXXX)"
 chmod 755 "$work"
@@ -91,7 +108,7 @@ log:
   log_format: "json"
   log_level: "${BENCH_LOG_LEVEL:-warn}"
 EOF
-(cd "$work/server" && exec env ENV_MODE=development "$KORVEL_ROOT/build/korvel-pos" \
+(cd "$work/server" && exec env ENV_MODE=development "$server_bin" \
   >"$work/server.out" 2>"$work/server.err") &
 server_pid=$!
 if ! wait_for_port "$server_port" 30; then
@@ -219,11 +236,36 @@ nginx_pid=$!
 wait_for_port "$nginx_port" 10
 
 # ---- measuring ----
-# wrk_run CONNECTIONS URL [HEADER...]: prints "rps p50_ms p99_ms errors rss_mib threads".
+clock_ticks="$(getconf CLK_TCK)"
+pg_master="$(head -1 "$real_pg_dir/postmaster.pid")"
+# proc_ticks PID...: user + system CPU ticks of the processes (and, with CHILDREN=1, of their
+# reaped children as well).
+proc_ticks() {
+  local pid total=0 t
+  for pid in "$@"; do
+    # The fields after the command name, which is in parentheses and may hold spaces.
+    t="$(sed 's/^.*) //' "/proc/$pid/stat" 2>/dev/null |
+      awk -v kids="${CHILDREN:-0}" '{print $12 + $13 + (kids ? $14 + $15 : 0)}')" || t=0
+    total=$((total + ${t:-0}))
+  done
+  echo "$total"
+}
+# pg_ticks: CPU ticks of the whole cluster: the postmaster with every backend it has reaped, and
+# the processes alive now (so connections that come and go during a run are counted too).
+pg_ticks() {
+  local kids
+  kids="$(ps -o pid= --ppid "$pg_master" | tr '\n' ' ')"
+  # shellcheck disable=SC2086
+  echo $(($(CHILDREN=1 proc_ticks "$pg_master") + $(proc_ticks $kids)))
+}
+
+# wrk_run CONNECTIONS URL [HEADER...]: prints "rps p50_ms p99_ms errors rss_mib threads
+# server_us pg_us" (the last two: CPU per request of the server and of PostgreSQL).
 wrk_run() {
   local c="$1" url="$2"
   shift 2
   local threads=$((c < wrk_threads ? c : wrk_threads)) out sample_file="$work/sample"
+  local server_before pg_before server_after pg_after
   : >"$sample_file"
   (
     sleep "$((duration / 2))"
@@ -231,11 +273,17 @@ wrk_run() {
       "/proc/$server_pid/status" >"$sample_file"
   ) &
   local sampler=$!
+  server_before="$(proc_ticks "$server_pid")"
+  pg_before="$(pg_ticks)"
   out="$(wrk --latency -t"$threads" -c"$c" -d"${duration}s" --timeout 5s "$@" "$url")"
+  server_after="$(proc_ticks "$server_pid")"
+  pg_after="$(pg_ticks)"
   wait "$sampler" || true
-  python3 - "$out" "$(cat "$sample_file")" <<'EOF'
+  python3 - "$out" "$(cat "$sample_file")" "$((server_after - server_before))" \
+    "$((pg_after - pg_before))" "$clock_ticks" <<'EOF'
 import re, sys
 out, sample = sys.argv[1], sys.argv[2]
+server_ticks, pg_ticks, hz = (float(x) for x in sys.argv[3:6])
 def ms(text):
     v = float(re.match(r"([\d.]+)", text).group(1))
     return v / 1000 if text.endswith("us") else v * 1000 if text.endswith("s") and not text.endswith("ms") else v
@@ -249,30 +297,38 @@ if m:
 m = re.search(r"Non-2xx or 3xx responses: (\d+)", out)
 if m:
     errors += int(m.group(1))
-print(f"{rps:.0f} {p50:.2f} {p99:.2f} {errors} {sample or '- -'}")
+served = int(re.search(r"(\d+) requests in", out).group(1))
+us = lambda ticks: f"{ticks / hz * 1e6 / served:.0f}" if served else "-"
+print(f"{rps:.0f} {p50:.2f} {p99:.2f} {errors} {sample or '- -'} {us(server_ticks)} {us(pg_ticks)}")
 EOF
 }
 
-# pgbench_run NAME: prints "tps avg_ms p99_ms errors". pgbench's per-transaction log is too
+# pgbench_run NAME: prints "tps avg_ms p99_ms errors pg_us" (pg_us: PostgreSQL's CPU per
+# transaction). pgbench's per-transaction log is too
 # coarse for a median (it records many short transactions as 0 µs), so its average stands in.
 pgbench_run() {
   local name="$1" defines=()
   while IFS= read -r line; do defines+=(-D "$line"); done <"$work/$name.vars"
   rm -rf "$work/pgbench-$name" && mkdir "$work/pgbench-$name"
-  local out
+  local out pg_before pg_after
+  pg_before="$(pg_ticks)"
   out="$(cd "$work/pgbench-$name" && pgbench -n -M prepared -h 127.0.0.1 -p "$pg_port" -U postgres \
     -c "$pool" -j "$wrk_threads" -T "$duration" -f "$work/$name.pgbench" -l --sampling-rate=0.2 \
     "${defines[@]}" korvel_bench 2>&1)"
+  pg_after="$(pg_ticks)"
   cat "$work/pgbench-$name"/pgbench_log.* | awk '{print $3}' | sort -n >"$work/pgbench-$name/lat"
-  python3 - "$out" "$work/pgbench-$name/lat" <<'EOF'
+  python3 - "$out" "$work/pgbench-$name/lat" "$((pg_after - pg_before))" "$clock_ticks" <<'EOF'
 import re, sys
 out = sys.argv[1]
+pg_ticks, hz = float(sys.argv[3]), float(sys.argv[4])
+done = int(re.search(r"number of transactions actually processed: (\d+)", out).group(1))
 lat = [int(x) for x in open(sys.argv[2]) if x.strip()]
 tps = float(re.search(r"tps = ([\d.]+)", out).group(1))
 avg = float(re.search(r"latency average = ([\d.]+) ms", out).group(1))
 failed = re.search(r"number of failed transactions: (\d+)", out)
 pct = lambda p: lat[min(len(lat) - 1, int(len(lat) * p))] / 1000 if lat else 0
-print(f"{tps:.0f} {avg:.2f} {pct(0.99):.2f} {failed.group(1) if failed else 0}")
+pg_us = f"{pg_ticks / hz * 1e6 / done:.0f}" if done else "-"
+print(f"{tps:.0f} {avg:.2f} {pct(0.99):.2f} {failed.group(1) if failed else 0} {pg_us}")
 EOF
 }
 
@@ -312,6 +368,61 @@ EOF
 }
 
 echo "server $base (pool $pool), nginx :$nginx_port, PostgreSQL :$pg_port; ${duration}s per run, $(nproc) cores" >&2
+
+# top15 DATA [OPTION...]: the 15 functions with the most own CPU time in a perf recording.
+top15() {
+  local data="$1"
+  shift
+  perf report -i "$data" "$@" --percentage relative --no-children --sort dso,symbol --stdio -q 2>/dev/null |
+    sed -E 's/[[:space:]]+(-[[:space:]]+)*$//' | grep -v '^$' | cut -c1-160 | head -15 || true
+}
+# profile NAME URL [HEADER...]: the server's top 15 functions by own CPU time under wrk at 64
+# connections (and PostgreSQL's, for routes that reach it).
+profile() {
+  local name="$1" url="$2" recorder pg_recorder
+  shift 2
+  # shellcheck disable=SC2086
+  perf record -q -F 1999 ${BENCH_PERF_OPTIONS:-} -p "$server_pid" -o "$work/perf-$name.data" \
+    -- sleep "$duration" >/dev/null 2>&1 &
+  recorder=$!
+  # The whole machine, since backends may start during the run; only postgres is reported.
+  # shellcheck disable=SC2086
+  perf record -q -F 999 ${BENCH_PERF_OPTIONS:-} -a -o "$work/perf-$name-pg.data" -- sleep "$duration" \
+    >/dev/null 2>&1 &
+  pg_recorder=$!
+  wrk_run 64 "$url" "$@" >"$work/perf-$name.wrk"
+  wait "$recorder" "$pg_recorder" || true
+  echo "== $name at 64 connections (rps p50 p99 errors rss threads server_us pg_us): $(cat "$work/perf-$name.wrk")"
+  top15 "$work/perf-$name.data"
+  if [ "$name" != health ]; then
+    echo "== PostgreSQL under $name"
+    top15 "$work/perf-$name-pg.data" --pid "$(cluster_pids)"
+  fi
+}
+# cluster_pids: this cluster's processes, comma-separated.
+cluster_pids() { (echo "$pg_master"; ps -o pid= --ppid "$pg_master") | tr -d ' ' | paste -sd,; }
+if [ -n "${BENCH_PROFILE:-}" ]; then
+  profile health "$base/health"
+  profile one "$base$one_path" "${auth[@]}"
+  # The same statements from pgbench, for what PostgreSQL itself needs.
+  # shellcheck disable=SC2086
+  perf record -q -F 999 ${BENCH_PERF_OPTIONS:-} -a -o "$work/perf-pgbench.data" -- sleep "$duration" \
+    >/dev/null 2>&1 &
+  recorder=$!
+  (sleep "$((duration / 2))" && cluster_pids >"$work/pgbench-pids") &
+  echo "== pgbench one (tps avg_ms p99_ms errors pg_us): $(pgbench_run one)"
+  wait "$recorder" || true
+  top15 "$work/perf-pgbench.data" --pid "$(cat "$work/pgbench-pids")"
+  echo "== the statements of one product read"
+  cut -c1-160 "$work/one.pgbench"
+  # BENCH_PROFILE=DIR keeps the recordings there for a closer look (perf report -i DIR/...).
+  if [ -d "$BENCH_PROFILE" ]; then
+    cp "$work"/perf-*.data "$BENCH_PROFILE"/
+    cluster_pids >"$BENCH_PROFILE/cluster-pids"
+    cp "$work/pgbench-pids" "$BENCH_PROFILE/"
+  fi
+  exit 0
+fi
 declare -A result
 for c in "${levels[@]}"; do
   result[health,$c]="$(wrk_run "$c" "$base/health")"
@@ -327,7 +438,7 @@ idle_10k="$(idle_probe 10000)"
 # ---- the table ----
 field() { echo "$1" | awk -v n="$2" '{print $n}'; }
 ratio() { python3 -c "import sys; a,b=float(sys.argv[1]),float(sys.argv[2]); print(f'{a/b:.2f}' if b else '-')" "$1" "$2"; }
-printf '\n%-22s %6s %9s %8s %8s %7s %9s %8s %8s\n' endpoint conns RPS p50_ms p99_ms errors vs_base RSS_MiB threads
+printf '\n%-22s %6s %9s %8s %8s %7s %9s %8s %8s %10s %7s\n' endpoint conns RPS p50_ms p99_ms errors vs_base RSS_MiB threads server_us pg_us
 for ep in health one list; do
   for c in "${levels[@]}"; do
     r="${result[$ep,$c]}"
@@ -336,10 +447,12 @@ for ep in health one list; do
       one) base_rps="$(field "${result[pg_one]}" 1)"; label="GET /products/:id" ;;
       list) base_rps="$(field "${result[pg_list]}" 1)"; label="GET /products (10)" ;;
     esac
-    printf '%-22s %6s %9s %8s %8s %7s %9s %8s %8s\n' "$label" "$c" "$(field "$r" 1)" "$(field "$r" 2)" \
-      "$(field "$r" 3)" "$(field "$r" 4)" "$(ratio "$(field "$r" 1)" "$base_rps")" "$(field "$r" 5)" "$(field "$r" 6)"
+    printf '%-22s %6s %9s %8s %8s %7s %9s %8s %8s %10s %7s\n' "$label" "$c" "$(field "$r" 1)" "$(field "$r" 2)" \
+      "$(field "$r" 3)" "$(field "$r" 4)" "$(ratio "$(field "$r" 1)" "$base_rps")" "$(field "$r" 5)" "$(field "$r" 6)" \
+      "$(field "$r" 7)" "$(field "$r" 8)"
   done
-  printf '%-22s %6s %9s\n' "" "1024÷64" "$(ratio "$(field "${result[$ep,1024]}" 1)" "$(field "${result[$ep,64]}" 1)")"
+  last="${levels[${#levels[@]} - 1]}"
+  printf '%-22s %6s %9s\n' "" "$last÷${levels[0]}" "$(ratio "$(field "${result[$ep,$last]}" 1)" "$(field "${result[$ep,${levels[0]}]}" 1)")"
 done
 for c in "${levels[@]}"; do
   r="${result[nginx,$c]}"
@@ -347,7 +460,16 @@ for c in "${levels[@]}"; do
 done
 for ep in one list; do
   r="${result[pg_$ep]}"
-  printf '%-22s %6s %9s %8s %8s %7s\n' "pgbench $ep" "$pool" "$(field "$r" 1)" "$(field "$r" 2)" "$(field "$r" 3)" "$(field "$r" 4)"
+  printf '%-22s %6s %9s %8s %8s %7s %9s %8s %8s %10s %7s\n' "pgbench $ep" "$pool" "$(field "$r" 1)" "$(field "$r" 2)" \
+    "$(field "$r" 3)" "$(field "$r" 4)" "" "" "" "" "$(field "$r" 5)"
+done
+# CPU per request against what the database itself needs for the same statements.
+for ep in one list; do
+  r="${result[$ep,${levels[0]}]}"
+  pg="$(field "${result[pg_$ep]}" 5)"
+  echo "CPU per request, $ep at ${levels[0]} connections: server $(field "$r" 7) µs, PostgreSQL $(field "$r" 8) µs" \
+    "(server ÷ PostgreSQL $(ratio "$(field "$r" 7)" "$(field "$r" 8)"); PostgreSQL ÷ its CPU per pgbench transaction" \
+    "$(ratio "$(field "$r" 8)" "$pg"), $pg µs)"
 done
 echo
 echo "vs_base: server RPS ÷ nginx (health) or ÷ pgbench with the same statements (products)"

@@ -69,8 +69,54 @@ bool IsReadOnly(std::string_view sql) {
 }
 
 thread_local UnavailableWatch* current_watch = nullptr;
+thread_local ConnectionScope::Held* current_scope = nullptr;
 
 }  // namespace
+
+struct Database::Waiter {
+  std::condition_variable served_cv;
+  bool served = false;
+  // What Return handed over: a connection, or (when empty) the right to open one.
+  std::unique_ptr<PooledConnection> conn;
+};
+
+// ---- ConnectionScope ----
+
+ConnectionScope::ConnectionScope() : outermost_(current_scope == nullptr) {
+  if (outermost_) {
+    held_ = std::make_unique<Held>();
+    current_scope = held_.get();
+  }
+}
+
+ConnectionScope::~ConnectionScope() {
+  Release();
+  if (outermost_) current_scope = nullptr;
+}
+
+void ConnectionScope::Release() {
+  if (!held_ || held_->released) return;
+  held_->released = true;
+  if (held_->conn) {
+    bool broken = held_->conn->broken;
+    held_->db->Return(std::move(held_->conn), broken);
+  }
+}
+
+ConnectionScope::Held* ConnectionScope::Lender(const Database& db) {
+  Held* held = current_scope;
+  if (held == nullptr || held->released || held->in_transaction) return nullptr;
+  if (held->db != nullptr && held->db != &db) return nullptr;  // holds another pool's
+  return held;
+}
+
+// ---- Lease ----
+
+Database::Lease::~Lease() {
+  // Only reached without Finish when the work threw past it; the connection's state is
+  // unknown then, so it is not reused.
+  if (db_ != nullptr) db_->Finish(*this, /*broken=*/true);
+}
 
 // ---- UnavailableWatch ----
 
@@ -250,44 +296,52 @@ Result<std::unique_ptr<Database::PooledConnection>> Database::Checkout() {
 Result<std::unique_ptr<Database::PooledConnection>> Database::Checkout(
     std::chrono::steady_clock::time_point deadline) {
   std::unique_lock lock(mu_);
-  bool waited = false;
-  auto wait_started = std::chrono::steady_clock::now();
-  // Counted under the lock the checkout holds anyway, so the figures cost nothing extra.
-  auto stop_waiting = [&] {
-    if (waited) waited_ += std::chrono::steady_clock::now() - wait_started;
-  };
-  while (true) {
-    while (!idle_.empty()) {
+  if (waiters_.empty()) {
+    if (!idle_.empty()) {
       auto conn = std::move(idle_.front());
       idle_.pop_front();
-      bool expired = options_.max_lifetime.count() > 0 &&
-                     std::chrono::steady_clock::now() - conn->opened_at >= options_.max_lifetime;
-      if (!expired && conn->conn && conn->conn->is_open() && !SessionEnded(*conn->conn)) {
-        stop_waiting();
-        return conn;
-      }
-      --open_;
       lock.unlock();
-      conn.reset();  // closes outside the lock
-      lock.lock();
+      return Revive(std::move(conn));
     }
-    if (options_.max_open <= 0 || open_ < options_.max_open) break;
-    if (!waited) {
-      waited = true;
-      wait_started = std::chrono::steady_clock::now();
-      ++waits_;
+    if (options_.max_open <= 0 || open_ < options_.max_open) {
+      ++open_;
+      lock.unlock();
+      return Connect();
     }
-    if (available_.wait_until(lock, deadline) == std::cv_status::timeout && idle_.empty() &&
-        !(options_.max_open <= 0 || open_ < options_.max_open)) {
+  }
+  // Counted under the lock the checkout holds anyway, so the figures cost nothing extra.
+  Waiter waiter;
+  waiters_.push_back(&waiter);
+  ++waits_;
+  auto wait_started = std::chrono::steady_clock::now();
+  while (!waiter.served) {
+    if (waiter.served_cv.wait_until(lock, deadline) == std::cv_status::timeout && !waiter.served) {
+      waiters_.erase(std::find(waiters_.begin(), waiters_.end(), &waiter));
       ++timeouts_;
-      stop_waiting();
+      waited_ += std::chrono::steady_clock::now() - wait_started;
       return Fail("failed to acquire a database connection: pool exhausted",
                   ErrorKind::kUnavailable);
     }
   }
-  ++open_;
-  stop_waiting();
+  waited_ += std::chrono::steady_clock::now() - wait_started;
   lock.unlock();
+  if (waiter.conn) return Revive(std::move(waiter.conn));
+  return Connect();
+}
+
+Result<std::unique_ptr<Database::PooledConnection>> Database::Revive(
+    std::unique_ptr<PooledConnection> conn) {
+  bool expired = options_.max_lifetime.count() > 0 &&
+                 std::chrono::steady_clock::now() - conn->opened_at >= options_.max_lifetime;
+  if (!expired && conn->conn && conn->conn->is_open() && !SessionEnded(*conn->conn)) {
+    return conn;
+  }
+  conn.reset();
+  return Connect();
+}
+
+// Called holding one slot of open_; gives it up when the connection cannot be opened.
+Result<std::unique_ptr<Database::PooledConnection>> Database::Connect() {
   try {
     auto pooled = std::make_unique<PooledConnection>();
     pooled->conn = std::make_unique<pqxx::connection>(dsn_);
@@ -295,26 +349,79 @@ Result<std::unique_ptr<Database::PooledConnection>> Database::Checkout(
     return pooled;
   } catch (const std::exception& e) {
     {
-      std::lock_guard relock(mu_);
-      --open_;
+      std::lock_guard lock(mu_);
+      PassSlotLocked();
     }
-    available_.notify_one();
     return Fail("failed to connect to database: " + FirstLine(e.what()), ErrorKind::kUnavailable);
   }
 }
 
-void Database::Return(std::unique_ptr<PooledConnection> conn, bool broken) {
-  std::unique_lock lock(mu_);
-  bool keep = !broken && conn->conn && conn->conn->is_open() &&
-              static_cast<int>(idle_.size()) < options_.max_idle;
-  if (keep) {
-    idle_.push_back(std::move(conn));
-  } else {
+void Database::PassSlotLocked() {
+  if (waiters_.empty()) {
     --open_;
+    return;
   }
-  lock.unlock();
-  available_.notify_one();
-  conn.reset();
+  Waiter* next = waiters_.front();
+  waiters_.pop_front();
+  next->served = true;
+  // Told under the lock: once it is released the waiter may see `served` and be gone.
+  next->served_cv.notify_one();
+}
+
+void Database::Return(std::unique_ptr<PooledConnection> conn, bool broken) {
+  bool usable = !broken && conn->conn && conn->conn->is_open();
+  {
+    std::lock_guard lock(mu_);
+    if (!waiters_.empty()) {
+      if (usable) {
+        Waiter* next = waiters_.front();
+        waiters_.pop_front();
+        next->conn = std::move(conn);
+        next->served = true;
+        next->served_cv.notify_one();
+        return;
+      }
+      PassSlotLocked();
+    } else if (usable && static_cast<int>(idle_.size()) < options_.max_idle) {
+      idle_.push_back(std::move(conn));
+      return;
+    } else {
+      --open_;
+    }
+  }
+  conn.reset();  // closes outside the lock
+}
+
+Result<Database::Lease> Database::Acquire(bool transaction) {
+  Lease lease;
+  if (ConnectionScope::Held* held = ConnectionScope::Lender(*this)) {
+    if (!held->conn) {
+      auto conn = Checkout();
+      if (!conn) return Fail(conn.error());
+      held->conn = std::move(*conn);
+      held->db = this;
+    }
+    held->in_transaction = transaction;
+    lease.held_ = held;
+  } else {
+    auto conn = Checkout();
+    if (!conn) return Fail(conn.error());
+    lease.own_ = std::move(*conn);
+  }
+  lease.db_ = this;
+  lease.transaction_ = transaction;
+  return lease;
+}
+
+void Database::Finish(Lease& lease, bool broken) {
+  lease.db_ = nullptr;
+  if (lease.held_ != nullptr) {
+    ConnectionScope::Held* held = std::exchange(lease.held_, nullptr);
+    if (lease.transaction_) held->in_transaction = false;
+    if (broken && held->conn) Return(std::move(held->conn), true);
+    return;
+  }
+  if (lease.own_) Return(std::move(lease.own_), broken);
 }
 
 Error Database::Translate(const std::exception& e, const Statement* stmt, bool& broken) {
@@ -437,7 +544,7 @@ Result<pqxx::result> Database::Exec(const Statement& stmt, const Params& params)
 
 Result<pqxx::result> Database::ExecOnce(const Statement& stmt, const Params& params, bool& broken,
                                         bool& sent) {
-  auto conn = Checkout();
+  auto conn = Acquire(/*transaction=*/false);
   if (!conn) return Fail(conn.error());
   Result<pqxx::result> result = Fail("statement did not run");
   try {
@@ -447,7 +554,7 @@ Result<pqxx::result> Database::ExecOnce(const Statement& stmt, const Params& par
     result = Fail(TranslateOn(**conn, e, &stmt, broken));
   }
   broken = broken || (*conn)->broken;
-  Return(std::move(*conn), broken);
+  Finish(*conn, broken);
   return result;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "config/config.h"
@@ -111,6 +112,31 @@ struct PoolOptions {
 
 class Database;
 
+// Holds one pooled connection for every statement and transaction the current thread runs
+// while the scope is open: the connection is taken from the pool on first use and given back
+// when the scope ends (or at Release()). A request thus costs one checkout however many
+// statements it runs, and never waits for a second connection while it holds one. A scope
+// opened while another is open on the thread adds nothing: the outer one holds.
+class ConnectionScope {
+ public:
+  ConnectionScope();
+  ~ConnectionScope();
+  ConnectionScope(const ConnectionScope&) = delete;
+  ConnectionScope& operator=(const ConnectionScope&) = delete;
+
+  // Gives the held connection back now; later statements each take their own again.
+  void Release();
+
+  struct Held;  // what the scope holds; only the pool reads it
+
+ private:
+  friend class Database;
+  // The open scope of this thread that may lend its connection to `db`, or nullptr.
+  static Held* Lender(const Database& db);
+  bool outermost_;
+  std::unique_ptr<Held> held_;
+};
+
 // An open transaction on one pooled connection. Only Database::InTransaction creates it.
 class Tx final : public Executor {
  public:
@@ -118,6 +144,7 @@ class Tx final : public Executor {
 
  private:
   friend class Database;
+  friend struct ConnectionScope::Held;
   struct PooledConnection;
   Tx(Database& db, PooledConnection& conn, pqxx::work& work) : db_(db), conn_(conn), work_(work) {}
   Database& db_;
@@ -165,10 +192,29 @@ class Database final : public Executor {
   friend class Tx;
   explicit Database(std::string dsn, PoolOptions options);
 
+  friend class ConnectionScope;
+  class Lease;
+
   Result<std::unique_ptr<PooledConnection>> Checkout();
+  // Waiters are served in the order they came: a returned connection (or, when it was closed,
+  // the right to open one) goes straight to the longest waiter, and nobody overtakes a queue.
   Result<std::unique_ptr<PooledConnection>> Checkout(
       std::chrono::steady_clock::time_point deadline);
   void Return(std::unique_ptr<PooledConnection> conn, bool broken);
+  // The connection for one statement or transaction: the one the thread's scope holds (taken
+  // now when it holds none yet), else one of its own.
+  Result<Lease> Acquire(bool transaction);
+  // Ends the use of `lease`: its own connection goes back to the pool; the scope's stays with
+  // the scope unless it broke.
+  void Finish(Lease& lease, bool broken);
+  // Makes a usable connection of one taken from the idle list or handed over by Return: a
+  // connection that expired or whose session ended is closed and a new one opened in its place
+  // (its slot in the count of open connections is kept either way).
+  Result<std::unique_ptr<PooledConnection>> Revive(std::unique_ptr<PooledConnection> conn);
+  Result<std::unique_ptr<PooledConnection>> Connect();
+  // Gives up one slot of the open count: to the longest waiter, who opens a connection with
+  // it, or back to the pool. Called with mu_ held.
+  void PassSlotLocked();
   // Runs one statement in `work`, preparing it on the connection first when needed, and logs
   // failed and slow statements (their SQL and name, never the bound values). `sent` tells
   // whether the statement may have reached the server.
@@ -183,10 +229,12 @@ class Database final : public Executor {
   Error TranslateOn(PooledConnection& conn, const std::exception& e, const Statement* stmt,
                     bool& broken);
 
+  struct Waiter;
+
   std::string dsn_;
   PoolOptions options_;
   std::mutex mu_;
-  std::condition_variable available_;
+  std::deque<Waiter*> waiters_;  // in arrival order
   std::deque<std::unique_ptr<PooledConnection>> idle_;
   int open_ = 0;
   uint64_t waits_ = 0;
@@ -199,6 +247,34 @@ struct Tx::PooledConnection {
   std::unordered_map<std::string, std::string> prepared;  // name -> SQL
   std::chrono::steady_clock::time_point opened_at;
   bool broken = false;
+};
+
+struct ConnectionScope::Held {
+  Database* db = nullptr;  // the pool `conn` came from
+  std::unique_ptr<Tx::PooledConnection> conn;
+  bool in_transaction = false;  // statements outside it then take their own connection
+  bool released = false;
+};
+
+class Database::Lease {
+ public:
+  Lease() = default;
+  Lease(Lease&& other) noexcept
+      : held_(std::exchange(other.held_, nullptr)),
+        own_(std::move(other.own_)),
+        transaction_(other.transaction_) {}
+  Lease& operator=(Lease&&) = delete;
+  ~Lease();
+
+  PooledConnection& operator*() const { return held_ != nullptr ? *held_->conn : *own_; }
+  PooledConnection* operator->() const { return &**this; }
+
+ private:
+  friend class Database;
+  Database* db_ = nullptr;
+  ConnectionScope::Held* held_ = nullptr;  // borrowed from the thread's scope
+  std::unique_ptr<PooledConnection> own_;
+  bool transaction_ = false;
 };
 
 // Opens the pool of the `postgresql` configuration section and prints the success line.
@@ -231,7 +307,7 @@ template <class F>
 auto Database::InTransaction(F&& fn) -> decltype(fn(std::declval<Tx&>())) {
   using R = decltype(fn(std::declval<Tx&>()));
   for (int attempt = 0;; ++attempt) {
-    auto conn = Checkout();
+    auto conn = Acquire(/*transaction=*/true);
     if (!conn) {
       UnavailableWatch::Note();
       return R(std::unexpect, conn.error());
@@ -249,7 +325,7 @@ auto Database::InTransaction(F&& fn) -> decltype(fn(std::declval<Tx&>())) {
       result = R(std::unexpect, TranslateOn(**conn, e, nullptr, broken));
     }
     broken = broken || (*conn)->broken;
-    Return(std::move(*conn), broken);
+    Finish(*conn, broken);
     if (!result.has_value() && broken && !begun && attempt == 0) continue;
     if (!result.has_value() && result.error().kind == ErrorKind::kUnavailable) {
       UnavailableWatch::Note();

@@ -93,7 +93,11 @@ void HTTPStatLogger(http::Request& req, http::Response& res, http::Chain& next) 
 
 void DatabaseAvailability(http::Request& req, http::Response& res, http::Chain& next) {
   db::UnavailableWatch watch;
+  // Every statement of the request runs on one pooled connection, given back before the
+  // reply is written.
+  db::ConnectionScope connection;
   next.Next(req, res);
+  connection.Release();
   // A reply the handler built from a failed lookup ("invalid credentials", "Invalid or
   // expired token", a 500) would make a client sign out or give up on good data.
   if (watch.Seen() && res.status >= 400) {

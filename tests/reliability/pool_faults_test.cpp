@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +73,13 @@ class PoolFaultsTest : public ::testing::Test {
   testing::TestDatabase db_;
   std::unique_ptr<Database> pool_;
 };
+
+int64_t BackendOf(Executor& ex) {
+  static constexpr Statement kBackend{"faults_backend_pid", "SELECT pg_backend_pid()"};
+  auto row = ex.QueryOne(kBackend);
+  if (!row) throw std::runtime_error(row.error().message);
+  return (*row)[0].as<int64_t>();
+}
 
 // After the server ended every pooled session, the next requests (reads, writes and
 // transactions alike) all succeed: no connection fails a request before it is replaced.
@@ -143,6 +151,27 @@ TEST_F(PoolFaultsTest, OnlyReadsAreRepeatedAfterTheConnectionIsLostMidStatement)
   // The pool keeps serving on fresh connections.
   static constexpr Statement kRead{"read_after", "SELECT 1"};
   EXPECT_TRUE(pool_->Exec(kRead).has_value());
+}
+
+// A broken held connection is not kept: the next statement of the same scope runs on a fresh
+// one, and the pool's count of open connections stays right.
+TEST_F(PoolFaultsTest, LostHeldConnectionIsReplacedWithinTheScope) {
+  ConnectionScope scope;
+  int64_t first = BackendOf(*pool_);
+  db_.Exec("SELECT pg_terminate_backend(" + std::to_string(first) + ")");
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (db_.Count("SELECT count(*) FROM pg_stat_activity WHERE pid = " + std::to_string(first)) >
+         0) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "session did not end";
+    std::this_thread::sleep_for(10ms);
+  }
+  // A read is repeated on a fresh connection when its connection turns out to be lost.
+  int64_t second = BackendOf(*pool_);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(BackendOf(*pool_), second);
+  EXPECT_EQ(pool_->GetStats().open, 1);
+  scope.Release();
+  EXPECT_EQ(pool_->GetStats().in_use, 0);
 }
 
 // With the server unreachable a statement fails as an outage, and the request is told so.
