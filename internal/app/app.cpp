@@ -6,6 +6,23 @@
 
 #include "internal/app/http_server.h"
 #include "internal/logger/logger.h"
+// The implementations of the identity and tenancy domains.
+#include "internal/processor/organization_processor_impl.h"
+#include "internal/processor/outlet_processor_impl.h"
+#include "internal/processor/outlet_setting_processor_impl.h"
+#include "internal/processor/user_processor_impl.h"
+#include "internal/repository/organization_repository_impl.h"
+#include "internal/repository/outlet_repository_impl.h"
+#include "internal/repository/outlet_setting_repository_impl.h"
+#include "internal/repository/user_repository_impl.h"
+#include "internal/service/auth_service_impl.h"
+#include "internal/service/organization_service_impl.h"
+#include "internal/service/outlet_service_impl.h"
+#include "internal/service/outlet_setting_service_impl.h"
+#include "internal/service/user_service_impl.h"
+#include "internal/validator/organization_validator_impl.h"
+#include "internal/validator/outlet_validator_impl.h"
+#include "internal/validator/user_validator_impl.h"
 
 namespace korvel::app {
 
@@ -27,9 +44,9 @@ void PrepareSignals() {
 Status App::Initialize(const config::Config& cfg) {
   config_ = &cfg;
   repositories_ = std::make_unique<Repositories>();
-  repositories_->user = std::make_unique<repository::UserRepositoryImpl>(db_);
-  repositories_->organization = std::make_unique<repository::OrganizationRepositoryImpl>(db_);
-  repositories_->outlet = std::make_unique<repository::OutletRepositoryImpl>(db_);
+  repositories_->user = std::make_unique<repository::UserRepositoryImpl>();
+  repositories_->organization = std::make_unique<repository::OrganizationRepositoryImpl>();
+  repositories_->outlet = std::make_unique<repository::OutletRepositoryImpl>();
   repositories_->category = std::make_unique<repository::CategoryRepositoryImpl>(db_);
   repositories_->product = std::make_unique<repository::ProductRepositoryImpl>(db_);
   repositories_->product_variant = std::make_unique<repository::ProductVariantRepositoryImpl>(db_);
@@ -40,7 +57,7 @@ Status App::Initialize(const config::Config& cfg) {
   repositories_->order_item = std::make_unique<repository::OrderItemRepositoryImpl>();
   repositories_->payment_method = std::make_unique<repository::PaymentMethodRepositoryImpl>(db_);
   repositories_->customer = std::make_unique<repository::CustomerRepositoryImpl>(db_);
-  repositories_->outlet_setting = std::make_unique<repository::OutletSettingRepositoryImpl>(db_);
+  repositories_->outlet_setting = std::make_unique<repository::OutletSettingRepositoryImpl>();
   repositories_->file = std::make_unique<repository::FileRepositoryImpl>();
 
   // A store that cannot be set up does not stop the start; only uploads need it.
@@ -58,7 +75,7 @@ Status App::Initialize(const config::Config& cfg) {
 
   processors_ = std::make_unique<Processors>();
   processors_->user = std::make_unique<processor::UserProcessorImpl>(
-      *repositories_->user, *repositories_->organization, *repositories_->outlet);
+      db_, *repositories_->user, *repositories_->organization, *repositories_->outlet);
   processors_->category =
       std::make_unique<processor::CategoryProcessorImpl>(*repositories_->category);
   processors_->product = std::make_unique<processor::ProductProcessorImpl>(
@@ -72,13 +89,14 @@ Status App::Initialize(const config::Config& cfg) {
   processors_->customer =
       std::make_unique<processor::CustomerProcessorImpl>(*repositories_->customer);
   processors_->outlet_setting = std::make_unique<processor::OutletSettingProcessorImpl>(
-      *repositories_->outlet_setting, *repositories_->outlet);
+      db_, *repositories_->outlet_setting, *repositories_->outlet);
   processors_->organization = std::make_unique<processor::OrganizationProcessorImpl>(
       *repositories_->organization, *repositories_->outlet, *repositories_->user, db_);
-  processors_->outlet = std::make_unique<processor::OutletProcessorImpl>(*repositories_->outlet);
+  processors_->outlet =
+      std::make_unique<processor::OutletProcessorImpl>(db_, *repositories_->outlet);
   processors_->inventory = std::make_unique<processor::InventoryProcessorImpl>(
       *repositories_->inventory, *repositories_->product, *repositories_->outlet,
-      *repositories_->inventory_movement);
+      *repositories_->inventory_movement, db_);
   processors_->file =
       std::make_unique<processor::FileProcessorImpl>(*repositories_->file, file_client_.get(), db_);
   processors_->analytics =

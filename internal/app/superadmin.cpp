@@ -7,11 +7,11 @@
 #include "config/config.h"
 #include "internal/constants/enums.h"
 #include "internal/logger/logger.h"
-#include "internal/repository/organization_repository.h"
-#include "internal/repository/user_repository.h"
+#include "internal/repository/organization_repository_impl.h"
+#include "internal/repository/user_repository_impl.h"
 #include "internal/util/password.h"
 #include "internal/util/strings.h"
-#include "internal/validator/user_validator.h"
+#include "internal/validator/user_validator_impl.h"
 
 namespace korvel::app {
 
@@ -65,14 +65,13 @@ Result<util::Uuid> CreateSuperAdmin(db::Database& database, const SuperAdminInpu
   auto hash = util::password::Hash(input.password);
   if (!hash) return Fail(Wrap("failed to hash password", hash.error()));
 
-  repository::OrganizationRepositoryImpl organizations(database);
-  repository::UserRepositoryImpl users(database);
+  const repository::OrganizationRepositoryImpl organizations;
+  const repository::UserRepositoryImpl users;
   util::Uuid user_id;
   auto done = database.RunInTransaction([&](db::Executor& ex) -> Status {
-    repository::OrganizationRepositoryImpl tx_organizations(ex);
     repository::OrganizationFilter filter;
     filter.name = kPlatformOrganizationName;
-    auto found = tx_organizations.List(filter, 1, 0);
+    auto found = organizations.List(ex, filter, 1, 0);
     if (!found) return Fail(Wrap("failed to look up the platform organization", found.error()));
     util::Uuid organization_id;
     if (!found->organizations.empty()) {

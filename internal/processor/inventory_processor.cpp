@@ -29,7 +29,7 @@ Status InventoryProcessorImpl::CheckProduct(const util::Uuid& product_id,
 
 Status InventoryProcessorImpl::CheckOutlet(const util::Uuid& outlet_id,
                                            const util::Uuid& organization_id) const {
-  auto outlet = outlets_.GetByID(outlet_id);
+  auto outlet = outlets_.GetByID(database_, outlet_id);
   if (!outlet) return Fail(outlet.error());
   if (outlet->organization_id != organization_id) return Fail(NotFoundError());
   return {};

@@ -50,8 +50,13 @@ class InventoryProcessorImpl final : public InventoryProcessor {
   InventoryProcessorImpl(const repository::InventoryRepository& inventory,
                          const repository::ProductRepository& products,
                          const repository::OutletRepository& outlets,
-                         const repository::InventoryMovementRepository& movements)
-      : inventory_(inventory), products_(products), outlets_(outlets), movements_(movements) {}
+                         const repository::InventoryMovementRepository& movements,
+                         db::Database& database)
+      : inventory_(inventory),
+        products_(products),
+        outlets_(outlets),
+        movements_(movements),
+        database_(database) {}
 
   Result<models::InventoryResponse> CreateInventory(
       const models::CreateInventoryRequest& req, const util::Uuid& organization_id) const override;
@@ -87,6 +92,7 @@ class InventoryProcessorImpl final : public InventoryProcessor {
   const repository::ProductRepository& products_;
   const repository::OutletRepository& outlets_;
   const repository::InventoryMovementRepository& movements_;
+  db::Database& database_;
 };
 
 }  // namespace korvel::processor

@@ -1,12 +1,11 @@
 #include "internal/processor/organization_processor.h"
 
+#include "internal/processor/organization_processor_impl.h"
+
 #include <string>
 #include <utility>
 
 #include "internal/constants/enums.h"
-#include "internal/mappers/organization_mapper.h"
-#include "internal/mappers/outlet_mapper.h"
-#include "internal/mappers/user_mapper.h"
 #include "internal/util/binding.h"
 #include "internal/util/password.h"
 
@@ -29,12 +28,12 @@ std::string OrganizationExists(const std::string& email) {
 Result<models::CreateOrganizationResponse> OrganizationProcessorImpl::CreateOrganization(
     const appcontext::ContextInfo& /*ctx*/, const models::CreateOrganizationRequest& req) const {
   if (req.organization_email && !req.organization_email->empty()) {
-    auto existing = organizations_.GetByEmail(*req.organization_email);
+    auto existing = organizations_.GetByEmail(db_, *req.organization_email);
     if (existing) return Fail(OrganizationExists(*req.organization_email));
     if (!existing.error().IsNotFound()) return Fail(existing.error());
   }
   {
-    auto existing = users_.GetByEmail(req.admin_email);
+    auto existing = users_.GetByEmail(db_, req.admin_email);
     if (existing) return Fail(UserExists(req.admin_email));
     if (!existing.error().IsNotFound()) return Fail(existing.error());
   }
@@ -82,9 +81,9 @@ Result<models::CreateOrganizationResponse> OrganizationProcessorImpl::CreateOrga
     auto stored_outlet = outlets_.Create(ex, std::move(outlet));
     if (!stored_outlet) return Fail(Wrap("failed to create default outlet", stored_outlet.error()));
 
-    created.organization = mappers::ToOrganizationResponse(*stored_organization);
-    created.admin_user = mappers::ToUserResponse(*stored_admin);
-    created.default_outlet = mappers::ToOutletResponse(*stored_outlet);
+    created.organization = std::move(*stored_organization);
+    created.admin_user = std::move(*stored_admin);
+    created.default_outlet = std::move(*stored_outlet);
     return {};
   });
   if (!done) return Fail(done.error());
@@ -97,32 +96,29 @@ Result<models::OrganizationList> OrganizationProcessorImpl::ListOrganizations(
   filter.plan_type = req.plan_type;
   filter.name = req.search;  // the whole name, not a part of it
   const int64_t offset = binding::Paging{req.page, req.limit}.Offset();
-  auto page = organizations_.List(filter, req.limit, offset);
+  auto page = organizations_.List(db_, filter, req.limit, offset);
   if (!page) return Fail(Wrap("failed to get organizations", page.error()));
   models::OrganizationList out;
   out.total = page->total;
-  out.organizations.reserve(page->organizations.size());
-  for (const auto& organization : page->organizations) {
-    out.organizations.push_back(mappers::ToOrganizationResponse(organization));
-  }
+  out.organizations = std::move(page->organizations);
   return out;
 }
 
 Result<models::OrganizationResponse> OrganizationProcessorImpl::GetOrganizationByID(
     const appcontext::ContextInfo& /*ctx*/, const util::Uuid& id) const {
-  auto organization = organizations_.GetByID(id);
+  auto organization = organizations_.GetByID(db_, id);
   if (!organization) return Fail(Wrap("organization not found", organization.error()));
-  return mappers::ToOrganizationResponse(*organization);
+  return std::move(*organization);
 }
 
 Result<models::OrganizationResponse> OrganizationProcessorImpl::UpdateOrganization(
     const appcontext::ContextInfo& /*ctx*/, const util::Uuid& id,
     const models::UpdateOrganizationRequest& req) const {
-  auto organization = organizations_.GetByID(id);
+  auto organization = organizations_.GetByID(db_, id);
   if (!organization) return Fail(Wrap("organization not found", organization.error()));
 
   if (req.email && (!organization->email || *organization->email != *req.email)) {
-    auto other = organizations_.GetByEmail(*req.email);
+    auto other = organizations_.GetByEmail(db_, *req.email);
     if (other && other->id != organization->id) return Fail(OrganizationExists(*req.email));
     if (!other && !other.error().IsNotFound()) return Fail(other.error());
   }
@@ -132,16 +128,16 @@ Result<models::OrganizationResponse> OrganizationProcessorImpl::UpdateOrganizati
   if (req.phone_number) organization->phone_number = *req.phone_number;
   if (req.plan_type) organization->plan_type = *req.plan_type;
 
-  auto saved = organizations_.Update(std::move(*organization));
+  auto saved = organizations_.Update(db_, std::move(*organization));
   if (!saved) return Fail(Wrap("failed to update organization", saved.error()));
-  return mappers::ToOrganizationResponse(*saved);
+  return std::move(*saved);
 }
 
 Status OrganizationProcessorImpl::DeleteOrganization(const appcontext::ContextInfo& /*ctx*/,
                                                      const util::Uuid& id) const {
-  auto organization = organizations_.GetByID(id);
+  auto organization = organizations_.GetByID(db_, id);
   if (!organization) return Fail(Wrap("organization not found", organization.error()));
-  auto deleted = organizations_.Delete(id);
+  auto deleted = organizations_.Delete(db_, id);
   if (!deleted) return Fail(Wrap("failed to delete organization", deleted.error()));
   return {};
 }

@@ -1,11 +1,9 @@
 #include "internal/processor/user_processor.h"
 
+#include "internal/processor/user_processor_impl.h"
+
 #include <utility>
 
-#include "internal/mappers/user_mapper.h"
-#include "internal/repository/organization_repository.h"
-#include "internal/repository/outlet_repository.h"
-#include "internal/repository/user_repository.h"
 #include "internal/util/binding.h"
 #include "internal/util/password.h"
 
@@ -17,7 +15,7 @@ std::unexpected<Error> UserNotFound(Error cause) { return Fail(Wrap("user not fo
 
 Result<entities::User> UserProcessorImpl::LoadOrganizationUser(const util::Uuid& organization_id,
                                                                const util::Uuid& id) const {
-  auto user = users_.GetByID(id);
+  auto user = users_.GetByID(db_, id);
   if (!user) return UserNotFound(user.error());
   // Another organization's user reads exactly like a missing one.
   if (user->organization_id != organization_id) return UserNotFound(NotFoundError());
@@ -29,18 +27,18 @@ Result<models::UserResponse> UserProcessorImpl::CreateUser(
   if (req.organization_id != organization_id) {
     return Fail(Wrap("organization not found", NotFoundError()));
   }
-  auto organization = organizations_.GetByID(req.organization_id);
+  auto organization = organizations_.GetByID(db_, req.organization_id);
   if (!organization) return Fail(Wrap("organization not found", organization.error()));
 
   if (req.outlet_id) {
-    auto outlet = outlets_.GetByID(*req.outlet_id);
+    auto outlet = outlets_.GetByID(db_, *req.outlet_id);
     if (!outlet) return Fail(Wrap("outlet not found", outlet.error()));
     if (outlet->organization_id != organization_id) {
       return Fail(Wrap("outlet not found", NotFoundError()));
     }
   }
 
-  auto existing = users_.GetByEmail(req.email);
+  auto existing = users_.GetByEmail(db_, req.email);
   if (existing) return Fail("user with email " + req.email + " already exists");
   if (!existing.error().IsNotFound()) return Fail(Wrap("failed to create user", existing.error()));
 
@@ -57,9 +55,9 @@ Result<models::UserResponse> UserProcessorImpl::CreateUser(
   user.permissions = req.permissions ? entities::Permissions(nlohmann::json(*req.permissions))
                                      : entities::Permissions::Empty();
   user.is_active = true;
-  auto created = users_.Create(std::move(user));
+  auto created = users_.Create(db_, std::move(user));
   if (!created) return Fail(Wrap("failed to create user", created.error()));
-  return mappers::ToUserResponse(*created);
+  return std::move(*created);
 }
 
 Result<models::UserResponse> UserProcessorImpl::UpdateUser(
@@ -69,7 +67,7 @@ Result<models::UserResponse> UserProcessorImpl::UpdateUser(
   if (!user) return Fail(user.error());
 
   if (req.email && *req.email != user->email) {
-    auto other = users_.GetByEmail(*req.email);
+    auto other = users_.GetByEmail(db_, *req.email);
     if (other && other->id != user->id) {
       return Fail("user with email " + *req.email + " already exists");
     }
@@ -85,16 +83,16 @@ Result<models::UserResponse> UserProcessorImpl::UpdateUser(
   if (req.is_active) user->is_active = *req.is_active;
   if (req.permissions) user->permissions = entities::Permissions(nlohmann::json(*req.permissions));
 
-  auto updated = users_.Update(std::move(*user));
+  auto updated = users_.Update(db_, std::move(*user));
   if (!updated) return Fail(Wrap("failed to update user", updated.error()));
-  return mappers::ToUserResponse(*updated);
+  return std::move(*updated);
 }
 
 Status UserProcessorImpl::DeleteUser(const util::Uuid& organization_id,
                                      const util::Uuid& id) const {
   auto user = LoadOrganizationUser(organization_id, id);
   if (!user) return Fail(user.error());
-  if (auto deleted = users_.Delete(user->id); !deleted) {
+  if (auto deleted = users_.Delete(db_, user->id); !deleted) {
     return Fail(Wrap("failed to delete user", deleted.error()));
   }
   return {};
@@ -104,12 +102,12 @@ Result<models::UserResponse> UserProcessorImpl::GetUserByID(const util::Uuid& or
                                                             const util::Uuid& id) const {
   auto user = LoadOrganizationUser(organization_id, id);
   if (!user) return Fail(user.error());
-  return mappers::ToUserResponse(*user);
+  return std::move(*user);
 }
 
 Result<models::ListUsersResponse> UserProcessorImpl::ListUsers(
     const util::Uuid& organization_id, const models::ListUsersRequest& req) const {
-  auto organization = organizations_.GetByID(organization_id);
+  auto organization = organizations_.GetByID(db_, organization_id);
   if (!organization) return Fail(Wrap("organization not found", organization.error()));
 
   // The list covers the caller's organization only; the other query filters are read and
@@ -117,11 +115,11 @@ Result<models::ListUsersResponse> UserProcessorImpl::ListUsers(
   repository::UserFilter filter;
   filter.organization_id = organization_id;
   const binding::Paging paging{req.page, req.limit};
-  auto page = users_.List(filter, req.limit, paging.Offset());
+  auto page = users_.List(db_, filter, req.limit, paging.Offset());
   if (!page) return Fail(Wrap("failed to get users", page.error()));
 
   models::ListUsersResponse out;
-  out.users = mappers::ToUserResponses(page->users);
+  out.users = std::move(page->users);
   out.pagination.total_count = page->total_count;
   out.pagination.page = req.page;
   out.pagination.limit = req.limit;
@@ -139,7 +137,7 @@ Status UserProcessorImpl::ChangePassword(const util::Uuid& organization_id, cons
   }
   auto hash = util::password::Hash(req.new_password);
   if (!hash) return Fail(Wrap("failed to hash new password", hash.error()));
-  if (auto stored = users_.UpdatePassword(user->id, *hash); !stored) {
+  if (auto stored = users_.UpdatePassword(db_, user->id, *hash); !stored) {
     return Fail(Wrap("failed to update password", stored.error()));
   }
   return {};
@@ -149,7 +147,7 @@ Status UserProcessorImpl::SetActive(const util::Uuid& organization_id, const uti
                                     bool active, std::string_view failure) const {
   auto user = LoadOrganizationUser(organization_id, id);
   if (!user) return Fail(user.error());
-  if (auto stored = users_.UpdateActiveStatus(user->id, active); !stored) {
+  if (auto stored = users_.UpdateActiveStatus(db_, user->id, active); !stored) {
     return Fail(Wrap(failure, stored.error()));
   }
   return {};
@@ -170,31 +168,31 @@ Result<models::UserResponse> UserProcessorImpl::UpdateUserOutlet(
     const models::UpdateUserOutletRequest& req) const {
   auto user = LoadOrganizationUser(organization_id, id);
   if (!user) return Fail(user.error());
-  auto outlet = outlets_.GetByID(req.outlet_id);
+  auto outlet = outlets_.GetByID(db_, req.outlet_id);
   if (!outlet) return Fail(Wrap("outlet not found", outlet.error()));
   if (outlet->organization_id != user->organization_id) {
     return Fail("outlet does not belong to user's organization");
   }
   user->outlet_id = req.outlet_id;
-  auto updated = users_.Update(std::move(*user));
+  auto updated = users_.Update(db_, std::move(*user));
   if (!updated) return Fail(Wrap("failed to update user outlet", updated.error()));
-  return mappers::ToUserResponse(*updated);
+  return std::move(*updated);
 }
 
 Result<models::UserResponse> UserProcessorImpl::GetUserByID(const util::Uuid& id) const {
-  auto user = users_.GetByID(id);
+  auto user = users_.GetByID(db_, id);
   if (!user) return UserNotFound(user.error());
-  return mappers::ToUserResponse(*user);
+  return std::move(*user);
 }
 
 Result<models::UserResponse> UserProcessorImpl::GetUserByEmail(std::string_view email) const {
-  auto user = users_.GetByEmail(email);
+  auto user = users_.GetByEmail(db_, email);
   if (!user) return UserNotFound(user.error());
-  return mappers::ToUserResponse(*user);
+  return std::move(*user);
 }
 
 Result<entities::User> UserProcessorImpl::GetUserEntityByEmail(std::string_view email) const {
-  auto user = users_.GetByEmail(email);
+  auto user = users_.GetByEmail(db_, email);
   if (!user) return UserNotFound(user.error());
   return user;
 }

@@ -1,5 +1,7 @@
 #include "internal/service/auth_service.h"
 
+#include "internal/service/auth_service_impl.h"
+
 #include <utility>
 
 #include "internal/processor/user_processor.h"

@@ -10,7 +10,7 @@
 #include "internal/processor/product_processor.h"
 #include "internal/repository/category_repository.h"
 #include "internal/repository/inventory_repository.h"
-#include "internal/repository/outlet_repository.h"
+#include "internal/repository/outlet_repository_impl.h"
 #include "internal/repository/product_repository.h"
 #include "internal/repository/product_variant_repository.h"
 #include "tests/support/forwarding_inventory_repository.h"
@@ -159,7 +159,6 @@ class CatalogProcessorTest : public ::testing::Test {
         products_(tdb_.Db()),
         variants_(tdb_.Db()),
         inventory_(tdb_.Db()),
-        outlets_(tdb_.Db()),
         org_(util::Uuid::NewV4()) {
     tdb_.Exec("INSERT INTO organizations (id, name, plan_type, created_at, updated_at) VALUES ('" +
               org_.ToString() + "', 'Org', 'basic', now(), now())");
