@@ -91,7 +91,7 @@ Result<util::Uuid> CreateSuperAdmin(db::Database& database, const SuperAdminInpu
     if (existing) {
       existing->name = input.name;
       existing->password_hash = *hash;
-      existing->role = constants::kRoleSuperAdmin;
+      existing->role = constants::Role::kSuperAdmin;
       existing->is_active = true;
       auto updated = users.Update(ex, std::move(*existing));
       if (!updated) return Fail(Wrap("failed to update user", updated.error()));
@@ -106,7 +106,7 @@ Result<util::Uuid> CreateSuperAdmin(db::Database& database, const SuperAdminInpu
     user.name = input.name;
     user.email = input.email;
     user.password_hash = *hash;
-    user.role = constants::kRoleSuperAdmin;
+    user.role = constants::Role::kSuperAdmin;
     user.permissions = entities::Permissions::Empty();
     user.is_active = true;
     auto created = users.Create(ex, std::move(user));

@@ -6,7 +6,8 @@ std::string UserLogText(const UserResponse& user) {
   const auto& permissions = user.permissions.Value();
   return "{ID:" + user.id.ToString() + " OrganizationID:" + user.organization_id.ToString() +
          " OutletID:" + (user.outlet_id ? user.outlet_id->ToString() : std::string("<nil>")) +
-         " Name:" + user.name + " Email:" + user.email + " Role:" + user.role +
+         " Name:" + user.name + " Email:" + user.email +
+         " Role:" + std::string(constants::ToText(user.role)) +
          " Permissions:" + (permissions ? permissions->dump() : std::string("{}")) +
          " IsActive:" + (user.is_active ? "true" : "false") +
          " CreatedAt:" + util::FormatRFC3339(user.created_at) +

@@ -58,7 +58,7 @@ Result<models::CreateOrganizationResponse> OrganizationProcessorImpl::CreateOrga
     admin.name = req.admin_name;
     admin.email = req.admin_email;
     admin.password_hash = std::move(*hash);
-    admin.role = constants::kRoleAdmin;
+    admin.role = constants::Role::kAdmin;
     admin.is_active = true;  // permissions stay absent: the column default applies
     auto stored_admin = users_.Create(ex, std::move(admin));
     if (!stored_admin) {

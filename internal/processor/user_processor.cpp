@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "internal/constants/role.h"
 #include "internal/util/binding.h"
 #include "internal/util/password.h"
 
@@ -11,6 +12,14 @@ namespace korvel::processor {
 
 namespace {
 std::unexpected<Error> UserNotFound(Error cause) { return Fail(Wrap("user not found", cause)); }
+
+// The role a request names. The validator lets only assignable role texts through; any other
+// text is refused here as well.
+Result<constants::Role> RoleNamed(std::string_view text) {
+  auto role = util::ParseText<constants::Role>(text);
+  if (!role) return Fail("invalid user role");
+  return *role;
+}
 }  // namespace
 
 Result<entities::User> UserProcessorImpl::LoadOrganizationUser(const util::Uuid& organization_id,
@@ -51,7 +60,7 @@ Result<models::UserResponse> UserProcessorImpl::CreateUser(
   user.name = req.name;
   user.email = req.email;
   user.password_hash = std::move(*hash);
-  user.role = req.role;
+  KORVEL_TRY(user.role, RoleNamed(req.role));
   user.permissions = req.permissions ? entities::Permissions(nlohmann::json(*req.permissions))
                                      : entities::Permissions::Empty();
   user.is_active = true;
@@ -78,7 +87,9 @@ Result<models::UserResponse> UserProcessorImpl::UpdateUser(
 
   if (req.name) user->name = *req.name;
   if (req.email) user->email = *req.email;
-  if (req.role) user->role = *req.role;
+  if (req.role) {
+    KORVEL_TRY(user->role, RoleNamed(*req.role));
+  }
   if (req.outlet_id) user->outlet_id = *req.outlet_id;
   if (req.is_active) user->is_active = *req.is_active;
   if (req.permissions) user->permissions = entities::Permissions(nlohmann::json(*req.permissions));

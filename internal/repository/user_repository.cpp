@@ -51,7 +51,13 @@ constexpr const char* kEmailIndex = "uq_users_email";
 
 db::Params FilterParams(const UserFilter& filter) {
   db::Params params;
-  params.Add(filter.organization_id).Add(filter.role).Add(filter.outlet_id);
+  params.Add(filter.organization_id);
+  if (filter.role) {
+    params.Add(constants::ToText(*filter.role));
+  } else {
+    params.Add(nullptr);
+  }
+  params.Add(filter.outlet_id);
   if (filter.is_active) {
     params.Add(*filter.is_active);
   } else {

@@ -16,7 +16,7 @@ namespace korvel::repository {
 // Column = value filters of a user list, joined by AND; an unset filter matches every row.
 struct UserFilter {
   std::optional<util::Uuid> organization_id;
-  std::optional<std::string> role;
+  std::optional<constants::Role> role;
   std::optional<util::Uuid> outlet_id;
   std::optional<bool> is_active;
 };

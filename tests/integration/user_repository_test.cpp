@@ -26,7 +26,7 @@ class UserRepositoryTest : public ::testing::Test {
     u.name = "Staff";
     u.email = email;
     u.password_hash = "$2b$10$hash";
-    u.role = "cashier";
+    u.role = constants::Role::kCashier;
     u.is_active = false;
     return u;
   }
@@ -137,7 +137,6 @@ TEST_F(UserRepositoryTest, TextsWithANulByteAreNeverCutShort) {
   const Case cases[] = {
       {"name", [](entities::User& u, const std::string& n) { u.name = "Sta" + n + "ff"; }},
       {"email", [](entities::User& u, const std::string& n) { u.email = "x@example.com" + n; }},
-      {"role", [](entities::User& u, const std::string& n) { u.role = "cashier" + n + "x"; }},
       {"password hash", [](entities::User& u, const std::string& n) { u.password_hash += n; }},
   };
   for (const Case& c : cases) {
@@ -158,10 +157,26 @@ TEST_F(UserRepositoryTest, TextsWithANulByteAreNeverCutShort) {
   ASSERT_TRUE(unchanged);
   EXPECT_EQ(unchanged->name, "Staff");
   EXPECT_EQ(unchanged->email, "nul@example.com");
-  EXPECT_EQ(unchanged->role, "cashier");
+  EXPECT_EQ(unchanged->role, constants::Role::kCashier);
 
   ASSERT_FALSE(repo_.UpdatePassword(db_.Db(), stored.id, "$2b$10$x" + nul + "y"));
   EXPECT_EQ(repo_.GetByID(db_.Db(), stored.id)->password_hash, "$2b$10$hash");
+}
+
+// The role column holds one of the role texts; any other stored text fails the read instead of
+// reading as some default role.
+TEST_F(UserRepositoryTest, AStoredTextThatNamesNoRoleFailsTheRead) {
+  auto stored = *repo_.Create(db_.Db(), NewUser("role@example.com"));
+  for (const char* text : {"owner", "Admin", ""}) {
+    SCOPED_TRACE(text);
+    db_.Exec("UPDATE users SET role = '" + std::string(text) + "' WHERE id = '" +
+             stored.id.ToString() + "'");
+    auto read = repo_.GetByID(db_.Db(), stored.id);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().message, "column role: unknown value \"" + std::string(text) + "\"");
+  }
+  db_.Exec("UPDATE users SET role = 'waiter' WHERE id = '" + stored.id.ToString() + "'");
+  EXPECT_EQ(repo_.GetByID(db_.Db(), stored.id)->role, constants::Role::kWaiter);
 }
 
 }  // namespace
