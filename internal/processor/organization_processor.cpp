@@ -50,14 +50,13 @@ Result<models::CreateOrganizationResponse> OrganizationProcessorImpl::CreateOrga
       return Fail(Wrap("failed to create organization", stored_organization.error()));
     }
 
-    auto hash = util::password::Hash(req.admin_password);
-    if (!hash) return Fail(Wrap("failed to hash password", hash.error()));
+    KORVEL_TRY_WRAP(auto hash, util::password::Hash(req.admin_password), "failed to hash password");
 
     entities::User admin;
     admin.organization_id = stored_organization->id;
     admin.name = req.admin_name;
     admin.email = req.admin_email;
-    admin.password_hash = std::move(*hash);
+    admin.password_hash = std::move(hash);
     admin.role = constants::Role::kAdmin;
     admin.is_active = true;  // permissions stay absent: the column default applies
     auto stored_admin = users_.Create(ex, std::move(admin));
@@ -78,12 +77,12 @@ Result<models::CreateOrganizationResponse> OrganizationProcessorImpl::CreateOrga
     outlet.currency = req.outlet_currency;
     outlet.tax_rate = 0;
     outlet.is_active = true;
-    auto stored_outlet = outlets_.Create(ex, std::move(outlet));
-    if (!stored_outlet) return Fail(Wrap("failed to create default outlet", stored_outlet.error()));
+    KORVEL_TRY_WRAP(auto stored_outlet, outlets_.Create(ex, std::move(outlet)),
+                    "failed to create default outlet");
 
     created.organization = std::move(*stored_organization);
     created.admin_user = std::move(*stored_admin);
-    created.default_outlet = std::move(*stored_outlet);
+    created.default_outlet = std::move(stored_outlet);
     return {};
   });
   if (!done) return Fail(done.error());
@@ -96,49 +95,45 @@ Result<models::OrganizationList> OrganizationProcessorImpl::ListOrganizations(
   filter.plan_type = req.plan_type;
   filter.name = req.search;  // the whole name, not a part of it
   const int64_t offset = binding::Paging{req.page, req.limit}.Offset();
-  auto page = organizations_.List(db_, filter, req.limit, offset);
-  if (!page) return Fail(Wrap("failed to get organizations", page.error()));
+  KORVEL_TRY_WRAP(auto page, organizations_.List(db_, filter, req.limit, offset),
+                  "failed to get organizations");
   models::OrganizationList out;
-  out.total = page->total;
-  out.organizations = std::move(page->organizations);
+  out.total = page.total;
+  out.organizations = std::move(page.organizations);
   return out;
 }
 
 Result<models::OrganizationResponse> OrganizationProcessorImpl::GetOrganizationByID(
     const appcontext::ContextInfo& /*ctx*/, const util::Uuid& id) const {
-  auto organization = organizations_.GetByID(db_, id);
-  if (!organization) return Fail(Wrap("organization not found", organization.error()));
-  return std::move(*organization);
+  KORVEL_TRY_WRAP(auto organization, organizations_.GetByID(db_, id), "organization not found");
+  return organization;
 }
 
 Result<models::OrganizationResponse> OrganizationProcessorImpl::UpdateOrganization(
     const appcontext::ContextInfo& /*ctx*/, const util::Uuid& id,
     const models::UpdateOrganizationRequest& req) const {
-  auto organization = organizations_.GetByID(db_, id);
-  if (!organization) return Fail(Wrap("organization not found", organization.error()));
+  KORVEL_TRY_WRAP(auto organization, organizations_.GetByID(db_, id), "organization not found");
 
-  if (req.email && (!organization->email || *organization->email != *req.email)) {
+  if (req.email && (!organization.email || *organization.email != *req.email)) {
     auto other = organizations_.GetByEmail(db_, *req.email);
-    if (other && other->id != organization->id) return Fail(OrganizationExists(*req.email));
+    if (other && other->id != organization.id) return Fail(OrganizationExists(*req.email));
     if (!other && !other.error().IsNotFound()) return Fail(other.error());
   }
 
-  if (req.name) organization->name = *req.name;
-  if (req.email) organization->email = *req.email;
-  if (req.phone_number) organization->phone_number = *req.phone_number;
-  if (req.plan_type) organization->plan_type = *req.plan_type;
+  if (req.name) organization.name = *req.name;
+  if (req.email) organization.email = *req.email;
+  if (req.phone_number) organization.phone_number = *req.phone_number;
+  if (req.plan_type) organization.plan_type = *req.plan_type;
 
-  auto saved = organizations_.Update(db_, std::move(*organization));
-  if (!saved) return Fail(Wrap("failed to update organization", saved.error()));
-  return std::move(*saved);
+  KORVEL_TRY_WRAP(auto saved, organizations_.Update(db_, std::move(organization)),
+                  "failed to update organization");
+  return saved;
 }
 
 Status OrganizationProcessorImpl::DeleteOrganization(const appcontext::ContextInfo& /*ctx*/,
                                                      const util::Uuid& id) const {
-  auto organization = organizations_.GetByID(db_, id);
-  if (!organization) return Fail(Wrap("organization not found", organization.error()));
-  auto deleted = organizations_.Delete(db_, id);
-  if (!deleted) return Fail(Wrap("failed to delete organization", deleted.error()));
+  KORVEL_CHECK_WRAP(organizations_.GetByID(db_, id), "organization not found");
+  KORVEL_CHECK_WRAP(organizations_.Delete(db_, id), "failed to delete organization");
   return {};
 }
 
