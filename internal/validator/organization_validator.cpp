@@ -3,8 +3,6 @@
 #include "internal/validator/organization_validator_impl.h"
 #include "internal/validator/refusal.h"
 
-#include <re2/re2.h>
-
 #include <string>
 
 #include "internal/constants/enums.h"
@@ -21,18 +19,6 @@ using constants::kCodeMissingInput;
 constexpr size_t kMaxNameBytes = 255;
 constexpr size_t kMinPasswordBytes = 6;
 constexpr size_t kCurrencyBytes = 3;
-
-// The whole text must match.
-bool MatchesEmail(const std::string& email) {
-  static const RE2 kEmail("^[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,}$");
-  return RE2::FullMatch(email, kEmail);
-}
-
-// An optional plus, a non-zero digit, then 1 to 14 digits.
-bool MatchesPhone(const std::string& phone) {
-  static const RE2 kPhone("^\\+?[1-9][0-9]{1,14}$");
-  return RE2::FullMatch(phone, kPhone);
-}
 
 }  // namespace
 

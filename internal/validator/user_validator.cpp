@@ -3,8 +3,6 @@
 #include "internal/validator/refusal.h"
 #include "internal/validator/user_validator_impl.h"
 
-#include <re2/re2.h>
-
 #include "internal/constants/enums.h"
 #include "internal/constants/http_errors.h"
 #include "internal/util/strings.h"
@@ -12,12 +10,6 @@
 namespace korvel::validator {
 
 namespace {
-
-// The whole address must match.
-bool MatchesEmail(const std::string& email) {
-  static const RE2 kEmail("^[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,}$");
-  return RE2::FullMatch(email, kEmail);
-}
 
 constexpr size_t kMinCreatePasswordBytes = 6;
 constexpr size_t kMinNewPasswordBytes = 8;
