@@ -3,11 +3,7 @@
 #include <cstdint>
 
 #include "internal/appcontext/context.h"
-#include "internal/db/postgres.h"
 #include "internal/models/organization.h"
-#include "internal/repository/organization_repository.h"
-#include "internal/repository/outlet_repository.h"
-#include "internal/repository/user_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 

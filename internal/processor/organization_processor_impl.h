@@ -1,6 +1,10 @@
 #pragma once
 
+#include "internal/db/postgres.h"
 #include "internal/processor/organization_processor.h"
+#include "internal/repository/organization_repository.h"
+#include "internal/repository/outlet_repository.h"
+#include "internal/repository/user_repository.h"
 
 namespace korvel::processor {
 

@@ -5,7 +5,6 @@
 
 #include "internal/appcontext/context.h"
 #include "internal/models/outlet.h"
-#include "internal/repository/outlet_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 

@@ -2,6 +2,7 @@
 
 #include "internal/db/postgres.h"
 #include "internal/processor/outlet_processor.h"
+#include "internal/repository/outlet_repository.h"
 
 namespace korvel::processor {
 

@@ -3,8 +3,6 @@
 #include <string>
 
 #include "internal/models/outlet_setting.h"
-#include "internal/repository/outlet_repository.h"
-#include "internal/repository/outlet_setting_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 

@@ -2,6 +2,8 @@
 
 #include "internal/db/postgres.h"
 #include "internal/processor/outlet_setting_processor.h"
+#include "internal/repository/outlet_repository.h"
+#include "internal/repository/outlet_setting_repository.h"
 
 namespace korvel::processor {
 

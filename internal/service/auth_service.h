@@ -9,10 +9,6 @@
 #include "internal/contract/user.h"
 #include "internal/util/error.h"
 
-namespace korvel::processor {
-class UserProcessor;
-}
-
 namespace korvel::service {
 
 // Sign-in and bearer tokens. No token is kept on the server: a token stays valid until its

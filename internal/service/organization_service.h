@@ -3,7 +3,6 @@
 #include "internal/appcontext/context.h"
 #include "internal/contract/organization.h"
 #include "internal/contract/response.h"
-#include "internal/processor/organization_processor.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::service {

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "internal/contract/outlet_setting.h"
-#include "internal/processor/outlet_setting_processor.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 

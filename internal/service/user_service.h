@@ -5,10 +5,6 @@
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
-namespace korvel::processor {
-class UserProcessor;
-}
-
 namespace korvel::service {
 
 // Staff users of the caller's organization. Every operation acts only within
