@@ -35,6 +35,23 @@
 #include "internal/validator/payment_method_validator_impl.h"
 #include "internal/validator/product_validator_impl.h"
 #include "internal/validator/product_variant_validator_impl.h"
+// The implementations of the identity and tenancy domains.
+#include "internal/processor/organization_processor_impl.h"
+#include "internal/processor/outlet_processor_impl.h"
+#include "internal/processor/outlet_setting_processor_impl.h"
+#include "internal/processor/user_processor_impl.h"
+#include "internal/repository/organization_repository_impl.h"
+#include "internal/repository/outlet_repository_impl.h"
+#include "internal/repository/outlet_setting_repository_impl.h"
+#include "internal/repository/user_repository_impl.h"
+#include "internal/service/auth_service_impl.h"
+#include "internal/service/organization_service_impl.h"
+#include "internal/service/outlet_service_impl.h"
+#include "internal/service/outlet_setting_service_impl.h"
+#include "internal/service/user_service_impl.h"
+#include "internal/validator/organization_validator_impl.h"
+#include "internal/validator/outlet_validator_impl.h"
+#include "internal/validator/user_validator_impl.h"
 
 namespace korvel::app {
 
@@ -56,9 +73,9 @@ void PrepareSignals() {
 Status App::Initialize(const config::Config& cfg) {
   config_ = &cfg;
   repositories_ = std::make_unique<Repositories>();
-  repositories_->user = std::make_unique<repository::UserRepositoryImpl>(db_);
-  repositories_->organization = std::make_unique<repository::OrganizationRepositoryImpl>(db_);
-  repositories_->outlet = std::make_unique<repository::OutletRepositoryImpl>(db_);
+  repositories_->user = std::make_unique<repository::UserRepositoryImpl>();
+  repositories_->organization = std::make_unique<repository::OrganizationRepositoryImpl>();
+  repositories_->outlet = std::make_unique<repository::OutletRepositoryImpl>();
   repositories_->category = std::make_unique<repository::CategoryRepositoryImpl>();
   repositories_->product = std::make_unique<repository::ProductRepositoryImpl>();
   repositories_->product_variant = std::make_unique<repository::ProductVariantRepositoryImpl>();
@@ -69,7 +86,7 @@ Status App::Initialize(const config::Config& cfg) {
   repositories_->order_item = std::make_unique<repository::OrderItemRepositoryImpl>();
   repositories_->payment_method = std::make_unique<repository::PaymentMethodRepositoryImpl>();
   repositories_->customer = std::make_unique<repository::CustomerRepositoryImpl>();
-  repositories_->outlet_setting = std::make_unique<repository::OutletSettingRepositoryImpl>(db_);
+  repositories_->outlet_setting = std::make_unique<repository::OutletSettingRepositoryImpl>();
   repositories_->file = std::make_unique<repository::FileRepositoryImpl>();
 
   // A store that cannot be set up does not stop the start; only uploads need it.
@@ -87,7 +104,7 @@ Status App::Initialize(const config::Config& cfg) {
 
   processors_ = std::make_unique<Processors>();
   processors_->user = std::make_unique<processor::UserProcessorImpl>(
-      *repositories_->user, *repositories_->organization, *repositories_->outlet);
+      db_, *repositories_->user, *repositories_->organization, *repositories_->outlet);
   processors_->category =
       std::make_unique<processor::CategoryProcessorImpl>(*repositories_->category, db_);
   processors_->product = std::make_unique<processor::ProductProcessorImpl>(
@@ -101,10 +118,11 @@ Status App::Initialize(const config::Config& cfg) {
   processors_->customer =
       std::make_unique<processor::CustomerProcessorImpl>(*repositories_->customer, db_);
   processors_->outlet_setting = std::make_unique<processor::OutletSettingProcessorImpl>(
-      *repositories_->outlet_setting, *repositories_->outlet);
+      db_, *repositories_->outlet_setting, *repositories_->outlet);
   processors_->organization = std::make_unique<processor::OrganizationProcessorImpl>(
       *repositories_->organization, *repositories_->outlet, *repositories_->user, db_);
-  processors_->outlet = std::make_unique<processor::OutletProcessorImpl>(*repositories_->outlet);
+  processors_->outlet =
+      std::make_unique<processor::OutletProcessorImpl>(db_, *repositories_->outlet);
   processors_->inventory = std::make_unique<processor::InventoryProcessorImpl>(
       *repositories_->inventory, *repositories_->product, *repositories_->outlet,
       *repositories_->inventory_movement, db_);

@@ -7,11 +7,11 @@
 #include "config/config.h"
 #include "internal/constants/enums.h"
 #include "internal/logger/logger.h"
-#include "internal/repository/organization_repository.h"
-#include "internal/repository/user_repository.h"
+#include "internal/repository/organization_repository_impl.h"
+#include "internal/repository/user_repository_impl.h"
 #include "internal/util/password.h"
 #include "internal/util/strings.h"
-#include "internal/validator/user_validator.h"
+#include "internal/validator/user_validator_impl.h"
 
 namespace korvel::app {
 
@@ -65,14 +65,13 @@ Result<util::Uuid> CreateSuperAdmin(db::Database& database, const SuperAdminInpu
   auto hash = util::password::Hash(input.password);
   if (!hash) return Fail(Wrap("failed to hash password", hash.error()));
 
-  repository::OrganizationRepositoryImpl organizations(database);
-  repository::UserRepositoryImpl users(database);
+  const repository::OrganizationRepositoryImpl organizations;
+  const repository::UserRepositoryImpl users;
   util::Uuid user_id;
   auto done = database.RunInTransaction([&](db::Executor& ex) -> Status {
-    repository::OrganizationRepositoryImpl tx_organizations(ex);
     repository::OrganizationFilter filter;
     filter.name = kPlatformOrganizationName;
-    auto found = tx_organizations.List(filter, 1, 0);
+    auto found = organizations.List(ex, filter, 1, 0);
     if (!found) return Fail(Wrap("failed to look up the platform organization", found.error()));
     util::Uuid organization_id;
     if (!found->organizations.empty()) {
@@ -92,7 +91,7 @@ Result<util::Uuid> CreateSuperAdmin(db::Database& database, const SuperAdminInpu
     if (existing) {
       existing->name = input.name;
       existing->password_hash = *hash;
-      existing->role = constants::kRoleSuperAdmin;
+      existing->role = constants::Role::kSuperAdmin;
       existing->is_active = true;
       auto updated = users.Update(ex, std::move(*existing));
       if (!updated) return Fail(Wrap("failed to update user", updated.error()));
@@ -107,7 +106,7 @@ Result<util::Uuid> CreateSuperAdmin(db::Database& database, const SuperAdminInpu
     user.name = input.name;
     user.email = input.email;
     user.password_hash = *hash;
-    user.role = constants::kRoleSuperAdmin;
+    user.role = constants::Role::kSuperAdmin;
     user.permissions = entities::Permissions::Empty();
     user.is_active = true;
     auto created = users.Create(ex, std::move(user));

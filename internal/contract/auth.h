@@ -1,9 +1,11 @@
 #pragma once
 
 #include <string>
+#include <tuple>
 
 #include "internal/contract/response.h"
 #include "internal/contract/user.h"
+#include "internal/util/fields.h"
 #include "internal/util/time.h"
 
 namespace korvel::contract {
@@ -11,6 +13,11 @@ namespace korvel::contract {
 struct LoginRequest {
   std::string email;
   std::string password;
+
+  static constexpr auto Fields() {
+    return std::tuple{fields::Key("email", &LoginRequest::email),
+                      fields::Key("password", &LoginRequest::password)};
+  }
 };
 
 struct LoginResponse {
@@ -18,7 +25,12 @@ struct LoginResponse {
   util::Time expires_at{};  // issue instant plus the token lifetime, not cut to seconds
   UserResponse user;
 
-  Json ToJson() const;
+  static constexpr auto Fields() {
+    using R = LoginResponse;
+    return std::tuple{fields::Key("token", &R::token), fields::Key("expires_at", &R::expires_at),
+                      fields::Key("user", &R::user)};
+  }
+  Json ToJson() const { return fields::ToJson(*this); }
 };
 
 }  // namespace korvel::contract

@@ -3,14 +3,15 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "internal/contract/outlet.h"
 #include "internal/contract/response.h"
 #include "internal/contract/user.h"
+#include "internal/entities/organization.h"
 #include "internal/util/error.h"
-#include "internal/util/time.h"
-#include "internal/util/uuid.h"
+#include "internal/util/fields.h"
 
 namespace korvel::contract {
 
@@ -27,10 +28,29 @@ struct CreateOrganizationRequest {
   std::optional<std::string> outlet_address;
   std::optional<std::string> outlet_timezone;
   std::string outlet_currency;
+
+  static constexpr auto Fields() {
+    using R = CreateOrganizationRequest;
+    return std::tuple{
+        fields::Key("organization_name", &R::organization_name),
+        fields::Key("organization_email", &R::organization_email),
+        fields::Key("organization_phone_number", &R::organization_phone_number),
+        fields::Key("plan_type", &R::plan_type),
+        fields::Key("admin_name", &R::admin_name),
+        fields::Key("admin_email", &R::admin_email),
+        fields::Key("admin_password", &R::admin_password),
+        fields::Key("outlet_name", &R::outlet_name),
+        fields::Key("outlet_address", &R::outlet_address),
+        fields::Key("outlet_timezone", &R::outlet_timezone),
+        fields::Key("outlet_currency", &R::outlet_currency),
+    };
+  }
 };
 
 // Binds the onboarding body; the failure text is the binder's.
-Result<CreateOrganizationRequest> BindCreateOrganizationRequest(const std::string& body);
+inline Result<CreateOrganizationRequest> BindCreateOrganizationRequest(const std::string& body) {
+  return fields::Bind<CreateOrganizationRequest>(body);
+}
 
 // Every key is optional; only the given ones change.
 struct UpdateOrganizationRequest {
@@ -39,11 +59,20 @@ struct UpdateOrganizationRequest {
   std::optional<std::string> phone_number;
   std::optional<std::string> plan_type;
 
-  bool HasAnyField() const { return name || email || phone_number || plan_type; }
+  static constexpr auto Fields() {
+    using R = UpdateOrganizationRequest;
+    return std::tuple{fields::Key("name", &R::name), fields::Key("email", &R::email),
+                      fields::Key("phone_number", &R::phone_number),
+                      fields::Key("plan_type", &R::plan_type)};
+  }
+  bool HasAnyField() const { return fields::AnyGiven(*this); }
 };
 
-Result<UpdateOrganizationRequest> BindUpdateOrganizationRequest(const std::string& body);
+inline Result<UpdateOrganizationRequest> BindUpdateOrganizationRequest(const std::string& body) {
+  return fields::Bind<UpdateOrganizationRequest>(body);
+}
 
+// Built from the query string of GET /organizations.
 struct ListOrganizationsRequest {
   int64_t page = 1;
   int64_t limit = 10;
@@ -51,24 +80,21 @@ struct ListOrganizationsRequest {
   std::optional<std::string> plan_type;
 };
 
-struct OrganizationResponse {
-  util::Uuid id;
-  std::string name;
-  std::optional<std::string> email;
-  std::optional<std::string> phone_number;
-  std::string plan_type;
-  util::Time created_at{};
-  util::Time updated_at{};
-
-  Json ToJson() const;
-};
+// An organization is shown as its stored row.
+using OrganizationResponse = entities::Organization;
 
 struct CreateOrganizationResponse {
   OrganizationResponse organization;
   UserResponse admin_user;
   OutletResponse default_outlet;
 
-  Json ToJson() const;
+  static constexpr auto Fields() {
+    using R = CreateOrganizationResponse;
+    return std::tuple{fields::Key("organization", &R::organization),
+                      fields::Key("admin_user", &R::admin_user),
+                      fields::Key("default_outlet", &R::default_outlet)};
+  }
+  Json ToJson() const { return fields::ToJson(*this); }
 };
 
 struct ListOrganizationsResponse {
@@ -78,7 +104,17 @@ struct ListOrganizationsResponse {
   int64_t limit = 0;
   int64_t total_pages = 0;
 
-  Json ToJson() const;
+  static constexpr auto Fields() {
+    using R = ListOrganizationsResponse;
+    return std::tuple{
+        fields::Key("organizations", &R::organizations),
+        fields::Key("total_count", &R::total_count),
+        fields::Key("page", &R::page),
+        fields::Key("limit", &R::limit),
+        fields::Key("total_pages", &R::total_pages),
+    };
+  }
+  Json ToJson() const { return fields::ToJson(*this); }
 };
 
 }  // namespace korvel::contract

@@ -3,31 +3,49 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "internal/constants/enums.h"
 #include "internal/contract/response.h"
+#include "internal/entities/outlet.h"
 #include "internal/util/error.h"
-#include "internal/util/time.h"
+#include "internal/util/fields.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::contract {
 
-// The public form of an outlet. The table keeps no phone number or business type, so those
-// keys always read null and "restaurant".
-struct OutletResponse {
-  util::Uuid id;
-  util::Uuid organization_id;
-  std::string name;
-  std::string address;  // "" when the outlet has none
+// An outlet as every reply shows it: the stored row without its timezone, an absent address
+// as "", and two keys the table does not keep, phone_number (always null) and business_type
+// (always "restaurant").
+struct OutletResponse : entities::Outlet {
+  std::string shown_address;
   std::optional<std::string> phone_number;
-  std::string business_type;
-  std::string currency;
-  double tax_rate = 0;
-  bool is_active = false;
-  util::Time created_at{};
-  util::Time updated_at{};
+  std::string business_type = constants::kBusinessTypeRestaurant;
 
-  Json ToJson() const;
+  static OutletResponse Shown(const entities::Outlet& outlet) {
+    OutletResponse out;
+    static_cast<entities::Outlet&>(out) = outlet;
+    out.shown_address = outlet.address.value_or("");
+    return out;
+  }
+
+  static constexpr auto Fields() {
+    using R = OutletResponse;
+    return std::tuple{
+        fields::Key("id", &R::id),
+        fields::Key("organization_id", &R::organization_id),
+        fields::Key("name", &R::name),
+        fields::Key("address", &R::shown_address),
+        fields::Key("phone_number", &R::phone_number),
+        fields::Key("business_type", &R::business_type),
+        fields::Key("currency", &R::currency),
+        fields::Key("tax_rate", &R::tax_rate),
+        fields::Key("is_active", &R::is_active),
+        fields::Key("created_at", &R::created_at),
+        fields::Key("updated_at", &R::updated_at),
+    };
+  }
 };
 
 struct ListOutletsResponse {
@@ -37,7 +55,17 @@ struct ListOutletsResponse {
   int64_t limit = 0;
   int64_t total_pages = 0;
 
-  Json ToJson() const;
+  static constexpr auto Fields() {
+    using R = ListOutletsResponse;
+    return std::tuple{
+        fields::Key("outlets", &R::outlets),
+        fields::Key("total_count", &R::total_count),
+        fields::Key("page", &R::page),
+        fields::Key("limit", &R::limit),
+        fields::Key("total_pages", &R::total_pages),
+    };
+  }
+  Json ToJson() const { return fields::ToJson(*this); }
 };
 
 // Every key is optional; only the given ones change. `organization_id` is never read from the
@@ -49,10 +77,23 @@ struct UpdateOutletRequest {
   std::optional<double> tax_rate;
   std::optional<bool> is_active;
   util::Uuid organization_id;
+
+  static constexpr auto Fields() {
+    using R = UpdateOutletRequest;
+    return std::tuple{
+        fields::Key("name", &R::name),
+        fields::Key("address", &R::address),
+        fields::Key("phone_number", &R::phone_number),
+        fields::Key("tax_rate", &R::tax_rate),
+        fields::Key("is_active", &R::is_active),
+    };
+  }
 };
 
 // Binds the JSON body of an outlet update; the failure text is the binder's.
-Result<UpdateOutletRequest> BindUpdateOutletRequest(const std::string& body);
+inline Result<UpdateOutletRequest> BindUpdateOutletRequest(const std::string& body) {
+  return fields::Bind<UpdateOutletRequest>(body);
+}
 
 struct ListOutletsRequest {
   int64_t page = 1;
@@ -64,6 +105,7 @@ struct ListOutletsRequest {
 };
 
 // No route creates outlets (onboarding writes the default one); kept for the service layer.
+// The business type is not stored: every outlet shows "restaurant".
 struct CreateOutletRequest {
   util::Uuid organization_id;
   std::string name;

@@ -1,33 +1,25 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "internal/contract/response.h"
-#include "internal/util/time.h"
+#include "internal/entities/user.h"
+#include "internal/util/fields.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::contract {
 
-// The public form of a staff user. It never carries the password hash.
-struct UserResponse {
-  util::Uuid id;
-  util::Uuid organization_id;
-  std::optional<util::Uuid> outlet_id;
-  std::string name;
-  std::string email;
-  std::string role;
-  Json permissions = Json::object();
-  bool is_active = false;
-  util::Time created_at{};
-  util::Time updated_at{};
+// A staff user is shown as its stored row: the password hash is a column only, so it never
+// reaches a reply.
+using UserResponse = entities::User;
 
-  Json ToJson() const;
-  // The record with its field names, as log lines print it.
-  std::string String() const;
-};
+// The reply record with its field names, as log lines print it.
+std::string UserLogText(const UserResponse& user);
 
 struct CreateUserRequest {
   util::Uuid organization_id;
@@ -36,7 +28,20 @@ struct CreateUserRequest {
   std::string email;
   std::string password;
   std::string role;
-  std::optional<Json> permissions;
+  std::optional<nlohmann::json> permissions;
+
+  static constexpr auto Fields() {
+    using R = CreateUserRequest;
+    return std::tuple{
+        fields::Key("organization_id", &R::organization_id),
+        fields::Key("outlet_id", &R::outlet_id),
+        fields::Key("name", &R::name),
+        fields::Key("email", &R::email),
+        fields::Key("password", &R::password),
+        fields::Key("role", &R::role),
+        fields::Key("permissions", &R::permissions),
+    };
+  }
 };
 
 // Every field is optional: only the given ones change.
@@ -46,18 +51,31 @@ struct UpdateUserRequest {
   std::optional<std::string> role;
   std::optional<util::Uuid> outlet_id;
   std::optional<bool> is_active;
-  std::optional<Json> permissions;
+  std::optional<nlohmann::json> permissions;
 
-  bool HasAnyField() const {
-    return name || email || role || outlet_id || is_active || permissions;
+  static constexpr auto Fields() {
+    using R = UpdateUserRequest;
+    return std::tuple{
+        fields::Key("name", &R::name),           fields::Key("email", &R::email),
+        fields::Key("role", &R::role),           fields::Key("outlet_id", &R::outlet_id),
+        fields::Key("is_active", &R::is_active), fields::Key("permissions", &R::permissions),
+    };
   }
+  bool HasAnyField() const { return fields::AnyGiven(*this); }
 };
 
 struct ChangePasswordRequest {
   std::string current_password;
   std::string new_password;
+
+  static constexpr auto Fields() {
+    using R = ChangePasswordRequest;
+    return std::tuple{fields::Key("current_password", &R::current_password),
+                      fields::Key("new_password", &R::new_password)};
+  }
 };
 
+// Built from the query string of GET /users.
 struct ListUsersRequest {
   int64_t page = 1;
   int64_t limit = 10;
@@ -68,6 +86,10 @@ struct ListUsersRequest {
 
 struct UpdateUserOutletRequest {
   util::Uuid outlet_id;
+
+  static constexpr auto Fields() {
+    return std::tuple{fields::Key("outlet_id", &UpdateUserOutletRequest::outlet_id)};
+  }
 };
 
 struct ListUsersResponse {
@@ -75,6 +97,7 @@ struct ListUsersResponse {
   PaginationResponse pagination;
 
   Json ToJson() const;
+  // The record with its field names, as log lines print it.
   std::string String() const;
 };
 

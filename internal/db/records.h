@@ -15,8 +15,9 @@
 //   db::UpdateParams(category)      the parameters of UpdateSql
 //
 // SQL null reads as the member's zero value (nullopt, "", 0, false, the nil UUID, the zero time;
-// {} or [] for a jsonb column); a non-null value that does not parse is an error
-// ("column price: cannot read \"abc\" as a number"), never a silent zero.
+// {} or [] for a jsonb column; the record's default for a text enumeration, util/text_enum.h);
+// a non-null value that does not parse is an error ("column price: cannot read \"abc\" as a
+// number", "column role: unknown value \"owner\""), never a silent zero.
 
 #include <pqxx/pqxx>
 #include <stdexcept>
@@ -62,6 +63,18 @@ Status ReadColumn(const pqxx::field& field, T& out) {
     auto scanned = T::Scan(field);
     if (!scanned) return Fail(Wrap(std::string("column ") + field.name(), scanned.error()));
     out = std::move(*scanned);
+    return {};
+  } else if constexpr (util::TextEnum<T>) {
+    // A role or status column: SQL null keeps the record's default value; a text that names no
+    // value fails the read.
+    if (field.is_null()) return {};
+    auto text = ReadValue<std::string>(field);
+    if (!text) return Fail(text.error());
+    auto value = util::ParseText<T>(*text);
+    if (!value) {
+      return Fail(std::string("column ") + field.name() + ": unknown value \"" + *text + "\"");
+    }
+    out = *value;
     return {};
   } else if constexpr (ColumnValue<T>) {
     auto value = ReadValue<T>(field);
@@ -166,6 +179,8 @@ void AddParam(Params& params, const T& value, JsonWrite mode) {
     } else {
       params.Add(nullptr);
     }
+  } else if constexpr (util::TextEnum<T>) {
+    params.Add(ToText(value));
   } else if constexpr (requires { params.Add(value); }) {
     params.Add(value);
   } else {

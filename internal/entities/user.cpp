@@ -17,7 +17,7 @@ void User::BeforeCreate() {
 void User::ApplyInsertDefaults() {}
 
 bool User::HasPermission(std::string_view name) const {
-  if (role == constants::kRoleAdmin) return true;
+  if (role == constants::Role::kAdmin) return true;
   const auto& granted = permissions.Value();
   if (!granted || !granted->is_object()) return false;
   auto it = granted->find(std::string(name));
@@ -25,7 +25,7 @@ bool User::HasPermission(std::string_view name) const {
 }
 
 bool User::CanAccessOutlet(const util::Uuid& outlet) const {
-  if (role == constants::kRoleAdmin) return true;
+  if (role == constants::Role::kAdmin) return true;
   return outlet_id.has_value() && *outlet_id == outlet;
 }
 

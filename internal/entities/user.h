@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "internal/constants/role.h"
 #include "internal/db/records.h"
 #include "internal/entities/json_types.h"
 #include "internal/entities/order.h"
@@ -29,7 +30,7 @@ struct User {
   std::string name;
   std::string email;
   std::string password_hash;
-  std::string role;
+  constants::Role role = constants::Role::kCashier;
   Permissions permissions;
   bool is_active = false;
   util::Time created_at;
@@ -73,10 +74,10 @@ struct User {
   // booleans stay as held.
   void ApplyInsertDefaults();
 
-  // True for the role "admin"; otherwise true only when `permissions` holds `name` with the
+  // True for the role admin; otherwise true only when `permissions` holds `name` with the
   // JSON value true (any other value counts as false).
   bool HasPermission(std::string_view name) const;
-  // True for the role "admin"; otherwise true when the user has an outlet and it is `outlet`.
+  // True for the role admin; otherwise true when the user has an outlet and it is `outlet`.
   bool CanAccessOutlet(const util::Uuid& outlet) const;
 };
 

@@ -7,7 +7,7 @@
 #include "internal/constants/http_errors.h"
 #include "internal/contract/auth.h"
 #include "internal/contract/response.h"
-#include "internal/util/binding.h"
+#include "internal/handler/direct_reply.h"
 #include "internal/util/jwt.h"
 #include "internal/util/response.h"
 #include "internal/util/strings.h"
@@ -18,54 +18,33 @@ namespace {
 
 constexpr int kUnauthorized = 401;
 
-void WriteValidation(http::Response& res, std::string message, const char* code) {
-  contract::ErrorResponse body;
-  body.error = "validation_error";
-  body.message = std::move(message);
-  body.details["error_code"] = code;
-  body.details["entity"] = "auth_handler";
-  body.code = 400;
-  util::WriteJSON(res, 400, body.ToJson());
-}
-
-void WriteError(http::Response& res, int status, std::string message) {
-  contract::ErrorResponse body;
-  body.error = "error";
-  body.message = std::move(message);
-  body.code = status;
-  util::WriteJSON(res, status, body.ToJson());
-}
+// Sign-in and token replies name the kind in "error" and put the reason in "message"; a
+// refusal is always 400.
+constexpr direct::Style kAuthStyle{.entity = "auth_handler",
+                                   .refused_error = "validation_error",
+                                   .failed_error = "error",
+                                   .status_from_code = false};
 
 }  // namespace
 
 void AuthHandler::Login(http::Request& req, http::Response& res) const {
   auto log = appcontext::NewContextLogger(req.context, "AuthHandler::Login");
-  contract::LoginRequest body;
-  auto object = binding::ParseJsonObject(req.body);
-  Status bound = object ? binding::ObjectReader(*object)
-                              .String("email", body.email)
-                              .String("password", body.password)
-                              .Finish()
-                        : Status(std::unexpect, object.error());
-  if (!bound) {
-    log.Errorf(bound.error(), "AuthHandler::Login -> request binding failed");
-    WriteValidation(res, "Invalid request body", constants::kCodeMissingInput);
-    return;
-  }
-  if (util::Trim(body.email).empty()) {
+  auto body =
+      direct::BindOrRefuse<contract::LoginRequest>(req, res, log, kAuthStyle, "AuthHandler::Login");
+  if (!body) return;
+  if (util::Trim(body->email).empty()) {
     log.Error("AuthHandler::Login -> email is required");
-    WriteValidation(res, "Email is required", constants::kCodeMissingInput);
+    direct::ReplyRefused(res, kAuthStyle, "Email is required", constants::kCodeMissingInput);
     return;
   }
-  if (util::Trim(body.password).empty()) {
+  if (util::Trim(body->password).empty()) {
     log.Error("AuthHandler::Login -> password is required");
-    WriteValidation(res, "Password is required", constants::kCodeMissingInput);
+    direct::ReplyRefused(res, kAuthStyle, "Password is required", constants::kCodeMissingInput);
     return;
   }
-  auto login = auth_.Login(req.context, body);
-  if (!login) {
-    log.Errorf(login.error(), "AuthHandler::Login -> Failed to login");
-    WriteError(res, kUnauthorized, login.error().message);
+  auto login = auth_.Login(req.context, *body);
+  if (!direct::SucceededOrFailed(login, res, log, kAuthStyle, "AuthHandler::Login",
+                                 "Failed to login", kUnauthorized)) {
     return;
   }
   log.Infof("AuthHandler::Login -> Successfully logged in user = " + login->user.email);
@@ -78,16 +57,15 @@ void AuthHandler::Logout(http::Request& req, http::Response& res) const {
   auto token = util::jwt::BearerToken(req.Header("Authorization"));
   if (!token) {
     log.Error("AuthHandler::Logout -> token is required");
-    WriteError(res, kUnauthorized, "Token is required");
+    direct::ReplyFailed(res, kAuthStyle, kUnauthorized, "Token is required");
     return;
   }
-  if (auto done = auth_.Logout(req.context, *token); !done) {
-    log.Errorf(done.error(), "AuthHandler::Logout -> Failed to logout");
-    WriteError(res, kUnauthorized, done.error().message);
+  if (!direct::SucceededOrFailed(auth_.Logout(req.context, *token), res, log, kAuthStyle,
+                                 "AuthHandler::Logout", "Failed to logout", kUnauthorized)) {
     return;
   }
   log.Infof("AuthHandler::Logout -> Successfully logged out");
-  util::WriteJSON(res, 200, contract::SuccessResponse{"Successfully logged out", {}}.ToJson());
+  direct::ReplyMessage(res, "Successfully logged out");
 }
 
 void AuthHandler::RefreshToken(http::Request& req, http::Response& res) const {
@@ -95,18 +73,17 @@ void AuthHandler::RefreshToken(http::Request& req, http::Response& res) const {
   auto token = util::jwt::BearerToken(req.Header("Authorization"));
   if (!token) {
     log.Error("AuthHandler::RefreshToken -> token is required");
-    WriteError(res, kUnauthorized, "Token is required");
+    direct::ReplyFailed(res, kAuthStyle, kUnauthorized, "Token is required");
     return;
   }
   auto refreshed = auth_.RefreshToken(req.context, *token);
-  if (!refreshed) {
-    log.Errorf(refreshed.error(), "AuthHandler::RefreshToken -> Failed to refresh token");
-    WriteError(res, kUnauthorized, refreshed.error().message);
+  if (!direct::SucceededOrFailed(refreshed, res, log, kAuthStyle, "AuthHandler::RefreshToken",
+                                 "Failed to refresh token", kUnauthorized)) {
     return;
   }
   log.Infof("AuthHandler::RefreshToken -> Successfully refreshed token for user = " +
             refreshed->user.email);
-  util::WriteJSON(res, 200, refreshed->ToJson());
+  direct::ReplyRecord(res, 200, refreshed->ToJson());
 }
 
 void AuthHandler::DescribeToken(http::Request& req, http::Response& res, const char* method,
@@ -116,17 +93,15 @@ void AuthHandler::DescribeToken(http::Request& req, http::Response& res, const c
   auto token = util::jwt::BearerToken(req.Header("Authorization"));
   if (!token) {
     log.Error(name + " -> token is required");
-    WriteError(res, kUnauthorized, "Token is required");
+    direct::ReplyFailed(res, kAuthStyle, kUnauthorized, "Token is required");
     return;
   }
   auto user = auth_.ValidateToken(*token);
-  if (!user) {
-    log.Errorf(user.error(), name + " -> " + failure);
-    WriteError(res, kUnauthorized, user.error().message);
+  if (!direct::SucceededOrFailed(user, res, log, kAuthStyle, name, failure, kUnauthorized)) {
     return;
   }
   log.Infof(name + " -> " + success + user->email);
-  util::WriteJSON(res, 200, user->ToJson());
+  direct::ReplyRecord(res, 200, fields::ToJson(*user));
 }
 
 void AuthHandler::ValidateToken(http::Request& req, http::Response& res) const {

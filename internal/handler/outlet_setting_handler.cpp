@@ -4,24 +4,19 @@
 
 #include "internal/appcontext/context.h"
 #include "internal/contract/response.h"
-#include "internal/util/response.h"
+#include "internal/handler/direct_reply.h"
 
 namespace korvel::handler {
 
 namespace {
 
+// The printer routes write 0 as the body's code.
 void WriteError(http::Response& res, int status, std::string error, std::string message) {
-  contract::ErrorResponse body;
-  body.error = std::move(error);
-  body.message = std::move(message);
-  util::WriteJSON(res, status, body.ToJson());
+  direct::ReplyError(res, status, std::move(error), std::move(message), 0);
 }
 
 void WriteSettings(http::Response& res, const contract::OutletPrinterSettings& settings) {
-  contract::SuccessResponse body;
-  body.message = "";
-  body.data = settings.ToJson();
-  util::WriteJSON(res, 200, body.ToJson());
+  direct::ReplyMessage(res, "", settings.ToJson());
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "internal/router/http.h"
 #include "internal/service/user_service.h"
@@ -28,6 +30,14 @@ class UserHandler {
   // The ":id" of the path, checked; on failure the reply is written and nullopt returned.
   std::optional<util::Uuid> PathUserID(http::Request& req, http::Response& res,
                                        const std::string& method) const;
+
+  // The routes that act on one user and answer {message}: `act(caller, id)` is the service
+  // call; `failure` and `success` are the log texts (the success text followed by the id when
+  // `success_names_id`).
+  template <class Act>
+  void ActOnUser(http::Request& req, http::Response& res, const std::string& method, Act&& act,
+                 std::string_view failure, std::string_view success, bool success_names_id,
+                 std::string message) const;
 
   const service::UserService& service_;
   const validator::UserValidator& validator_;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "internal/appcontext/context.h"
+#include "internal/constants/role.h"
 #include "internal/contract/response.h"
 #include "internal/logger/logger.h"
 #include "internal/util/jwt.h"
@@ -49,7 +50,7 @@ http::Middleware AuthMiddleware::RequireAuth() const {
     }
     // The caller is who the database says now, whatever the token's claims or the client
     // headers claimed.
-    req.context.Set(appcontext::key::UserRole, user->role);
+    req.context.Set(appcontext::key::UserRole, std::string(constants::ToText(user->role)));
     req.context.Set(appcontext::key::OrganizationIDKey, user->organization_id.ToString());
     req.context.Set(appcontext::key::UserID, user->id.ToString());
     if (logger::Enabled(logger::Level::kInfo)) {

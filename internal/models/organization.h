@@ -4,23 +4,23 @@
 #include <vector>
 
 #include "internal/contract/organization.h"
-#include "internal/models/outlet.h"
-#include "internal/models/user.h"
+#include "internal/entities/organization.h"
+#include "internal/entities/outlet.h"
+#include "internal/entities/user.h"
 
 namespace korvel::models {
 
-// The internal organization records are field-for-field copies of the API records, so the API
-// types serve both layers.
+// The internal organization records are the API records, so the API types serve both layers.
 using CreateOrganizationRequest = contract::CreateOrganizationRequest;
 using UpdateOrganizationRequest = contract::UpdateOrganizationRequest;
 using ListOrganizationsRequest = contract::ListOrganizationsRequest;
 using OrganizationResponse = contract::OrganizationResponse;
 
-// What onboarding created.
+// The stored rows onboarding created.
 struct CreateOrganizationResponse {
-  OrganizationResponse organization;
-  UserResponse admin_user;
-  OutletResponse default_outlet;
+  entities::Organization organization;
+  entities::User admin_user;
+  entities::Outlet default_outlet;
 };
 
 struct OrganizationList {

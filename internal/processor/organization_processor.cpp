@@ -1,12 +1,11 @@
 #include "internal/processor/organization_processor.h"
 
+#include "internal/processor/organization_processor_impl.h"
+
 #include <string>
 #include <utility>
 
 #include "internal/constants/enums.h"
-#include "internal/mappers/organization_mapper.h"
-#include "internal/mappers/outlet_mapper.h"
-#include "internal/mappers/user_mapper.h"
 #include "internal/util/binding.h"
 #include "internal/util/password.h"
 
@@ -29,12 +28,12 @@ std::string OrganizationExists(const std::string& email) {
 Result<models::CreateOrganizationResponse> OrganizationProcessorImpl::CreateOrganization(
     const appcontext::ContextInfo& /*ctx*/, const models::CreateOrganizationRequest& req) const {
   if (req.organization_email && !req.organization_email->empty()) {
-    auto existing = organizations_.GetByEmail(*req.organization_email);
+    auto existing = organizations_.GetByEmail(db_, *req.organization_email);
     if (existing) return Fail(OrganizationExists(*req.organization_email));
     if (!existing.error().IsNotFound()) return Fail(existing.error());
   }
   {
-    auto existing = users_.GetByEmail(req.admin_email);
+    auto existing = users_.GetByEmail(db_, req.admin_email);
     if (existing) return Fail(UserExists(req.admin_email));
     if (!existing.error().IsNotFound()) return Fail(existing.error());
   }
@@ -51,15 +50,14 @@ Result<models::CreateOrganizationResponse> OrganizationProcessorImpl::CreateOrga
       return Fail(Wrap("failed to create organization", stored_organization.error()));
     }
 
-    auto hash = util::password::Hash(req.admin_password);
-    if (!hash) return Fail(Wrap("failed to hash password", hash.error()));
+    KORVEL_TRY_WRAP(auto hash, util::password::Hash(req.admin_password), "failed to hash password");
 
     entities::User admin;
     admin.organization_id = stored_organization->id;
     admin.name = req.admin_name;
     admin.email = req.admin_email;
-    admin.password_hash = std::move(*hash);
-    admin.role = constants::kRoleAdmin;
+    admin.password_hash = std::move(hash);
+    admin.role = constants::Role::kAdmin;
     admin.is_active = true;  // permissions stay absent: the column default applies
     auto stored_admin = users_.Create(ex, std::move(admin));
     if (!stored_admin) {
@@ -79,12 +77,12 @@ Result<models::CreateOrganizationResponse> OrganizationProcessorImpl::CreateOrga
     outlet.currency = req.outlet_currency;
     outlet.tax_rate = 0;
     outlet.is_active = true;
-    auto stored_outlet = outlets_.Create(ex, std::move(outlet));
-    if (!stored_outlet) return Fail(Wrap("failed to create default outlet", stored_outlet.error()));
+    KORVEL_TRY_WRAP(auto stored_outlet, outlets_.Create(ex, std::move(outlet)),
+                    "failed to create default outlet");
 
-    created.organization = mappers::ToOrganizationResponse(*stored_organization);
-    created.admin_user = mappers::ToUserResponse(*stored_admin);
-    created.default_outlet = mappers::ToOutletResponse(*stored_outlet);
+    created.organization = std::move(*stored_organization);
+    created.admin_user = std::move(*stored_admin);
+    created.default_outlet = std::move(stored_outlet);
     return {};
   });
   if (!done) return Fail(done.error());
@@ -97,52 +95,45 @@ Result<models::OrganizationList> OrganizationProcessorImpl::ListOrganizations(
   filter.plan_type = req.plan_type;
   filter.name = req.search;  // the whole name, not a part of it
   const int64_t offset = binding::Paging{req.page, req.limit}.Offset();
-  auto page = organizations_.List(filter, req.limit, offset);
-  if (!page) return Fail(Wrap("failed to get organizations", page.error()));
+  KORVEL_TRY_WRAP(auto page, organizations_.List(db_, filter, req.limit, offset),
+                  "failed to get organizations");
   models::OrganizationList out;
-  out.total = page->total;
-  out.organizations.reserve(page->organizations.size());
-  for (const auto& organization : page->organizations) {
-    out.organizations.push_back(mappers::ToOrganizationResponse(organization));
-  }
+  out.total = page.total;
+  out.organizations = std::move(page.organizations);
   return out;
 }
 
 Result<models::OrganizationResponse> OrganizationProcessorImpl::GetOrganizationByID(
     const appcontext::ContextInfo& /*ctx*/, const util::Uuid& id) const {
-  auto organization = organizations_.GetByID(id);
-  if (!organization) return Fail(Wrap("organization not found", organization.error()));
-  return mappers::ToOrganizationResponse(*organization);
+  KORVEL_TRY_WRAP(auto organization, organizations_.GetByID(db_, id), "organization not found");
+  return organization;
 }
 
 Result<models::OrganizationResponse> OrganizationProcessorImpl::UpdateOrganization(
     const appcontext::ContextInfo& /*ctx*/, const util::Uuid& id,
     const models::UpdateOrganizationRequest& req) const {
-  auto organization = organizations_.GetByID(id);
-  if (!organization) return Fail(Wrap("organization not found", organization.error()));
+  KORVEL_TRY_WRAP(auto organization, organizations_.GetByID(db_, id), "organization not found");
 
-  if (req.email && (!organization->email || *organization->email != *req.email)) {
-    auto other = organizations_.GetByEmail(*req.email);
-    if (other && other->id != organization->id) return Fail(OrganizationExists(*req.email));
+  if (req.email && (!organization.email || *organization.email != *req.email)) {
+    auto other = organizations_.GetByEmail(db_, *req.email);
+    if (other && other->id != organization.id) return Fail(OrganizationExists(*req.email));
     if (!other && !other.error().IsNotFound()) return Fail(other.error());
   }
 
-  if (req.name) organization->name = *req.name;
-  if (req.email) organization->email = *req.email;
-  if (req.phone_number) organization->phone_number = *req.phone_number;
-  if (req.plan_type) organization->plan_type = *req.plan_type;
+  if (req.name) organization.name = *req.name;
+  if (req.email) organization.email = *req.email;
+  if (req.phone_number) organization.phone_number = *req.phone_number;
+  if (req.plan_type) organization.plan_type = *req.plan_type;
 
-  auto saved = organizations_.Update(std::move(*organization));
-  if (!saved) return Fail(Wrap("failed to update organization", saved.error()));
-  return mappers::ToOrganizationResponse(*saved);
+  KORVEL_TRY_WRAP(auto saved, organizations_.Update(db_, std::move(organization)),
+                  "failed to update organization");
+  return saved;
 }
 
 Status OrganizationProcessorImpl::DeleteOrganization(const appcontext::ContextInfo& /*ctx*/,
                                                      const util::Uuid& id) const {
-  auto organization = organizations_.GetByID(id);
-  if (!organization) return Fail(Wrap("organization not found", organization.error()));
-  auto deleted = organizations_.Delete(id);
-  if (!deleted) return Fail(Wrap("failed to delete organization", deleted.error()));
+  KORVEL_CHECK_WRAP(organizations_.GetByID(db_, id), "organization not found");
+  KORVEL_CHECK_WRAP(organizations_.Delete(db_, id), "failed to delete organization");
   return {};
 }
 

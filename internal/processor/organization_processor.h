@@ -3,11 +3,7 @@
 #include <cstdint>
 
 #include "internal/appcontext/context.h"
-#include "internal/db/postgres.h"
 #include "internal/models/organization.h"
-#include "internal/repository/organization_repository.h"
-#include "internal/repository/outlet_repository.h"
-#include "internal/repository/user_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -30,34 +26,6 @@ class OrganizationProcessor {
       const models::UpdateOrganizationRequest& req) const = 0;
   virtual Status DeleteOrganization(const appcontext::ContextInfo& ctx,
                                     const util::Uuid& id) const = 0;
-};
-
-class OrganizationProcessorImpl final : public OrganizationProcessor {
- public:
-  OrganizationProcessorImpl(const repository::OrganizationRepository& organizations,
-                            const repository::OutletRepository& outlets,
-                            const repository::UserRepository& users, db::Database& database)
-      : organizations_(organizations), outlets_(outlets), users_(users), db_(database) {}
-
-  Result<models::CreateOrganizationResponse> CreateOrganization(
-      const appcontext::ContextInfo& ctx,
-      const models::CreateOrganizationRequest& req) const override;
-  Result<models::OrganizationList> ListOrganizations(
-      const appcontext::ContextInfo& ctx,
-      const models::ListOrganizationsRequest& req) const override;
-  Result<models::OrganizationResponse> GetOrganizationByID(const appcontext::ContextInfo& ctx,
-                                                           const util::Uuid& id) const override;
-  Result<models::OrganizationResponse> UpdateOrganization(
-      const appcontext::ContextInfo& ctx, const util::Uuid& id,
-      const models::UpdateOrganizationRequest& req) const override;
-  Status DeleteOrganization(const appcontext::ContextInfo& ctx,
-                            const util::Uuid& id) const override;
-
- private:
-  const repository::OrganizationRepository& organizations_;
-  const repository::OutletRepository& outlets_;
-  const repository::UserRepository& users_;
-  db::Database& db_;
 };
 
 }  // namespace korvel::processor

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "internal/mappers/outlet_mapper.h"
+#include "internal/processor/outlet_processor_impl.h"
 #include "internal/util/binding.h"
 
 namespace korvel::processor {
@@ -13,7 +13,7 @@ constexpr const char* kNoOrganizationInContext = "organization ID not found in c
 
 Result<entities::Outlet> OutletProcessorImpl::LoadOwned(const util::Uuid& organization_id,
                                                         const util::Uuid& outlet_id) const {
-  auto outlet = outlets_.GetByID(outlet_id);
+  auto outlet = outlets_.GetByID(db_, outlet_id);
   if (!outlet) return Fail(Wrap("outlet not found", outlet.error()));
   // Outlet ids are random, so naming the refusal tells a caller nothing it could use.
   if (outlet->organization_id != organization_id) {
@@ -26,37 +26,30 @@ Result<OutletList> OutletProcessorImpl::ListOutletsByOrganization(
     const appcontext::ContextInfo& /*ctx*/, const util::Uuid& organization_id, int64_t page,
     int64_t limit) const {
   const int64_t offset = binding::Paging{page, limit}.Offset();
-  auto found = outlets_.GetByOrganizationIDWithPagination(organization_id, limit, offset);
-  if (!found) return Fail(Wrap("failed to get outlets", found.error()));
-  OutletList out;
-  out.total = found->total;
-  out.outlets.reserve(found->outlets.size());
-  for (const auto& outlet : found->outlets)
-    out.outlets.push_back(mappers::ToOutletResponse(outlet));
-  return out;
+  KORVEL_TRY_WRAP(auto found,
+                  outlets_.GetByOrganizationIDWithPagination(db_, organization_id, limit, offset),
+                  "failed to get outlets");
+  return OutletList{std::move(found.outlets), found.total};
 }
 
 Result<models::OutletResponse> OutletProcessorImpl::GetOutletByID(
     const appcontext::ContextInfo& /*ctx*/, const util::Uuid& organization_id,
     const util::Uuid& outlet_id) const {
-  auto outlet = LoadOwned(organization_id, outlet_id);
-  if (!outlet) return Fail(outlet.error());
-  return mappers::ToOutletResponse(*outlet);
+  KORVEL_TRY(auto outlet, LoadOwned(organization_id, outlet_id));
+  return outlet;
 }
 
 Result<models::OutletResponse> OutletProcessorImpl::UpdateOutlet(
     const appcontext::ContextInfo& /*ctx*/, const util::Uuid& outlet_id,
     const models::UpdateOutletRequest& req) const {
-  auto outlet = LoadOwned(req.organization_id, outlet_id);
-  if (!outlet) return Fail(outlet.error());
-  if (req.name) outlet->name = *req.name;
-  if (req.address) outlet->address = *req.address;
-  if (req.tax_rate) outlet->tax_rate = *req.tax_rate;
-  if (req.is_active) outlet->is_active = *req.is_active;
+  KORVEL_TRY(auto outlet, LoadOwned(req.organization_id, outlet_id));
+  if (req.name) outlet.name = *req.name;
+  if (req.address) outlet.address = *req.address;
+  if (req.tax_rate) outlet.tax_rate = *req.tax_rate;
+  if (req.is_active) outlet.is_active = *req.is_active;
   // phone_number has no column; currency and timezone are not changed here.
-  auto saved = outlets_.Update(std::move(*outlet));
-  if (!saved) return Fail(Wrap("failed to update outlet", saved.error()));
-  return mappers::ToOutletResponse(*saved);
+  KORVEL_TRY_WRAP(auto saved, outlets_.Update(db_, std::move(outlet)), "failed to update outlet");
+  return saved;
 }
 
 Result<models::OutletResponse> OutletProcessorImpl::CreateOutlet(
@@ -69,18 +62,15 @@ Result<models::OutletResponse> OutletProcessorImpl::CreateOutlet(
   outlet.currency = req.currency;
   outlet.tax_rate = req.tax_rate;
   outlet.is_active = true;
-  auto created = outlets_.Create(std::move(outlet));
-  if (!created) return Fail(Wrap("failed to create outlet", created.error()));
-  return mappers::ToOutletResponse(*created);
+  KORVEL_TRY_WRAP(auto created, outlets_.Create(db_, std::move(outlet)), "failed to create outlet");
+  return created;
 }
 
 Status OutletProcessorImpl::DeleteOutlet(const appcontext::ContextInfo& ctx,
                                          const util::Uuid& outlet_id) const {
   if (ctx.OrganizationID.IsNil()) return Fail(kNoOrganizationInContext);
-  auto outlet = LoadOwned(ctx.OrganizationID, outlet_id);
-  if (!outlet) return Fail(outlet.error());
-  auto deleted = outlets_.Delete(outlet_id);
-  if (!deleted) return Fail(Wrap("failed to delete outlet", deleted.error()));
+  KORVEL_CHECK(LoadOwned(ctx.OrganizationID, outlet_id));
+  KORVEL_CHECK_WRAP(outlets_.Delete(db_, outlet_id), "failed to delete outlet");
   return {};
 }
 

@@ -5,7 +5,6 @@
 
 #include "internal/appcontext/context.h"
 #include "internal/models/outlet.h"
-#include "internal/repository/outlet_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -35,33 +34,6 @@ class OutletProcessor {
       const appcontext::ContextInfo& ctx, const models::CreateOutletRequest& req) const = 0;
   virtual Status DeleteOutlet(const appcontext::ContextInfo& ctx,
                               const util::Uuid& outlet_id) const = 0;
-};
-
-class OutletProcessorImpl final : public OutletProcessor {
- public:
-  explicit OutletProcessorImpl(const repository::OutletRepository& outlets) : outlets_(outlets) {}
-
-  Result<OutletList> ListOutletsByOrganization(const appcontext::ContextInfo& ctx,
-                                               const util::Uuid& organization_id, int64_t page,
-                                               int64_t limit) const override;
-  Result<models::OutletResponse> GetOutletByID(const appcontext::ContextInfo& ctx,
-                                               const util::Uuid& organization_id,
-                                               const util::Uuid& outlet_id) const override;
-  Result<models::OutletResponse> UpdateOutlet(
-      const appcontext::ContextInfo& ctx, const util::Uuid& outlet_id,
-      const models::UpdateOutletRequest& req) const override;
-  Result<models::OutletResponse> CreateOutlet(
-      const appcontext::ContextInfo& ctx, const models::CreateOutletRequest& req) const override;
-  Status DeleteOutlet(const appcontext::ContextInfo& ctx,
-                      const util::Uuid& outlet_id) const override;
-
- private:
-  // The outlet, when it exists and belongs to `organization_id`; otherwise
-  // "outlet not found: record not found" (or the lookup's own error).
-  Result<entities::Outlet> LoadOwned(const util::Uuid& organization_id,
-                                     const util::Uuid& outlet_id) const;
-
-  const repository::OutletRepository& outlets_;
 };
 
 }  // namespace korvel::processor

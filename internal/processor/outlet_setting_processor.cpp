@@ -1,10 +1,10 @@
 #include "internal/processor/outlet_setting_processor.h"
 
+#include "internal/processor/outlet_setting_processor_impl.h"
+
 #include <array>
 #include <optional>
 #include <utility>
-
-#include "internal/mappers/outlet_setting_mapper.h"
 
 namespace korvel::processor {
 
@@ -16,7 +16,7 @@ constexpr const char* kDefaultFooterHashtag = "#ThankYou";
 
 Result<entities::Outlet> OutletSettingProcessorImpl::LoadOutlet(const util::Uuid& organization_id,
                                                                 const util::Uuid& outlet_id) const {
-  auto outlet = outlets_.GetByID(outlet_id);
+  auto outlet = outlets_.GetByID(db_, outlet_id);
   if (!outlet) return Fail(Wrap("outlet not found", outlet.error()));
   if (outlet->organization_id != organization_id) {
     return Fail(Wrap("outlet not found", NotFoundError()));
@@ -26,13 +26,13 @@ Result<entities::Outlet> OutletSettingProcessorImpl::LoadOutlet(const util::Uuid
 
 Result<models::OutletPrinterSettings> OutletSettingProcessorImpl::ReadPrinterSettings(
     const entities::Outlet& outlet) const {
-  auto stored = settings_.GetPrinterSettingsByOutletID(outlet.id);
-  if (!stored) return Fail(Wrap("failed to get printer settings", stored.error()));
+  KORVEL_TRY_WRAP(auto stored, settings_.GetPrinterSettingsByOutletID(db_, outlet.id),
+                  "failed to get printer settings");
   // A stored value is used as it is, the empty string included; the default applies only to
   // a missing row.
   auto value = [&stored](const char* key, std::string fallback) {
-    auto it = stored->find(key);
-    return it == stored->end() ? std::move(fallback) : it->second;
+    auto it = stored.find(key);
+    return it == stored.end() ? std::move(fallback) : it->second;
   };
   models::OutletPrinterSettings out;
   out.outlet_name = value(repository::kPrinterOutletNameKey, outlet.name);
@@ -51,21 +51,19 @@ Status OutletSettingProcessorImpl::UpsertSetting(const util::Uuid& outlet_id,
   setting.outlet_id = outlet_id;
   setting.key = key;
   setting.value = value;
-  return settings_.Upsert(setting);
+  return settings_.Upsert(db_, setting);
 }
 
 Result<models::OutletPrinterSettings> OutletSettingProcessorImpl::GetPrinterSettings(
     const util::Uuid& organization_id, const util::Uuid& outlet_id) const {
-  auto outlet = LoadOutlet(organization_id, outlet_id);
-  if (!outlet) return Fail(outlet.error());
-  return ReadPrinterSettings(*outlet);
+  KORVEL_TRY(auto outlet, LoadOutlet(organization_id, outlet_id));
+  return ReadPrinterSettings(outlet);
 }
 
 Result<models::OutletPrinterSettings> OutletSettingProcessorImpl::UpdatePrinterSettings(
     const util::Uuid& organization_id, const util::Uuid& outlet_id,
     const models::UpdateOutletPrinterSettingsRequest& req) const {
-  auto outlet = LoadOutlet(organization_id, outlet_id);
-  if (!outlet) return Fail(outlet.error());
+  KORVEL_TRY(auto outlet, LoadOutlet(organization_id, outlet_id));
   struct Change {
     const std::optional<std::string>& value;
     const char* key;
@@ -82,26 +80,25 @@ Result<models::OutletPrinterSettings> OutletSettingProcessorImpl::UpdatePrinterS
   // One key at a time and no transaction: keys written before a failure stay written.
   for (const auto& change : changes) {
     if (!change.value) continue;
-    if (auto written = UpsertSetting(outlet->id, change.key, *change.value); !written) {
+    if (auto written = UpsertSetting(outlet.id, change.key, *change.value); !written) {
       return Fail(Wrap(change.failure, written.error()));
     }
   }
-  return ReadPrinterSettings(*outlet);
+  return ReadPrinterSettings(outlet);
 }
 
 Result<models::OutletSettingResponse> OutletSettingProcessorImpl::CreateSetting(
     const util::Uuid& organization_id, const models::CreateOutletSettingRequest& req) const {
-  auto outlet = LoadOutlet(organization_id, req.outlet_id);
-  if (!outlet) return Fail(outlet.error());
+  KORVEL_TRY(auto outlet, LoadOutlet(organization_id, req.outlet_id));
   const std::string taken = "setting with key '" + req.key + "' already exists for this outlet";
-  if (auto existing = settings_.GetByOutletIDAndKey(outlet->id, req.key); existing) {
+  if (auto existing = settings_.GetByOutletIDAndKey(db_, outlet.id, req.key); existing) {
     return Fail(taken);
   }
   entities::OutletSetting setting;
-  setting.outlet_id = outlet->id;
+  setting.outlet_id = outlet.id;
   setting.key = req.key;
   setting.value = req.value;
-  if (auto created = settings_.Create(setting); !created) {
+  if (auto created = settings_.Create(db_, setting); !created) {
     // A concurrent create of the same key lost the race on the unique index.
     if (created.error().IsUniqueViolation() &&
         created.error().constraint == repository::kOutletSettingKeyIndex) {
@@ -109,38 +106,35 @@ Result<models::OutletSettingResponse> OutletSettingProcessorImpl::CreateSetting(
     }
     return Fail(Wrap("failed to create setting", created.error()));
   }
-  return mappers::OutletSettingEntityToResponse(setting);
+  return setting;
 }
 
 Result<models::OutletSettingResponse> OutletSettingProcessorImpl::GetSetting(
     const util::Uuid& organization_id, const util::Uuid& outlet_id, const std::string& key) const {
-  auto outlet = LoadOutlet(organization_id, outlet_id);
-  if (!outlet) return Fail(outlet.error());
-  auto setting = settings_.GetByOutletIDAndKey(outlet->id, key);
+  KORVEL_TRY(auto outlet, LoadOutlet(organization_id, outlet_id));
+  auto setting = settings_.GetByOutletIDAndKey(db_, outlet.id, key);
   if (!setting) return Fail(Wrap("setting not found", setting.error()));
-  return mappers::OutletSettingEntityToResponse(*setting);
+  return setting;
 }
 
 Result<models::OutletSettingResponse> OutletSettingProcessorImpl::UpdateSetting(
     const util::Uuid& organization_id, const util::Uuid& outlet_id, const std::string& key,
     const models::UpdateOutletSettingRequest& req) const {
-  auto outlet = LoadOutlet(organization_id, outlet_id);
-  if (!outlet) return Fail(outlet.error());
-  auto setting = settings_.GetByOutletIDAndKey(outlet->id, key);
+  KORVEL_TRY(auto outlet, LoadOutlet(organization_id, outlet_id));
+  auto setting = settings_.GetByOutletIDAndKey(db_, outlet.id, key);
   if (!setting) return Fail(Wrap("setting not found", setting.error()));
   setting->value = req.value;
-  if (auto saved = settings_.Update(*setting); !saved) {
+  if (auto saved = settings_.Update(db_, *setting); !saved) {
     return Fail(Wrap("failed to update setting", saved.error()));
   }
-  return mappers::OutletSettingEntityToResponse(*setting);
+  return setting;
 }
 
 Status OutletSettingProcessorImpl::DeleteSetting(const util::Uuid& organization_id,
                                                  const util::Uuid& outlet_id,
                                                  const std::string& key) const {
-  auto outlet = LoadOutlet(organization_id, outlet_id);
-  if (!outlet) return Fail(outlet.error());
-  if (auto deleted = settings_.DeleteByOutletIDAndKey(outlet->id, key); !deleted) {
+  KORVEL_TRY(auto outlet, LoadOutlet(organization_id, outlet_id));
+  if (auto deleted = settings_.DeleteByOutletIDAndKey(db_, outlet.id, key); !deleted) {
     return Fail(Wrap("failed to delete setting", deleted.error()));
   }
   return {};

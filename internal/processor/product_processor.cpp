@@ -98,7 +98,7 @@ Result<models::ProductResponse> ProductProcessorImpl::CreateProduct(
   // The outlets are read before the transaction opens so that it holds one connection only;
   // a failure of that read is reported at the stock-record step.
   Result<std::vector<entities::Outlet>> outlets = std::vector<entities::Outlet>{};
-  if (req.create_inventory) outlets = outlets_.GetByOrganizationID(req.organization_id);
+  if (req.create_inventory) outlets = outlets_.GetByOrganizationID(database_, req.organization_id);
 
   entities::Product product = mappers::NewProductWithDefaults(req);
   Status written = database_.RunInTransaction([&](db::Executor& ex) -> Status {

@@ -27,58 +27,33 @@ struct OutletPage {
   int64_t total = 0;
 };
 
-// Statements of the table `outlets`. Lists come in the order created_at, then id.
+// Statements of the table `outlets`, each run on the executor given (the pool or an open
+// transaction). Lists come in the order created_at, then id.
 class OutletRepository {
  public:
   virtual ~OutletRepository() = default;
 
   // Inserts the row (creation hook and insert defaults applied) and returns it as stored.
-  virtual Result<entities::Outlet> Create(entities::Outlet outlet) const = 0;
-  // The same inside a transaction of the caller.
   virtual Result<entities::Outlet> Create(db::Executor& ex, entities::Outlet outlet) const = 0;
   // The row with this id, or the "record not found" error.
-  virtual Result<entities::Outlet> GetByID(const util::Uuid& id) const = 0;
   virtual Result<entities::Outlet> GetByID(db::Executor& ex, const util::Uuid& id) const = 0;
   // As GetByID, with the outlet's orders loaded into `Orders`.
-  virtual Result<entities::Outlet> GetWithOrders(const util::Uuid& id) const = 0;
+  virtual Result<entities::Outlet> GetWithOrders(db::Executor& ex, const util::Uuid& id) const = 0;
   virtual Result<std::vector<entities::Outlet>> GetByOrganizationID(
-      const util::Uuid& organization_id) const = 0;
-  virtual Result<OutletPage> GetByOrganizationIDWithPagination(const util::Uuid& organization_id,
+      db::Executor& ex, const util::Uuid& organization_id) const = 0;
+  virtual Result<OutletPage> GetByOrganizationIDWithPagination(db::Executor& ex,
+                                                               const util::Uuid& organization_id,
                                                                int64_t limit,
                                                                int64_t offset) const = 0;
   // Writes every column of the row; updated_at is refreshed. A missing row gives "record not
   // found".
-  virtual Result<entities::Outlet> Update(entities::Outlet outlet) const = 0;
-  virtual Status Delete(const util::Uuid& id) const = 0;
+  virtual Result<entities::Outlet> Update(db::Executor& ex, entities::Outlet outlet) const = 0;
+  virtual Status Delete(db::Executor& ex, const util::Uuid& id) const = 0;
   // Sets is_active (and updated_at) alone.
-  virtual Status UpdateActiveStatus(const util::Uuid& id, bool active) const = 0;
-  virtual Result<OutletPage> List(const OutletFilter& filter, int64_t limit,
+  virtual Status UpdateActiveStatus(db::Executor& ex, const util::Uuid& id, bool active) const = 0;
+  virtual Result<OutletPage> List(db::Executor& ex, const OutletFilter& filter, int64_t limit,
                                   int64_t offset) const = 0;
-  virtual Result<int64_t> Count(const OutletFilter& filter) const = 0;
-};
-
-class OutletRepositoryImpl final : public OutletRepository {
- public:
-  explicit OutletRepositoryImpl(db::Executor& database) : db_(database) {}
-
-  Result<entities::Outlet> Create(entities::Outlet outlet) const override;
-  Result<entities::Outlet> Create(db::Executor& ex, entities::Outlet outlet) const override;
-  Result<entities::Outlet> GetByID(const util::Uuid& id) const override;
-  Result<entities::Outlet> GetByID(db::Executor& ex, const util::Uuid& id) const override;
-  Result<entities::Outlet> GetWithOrders(const util::Uuid& id) const override;
-  Result<std::vector<entities::Outlet>> GetByOrganizationID(
-      const util::Uuid& organization_id) const override;
-  Result<OutletPage> GetByOrganizationIDWithPagination(const util::Uuid& organization_id,
-                                                       int64_t limit,
-                                                       int64_t offset) const override;
-  Result<entities::Outlet> Update(entities::Outlet outlet) const override;
-  Status Delete(const util::Uuid& id) const override;
-  Status UpdateActiveStatus(const util::Uuid& id, bool active) const override;
-  Result<OutletPage> List(const OutletFilter& filter, int64_t limit, int64_t offset) const override;
-  Result<int64_t> Count(const OutletFilter& filter) const override;
-
- private:
-  db::Executor& db_;
+  virtual Result<int64_t> Count(db::Executor& ex, const OutletFilter& filter) const = 0;
 };
 
 }  // namespace korvel::repository

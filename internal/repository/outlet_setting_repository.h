@@ -22,49 +22,30 @@ inline constexpr const char* kPrinterFooterHashtagKey = "printer_footer_hashtag"
 // Name of the unique index that keeps one row per outlet and key.
 inline constexpr const char* kOutletSettingKeyIndex = "uq_outlet_settings_outlet_key";
 
-// The statements of the `outlet_settings` table. A missing row is the "record not found" error.
+// The statements of the `outlet_settings` table, each run on the executor given (the pool or an
+// open transaction). A missing row is the "record not found" error.
 class OutletSettingRepository {
  public:
   virtual ~OutletSettingRepository() = default;
   // Inserts the row; id and times are filled in on `setting`.
-  virtual Status Create(entities::OutletSetting& setting) const = 0;
-  virtual Result<entities::OutletSetting> GetByID(const util::Uuid& id) const = 0;
-  virtual Result<entities::OutletSetting> GetByOutletIDAndKey(const util::Uuid& outlet_id,
+  virtual Status Create(db::Executor& ex, entities::OutletSetting& setting) const = 0;
+  virtual Result<entities::OutletSetting> GetByID(db::Executor& ex, const util::Uuid& id) const = 0;
+  virtual Result<entities::OutletSetting> GetByOutletIDAndKey(db::Executor& ex,
+                                                              const util::Uuid& outlet_id,
                                                               const std::string& key) const = 0;
   virtual Result<std::vector<entities::OutletSetting>> GetByOutletID(
-      const util::Uuid& outlet_id) const = 0;
+      db::Executor& ex, const util::Uuid& outlet_id) const = 0;
   // Writes every column of the row with this id (updated_at takes the current time).
-  virtual Status Update(entities::OutletSetting& setting) const = 0;
+  virtual Status Update(db::Executor& ex, entities::OutletSetting& setting) const = 0;
   // Inserts the outlet's key, or replaces the value of the row it already has; atomic, so two
   // concurrent first writes of a key leave one row.
-  virtual Status Upsert(entities::OutletSetting& setting) const = 0;
-  virtual Status Delete(const util::Uuid& id) const = 0;
-  virtual Status DeleteByOutletIDAndKey(const util::Uuid& outlet_id,
+  virtual Status Upsert(db::Executor& ex, entities::OutletSetting& setting) const = 0;
+  virtual Status Delete(db::Executor& ex, const util::Uuid& id) const = 0;
+  virtual Status DeleteByOutletIDAndKey(db::Executor& ex, const util::Uuid& outlet_id,
                                         const std::string& key) const = 0;
   // The stored printer keys of the outlet and their values (a SQL null value reads as "").
   virtual Result<std::map<std::string, std::string>> GetPrinterSettingsByOutletID(
-      const util::Uuid& outlet_id) const = 0;
-};
-
-class OutletSettingRepositoryImpl final : public OutletSettingRepository {
- public:
-  explicit OutletSettingRepositoryImpl(db::Database& database) : db_(database) {}
-
-  Status Create(entities::OutletSetting& setting) const override;
-  Result<entities::OutletSetting> GetByID(const util::Uuid& id) const override;
-  Result<entities::OutletSetting> GetByOutletIDAndKey(const util::Uuid& outlet_id,
-                                                      const std::string& key) const override;
-  Result<std::vector<entities::OutletSetting>> GetByOutletID(
-      const util::Uuid& outlet_id) const override;
-  Status Update(entities::OutletSetting& setting) const override;
-  Status Upsert(entities::OutletSetting& setting) const override;
-  Status Delete(const util::Uuid& id) const override;
-  Status DeleteByOutletIDAndKey(const util::Uuid& outlet_id, const std::string& key) const override;
-  Result<std::map<std::string, std::string>> GetPrinterSettingsByOutletID(
-      const util::Uuid& outlet_id) const override;
-
- private:
-  db::Database& db_;
+      db::Executor& ex, const util::Uuid& outlet_id) const = 0;
 };
 
 }  // namespace korvel::repository

@@ -16,7 +16,7 @@ namespace korvel::repository {
 // Column = value filters of a user list, joined by AND; an unset filter matches every row.
 struct UserFilter {
   std::optional<util::Uuid> organization_id;
-  std::optional<std::string> role;
+  std::optional<constants::Role> role;
   std::optional<util::Uuid> outlet_id;
   std::optional<bool> is_active;
 };
@@ -26,50 +26,30 @@ struct UserPage {
   int64_t total_count = 0;  // all rows matching the filter
 };
 
-// The statements of the `users` table. A missing row is the "record not found" error. A write
-// refused by the unique index on the e-mail address fails with
-// "user with email %s already exists" (kind kUniqueViolation, constraint "uq_users_email").
+// The statements of the `users` table, each run on the executor given (the pool or an open
+// transaction). A missing row is the "record not found" error. A write refused by the unique
+// index on the e-mail address fails with "user with email %s already exists" (kind
+// kUniqueViolation, constraint "uq_users_email").
 class UserRepository {
  public:
   virtual ~UserRepository() = default;
 
   // Inserts the user (a nil id gets a new one; absent permissions take the column default) and
   // returns the stored row.
-  virtual Result<entities::User> Create(entities::User user) const = 0;
-  // The same inside a transaction the caller runs (onboarding).
   virtual Result<entities::User> Create(db::Executor& ex, entities::User user) const = 0;
-  virtual Result<entities::User> GetByID(const util::Uuid& id) const = 0;
+  virtual Result<entities::User> GetByID(db::Executor& ex, const util::Uuid& id) const = 0;
   // Exact match of the address, letter case included.
-  virtual Result<entities::User> GetByEmail(std::string_view email) const = 0;
   virtual Result<entities::User> GetByEmail(db::Executor& ex, std::string_view email) const = 0;
   // Writes every column of the record and sets updated_at; returns the stored row.
-  virtual Result<entities::User> Update(entities::User user) const = 0;
   virtual Result<entities::User> Update(db::Executor& ex, entities::User user) const = 0;
-  virtual Status Delete(const util::Uuid& id) const = 0;
-  virtual Status UpdatePassword(const util::Uuid& id, std::string_view password_hash) const = 0;
-  virtual Status UpdateActiveStatus(const util::Uuid& id, bool is_active) const = 0;
+  virtual Status Delete(db::Executor& ex, const util::Uuid& id) const = 0;
+  virtual Status UpdatePassword(db::Executor& ex, const util::Uuid& id,
+                                std::string_view password_hash) const = 0;
+  virtual Status UpdateActiveStatus(db::Executor& ex, const util::Uuid& id,
+                                    bool is_active) const = 0;
   // Counts the matching rows, then reads one page of them.
-  virtual Result<UserPage> List(const UserFilter& filter, int64_t limit, int64_t offset) const = 0;
-};
-
-class UserRepositoryImpl final : public UserRepository {
- public:
-  explicit UserRepositoryImpl(db::Database& database) : db_(database) {}
-
-  Result<entities::User> Create(entities::User user) const override;
-  Result<entities::User> Create(db::Executor& ex, entities::User user) const override;
-  Result<entities::User> GetByID(const util::Uuid& id) const override;
-  Result<entities::User> GetByEmail(std::string_view email) const override;
-  Result<entities::User> GetByEmail(db::Executor& ex, std::string_view email) const override;
-  Result<entities::User> Update(entities::User user) const override;
-  Result<entities::User> Update(db::Executor& ex, entities::User user) const override;
-  Status Delete(const util::Uuid& id) const override;
-  Status UpdatePassword(const util::Uuid& id, std::string_view password_hash) const override;
-  Status UpdateActiveStatus(const util::Uuid& id, bool is_active) const override;
-  Result<UserPage> List(const UserFilter& filter, int64_t limit, int64_t offset) const override;
-
- private:
-  db::Database& db_;
+  virtual Result<UserPage> List(db::Executor& ex, const UserFilter& filter, int64_t limit,
+                                int64_t offset) const = 0;
 };
 
 }  // namespace korvel::repository

@@ -1,7 +1,10 @@
 #include "internal/service/auth_service.h"
 
+#include "internal/service/auth_service_impl.h"
+
 #include <utility>
 
+#include "internal/constants/role.h"
 #include "internal/processor/user_processor.h"
 #include "internal/util/jwt.h"
 #include "internal/util/password.h"
@@ -26,7 +29,7 @@ Result<contract::LoginResponse> AuthServiceImpl::Issue(const contract::UserRespo
   nlohmann::ordered_json claims = nlohmann::ordered_json::object();
   claims["user_id"] = user.id.ToString();
   claims["email"] = user.email;
-  claims["role"] = user.role;
+  claims["role"] = std::string(constants::ToText(user.role));
   claims["organization_id"] = user.organization_id.ToString();
   claims["iss"] = kIssuer;
   claims["sub"] = user.id.ToString();

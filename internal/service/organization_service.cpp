@@ -1,9 +1,10 @@
 #include "internal/service/organization_service.h"
 
+#include "internal/service/organization_service_impl.h"
+
 #include <utility>
 
 #include "internal/constants/http_errors.h"
-#include "internal/transformer/outlet_transformer.h"
 #include "internal/util/binding.h"
 
 namespace korvel::service {
@@ -26,7 +27,7 @@ contract::Response OrganizationServiceImpl::CreateOrganization(
   contract::CreateOrganizationResponse reply;
   reply.organization = std::move(created->organization);
   reply.admin_user = std::move(created->admin_user);
-  reply.default_outlet = transformer::ToOutletContract(created->default_outlet);
+  reply.default_outlet = contract::OutletResponse::Shown(created->default_outlet);
   // Onboarding shows the new outlet without a business type; only the outlet routes name one.
   reply.default_outlet.business_type = "";
   return contract::BuildSuccessResponse(reply.ToJson());
@@ -49,7 +50,7 @@ contract::Response OrganizationServiceImpl::GetOrganizationByID(const appcontext
                                                                 const util::Uuid& id) const {
   auto organization = processor_.GetOrganizationByID(ctx, id);
   if (!organization) return ServiceError(organization.error());
-  return contract::BuildSuccessResponse(organization->ToJson());
+  return contract::BuildSuccessResponse(fields::ToJson(*organization));
 }
 
 contract::Response OrganizationServiceImpl::UpdateOrganization(
@@ -57,7 +58,7 @@ contract::Response OrganizationServiceImpl::UpdateOrganization(
     const contract::UpdateOrganizationRequest& req) const {
   auto organization = processor_.UpdateOrganization(ctx, id, req);
   if (!organization) return ServiceError(organization.error());
-  return contract::BuildSuccessResponse(organization->ToJson());
+  return contract::BuildSuccessResponse(fields::ToJson(*organization));
 }
 
 contract::Response OrganizationServiceImpl::DeleteOrganization(const appcontext::ContextInfo& ctx,

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "internal/constants/http_errors.h"
-#include "internal/transformer/outlet_transformer.h"
+#include "internal/service/outlet_service_impl.h"
 #include "internal/util/binding.h"
 
 namespace korvel::service {
@@ -29,7 +29,7 @@ contract::Response OutletServiceImpl::ListOutlets(const appcontext::ContextInfo&
   contract::ListOutletsResponse reply;
   reply.outlets.reserve(found->outlets.size());
   for (const auto& outlet : found->outlets) {
-    reply.outlets.push_back(transformer::ToOutletContract(outlet));
+    reply.outlets.push_back(contract::OutletResponse::Shown(outlet));
   }
   reply.total_count = found->total;
   reply.page = paging.page;
@@ -44,7 +44,7 @@ contract::Response OutletServiceImpl::GetOutletByID(const appcontext::ContextInf
                                                     const util::Uuid& outlet_id) const {
   auto outlet = processor_.GetOutletByID(ctx, organization_id, outlet_id);
   if (!outlet) return ServiceError(outlet.error());
-  return contract::BuildSuccessResponse(transformer::ToOutletContract(*outlet).ToJson());
+  return contract::BuildSuccessResponse(fields::ToJson(contract::OutletResponse::Shown(*outlet)));
 }
 
 contract::Response OutletServiceImpl::UpdateOutlet(const appcontext::ContextInfo& ctx,
@@ -52,14 +52,14 @@ contract::Response OutletServiceImpl::UpdateOutlet(const appcontext::ContextInfo
                                                    const contract::UpdateOutletRequest& req) const {
   auto outlet = processor_.UpdateOutlet(ctx, outlet_id, req);
   if (!outlet) return ServiceError(outlet.error());
-  return contract::BuildSuccessResponse(transformer::ToOutletContract(*outlet).ToJson());
+  return contract::BuildSuccessResponse(fields::ToJson(contract::OutletResponse::Shown(*outlet)));
 }
 
 contract::Response OutletServiceImpl::CreateOutlet(const appcontext::ContextInfo& ctx,
                                                    const contract::CreateOutletRequest& req) const {
-  auto outlet = processor_.CreateOutlet(ctx, transformer::ToCreateOutletModel(req));
+  auto outlet = processor_.CreateOutlet(ctx, req);
   if (!outlet) return ServiceError(outlet.error());
-  return contract::BuildSuccessResponse(transformer::ToOutletContract(*outlet).ToJson());
+  return contract::BuildSuccessResponse(fields::ToJson(contract::OutletResponse::Shown(*outlet)));
 }
 
 contract::Response OutletServiceImpl::DeleteOutlet(const appcontext::ContextInfo& ctx,

@@ -3,7 +3,6 @@
 #include "internal/appcontext/context.h"
 #include "internal/contract/outlet.h"
 #include "internal/contract/response.h"
-#include "internal/processor/outlet_processor.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::service {
@@ -25,26 +24,6 @@ class OutletService {
                                           const contract::CreateOutletRequest& req) const = 0;
   virtual contract::Response DeleteOutlet(const appcontext::ContextInfo& ctx,
                                           const util::Uuid& outlet_id) const = 0;
-};
-
-class OutletServiceImpl final : public OutletService {
- public:
-  explicit OutletServiceImpl(const processor::OutletProcessor& processor) : processor_(processor) {}
-
-  contract::Response ListOutlets(const appcontext::ContextInfo& ctx,
-                                 const contract::ListOutletsRequest& req) const override;
-  contract::Response GetOutletByID(const appcontext::ContextInfo& ctx,
-                                   const util::Uuid& organization_id,
-                                   const util::Uuid& outlet_id) const override;
-  contract::Response UpdateOutlet(const appcontext::ContextInfo& ctx, const util::Uuid& outlet_id,
-                                  const contract::UpdateOutletRequest& req) const override;
-  contract::Response CreateOutlet(const appcontext::ContextInfo& ctx,
-                                  const contract::CreateOutletRequest& req) const override;
-  contract::Response DeleteOutlet(const appcontext::ContextInfo& ctx,
-                                  const util::Uuid& outlet_id) const override;
-
- private:
-  const processor::OutletProcessor& processor_;
 };
 
 }  // namespace korvel::service

@@ -1,5 +1,7 @@
 #include "internal/service/outlet_setting_service.h"
 
+#include "internal/service/outlet_setting_service_impl.h"
+
 namespace korvel::service {
 
 Result<contract::OutletPrinterSettings> OutletSettingServiceImpl::GetPrinterSettings(

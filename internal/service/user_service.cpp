@@ -1,5 +1,7 @@
 #include "internal/service/user_service.h"
 
+#include "internal/service/user_service_impl.h"
+
 #include "internal/processor/user_processor.h"
 #include "internal/util/binding.h"
 

@@ -57,6 +57,7 @@
 
 #include "internal/util/binding.h"
 #include "internal/util/error.h"
+#include "internal/util/text_enum.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"
 
@@ -165,6 +166,8 @@ nlohmann::ordered_json ValueToJson(const T& value) {
     return value.ToString();
   } else if constexpr (std::is_same_v<T, util::Time>) {
     return util::FormatRFC3339(value);
+  } else if constexpr (util::TextEnum<T>) {
+    return std::string(ToText(value));
   } else if constexpr (HasFields<T>) {
     return ToJson(value, T::Fields());
   } else if constexpr (requires {

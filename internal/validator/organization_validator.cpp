@@ -1,6 +1,7 @@
 #include "internal/validator/organization_validator.h"
 
-#include <re2/re2.h>
+#include "internal/validator/organization_validator_impl.h"
+#include "internal/validator/refusal.h"
 
 #include <string>
 
@@ -19,99 +20,81 @@ constexpr size_t kMaxNameBytes = 255;
 constexpr size_t kMinPasswordBytes = 6;
 constexpr size_t kCurrencyBytes = 3;
 
-std::unexpected<Error> Invalid(std::string message, const char* code) {
-  Error err(std::move(message), ErrorKind::kValidation);
-  err.code = code;
-  return std::unexpected<Error>(std::move(err));
-}
-
-// The whole text must match.
-bool MatchesEmail(const std::string& email) {
-  static const RE2 kEmail("^[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,}$");
-  return RE2::FullMatch(email, kEmail);
-}
-
-// An optional plus, a non-zero digit, then 1 to 14 digits.
-bool MatchesPhone(const std::string& phone) {
-  static const RE2 kPhone("^\\+?[1-9][0-9]{1,14}$");
-  return RE2::FullMatch(phone, kPhone);
-}
-
 }  // namespace
 
 Status OrganizationValidatorImpl::ValidateCreateOrganizationRequest(
     const contract::CreateOrganizationRequest* req) const {
-  if (req == nullptr) return Invalid("request body is required", kCodeMissingInput);
+  if (req == nullptr) return Refuse("request body is required", kCodeMissingInput);
 
   if (util::IsBlank(req->organization_name)) {
-    return Invalid("organization_name is required", kCodeMissingInput);
+    return Refuse("organization_name is required", kCodeMissingInput);
   }
   if (req->organization_name.size() > kMaxNameBytes) {
-    return Invalid("organization_name must be between 1 and 255 characters", kCodeBadFormat);
+    return Refuse("organization_name must be between 1 and 255 characters", kCodeBadFormat);
   }
   if (req->organization_email && !util::IsBlank(*req->organization_email) &&
       !MatchesEmail(*req->organization_email)) {
-    return Invalid("organization_email format is invalid", kCodeBadFormat);
+    return Refuse("organization_email format is invalid", kCodeBadFormat);
   }
   if (req->organization_phone_number && !util::IsBlank(*req->organization_phone_number) &&
       !MatchesPhone(*req->organization_phone_number)) {
-    return Invalid("organization_phone_number format is invalid", kCodeBadFormat);
+    return Refuse("organization_phone_number format is invalid", kCodeBadFormat);
   }
-  if (util::IsBlank(req->plan_type)) return Invalid("plan_type is required", kCodeMissingInput);
+  if (util::IsBlank(req->plan_type)) return Refuse("plan_type is required", kCodeMissingInput);
   if (!constants::IsValidPlanType(req->plan_type)) {
-    return Invalid("invalid plan_type", kCodeBadFormat);
+    return Refuse("invalid plan_type", kCodeBadFormat);
   }
-  if (util::IsBlank(req->admin_name)) return Invalid("admin_name is required", kCodeMissingInput);
+  if (util::IsBlank(req->admin_name)) return Refuse("admin_name is required", kCodeMissingInput);
   if (req->admin_name.size() > kMaxNameBytes) {
-    return Invalid("admin_name must be between 1 and 255 characters", kCodeBadFormat);
+    return Refuse("admin_name must be between 1 and 255 characters", kCodeBadFormat);
   }
-  if (util::IsBlank(req->admin_email)) return Invalid("admin_email is required", kCodeMissingInput);
+  if (util::IsBlank(req->admin_email)) return Refuse("admin_email is required", kCodeMissingInput);
   if (!MatchesEmail(req->admin_email)) {
-    return Invalid("admin_email format is invalid", kCodeBadFormat);
+    return Refuse("admin_email format is invalid", kCodeBadFormat);
   }
   if (util::IsBlank(req->admin_password)) {
-    return Invalid("admin_password is required", kCodeMissingInput);
+    return Refuse("admin_password is required", kCodeMissingInput);
   }
   if (req->admin_password.size() < kMinPasswordBytes) {
-    return Invalid("admin_password must be at least 6 characters", kCodeBadFormat);
+    return Refuse("admin_password must be at least 6 characters", kCodeBadFormat);
   }
-  if (util::IsBlank(req->outlet_name)) return Invalid("outlet_name is required", kCodeMissingInput);
+  if (util::IsBlank(req->outlet_name)) return Refuse("outlet_name is required", kCodeMissingInput);
   if (req->outlet_name.size() > kMaxNameBytes) {
-    return Invalid("outlet_name must be between 1 and 255 characters", kCodeBadFormat);
+    return Refuse("outlet_name must be between 1 and 255 characters", kCodeBadFormat);
   }
   if (util::IsBlank(req->outlet_currency)) {
-    return Invalid("outlet_currency is required", kCodeMissingInput);
+    return Refuse("outlet_currency is required", kCodeMissingInput);
   }
   if (req->outlet_currency.size() != kCurrencyBytes) {
-    return Invalid("outlet_currency must be exactly 3 characters", kCodeBadFormat);
+    return Refuse("outlet_currency must be exactly 3 characters", kCodeBadFormat);
   }
   return {};
 }
 
 Status OrganizationValidatorImpl::ValidateUpdateOrganizationRequest(
     const contract::UpdateOrganizationRequest* req) const {
-  if (req == nullptr) return Invalid("request body is required", kCodeMissingInput);
+  if (req == nullptr) return Refuse("request body is required", kCodeMissingInput);
   if (!req->HasAnyField()) {
-    return Invalid("at least one field must be provided for update", kCodeMissingInput);
+    return Refuse("at least one field must be provided for update", kCodeMissingInput);
   }
   if (req->name) {
-    if (util::IsBlank(*req->name)) return Invalid("name cannot be empty", kCodeBadFormat);
+    if (util::IsBlank(*req->name)) return Refuse("name cannot be empty", kCodeBadFormat);
     if (req->name->size() > kMaxNameBytes) {
-      return Invalid("name must be between 1 and 255 characters", kCodeBadFormat);
+      return Refuse("name must be between 1 and 255 characters", kCodeBadFormat);
     }
   }
   if (req->email) {
-    if (util::IsBlank(*req->email)) return Invalid("email cannot be empty", kCodeBadFormat);
-    if (!MatchesEmail(*req->email)) return Invalid("email format is invalid", kCodeBadFormat);
+    if (util::IsBlank(*req->email)) return Refuse("email cannot be empty", kCodeBadFormat);
+    if (!MatchesEmail(*req->email)) return Refuse("email format is invalid", kCodeBadFormat);
   }
   if (req->phone_number && !util::IsBlank(*req->phone_number) &&
       !MatchesPhone(*req->phone_number)) {
-    return Invalid("phone_number format is invalid", kCodeBadFormat);
+    return Refuse("phone_number format is invalid", kCodeBadFormat);
   }
   if (req->plan_type) {
-    if (util::IsBlank(*req->plan_type)) return Invalid("plan_type cannot be empty", kCodeBadFormat);
+    if (util::IsBlank(*req->plan_type)) return Refuse("plan_type cannot be empty", kCodeBadFormat);
     if (!constants::IsValidPlanType(*req->plan_type)) {
-      return Invalid("invalid plan_type", kCodeBadFormat);
+      return Refuse("invalid plan_type", kCodeBadFormat);
     }
   }
   return {};
@@ -119,12 +102,12 @@ Status OrganizationValidatorImpl::ValidateUpdateOrganizationRequest(
 
 Status OrganizationValidatorImpl::ValidateListOrganizationsRequest(
     const contract::ListOrganizationsRequest& req) const {
-  if (req.page < 1) return Invalid("page must be at least 1", kCodeBadFormat);
+  if (req.page < 1) return Refuse("page must be at least 1", kCodeBadFormat);
   if (req.limit < 1 || req.limit > 100) {
-    return Invalid("limit must be between 1 and 100", kCodeBadFormat);
+    return Refuse("limit must be between 1 and 100", kCodeBadFormat);
   }
   if (req.plan_type && !constants::IsValidPlanType(*req.plan_type)) {
-    return Invalid("invalid plan_type", kCodeBadFormat);
+    return Refuse("invalid plan_type", kCodeBadFormat);
   }
   return {};
 }

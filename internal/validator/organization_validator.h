@@ -19,14 +19,4 @@ class OrganizationValidator {
       const contract::ListOrganizationsRequest& req) const = 0;
 };
 
-class OrganizationValidatorImpl final : public OrganizationValidator {
- public:
-  Status ValidateCreateOrganizationRequest(
-      const contract::CreateOrganizationRequest* req) const override;
-  Status ValidateUpdateOrganizationRequest(
-      const contract::UpdateOrganizationRequest* req) const override;
-  Status ValidateListOrganizationsRequest(
-      const contract::ListOrganizationsRequest& req) const override;
-};
-
 }  // namespace korvel::validator

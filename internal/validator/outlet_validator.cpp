@@ -1,5 +1,8 @@
 #include "internal/validator/outlet_validator.h"
 
+#include "internal/validator/outlet_validator_impl.h"
+#include "internal/validator/refusal.h"
+
 #include <string>
 
 #include "internal/constants/enums.h"
@@ -9,12 +12,6 @@
 namespace korvel::validator {
 
 namespace {
-
-std::unexpected<Error> Invalid(std::string message) {
-  Error err(std::move(message), ErrorKind::kValidation);
-  err.code = constants::kCodeBadFormat;
-  return std::unexpected<Error>(std::move(err));
-}
 
 const RecordRules& CreateOutletRules() {
   static const RecordRules kRules{
@@ -37,11 +34,11 @@ OutletValidatorImpl::OutletValidatorImpl() { CreateOutletRules(); }
 
 Status OutletValidatorImpl::ValidateListOutletsRequest(
     const contract::ListOutletsRequest& req) const {
-  if (req.page <= 0) return Invalid("page must be greater than 0");
-  if (req.limit <= 0) return Invalid("limit must be greater than 0");
-  if (req.limit > 100) return Invalid("limit cannot exceed 100");
+  if (req.page <= 0) return Refuse("page must be greater than 0", constants::kCodeBadFormat);
+  if (req.limit <= 0) return Refuse("limit must be greater than 0", constants::kCodeBadFormat);
+  if (req.limit > 100) return Refuse("limit cannot exceed 100", constants::kCodeBadFormat);
   if (req.business_type && !constants::IsValidBusinessType(*req.business_type)) {
-    return Invalid("invalid business type");
+    return Refuse("invalid business type", constants::kCodeBadFormat);
   }
   return {};
 }
@@ -49,16 +46,16 @@ Status OutletValidatorImpl::ValidateListOutletsRequest(
 Status OutletValidatorImpl::ValidateUpdateOutletRequest(
     const contract::UpdateOutletRequest& req) const {
   if (req.name && (req.name->empty() || req.name->size() > 255)) {
-    return Invalid("name must be between 1 and 255 characters");
+    return Refuse("name must be between 1 and 255 characters", constants::kCodeBadFormat);
   }
   if (req.address && (req.address->empty() || req.address->size() > 500)) {
-    return Invalid("address must be between 1 and 500 characters");
+    return Refuse("address must be between 1 and 500 characters", constants::kCodeBadFormat);
   }
   if (req.phone_number && !IsValidE164(*req.phone_number)) {
-    return Invalid("invalid phone number format");
+    return Refuse("invalid phone number format", constants::kCodeBadFormat);
   }
   if (req.tax_rate && !TaxRateInRange(*req.tax_rate)) {
-    return Invalid("tax rate must be between 0 and 1");
+    return Refuse("tax rate must be between 0 and 1", constants::kCodeBadFormat);
   }
   return {};
 }
@@ -73,10 +70,14 @@ Status OutletValidatorImpl::ValidateCreateOutletRequest(
       .Text("BusinessType", req.business_type)
       .Text("Currency", req.currency)
       .Number("TaxRate", req.tax_rate);
-  if (auto declared = checker.Finish(); !declared) return Invalid(declared.error().message);
-  if (!TaxRateInRange(req.tax_rate)) return Invalid("tax rate must be between 0 and 1");
-  if (!constants::IsValidBusinessType(req.business_type)) return Invalid("invalid business type");
-  if (req.currency.size() != 3) return Invalid("currency must be 3 characters");
+  if (auto declared = checker.Finish(); !declared)
+    return Refuse(declared.error().message, constants::kCodeBadFormat);
+  if (!TaxRateInRange(req.tax_rate))
+    return Refuse("tax rate must be between 0 and 1", constants::kCodeBadFormat);
+  if (!constants::IsValidBusinessType(req.business_type))
+    return Refuse("invalid business type", constants::kCodeBadFormat);
+  if (req.currency.size() != 3)
+    return Refuse("currency must be 3 characters", constants::kCodeBadFormat);
   return {};
 }
 

@@ -1,6 +1,7 @@
 #include "internal/validator/user_validator.h"
 
-#include <re2/re2.h>
+#include "internal/validator/refusal.h"
+#include "internal/validator/user_validator_impl.h"
 
 #include "internal/constants/enums.h"
 #include "internal/constants/http_errors.h"
@@ -10,18 +11,6 @@ namespace korvel::validator {
 
 namespace {
 
-std::unexpected<Error> Invalid(std::string message, const char* code) {
-  Error err(std::move(message), ErrorKind::kValidation);
-  err.code = code;
-  return std::unexpected<Error>(std::move(err));
-}
-
-// The whole address must match.
-bool MatchesEmail(const std::string& email) {
-  static const RE2 kEmail("^[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,}$");
-  return RE2::FullMatch(email, kEmail);
-}
-
 constexpr size_t kMinCreatePasswordBytes = 6;
 constexpr size_t kMinNewPasswordBytes = 8;
 constexpr int64_t kMaxListLimit = 100;
@@ -29,43 +18,43 @@ constexpr int64_t kMaxListLimit = 100;
 }  // namespace
 
 Status UserValidatorImpl::ValidateUserID(const util::Uuid& id) const {
-  if (id.IsNil()) return Invalid("user_id is required", constants::kCodeMissingInput);
+  if (id.IsNil()) return Refuse("user_id is required", constants::kCodeMissingInput);
   return {};
 }
 
 Status UserValidatorImpl::ValidateCreateUserRequest(const contract::CreateUserRequest* req) const {
   using constants::kCodeBadFormat;
   using constants::kCodeMissingInput;
-  if (req == nullptr) return Invalid("request body is required", kCodeMissingInput);
+  if (req == nullptr) return Refuse("request body is required", kCodeMissingInput);
   if (req->organization_id.IsNil()) {
-    return Invalid("organization_id is required", kCodeMissingInput);
+    return Refuse("organization_id is required", kCodeMissingInput);
   }
-  if (util::IsBlank(req->email)) return Invalid("email is required", kCodeMissingInput);
-  if (!MatchesEmail(req->email)) return Invalid("email format is invalid", kCodeBadFormat);
-  if (util::IsBlank(req->password)) return Invalid("password is required", kCodeMissingInput);
+  if (util::IsBlank(req->email)) return Refuse("email is required", kCodeMissingInput);
+  if (!MatchesEmail(req->email)) return Refuse("email format is invalid", kCodeBadFormat);
+  if (util::IsBlank(req->password)) return Refuse("password is required", kCodeMissingInput);
   if (req->password.size() < kMinCreatePasswordBytes) {
-    return Invalid("password must be at least 6 characters", kCodeBadFormat);
+    return Refuse("password must be at least 6 characters", kCodeBadFormat);
   }
-  if (util::IsBlank(req->role)) return Invalid("role is required", kCodeMissingInput);
-  if (!constants::IsAssignableRole(req->role)) return Invalid("invalid user role", kCodeBadFormat);
+  if (util::IsBlank(req->role)) return Refuse("role is required", kCodeMissingInput);
+  if (!constants::IsAssignableRole(req->role)) return Refuse("invalid user role", kCodeBadFormat);
   return {};
 }
 
 Status UserValidatorImpl::ValidateUpdateUserRequest(const contract::UpdateUserRequest* req) const {
   using constants::kCodeBadFormat;
   using constants::kCodeMissingInput;
-  if (req == nullptr) return Invalid("request body is required", kCodeMissingInput);
+  if (req == nullptr) return Refuse("request body is required", kCodeMissingInput);
   if (!req->HasAnyField()) {
-    return Invalid("at least one field must be provided for update", kCodeMissingInput);
+    return Refuse("at least one field must be provided for update", kCodeMissingInput);
   }
   if (req->email) {
-    if (util::IsBlank(*req->email)) return Invalid("email cannot be empty", kCodeBadFormat);
-    if (!MatchesEmail(*req->email)) return Invalid("email format is invalid", kCodeBadFormat);
+    if (util::IsBlank(*req->email)) return Refuse("email cannot be empty", kCodeBadFormat);
+    if (!MatchesEmail(*req->email)) return Refuse("email format is invalid", kCodeBadFormat);
   }
   if (req->role) {
-    if (util::IsBlank(*req->role)) return Invalid("role cannot be empty", kCodeBadFormat);
+    if (util::IsBlank(*req->role)) return Refuse("role cannot be empty", kCodeBadFormat);
     if (!constants::IsAssignableRole(*req->role)) {
-      return Invalid("invalid user role", kCodeBadFormat);
+      return Refuse("invalid user role", kCodeBadFormat);
     }
   }
   return {};
@@ -75,36 +64,36 @@ Status UserValidatorImpl::ValidateChangePasswordRequest(
     const contract::ChangePasswordRequest* req) const {
   using constants::kCodeBadFormat;
   using constants::kCodeMissingInput;
-  if (req == nullptr) return Invalid("request body is required", kCodeMissingInput);
+  if (req == nullptr) return Refuse("request body is required", kCodeMissingInput);
   if (util::IsBlank(req->current_password)) {
-    return Invalid("current_password is required", kCodeMissingInput);
+    return Refuse("current_password is required", kCodeMissingInput);
   }
   if (util::IsBlank(req->new_password))
-    return Invalid("new_password is required", kCodeMissingInput);
+    return Refuse("new_password is required", kCodeMissingInput);
   if (req->new_password.size() < kMinNewPasswordBytes) {
-    return Invalid("new_password must be at least 8 characters", kCodeBadFormat);
+    return Refuse("new_password must be at least 8 characters", kCodeBadFormat);
   }
   if (req->new_password == req->current_password) {
-    return Invalid("new password must be different from current password", kCodeBadFormat);
+    return Refuse("new password must be different from current password", kCodeBadFormat);
   }
   return {};
 }
 
 Status UserValidatorImpl::ValidateListUsersRequest(const contract::ListUsersRequest& req) const {
   using constants::kCodeBadFormat;
-  if (req.page <= 0) return Invalid("page must be greater than 0", kCodeBadFormat);
-  if (req.limit <= 0) return Invalid("limit must be greater than 0", kCodeBadFormat);
-  if (req.limit > kMaxListLimit) return Invalid("limit cannot exceed 100", kCodeBadFormat);
+  if (req.page <= 0) return Refuse("page must be greater than 0", kCodeBadFormat);
+  if (req.limit <= 0) return Refuse("limit must be greater than 0", kCodeBadFormat);
+  if (req.limit > kMaxListLimit) return Refuse("limit cannot exceed 100", kCodeBadFormat);
   if (req.role && !constants::IsAssignableRole(*req.role)) {
-    return Invalid("invalid user role filter", kCodeBadFormat);
+    return Refuse("invalid user role filter", kCodeBadFormat);
   }
   return {};
 }
 
 Status UserValidatorImpl::ValidateUpdateUserOutletRequest(
     const contract::UpdateUserOutletRequest* req) const {
-  if (req == nullptr) return Invalid("request body is required", constants::kCodeMissingInput);
-  if (req->outlet_id.IsNil()) return Invalid("outlet_id is required", constants::kCodeMissingInput);
+  if (req == nullptr) return Refuse("request body is required", constants::kCodeMissingInput);
+  if (req->outlet_id.IsNil()) return Refuse("outlet_id is required", constants::kCodeMissingInput);
   return {};
 }
 

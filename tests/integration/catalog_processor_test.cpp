@@ -10,7 +10,7 @@
 #include "internal/processor/product_processor_impl.h"
 #include "internal/repository/category_repository_impl.h"
 #include "internal/repository/inventory_repository_impl.h"
-#include "internal/repository/outlet_repository.h"
+#include "internal/repository/outlet_repository_impl.h"
 #include "internal/repository/product_repository_impl.h"
 #include "internal/repository/product_variant_repository_impl.h"
 #include "tests/support/clashing_writer.h"
@@ -21,7 +21,7 @@ namespace {
 
 class CatalogProcessorTest : public ::testing::Test {
  protected:
-  CatalogProcessorTest() : outlets_(tdb_.Db()), org_(util::Uuid::NewV4()) {
+  CatalogProcessorTest() : org_(util::Uuid::NewV4()) {
     tdb_.Exec("INSERT INTO organizations (id, name, plan_type, created_at, updated_at) VALUES ('" +
               org_.ToString() + "', 'Org', 'basic', now(), now())");
     models::CreateCategoryRequest cat;

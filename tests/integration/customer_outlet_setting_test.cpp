@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "internal/processor/customer_processor_impl.h"
-#include "internal/processor/outlet_setting_processor.h"
+#include "internal/processor/outlet_setting_processor_impl.h"
 #include "internal/repository/customer_repository_impl.h"
-#include "internal/repository/outlet_repository.h"
-#include "internal/repository/outlet_setting_repository.h"
+#include "internal/repository/outlet_repository_impl.h"
+#include "internal/repository/outlet_setting_repository_impl.h"
 #include "tests/support/test_database.h"
 
 namespace korvel {
@@ -28,10 +28,10 @@ class DefaultCustomerAndSettingsTest : public ::testing::Test {
 
   testing::TestDatabase db_;
   repository::CustomerRepositoryImpl customers_;
-  repository::OutletRepositoryImpl outlets_{db_.Db()};
-  repository::OutletSettingRepositoryImpl settings_{db_.Db()};
+  repository::OutletRepositoryImpl outlets_;
+  repository::OutletSettingRepositoryImpl settings_;
   processor::CustomerProcessorImpl customer_processor_{customers_, db_.Db()};
-  processor::OutletSettingProcessorImpl setting_processor_{settings_, outlets_};
+  processor::OutletSettingProcessorImpl setting_processor_{db_.Db(), settings_, outlets_};
 };
 
 TEST_F(DefaultCustomerAndSettingsTest, EnsureDefaultCustomerCreatesOneWalkInCustomer) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <tuple>
 
+#include "internal/constants/role.h"
 #include "internal/db/postgres.h"
 #include "internal/entities/entities.h"
 #include "tests/support/test_database.h"
@@ -73,8 +74,8 @@ Result<User> InsertUser(db::Executor& db, User user) {
   return InsertReturning<User>(
       db, stmt,
       db::Params::Of(user.id, user.organization_id, user.outlet_id, user.name, user.email,
-                     user.password_hash, user.role, user.permissions.ToParam(), user.is_active,
-                     user.created_at, user.updated_at));
+                     user.password_hash, constants::ToText(user.role), user.permissions.ToParam(),
+                     user.is_active, user.created_at, user.updated_at));
 }
 
 Result<Category> InsertCategory(db::Executor& db, Category category) {
@@ -395,7 +396,7 @@ TEST_F(EntitiesDatabaseTest, JsonColumnsStoreAndReadBack) {
     user.name = "Staff";
     user.email = email;
     user.password_hash = "x";
-    user.role = "cashier";
+    user.role = constants::Role::kCashier;
     user.permissions = std::move(permissions);
     return InsertUser(Db(), user);
   };
@@ -509,7 +510,7 @@ TEST_F(EntitiesDatabaseTest, UserEmailIsUniqueAcrossOrganizations) {
   user.name = "Ann";
   user.email = "ann@shared.example";
   user.password_hash = "x";
-  user.role = "manager";
+  user.role = constants::Role::kManager;
   user.is_active = true;
   auto first = InsertUser(Db(), user);
   ASSERT_TRUE(first.has_value()) << first.error().message;

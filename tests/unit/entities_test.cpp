@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "internal/constants/enums.h"
+#include "internal/constants/role.h"
 #include "internal/entities/entities.h"
 
 namespace korvel::entities {
@@ -44,17 +45,30 @@ TEST(UserRecord, HasPermission) {
       {"cashier", json::object(), "orders.create", false},
       {"cashier", std::nullopt, "orders.create", false},
       {"cashier", json{{"Orders.Create", true}}, "orders.create", false},
-      // The role check is exact: only "admin" bypasses the permission object.
-      {"Admin", std::nullopt, "orders.create", false},
+      {"superadmin", json{{"orders.create", true}}, "orders.create", true},
       {"superadmin", std::nullopt, "orders.create", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.role) + " / " + (c.permissions ? c.permissions->dump() : "absent") +
                  " / " + c.name);
     User user;
-    user.role = c.role;
+    user.role = *util::ParseText<constants::Role>(c.role);
     if (c.permissions) user.permissions = Permissions(*c.permissions);
     EXPECT_EQ(user.HasPermission(c.name), c.want);
+  }
+}
+
+// A role is stored and shown as its exact text: "Admin" names no role, so it can never stand in
+// for admin.
+TEST(UserRole, TextsAreExact) {
+  using constants::Role;
+  for (Role role :
+       {Role::kAdmin, Role::kManager, Role::kCashier, Role::kWaiter, Role::kSuperAdmin}) {
+    EXPECT_EQ(util::ParseText<Role>(constants::ToText(role)), role);
+  }
+  EXPECT_EQ(constants::ToText(Role::kSuperAdmin), "superadmin");
+  for (const char* text : {"Admin", "ADMIN", " admin", "admin ", "", "owner"}) {
+    EXPECT_FALSE(util::ParseText<Role>(text)) << text;
   }
 }
 
@@ -81,7 +95,7 @@ TEST(UserRecord, CanAccessOutlet) {
     SCOPED_TRACE(std::string(c.role) + " outlet " +
                  (c.outlet_id ? c.outlet_id->ToString() : "none") + " asked " + c.asked.ToString());
     User user;
-    user.role = c.role;
+    user.role = *util::ParseText<constants::Role>(c.role);
     user.outlet_id = c.outlet_id;
     EXPECT_EQ(user.CanAccessOutlet(c.asked), c.want);
   }

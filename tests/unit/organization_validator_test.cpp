@@ -1,4 +1,4 @@
-#include "internal/validator/organization_validator.h"
+#include "internal/validator/organization_validator_impl.h"
 
 #include <gtest/gtest.h>
 

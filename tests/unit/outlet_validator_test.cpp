@@ -1,4 +1,4 @@
-#include "internal/validator/outlet_validator.h"
+#include "internal/validator/outlet_validator_impl.h"
 
 #include <gtest/gtest.h>
 

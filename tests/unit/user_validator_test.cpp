@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "internal/validator/user_validator.h"
+#include "internal/validator/user_validator_impl.h"
 
 namespace korvel {
 namespace {
