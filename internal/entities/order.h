@@ -116,6 +116,23 @@ struct Order {
   bool IsFullyPaid() const;
 };
 
+// The conditions of the order list besides the caller's organization, which always applies;
+// each given one narrows the list (joined by AND).
+struct OrderListFilters {
+  std::optional<util::Uuid> organization_id;
+  std::optional<util::Uuid> outlet_id;
+  std::optional<util::Uuid> user_id;
+  std::optional<util::Uuid> customer_id;
+  std::optional<std::string> order_type;
+  std::optional<std::string> status;
+  std::optional<std::string> payment_status;
+  std::optional<bool> is_void;
+  std::optional<bool> is_refund;
+  std::optional<util::Time> date_from;  // created_at >= date_from
+  std::optional<util::Time> date_to;    // created_at <= date_to
+  std::string search;                   // part of the order number; empty: no search
+};
+
 inline const std::string Order::kColumns = db::ColumnList<Order>();
 
 inline Result<Order> Order::FromRow(const pqxx::row& row) { return db::ReadRow<Order>(row); }

@@ -50,7 +50,7 @@ SummarizePaymentMethods(std::vector<entities::PaymentMethodAnalytics> rows) {
   data.reserve(rows.size());
   for (auto& r : rows) {
     const double percentage = Ratio(r.total_amount, summary.total_amount) * 100;
-    data.push_back({.row = std::move(r), .percentage = percentage});
+    data.push_back({std::move(r), percentage});
   }
   return {summary, std::move(data)};
 }

@@ -300,7 +300,7 @@ Result<entities::Payment> PaymentRepositoryImpl::CreatePaymentWithInventoryMovem
 // nothing and writes no ledger row.
 Status PaymentRepositoryImpl::TakeGoodsOutOfStock(db::Executor& tx, const entities::Order& order,
                                                   const entities::Payment& payment) const {
-  auto items = settlement_.GetItemsByOrderID(tx, order.id);
+  auto items = items_.GetByOrderIDs(tx, {order.id});
   if (!items)
     return Fail(Wrap("failed to get order items for inventory adjustment", items.error()));
   for (const auto& item : InStockLockOrder(std::move(*items))) {
@@ -342,9 +342,9 @@ Status PaymentRepositoryImpl::RefundPaymentWithInventoryMovement(
   if (auto s = RefundPayment(tx, payment_id, amount, reason, user_id); !s) {
     return Fail(Wrap("failed to refund payment", s.error()));
   }
-  auto order = settlement_.GetByID(tx, payment.order_id);
+  auto order = orders_.GetByIDInAnyOrganization(tx, payment.order_id);
   if (!order) return Fail(Wrap("failed to get order", order.error()));
-  if (auto s = settlement_.AddRefundAmount(tx, order->id, amount); !s) {
+  if (auto s = orders_.AddRefundAmount(tx, order->id, amount); !s) {
     return Fail(Wrap("failed to update order refund amount", s.error()));
   }
   return PutGoodsBack(tx, *order, amount, reason, user_id, payment);
@@ -357,7 +357,7 @@ Status PaymentRepositoryImpl::PutGoodsBack(db::Executor& tx, const entities::Ord
                                            double amount, const std::string& reason,
                                            const util::Uuid& user_id,
                                            const entities::Payment& payment) const {
-  auto items = settlement_.GetItemsByOrderID(tx, order.id);
+  auto items = items_.GetByOrderIDs(tx, {order.id});
   if (!items)
     return Fail(Wrap("failed to get order items for inventory adjustment", items.error()));
   auto units_out = movements_.UnitsOutByOrderItem(tx, order.id);

@@ -6,11 +6,10 @@
 #include "internal/db/postgres.h"
 #include "internal/entities/order.h"
 #include "internal/entities/payment.h"
-#include "internal/models/settlement.h"
+#include "internal/models/order.h"
 #include "internal/repository/inventory_movement_repository.h"
 #include "internal/repository/inventory_repository.h"
 #include "internal/repository/order_repository.h"
-#include "internal/repository/order_settlement_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -64,10 +63,10 @@ class PaymentRepository {
 
 class PaymentRepositoryImpl final : public PaymentRepository {
  public:
-  PaymentRepositoryImpl(const OrderRepository& orders, const OrderSettlementRepository& settlement,
+  PaymentRepositoryImpl(const OrderRepository& orders, const OrderItemRepository& items,
                         const InventoryRepository& inventory,
                         const InventoryMovementRepository& movements)
-      : orders_(orders), settlement_(settlement), inventory_(inventory), movements_(movements) {}
+      : orders_(orders), items_(items), inventory_(inventory), movements_(movements) {}
 
   Status Create(db::Executor& ex, entities::Payment& payment) const override;
   Result<entities::Payment> GetByID(db::Executor& ex, const util::Uuid& id,
@@ -98,7 +97,7 @@ class PaymentRepositoryImpl final : public PaymentRepository {
                       const entities::Payment& payment) const;
 
   const OrderRepository& orders_;
-  const OrderSettlementRepository& settlement_;
+  const OrderItemRepository& items_;
   const InventoryRepository& inventory_;
   const InventoryMovementRepository& movements_;
 };
