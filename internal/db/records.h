@@ -18,6 +18,7 @@
 // {} or [] for a jsonb column); a non-null value that does not parse is an error
 // ("column price: cannot read \"abc\" as a number"), never a silent zero.
 
+#include <concepts>
 #include <pqxx/pqxx>
 #include <stdexcept>
 #include <string>
@@ -38,6 +39,14 @@ concept JsonColumnType = requires(const T& value, const pqxx::field& f) {
   T::Empty();
   value.ToParam();
   value.ToJson();
+};
+
+// An enumeration stored as its text: its namespace declares ToText(value) and
+// ParseEnum(text, std::type_identity<T>{}) (entities::PaymentStatus, ...).
+template <class T>
+concept TextEnumColumn = std::is_enum_v<T> && requires(T value, std::string_view text) {
+  { ToText(value) } -> std::convertible_to<std::string_view>;
+  { ParseEnum(text, std::type_identity<T>{}) } -> std::same_as<Result<T>>;
 };
 
 // The plain member types db::ReadValue reads.
@@ -62,6 +71,17 @@ Status ReadColumn(const pqxx::field& field, T& out) {
     auto scanned = T::Scan(field);
     if (!scanned) return Fail(Wrap(std::string("column ") + field.name(), scanned.error()));
     out = std::move(*scanned);
+    return {};
+  } else if constexpr (TextEnumColumn<T>) {
+    if (field.is_null()) {
+      out = T{};
+      return {};
+    }
+    auto text = ReadValue<std::string>(field);
+    if (!text) return Fail(text.error());
+    auto value = ParseEnum(*text, std::type_identity<T>{});
+    if (!value) return Fail(Wrap(std::string("column ") + field.name(), value.error()));
+    out = *value;
     return {};
   } else if constexpr (ColumnValue<T>) {
     auto value = ReadValue<T>(field);
@@ -166,6 +186,8 @@ void AddParam(Params& params, const T& value, JsonWrite mode) {
     } else {
       params.Add(nullptr);
     }
+  } else if constexpr (TextEnumColumn<T>) {
+    params.Add(ToText(value));
   } else if constexpr (requires { params.Add(value); }) {
     params.Add(value);
   } else {

@@ -12,6 +12,7 @@
 #include "internal/entities/json_types.h"
 #include "internal/entities/order_item.h"
 #include "internal/entities/payment.h"
+#include "internal/entities/sales_status.h"
 #include "internal/util/error.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"
@@ -38,7 +39,7 @@ struct Order {
   double discount_amount = 0;
   double total_amount = 0;
   double total_cost = 0;
-  std::string payment_status;
+  OrderPaymentStatus payment_status = OrderPaymentStatus::kPending;
   double refund_amount = 0;
   bool is_void = false;
   bool is_refund = false;
@@ -105,7 +106,7 @@ struct Order {
   void BeforeCreate();
 
   // Insert rule: a zero-valued column with a non-zero literal default takes that default
-  // (status, payment_status); booleans stay as held.
+  // (status; payment_status starts "pending" as its default); booleans stay as held.
   void ApplyInsertDefaults();
 
   bool CanBeModified() const;   // status "pending"

@@ -1,7 +1,5 @@
 #include "internal/entities/payment.h"
 
-#include "internal/constants/enums.h"
-
 namespace korvel::entities {
 
 void Payment::BeforeCreate() {
@@ -12,13 +10,12 @@ void Payment::BeforeCreate() {
 }
 
 void Payment::ApplyInsertDefaults() {
-  if (status.empty()) status = constants::kPaymentStatusPending;
   if (split_number == 0) split_number = 1;
   if (split_total == 0) split_total = 1;
 }
 
-bool Payment::CanBeRefunded() const { return status == constants::kPaymentStatusCompleted; }
+bool Payment::CanBeRefunded() const { return status == PaymentStatus::kCompleted; }
 
-bool Payment::IsSuccessful() const { return status == constants::kPaymentStatusCompleted; }
+bool Payment::IsSuccessful() const { return status == PaymentStatus::kCompleted; }
 
 }  // namespace korvel::entities

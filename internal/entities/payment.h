@@ -11,6 +11,7 @@
 #include "internal/db/records.h"
 #include "internal/entities/json_types.h"
 #include "internal/entities/payment_order_item.h"
+#include "internal/entities/sales_status.h"
 #include "internal/util/error.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"
@@ -26,7 +27,7 @@ struct Payment {
   util::Uuid order_id;
   util::Uuid payment_method_id;
   double amount = 0;
-  std::string status;
+  PaymentStatus status = PaymentStatus::kPending;
   std::optional<std::string> transaction_id;
   int64_t split_number = 0;
   int64_t split_total = 0;
@@ -78,7 +79,8 @@ struct Payment {
   void BeforeCreate();
 
   // Insert rule: a zero-valued column with a non-zero literal default takes that default
-  // (status, split_number, split_total); booleans stay as held.
+  // (split_number, split_total; status starts "pending" as its default); booleans stay as
+  // held.
   void ApplyInsertDefaults();
 
   bool CanBeRefunded() const;  // status "completed"

@@ -38,7 +38,7 @@ models::OrderItemResponse ItemWithProductNames(const entities::OrderItem& i) {
   out.modifiers = i.modifiers.Value();
   out.notes = Shown(i.notes);
   out.metadata = Shown(i.metadata);
-  out.status = i.status;
+  out.status = ToText(i.status);
   out.created_at = i.created_at;
   out.updated_at = i.updated_at;
   return out;
@@ -71,7 +71,7 @@ models::PaymentResponse PaymentWithoutEmptyTexts(const entities::Payment& p) {
   out.order_id = p.order_id;
   out.payment_method_id = p.payment_method_id;
   out.amount = p.amount;
-  out.status = p.status;
+  out.status = ToText(p.status);
   out.transaction_id = Shown(p.transaction_id);
   out.split_number = p.split_number;
   out.split_total = p.split_total;

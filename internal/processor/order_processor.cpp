@@ -36,7 +36,6 @@ void Recompute(entities::Order& order, double tax_rate) {
   order.total_amount = std::fma(tax_rate, order.subtotal, order.subtotal) - order.discount_amount;
 }
 
-constexpr const char* kCompleted = "completed";
 constexpr const char* kCancelled = "cancelled";
 constexpr const char* kNoReason = "No reason provided";
 
@@ -116,7 +115,7 @@ Result<OrderProcessorImpl::PricedLines> OrderProcessorImpl::PriceItems(
     if (line.modifiers) item.modifiers = entities::Modifiers(*line.modifiers);
     item.notes = line.notes;
     if (line.metadata) item.metadata = entities::Metadata(*line.metadata);
-    item.status = constants::kOrderItemStatusPending;
+    item.status = entities::OrderItemStatus::kPending;
     out.items.push_back(std::move(item));
     out.subtotal = std::fma(quantity, price, out.subtotal);
     out.cost = std::fma(quantity, cost, out.cost);
@@ -151,7 +150,7 @@ Result<models::OrderResponse> OrderProcessorImpl::CreateOrder(
   order.discount_amount = 0;
   order.total_amount = std::fma(outlet->tax_rate, priced->subtotal, priced->subtotal);
   order.total_cost = priced->cost;
-  order.payment_status = constants::kOrderPaymentStatusPending;
+  order.payment_status = entities::OrderPaymentStatus::kPending;
   if (req.customer_name && !req.customer_name->empty()) {
     order.metadata = entities::Metadata(nlohmann::json{{"customer_name", *req.customer_name}});
   }
@@ -192,7 +191,7 @@ Result<models::AddToOrderResponse> OrderProcessorImpl::AddToOrder(
     auto order = orders_.GetByIDForUpdate(tx, order_id, organization_id);
     if (!order) return Fail(Wrap("order not found", order.error()));
     if (order->is_void) return Fail("cannot modify voided order");
-    if (order->payment_status == constants::kOrderPaymentStatusCompleted) {
+    if (order->payment_status == entities::OrderPaymentStatus::kCompleted) {
       return Fail("cannot modify fully paid order");
     }
     auto outlet = OwnOutlet(tx, organization_id, order->outlet_id);
@@ -338,7 +337,9 @@ Result<models::PaymentResponse> OrderProcessorImpl::CreatePayment(
     auto order = FindOrder(orders_, tx, req.order_id, organization_id);
     if (!order) return Fail(order.error());
     if (order->is_void) return Fail("cannot process payment for voided order");
-    if (order->payment_status == kCompleted) return Fail("order is already fully paid");
+    if (order->payment_status == entities::OrderPaymentStatus::kCompleted) {
+      return Fail("order is already fully paid");
+    }
     if (!method) return Fail(Wrap("payment method not found", method.error()));
     auto paid = payments_.GetTotalPaidByOrderID(tx, order->id);
     if (!paid) return Fail(Wrap("failed to get total paid", paid.error()));
@@ -372,7 +373,9 @@ Status OrderProcessorImpl::RefundPayment(const util::Uuid& payment_id, double am
     if (!order) return Fail(Wrap("payment not found", order.error()));
     auto payment = payments_.GetForUpdate(tx, payment_id);
     if (!payment) return Fail(Wrap("payment not found", payment.error()));
-    if (payment->status != kCompleted) return Fail("payment is not completed, cannot refund");
+    if (payment->status != entities::PaymentStatus::kCompleted) {
+      return Fail("payment is not completed, cannot refund");
+    }
     if (util::Cents(amount) > util::Cents(payment->amount)) {
       return Fail("refund amount cannot exceed payment amount");
     }
@@ -392,7 +395,9 @@ Status OrderProcessorImpl::VoidOrder(const models::VoidOrderRequest& req, const 
     auto order = FindOrder(orders_, tx, req.order_id, organization_id);
     if (!order) return Fail(order.error());
     if (order->is_void) return Fail("order is already voided");
-    if (order->payment_status == kCompleted) return Fail("cannot void fully paid order");
+    if (order->payment_status == entities::OrderPaymentStatus::kCompleted) {
+      return Fail("cannot void fully paid order");
+    }
     if (req.type == "ALL") {
       if (auto s = orders_.VoidOrderWithStatus(tx, order->id, kCancelled, req.reason, user_id);
           !s) {
@@ -464,7 +469,9 @@ Status OrderProcessorImpl::RefundOrder(const util::Uuid& order_id,
     auto order = FindOrder(orders_, tx, order_id, organization_id);
     if (!order) return Fail(order.error());
     if (order->is_refund) return Fail("order is already refunded");
-    if (order->payment_status != kCompleted) return Fail("order is not paid, cannot refund");
+    if (order->payment_status != entities::OrderPaymentStatus::kCompleted) {
+      return Fail("order is not paid, cannot refund");
+    }
     const std::string reason = req.reason.value_or(kNoReason);
     double refunded = 0;
     if (req.refund_amount) {

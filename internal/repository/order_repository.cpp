@@ -229,7 +229,7 @@ nlohmann::json ItemRowJson(const entities::OrderItem& i, size_t pos) {
   if (i.modifiers.Value()) row["modifiers"] = *i.modifiers.Value();
   if (i.notes) row["notes"] = *i.notes;
   if (i.metadata.Value()) row["metadata"] = *i.metadata.Value();
-  row["status"] = i.status;
+  row["status"] = ToText(i.status);
   row["created_at"] = util::FormatRFC3339(i.created_at);
   row["updated_at"] = util::FormatRFC3339(i.updated_at);
   return row;
@@ -492,9 +492,10 @@ Status OrderRepositoryImpl::UpdateStatus(db::Executor& ex, const util::Uuid& id,
 
 Status OrderRepositoryImpl::UpdatePaymentStatus(db::Executor& ex, const util::Uuid& id,
                                                 const util::Uuid& organization_id,
-                                                const std::string& payment_status) const {
-  return DoneOne(ex.ExecAffected(kUpdateOrderPaymentStatus,
-                                 db::Params::Of(id, organization_id, payment_status, util::Now())));
+                                                entities::OrderPaymentStatus payment_status) const {
+  return DoneOne(
+      ex.ExecAffected(kUpdateOrderPaymentStatus,
+                      db::Params::Of(id, organization_id, ToText(payment_status), util::Now())));
 }
 
 Result<entities::Order> OrderRepositoryImpl::GetByIDInAnyOrganization(db::Executor& ex,
@@ -603,8 +604,9 @@ Status OrderItemRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) c
 }
 
 Status OrderItemRepositoryImpl::UpdateStatus(db::Executor& ex, const util::Uuid& id,
-                                             const std::string& status) const {
-  return DoneOne(ex.ExecAffected(kUpdateOrderItemStatus, db::Params::Of(id, status, util::Now())));
+                                             entities::OrderItemStatus status) const {
+  return DoneOne(
+      ex.ExecAffected(kUpdateOrderItemStatus, db::Params::Of(id, ToText(status), util::Now())));
 }
 
 Result<entities::OrderItem> OrderItemRepositoryImpl::GetByIDInAnyOrder(db::Executor& ex,

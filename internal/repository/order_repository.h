@@ -70,7 +70,7 @@ class OrderRepository {
                               const std::string& status) const = 0;
   virtual Status UpdatePaymentStatus(db::Executor& ex, const util::Uuid& id,
                                      const util::Uuid& organization_id,
-                                     const std::string& payment_status) const = 0;
+                                     entities::OrderPaymentStatus payment_status) const = 0;
 
   // The statements of voids, refunds and payments, run on the caller's transaction that holds
   // the order's lock; the order was found in the caller's organization before.
@@ -120,7 +120,7 @@ class OrderRepositoryImpl final : public OrderRepository {
                       const std::string& status) const override;
   Status UpdatePaymentStatus(db::Executor& ex, const util::Uuid& id,
                              const util::Uuid& organization_id,
-                             const std::string& payment_status) const override;
+                             entities::OrderPaymentStatus payment_status) const override;
   Result<entities::Order> GetByIDInAnyOrganization(db::Executor& ex,
                                                    const util::Uuid& id) const override;
   Status AddRefundAmount(db::Executor& ex, const util::Uuid& id, double amount) const override;
@@ -158,7 +158,7 @@ class OrderItemRepository {
   virtual Status Update(db::Executor& ex, entities::OrderItem& item) const = 0;
   virtual Status Delete(db::Executor& ex, const util::Uuid& id) const = 0;
   virtual Status UpdateStatus(db::Executor& ex, const util::Uuid& id,
-                              const std::string& status) const = 0;
+                              entities::OrderItemStatus status) const = 0;
   // The item by id alone, whatever its order: a caller that has its order compares.
   virtual Result<entities::OrderItem> GetByIDInAnyOrder(db::Executor& ex,
                                                         const util::Uuid& id) const = 0;
@@ -186,7 +186,7 @@ class OrderItemRepositoryImpl final : public OrderItemRepository {
   Status Update(db::Executor& ex, entities::OrderItem& item) const override;
   Status Delete(db::Executor& ex, const util::Uuid& id) const override;
   Status UpdateStatus(db::Executor& ex, const util::Uuid& id,
-                      const std::string& status) const override;
+                      entities::OrderItemStatus status) const override;
   Result<entities::OrderItem> GetByIDInAnyOrder(db::Executor& ex,
                                                 const util::Uuid& id) const override;
   Status VoidOrderItem(db::Executor& ex, const util::Uuid& item_id, int64_t quantity,

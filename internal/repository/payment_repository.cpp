@@ -15,9 +15,10 @@ namespace korvel::repository {
 
 namespace {
 
-constexpr const char* kStatusCompleted = "completed";
-constexpr const char* kStatusRefunded = "refunded";
-constexpr const char* kPaymentStatusPartial = "partial-refunded";
+using entities::OrderPaymentStatus;
+using entities::PaymentStatus;
+// The order's own status once it is paid in full.
+constexpr const char* kOrderCompleted = "completed";
 
 constexpr db::Statement kInsertPayment{
     "payments_insert",
@@ -152,9 +153,9 @@ std::string AmountArrayLiteral(const std::vector<models::CreatePaymentOrderItemR
 
 db::Params RowParams(const entities::Payment& p) {
   db::Params params =
-      db::Params::Of(p.id, p.order_id, p.payment_method_id, p.amount, p.status, p.transaction_id,
-                     p.split_number, p.split_total, p.split_description, p.refund_amount,
-                     p.refund_reason, p.refunded_at, p.refunded_by);
+      db::Params::Of(p.id, p.order_id, p.payment_method_id, p.amount, ToText(p.status),
+                     p.transaction_id, p.split_number, p.split_total, p.split_description,
+                     p.refund_amount, p.refund_reason, p.refunded_at, p.refunded_by);
   if (p.metadata.Value()) {
     params.Add(*p.metadata.Value());
   } else {
@@ -225,15 +226,16 @@ Status PaymentRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) con
 }
 
 Status PaymentRepositoryImpl::UpdateStatus(db::Executor& ex, const util::Uuid& id,
-                                           const std::string& status) const {
-  auto done = ex.Exec(kUpdatePaymentStatus, db::Params::Of(id, status, util::Now()));
+                                           PaymentStatus status) const {
+  auto done = ex.Exec(kUpdatePaymentStatus, db::Params::Of(id, ToText(status), util::Now()));
   if (!done) return Fail(done.error());
   return {};
 }
 
 Result<double> PaymentRepositoryImpl::GetTotalPaidByOrderID(db::Executor& ex,
                                                             const util::Uuid& order_id) const {
-  auto row = ex.QueryOne(kTotalPaidByOrder, db::Params::Of(order_id, kStatusCompleted));
+  auto row =
+      ex.QueryOne(kTotalPaidByOrder, db::Params::Of(order_id, ToText(PaymentStatus::kCompleted)));
   if (!row) return Fail(row.error());
   return db::GetDouble((*row)[0]);
 }
@@ -242,7 +244,8 @@ Status PaymentRepositoryImpl::RefundPayment(db::Executor& ex, const util::Uuid& 
                                             const std::string& reason,
                                             const util::Uuid& user_id) const {
   auto changed = ex.ExecAffected(
-      kRefundPayment, db::Params::Of(id, amount, reason, util::Now(), user_id, kStatusRefunded));
+      kRefundPayment,
+      db::Params::Of(id, amount, reason, util::Now(), user_id, ToText(PaymentStatus::kRefunded)));
   if (!changed) return Fail(changed.error());
   if (*changed == 0) return Fail(NotFoundError());
   return {};
@@ -255,7 +258,7 @@ Result<entities::Payment> PaymentRepositoryImpl::CreatePaymentWithInventoryMovem
   payment.order_id = req.order_id;
   payment.payment_method_id = req.payment_method_id;
   payment.amount = req.amount;
-  payment.status = kStatusCompleted;
+  payment.status = PaymentStatus::kCompleted;
   payment.transaction_id = req.transaction_id;
   payment.split_number = req.split_number.value_or(0);
   payment.split_total = req.split_total.value_or(0);
@@ -277,19 +280,20 @@ Result<entities::Payment> PaymentRepositoryImpl::CreatePaymentWithInventoryMovem
   const bool completes =
       util::Cents(paid_so_far) + util::Cents(req.amount) >= util::Cents(order.total_amount);
   if (completes) {
-    const bool first_completion = order.payment_status != kStatusCompleted;
-    if (auto s = orders_.UpdatePaymentStatus(tx, order.id, order.organization_id, kStatusCompleted);
+    const bool first_completion = order.payment_status != OrderPaymentStatus::kCompleted;
+    if (auto s = orders_.UpdatePaymentStatus(tx, order.id, order.organization_id,
+                                             OrderPaymentStatus::kCompleted);
         !s) {
       return Fail(Wrap("failed to update order payment status", s.error()));
     }
-    if (auto s = orders_.UpdateStatus(tx, order.id, order.organization_id, kStatusCompleted); !s) {
+    if (auto s = orders_.UpdateStatus(tx, order.id, order.organization_id, kOrderCompleted); !s) {
       return Fail(Wrap("failed to update order status", s.error()));
     }
     if (first_completion) {
       if (auto s = TakeGoodsOutOfStock(tx, order, payment); !s) return Fail(s.error());
     }
   } else if (auto s = orders_.UpdatePaymentStatus(tx, order.id, order.organization_id,
-                                                  kPaymentStatusPartial);
+                                                  OrderPaymentStatus::kPartiallyPaid);
              !s) {
     return Fail(Wrap("failed to update order payment status", s.error()));
   }

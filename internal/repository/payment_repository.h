@@ -37,7 +37,7 @@ class PaymentRepository {
   virtual Status Update(db::Executor& ex, entities::Payment& payment) const = 0;
   virtual Status Delete(db::Executor& ex, const util::Uuid& id) const = 0;
   virtual Status UpdateStatus(db::Executor& ex, const util::Uuid& id,
-                              const std::string& status) const = 0;
+                              entities::PaymentStatus status) const = 0;
   // The sum of the order's "completed" payments; 0 without any.
   virtual Result<double> GetTotalPaidByOrderID(db::Executor& ex,
                                                const util::Uuid& order_id) const = 0;
@@ -77,7 +77,7 @@ class PaymentRepositoryImpl final : public PaymentRepository {
   Status Update(db::Executor& ex, entities::Payment& payment) const override;
   Status Delete(db::Executor& ex, const util::Uuid& id) const override;
   Status UpdateStatus(db::Executor& ex, const util::Uuid& id,
-                      const std::string& status) const override;
+                      entities::PaymentStatus status) const override;
   Result<double> GetTotalPaidByOrderID(db::Executor& ex, const util::Uuid& order_id) const override;
   Status RefundPayment(db::Executor& ex, const util::Uuid& id, double amount,
                        const std::string& reason, const util::Uuid& user_id) const override;
