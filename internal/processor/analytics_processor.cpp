@@ -1,4 +1,4 @@
-#include "internal/processor/analytics_processor.h"
+#include "internal/processor/analytics_processor_impl.h"
 
 #include <chrono>
 #include <utility>

@@ -157,14 +157,10 @@ Result<models::OrderResponse> OrderProcessorImpl::CreateOrder(
 
   std::optional<models::OrderResponse> reply;
   Status written = db_.RunInTransaction([&](db::Executor& tx) -> Status {
-    if (auto claimed = RunClaim(tx, hook); !claimed) return claimed;
-    if (auto created = orders_.Create(tx, order); !created) {
-      return Fail(Wrap("failed to create order", created.error()));
-    }
+    KORVEL_CHECK(RunClaim(tx, hook));
+    KORVEL_CHECK_WRAP(orders_.Create(tx, order), "failed to create order");
     for (auto& item : priced->items) item.order_id = order.id;
-    if (auto created = items_.CreateMany(tx, priced->items); !created) {
-      return Fail(Wrap("failed to create order item", created.error()));
-    }
+    KORVEL_CHECK_WRAP(items_.CreateMany(tx, priced->items), "failed to create order item");
     if (hook == nullptr) return {};
     // A keyed request stores its reply with the order, so it is read inside the transaction.
     auto stored = orders_.GetWithRelations(tx, order.id, organization_id);
@@ -203,12 +199,8 @@ Result<models::AddToOrderResponse> OrderProcessorImpl::AddToOrder(
     order->total_cost += priced->cost;
     Recompute(*order, outlet->tax_rate);
     MergeMetadata(*order, req.metadata);
-    if (auto saved = orders_.Update(tx, *order); !saved) {
-      return Fail(Wrap("failed to update order", saved.error()));
-    }
-    if (auto created = items_.CreateMany(tx, priced->items); !created) {
-      return Fail(Wrap("failed to create order item", created.error()));
-    }
+    KORVEL_CHECK_WRAP(orders_.Update(tx, *order), "failed to update order");
+    KORVEL_CHECK_WRAP(items_.CreateMany(tx, priced->items), "failed to create order item");
     out.order_id = order->id;
     out.order_number = order->order_number;
     out.added_items.reserve(priced->items.size());
@@ -241,9 +233,7 @@ Result<models::OrderResponse> OrderProcessorImpl::UpdateOrder(
       order->total_amount = order->subtotal + order->tax_amount - *req.discount_amount;
     }
     MergeMetadata(*order, req.metadata);
-    if (auto saved = orders_.Update(tx, *order); !saved) {
-      return Fail(Wrap("failed to update order", saved.error()));
-    }
+    KORVEL_CHECK_WRAP(orders_.Update(tx, *order), "failed to update order");
     return {};
   });
   if (!written) return Fail(written.error());
@@ -297,9 +287,7 @@ Result<models::SetOrderCustomerResponse> OrderProcessorImpl::SetOrderCustomer(
           Wrap("customer not found or does not belong to the organization", customer.error()));
     }
     order->customer_id = customer->id;
-    if (auto saved = orders_.Update(tx, *order); !saved) {
-      return Fail(Wrap("failed to update order with customer", saved.error()));
-    }
+    KORVEL_CHECK_WRAP(orders_.Update(tx, *order), "failed to update order with customer");
     out.order_id = order->id;
     out.customer_id = customer->id;
     out.message = "Customer '" + customer->name + "' successfully set for order";
@@ -333,7 +321,7 @@ Result<models::PaymentResponse> OrderProcessorImpl::CreatePayment(
   if (method && method->organization_id != organization_id) method = Fail(NotFoundError());
 
   return db_.InTransaction([&](db::Tx& tx) -> Result<models::PaymentResponse> {
-    if (auto s = RunClaim(tx, hook); !s) return Fail(s.error());
+    KORVEL_CHECK(RunClaim(tx, hook));
     auto order = FindOrder(orders_, tx, req.order_id, organization_id);
     if (!order) return Fail(order.error());
     if (order->is_void) return Fail("cannot process payment for voided order");
@@ -346,14 +334,14 @@ Result<models::PaymentResponse> OrderProcessorImpl::CreatePayment(
     if (util::Cents(order->total_amount) - util::Cents(*paid) < util::Cents(req.amount)) {
       return Fail("payment amount exceeds remaining balance");
     }
-    if (auto s = CheckAllocations(tx, req); !s) return Fail(s.error());
+    KORVEL_CHECK(CheckAllocations(tx, req));
     auto created = payments_.CreatePaymentWithInventoryMovement(tx, req, *order, *paid);
     if (!created) return Fail(created.error());
     // Read back inside the transaction: the reply can then never miss a stored payment.
     auto payment = payments_.GetByID(tx, created->id, organization_id);
     if (!payment) return Fail(Wrap("failed to retrieve created payment", payment.error()));
     models::PaymentResponse reply = mappers::PaymentWithoutEmptyTexts(*payment);
-    if (auto s = RunComplete(tx, hook, &reply); !s) return Fail(s.error());
+    KORVEL_CHECK(RunComplete(tx, hook, &reply));
     return reply;
   });
 }
@@ -365,7 +353,7 @@ Status OrderProcessorImpl::RefundPayment(const util::Uuid& payment_id, double am
   auto found = payments_.GetByID(db_, payment_id, organization_id);
   if (!found) return Fail(Wrap("payment not found", found.error()));
   return db_.InTransaction([&](db::Tx& tx) -> Status {
-    if (auto s = RunClaim(tx, hook); !s) return s;
+    KORVEL_CHECK(RunClaim(tx, hook));
     // The order first, then the payment: the order lock keeps this refund apart from every
     // other change of the order (and from refunds of its other payments, which share its
     // lines' stock), the payment lock from a second refund of the same payment.
@@ -379,11 +367,8 @@ Status OrderProcessorImpl::RefundPayment(const util::Uuid& payment_id, double am
     if (util::Cents(amount) > util::Cents(payment->amount)) {
       return Fail("refund amount cannot exceed payment amount");
     }
-    if (auto s = payments_.RefundPaymentWithInventoryMovement(tx, payment_id, amount, reason,
-                                                              user_id, *payment);
-        !s) {
-      return s;
-    }
+    KORVEL_CHECK(payments_.RefundPaymentWithInventoryMovement(tx, payment_id, amount, reason,
+                                                              user_id, *payment));
     return RunComplete<models::PaymentResponse>(tx, hook, nullptr);
   });
 }
@@ -391,7 +376,7 @@ Status OrderProcessorImpl::RefundPayment(const util::Uuid& payment_id, double am
 Status OrderProcessorImpl::VoidOrder(const models::VoidOrderRequest& req, const util::Uuid& user_id,
                                      const util::Uuid& organization_id, const TxHook* hook) const {
   return db_.InTransaction([&](db::Tx& tx) -> Status {
-    if (auto s = RunClaim(tx, hook); !s) return s;
+    KORVEL_CHECK(RunClaim(tx, hook));
     auto order = FindOrder(orders_, tx, req.order_id, organization_id);
     if (!order) return Fail(order.error());
     if (order->is_void) return Fail("order is already voided");
@@ -399,16 +384,14 @@ Status OrderProcessorImpl::VoidOrder(const models::VoidOrderRequest& req, const 
       return Fail("cannot void fully paid order");
     }
     if (req.type == "ALL") {
-      if (auto s = orders_.VoidOrderWithStatus(tx, order->id, kCancelled, req.reason, user_id);
-          !s) {
-        return Fail(Wrap("failed to void order", s.error()));
-      }
+      KORVEL_CHECK_WRAP(orders_.VoidOrderWithStatus(tx, order->id, kCancelled, req.reason, user_id),
+                        "failed to void order");
     } else if (req.type != "ITEM") {
       return Fail("invalid void type: must be 'ALL' or 'ITEM'");
     } else if (!req.items || req.items->empty()) {
       return Fail("items list is required when voiding specific items");
-    } else if (auto s = VoidItems(tx, *order, req, user_id); !s) {
-      return s;
+    } else {
+      KORVEL_CHECK(VoidItems(tx, *order, req, user_id));
     }
     return RunComplete<models::PaymentResponse>(tx, hook, nullptr);
   });
@@ -429,9 +412,8 @@ Status OrderProcessorImpl::VoidItems(db::Executor& tx, const entities::Order& or
     if (line.quantity > item->quantity - item->refund_quantity) {
       return Fail("void quantity cannot exceed original quantity for item " + position);
     }
-    if (auto s = items_.VoidOrderItem(tx, item->id, line.quantity, req.reason, user_id); !s) {
-      return Fail(Wrap("failed to void order item " + position, s.error()));
-    }
+    KORVEL_CHECK_WRAP(items_.VoidOrderItem(tx, item->id, line.quantity, req.reason, user_id),
+                      "failed to void order item " + position);
     const auto units = static_cast<double>(line.quantity);
     voided_amount = std::fma(units, item->unit_price, voided_amount);
     voided_cost = std::fma(units, item->unit_cost, voided_cost);
@@ -445,18 +427,15 @@ Status OrderProcessorImpl::VoidItems(db::Executor& tx, const entities::Order& or
   totals.tax_amount = totals.subtotal * outlet->tax_rate;
   totals.total_amount =
       std::fma(outlet->tax_rate, totals.subtotal, totals.subtotal) - totals.discount_amount;
-  if (auto s = orders_.UpdateTotals(tx, totals); !s) {
-    return Fail(Wrap("failed to update order totals", s.error()));
-  }
+  KORVEL_CHECK_WRAP(orders_.UpdateTotals(tx, totals), "failed to update order totals");
 
   auto items = items_.GetByOrderIDs(tx, {order.id});
   if (!items) return Fail(Wrap("failed to get remaining order items", items.error()));
   for (const auto& item : *items) {
     if (item.quantity - item.refund_quantity > 0) return {};
   }
-  if (auto s = orders_.VoidOrderWithStatus(tx, order.id, kCancelled, req.reason, user_id); !s) {
-    return Fail(Wrap("failed to void order after all items voided", s.error()));
-  }
+  KORVEL_CHECK_WRAP(orders_.VoidOrderWithStatus(tx, order.id, kCancelled, req.reason, user_id),
+                    "failed to void order after all items voided");
   return {};
 }
 
@@ -465,7 +444,7 @@ Status OrderProcessorImpl::RefundOrder(const util::Uuid& order_id,
                                        const util::Uuid& user_id, const util::Uuid& organization_id,
                                        const TxHook* hook) const {
   return db_.InTransaction([&](db::Tx& tx) -> Status {
-    if (auto s = RunClaim(tx, hook); !s) return s;
+    KORVEL_CHECK(RunClaim(tx, hook));
     auto order = FindOrder(orders_, tx, order_id, organization_id);
     if (!order) return Fail(order.error());
     if (order->is_refund) return Fail("order is already refunded");
@@ -492,20 +471,16 @@ Status OrderProcessorImpl::RefundOrder(const util::Uuid& order_id,
         }
         const double amount =
             line.refund_amount.value_or(static_cast<double>(units) * item->unit_price);
-        if (auto s = items_.RefundOrderItem(tx, item->id, units, line.reason.value_or(reason),
-                                            amount, user_id);
-            !s) {
-          return Fail(Wrap("failed to refund order item", s.error()));
-        }
+        KORVEL_CHECK_WRAP(items_.RefundOrderItem(tx, item->id, units, line.reason.value_or(reason),
+                                                 amount, user_id),
+                          "failed to refund order item");
         refunded += amount;
       }
     }
-    if (auto s = orders_.SetRefundAmount(tx, order->id, refunded); !s) {
-      return Fail(Wrap("failed to update order refund amount", s.error()));
-    }
-    if (auto s = orders_.RefundOrder(tx, order->id, reason, user_id); !s) {
-      return Fail(Wrap("failed to mark order as refunded", s.error()));
-    }
+    KORVEL_CHECK_WRAP(orders_.SetRefundAmount(tx, order->id, refunded),
+                      "failed to update order refund amount");
+    KORVEL_CHECK_WRAP(orders_.RefundOrder(tx, order->id, reason, user_id),
+                      "failed to mark order as refunded");
     return RunComplete<models::PaymentResponse>(tx, hook, nullptr);
   });
 }

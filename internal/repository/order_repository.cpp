@@ -1,4 +1,4 @@
-#include "internal/repository/order_repository.h"
+#include "internal/repository/order_repository_impl.h"
 
 #include <cstdio>
 #include <ctime>

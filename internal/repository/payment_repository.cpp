@@ -1,4 +1,4 @@
-#include "internal/repository/payment_repository.h"
+#include "internal/repository/payment_repository_impl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -190,7 +190,7 @@ Result<entities::Payment> PaymentRepositoryImpl::GetByID(db::Executor& ex, const
       ReadPayment(ex.QueryOne(kSelectPaymentInOrganization, db::Params::Of(id, organization_id)));
   if (!payment) return payment;
   std::vector<entities::Payment> one{std::move(*payment)};
-  if (auto s = AttachRelations(ex, one); !s) return Fail(s.error());
+  KORVEL_CHECK(AttachRelations(ex, one));
   return std::move(one.front());
 }
 
@@ -205,7 +205,7 @@ Result<std::vector<entities::Payment>> PaymentRepositoryImpl::GetByOrderID(
   if (!rows) return Fail(rows.error());
   auto payments = ReadPayments(*rows);
   if (!payments) return payments;
-  if (auto s = AttachRelations(ex, *payments); !s) return Fail(s.error());
+  KORVEL_CHECK(AttachRelations(ex, *payments));
   return payments;
 }
 
@@ -264,7 +264,7 @@ Result<entities::Payment> PaymentRepositoryImpl::CreatePaymentWithInventoryMovem
   payment.split_total = req.split_total.value_or(0);
   payment.split_description = req.split_description;
   if (req.metadata) payment.metadata = entities::Metadata(*req.metadata);
-  if (auto s = Create(tx, payment); !s) return Fail(Wrap("failed to create payment", s.error()));
+  KORVEL_CHECK_WRAP(Create(tx, payment), "failed to create payment");
 
   if (req.payment_order_items && !req.payment_order_items->empty()) {
     std::vector<util::Uuid> ids, item_ids;
@@ -281,21 +281,18 @@ Result<entities::Payment> PaymentRepositoryImpl::CreatePaymentWithInventoryMovem
       util::Cents(paid_so_far) + util::Cents(req.amount) >= util::Cents(order.total_amount);
   if (completes) {
     const bool first_completion = order.payment_status != OrderPaymentStatus::kCompleted;
-    if (auto s = orders_.UpdatePaymentStatus(tx, order.id, order.organization_id,
-                                             OrderPaymentStatus::kCompleted);
-        !s) {
-      return Fail(Wrap("failed to update order payment status", s.error()));
-    }
-    if (auto s = orders_.UpdateStatus(tx, order.id, order.organization_id, kOrderCompleted); !s) {
-      return Fail(Wrap("failed to update order status", s.error()));
-    }
+    KORVEL_CHECK_WRAP(orders_.UpdatePaymentStatus(tx, order.id, order.organization_id,
+                                                  OrderPaymentStatus::kCompleted),
+                      "failed to update order payment status");
+    KORVEL_CHECK_WRAP(orders_.UpdateStatus(tx, order.id, order.organization_id, kOrderCompleted),
+                      "failed to update order status");
     if (first_completion) {
       if (auto s = TakeGoodsOutOfStock(tx, order, payment); !s) return Fail(s.error());
     }
-  } else if (auto s = orders_.UpdatePaymentStatus(tx, order.id, order.organization_id,
-                                                  OrderPaymentStatus::kPartiallyPaid);
-             !s) {
-    return Fail(Wrap("failed to update order payment status", s.error()));
+  } else {
+    KORVEL_CHECK_WRAP(orders_.UpdatePaymentStatus(tx, order.id, order.organization_id,
+                                                  OrderPaymentStatus::kPartiallyPaid),
+                      "failed to update order payment status");
   }
   return payment;
 }
@@ -333,9 +330,8 @@ Status PaymentRepositoryImpl::TakeGoodsOutOfStock(db::Executor& tx, const entiti
     row.reason = "Sale from order payment";
     row.notes = "Order: " + order.order_number + ", Payment: " + payment.id.ToString();
     row.metadata = entities::Metadata(nlohmann::json{{"order_item_id", item.id.ToString()}});
-    if (auto s = movements_.CreateWithTransaction(tx, row); !s) {
-      return Fail(Wrap("failed to create inventory movement for product " + product, s.error()));
-    }
+    KORVEL_CHECK_WRAP(movements_.CreateWithTransaction(tx, row),
+                      "failed to create inventory movement for product " + product);
   }
   return {};
 }
@@ -343,14 +339,12 @@ Status PaymentRepositoryImpl::TakeGoodsOutOfStock(db::Executor& tx, const entiti
 Status PaymentRepositoryImpl::RefundPaymentWithInventoryMovement(
     db::Executor& tx, const util::Uuid& payment_id, double amount, const std::string& reason,
     const util::Uuid& user_id, const entities::Payment& payment) const {
-  if (auto s = RefundPayment(tx, payment_id, amount, reason, user_id); !s) {
-    return Fail(Wrap("failed to refund payment", s.error()));
-  }
+  KORVEL_CHECK_WRAP(RefundPayment(tx, payment_id, amount, reason, user_id),
+                    "failed to refund payment");
   auto order = orders_.GetByIDInAnyOrganization(tx, payment.order_id);
   if (!order) return Fail(Wrap("failed to get order", order.error()));
-  if (auto s = orders_.AddRefundAmount(tx, order->id, amount); !s) {
-    return Fail(Wrap("failed to update order refund amount", s.error()));
-  }
+  KORVEL_CHECK_WRAP(orders_.AddRefundAmount(tx, order->id, amount),
+                    "failed to update order refund amount");
   return PutGoodsBack(tx, *order, amount, reason, user_id, payment);
 }
 

@@ -97,7 +97,7 @@ Result<models::OrderResponse> OrderServiceImpl::CreateOrder(
   if (req.outlet_id.IsNil()) return Invalid("outlet ID is required");
   if (req.user_id.IsNil()) return Invalid("user ID is required");
   if (req.order_items.empty()) return Invalid("order must have at least one item");
-  if (auto checked = CheckItems(req.order_items); !checked) return Fail(checked.error());
+  KORVEL_CHECK(CheckItems(req.order_items));
   return Wrapped("failed to create order", processor_.CreateOrder(ctx, req, organization_id, hook));
 }
 
@@ -106,7 +106,7 @@ Result<models::AddToOrderResponse> OrderServiceImpl::AddToOrder(
     const models::AddToOrderRequest& req) const {
   if (order_id.IsNil()) return Fail(kInvalidOrderID);
   if (req.order_items.empty()) return Invalid("must add at least one item");
-  if (auto checked = CheckItems(req.order_items); !checked) return Fail(checked.error());
+  KORVEL_CHECK(CheckItems(req.order_items));
   return Wrapped("failed to add items to order", processor_.AddToOrder(ctx, order_id, req));
 }
 
@@ -145,7 +145,7 @@ Result<models::SetOrderCustomerResponse> OrderServiceImpl::SetOrderCustomer(
 Result<models::PaymentResponse> OrderServiceImpl::CreatePayment(
     const models::CreatePaymentRequest& req, const util::Uuid& organization_id,
     const processor::TxHook* hook) const {
-  if (auto s = CheckPayment(req); !s) return Fail(s.error());
+  KORVEL_CHECK(CheckPayment(req));
   auto payment = processor_.CreatePayment(req, organization_id, hook);
   if (!payment) return Fail(Wrap("failed to create payment", payment.error()));
   return payment;
@@ -179,7 +179,7 @@ Status OrderServiceImpl::RefundOrder(const util::Uuid& order_id,
                                      const processor::TxHook* hook) const {
   if (order_id.IsNil()) return Fail("invalid order ID");
   if (user_id.IsNil()) return Fail("invalid user ID");
-  if (auto s = CheckOrderRefund(req); !s) return s;
+  KORVEL_CHECK(CheckOrderRefund(req));
   auto done = processor_.RefundOrder(order_id, req, user_id, organization_id, hook);
   if (!done) return Fail(Wrap("failed to refund order", done.error()));
   return {};

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "internal/entities/entities.h"
-#include "internal/repository/order_repository.h"
+#include "internal/repository/order_repository_impl.h"
 #include "tests/support/test_database.h"
 
 namespace korvel {
