@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "internal/entities/entities.h"
+#include "internal/repository/relation_loader.h"
 #include "internal/util/money.h"
 #include "internal/util/strings.h"
 #include "internal/util/time.h"
@@ -38,36 +39,21 @@ constexpr db::Statement kInsertAllocations{
     "updated_at) SELECT u.id, $1, u.order_item_id, u.amount, $4, $4 "
     "FROM unnest($2::uuid[], $3::uuid[], $5::numeric[]) AS u(id, order_item_id, amount)"};
 
-constexpr db::Statement kSelectPaymentInOrganization{
+const std::string kPaymentColumns = db::ColumnList<entities::Payment>();
+
+// A payment's organization is its order's.
+const db::ComposedStatement kSelectPaymentInOrganization{
     "payments_select_by_id_in_organization",
-    "SELECT payments.id, payments.order_id, payments.payment_method_id, payments.amount, "
-    "payments.status, payments.transaction_id, payments.split_number, payments.split_total, "
-    "payments.split_description, payments.refund_amount, payments.refund_reason, "
-    "payments.refunded_at, payments.refunded_by, payments.metadata, payments.created_at, "
-    "payments.updated_at FROM payments JOIN orders ON orders.id = payments.order_id "
-    "WHERE payments.id = $1 AND orders.organization_id = $2 LIMIT 1"};
+    "SELECT " + kPaymentColumns +
+        " FROM payments WHERE id = $1 AND EXISTS (SELECT 1 FROM orders o"
+        " WHERE o.id = payments.order_id AND o.organization_id = $2) LIMIT 1"};
 
-constexpr db::Statement kSelectPaymentForUpdate{
+const db::ComposedStatement kSelectPaymentForUpdate{
     "payments_select_for_update",
-    "SELECT id, order_id, payment_method_id, amount, status, transaction_id, split_number, "
-    "split_total, split_description, refund_amount, refund_reason, refunded_at, refunded_by, "
-    "metadata, created_at, updated_at FROM payments WHERE id = $1 FOR UPDATE"};
+    "SELECT " + kPaymentColumns + " FROM payments WHERE id = $1 FOR UPDATE"};
 
-constexpr db::Statement kSelectPaymentsByOrderID{
-    "payments_select_by_order",
-    "SELECT id, order_id, payment_method_id, amount, status, transaction_id, split_number, "
-    "split_total, split_description, refund_amount, refund_reason, refunded_at, refunded_by, "
-    "metadata, created_at, updated_at FROM payments WHERE order_id = $1"};
-
-constexpr db::Statement kSelectPaymentMethodsByIDs{
-    "payments_select_payment_methods",
-    "SELECT id, organization_id, name, type, processor, configuration, is_active, created_at, "
-    "updated_at FROM payment_methods WHERE id = ANY($1::uuid[])"};
-
-constexpr db::Statement kSelectAllocationsByPayments{
-    "payment_order_items_select_by_payments",
-    "SELECT id, payment_id, order_item_id, amount, created_at, updated_at "
-    "FROM payment_order_items WHERE payment_id = ANY($1::uuid[])"};
+const db::ComposedStatement kSelectPaymentsByOrderID{
+    "payments_select_by_order", "SELECT " + kPaymentColumns + " FROM payments WHERE order_id = $1"};
 
 constexpr db::Statement kUpdatePayment{
     "payments_update",
@@ -91,19 +77,7 @@ constexpr db::Statement kRefundPayment{
     "refunded_by = $5, status = $6, updated_at = $4 WHERE id = $1"};
 
 Result<entities::Payment> ReadPayment(const Result<pqxx::row>& row) {
-  if (!row) return Fail(row.error());
-  return entities::Payment::FromRow(*row);
-}
-
-Result<std::vector<entities::Payment>> ReadPayments(const pqxx::result& rows) {
-  std::vector<entities::Payment> out;
-  out.reserve(rows.size());
-  for (const auto& row : rows) {
-    auto payment = entities::Payment::FromRow(row);
-    if (!payment) return Fail(payment.error());
-    out.push_back(std::move(*payment));
-  }
-  return out;
+  return db::ReadOne<entities::Payment>(row);
 }
 
 // Attaches PaymentMethod and PaymentOrderItems: one statement each, whatever the count.
@@ -114,26 +88,15 @@ Status AttachRelations(db::Executor& ex, std::vector<entities::Payment>& payment
     method_ids.push_back(p.payment_method_id);
     payment_ids.push_back(p.id);
   }
-  auto methods = ex.Exec(kSelectPaymentMethodsByIDs, db::Params::Of(method_ids));
-  if (!methods) return Fail(methods.error());
-  std::unordered_map<util::Uuid, std::shared_ptr<entities::PaymentMethod>> by_id;
-  for (const auto& row : *methods) {
-    auto method = entities::PaymentMethod::FromRow(row);
-    if (!method) return Fail(method.error());
-    auto id = method->id;
-    by_id[id] = std::make_shared<entities::PaymentMethod>(std::move(*method));
-  }
-  auto allocations = ex.Exec(kSelectAllocationsByPayments, db::Params::Of(payment_ids));
-  if (!allocations) return Fail(allocations.error());
+  KORVEL_TRY(auto methods, relations::PaymentMethods(ex, method_ids));
+  KORVEL_TRY(auto allocations, relations::AllocationsOfPayments(ex, payment_ids));
   std::unordered_map<util::Uuid, std::vector<entities::PaymentOrderItem>> by_payment;
-  for (const auto& row : *allocations) {
-    auto allocation = entities::PaymentOrderItem::FromRow(row);
-    if (!allocation) return Fail(allocation.error());
-    auto payment_id = allocation->payment_id;
-    by_payment[payment_id].push_back(std::move(*allocation));
+  for (auto& allocation : allocations) {
+    auto payment_id = allocation.payment_id;
+    by_payment[payment_id].push_back(std::move(allocation));
   }
   for (auto& p : payments) {
-    if (auto it = by_id.find(p.payment_method_id); it != by_id.end()) p.PaymentMethod = it->second;
+    p.PaymentMethod = relations::Find(methods, p.payment_method_id);
     if (auto it = by_payment.find(p.id); it != by_payment.end()) {
       p.PaymentOrderItems = std::move(it->second);
     }
@@ -201,9 +164,8 @@ Result<entities::Payment> PaymentRepositoryImpl::GetForUpdate(db::Executor& ex,
 
 Result<std::vector<entities::Payment>> PaymentRepositoryImpl::GetByOrderID(
     db::Executor& ex, const util::Uuid& order_id) const {
-  auto rows = ex.Exec(kSelectPaymentsByOrderID, db::Params::Of(order_id));
-  if (!rows) return Fail(rows.error());
-  auto payments = ReadPayments(*rows);
+  auto payments =
+      db::ReadRows<entities::Payment>(ex.Exec(kSelectPaymentsByOrderID, db::Params::Of(order_id)));
   if (!payments) return payments;
   KORVEL_CHECK(AttachRelations(ex, *payments));
   return payments;
