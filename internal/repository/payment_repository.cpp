@@ -141,9 +141,8 @@ Status PaymentRepositoryImpl::Create(db::Executor& ex, entities::Payment& paymen
   entities::PrepareForInsert(payment);
   db::Params params = RowParams(payment);
   params.Add(payment.created_at).Add(payment.updated_at);
-  auto stored = ReadPayment(ex.QueryOne(kInsertPayment, params));
-  if (!stored) return Fail(stored.error());
-  payment = std::move(*stored);
+  KORVEL_TRY(auto stored, ReadPayment(ex.QueryOne(kInsertPayment, params)));
+  payment = std::move(stored);
   return {};
 }
 
@@ -175,22 +174,20 @@ Status PaymentRepositoryImpl::Update(db::Executor& ex, entities::Payment& paymen
   payment.updated_at = util::Now();
   db::Params params = RowParams(payment);
   params.Add(payment.updated_at);
-  auto changed = ex.ExecAffected(kUpdatePayment, params);
-  if (!changed) return Fail(changed.error());
-  if (*changed == 0) return Fail(NotFoundError());
+  KORVEL_TRY(auto changed, ex.ExecAffected(kUpdatePayment, params));
+  if (changed == 0) return Fail(NotFoundError());
   return {};
 }
 
 Status PaymentRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) const {
-  auto done = ex.Exec(kDeletePayment, db::Params::Of(id));
-  if (!done) return Fail(done.error());
+  KORVEL_TRY(auto done, ex.Exec(kDeletePayment, db::Params::Of(id)));
   return {};
 }
 
 Status PaymentRepositoryImpl::UpdateStatus(db::Executor& ex, const util::Uuid& id,
                                            PaymentStatus status) const {
-  auto done = ex.Exec(kUpdatePaymentStatus, db::Params::Of(id, ToText(status), util::Now()));
-  if (!done) return Fail(done.error());
+  KORVEL_TRY(auto done,
+             ex.Exec(kUpdatePaymentStatus, db::Params::Of(id, ToText(status), util::Now())));
   return {};
 }
 
@@ -205,11 +202,10 @@ Result<double> PaymentRepositoryImpl::GetTotalPaidByOrderID(db::Executor& ex,
 Status PaymentRepositoryImpl::RefundPayment(db::Executor& ex, const util::Uuid& id, double amount,
                                             const std::string& reason,
                                             const util::Uuid& user_id) const {
-  auto changed = ex.ExecAffected(
-      kRefundPayment,
-      db::Params::Of(id, amount, reason, util::Now(), user_id, ToText(PaymentStatus::kRefunded)));
-  if (!changed) return Fail(changed.error());
-  if (*changed == 0) return Fail(NotFoundError());
+  KORVEL_TRY(auto changed, ex.ExecAffected(kRefundPayment,
+                                           db::Params::Of(id, amount, reason, util::Now(), user_id,
+                                                          ToText(PaymentStatus::kRefunded))));
+  if (changed == 0) return Fail(NotFoundError());
   return {};
 }
 
@@ -303,11 +299,11 @@ Status PaymentRepositoryImpl::RefundPaymentWithInventoryMovement(
     const util::Uuid& user_id, const entities::Payment& payment) const {
   KORVEL_CHECK_WRAP(RefundPayment(tx, payment_id, amount, reason, user_id),
                     "failed to refund payment");
-  auto order = orders_.GetByIDInAnyOrganization(tx, payment.order_id);
-  if (!order) return Fail(Wrap("failed to get order", order.error()));
-  KORVEL_CHECK_WRAP(orders_.AddRefundAmount(tx, order->id, amount),
+  KORVEL_TRY_WRAP(auto order, orders_.GetByIDInAnyOrganization(tx, payment.order_id),
+                  "failed to get order");
+  KORVEL_CHECK_WRAP(orders_.AddRefundAmount(tx, order.id, amount),
                     "failed to update order refund amount");
-  return PutGoodsBack(tx, *order, amount, reason, user_id, payment);
+  return PutGoodsBack(tx, order, amount, reason, user_id, payment);
 }
 
 // Each line gets back the refunded share of its units, cut toward zero, but never more than
