@@ -14,33 +14,26 @@
 
 namespace korvel::contract {
 
-// Query of the reports grouped by a period. Days are written DD-MM-YYYY; `group_by` is "day"
-// when the key is absent and stays empty when it is sent empty. The organization is always
-// the caller's, written in by the handler.
-struct PeriodAnalyticsRequest {
+// What every report query names: the organization (always the caller's, written in by the
+// handler), optionally one outlet, and the days, written DD-MM-YYYY.
+struct DashboardAnalyticsRequest {
   util::Uuid organization_id;
   std::optional<util::Uuid> outlet_id;
   std::string date_from;
   std::string date_to;
+};
+
+// Query of the reports grouped by a period: `group_by` is "day" when the key is absent and
+// stays empty when it is sent empty.
+struct PeriodAnalyticsRequest : DashboardAnalyticsRequest {
   std::string group_by = "day";
 };
 using PaymentMethodAnalyticsRequest = PeriodAnalyticsRequest;
 using SalesAnalyticsRequest = PeriodAnalyticsRequest;
 using ProfitLossAnalyticsRequest = PeriodAnalyticsRequest;
 
-struct ProductAnalyticsRequest {
-  util::Uuid organization_id;
-  std::optional<util::Uuid> outlet_id;
-  std::string date_from;
-  std::string date_to;
+struct ProductAnalyticsRequest : DashboardAnalyticsRequest {
   int64_t limit = 10;
-};
-
-struct DashboardAnalyticsRequest {
-  util::Uuid organization_id;
-  std::optional<util::Uuid> outlet_id;
-  std::string date_from;
-  std::string date_to;
 };
 
 // Reply records. The rows of the reports are the repository's records themselves.
