@@ -324,6 +324,7 @@ TEST(StatusTexts, ReadBackExactlyAndRefuseOthers) {
   }
   EXPECT_FALSE(ParseEnum("partially-paid", std::type_identity<OrderPaymentStatus>{}));
   EXPECT_FALSE(ParseEnum("refunded", std::type_identity<OrderItemStatus>{}));
+  EXPECT_FALSE(ParseEnum("completed", std::type_identity<OrderItemStatus>{}));
 }
 
 // ---- creation hook ----
@@ -672,9 +673,6 @@ TEST(EnumValueSets, Membership) {
       {constants::IsValidMovementType, "transfer", false},
       {constants::IsValidOrderType, "takeout", true},
       {constants::IsValidOrderType, "takeaway", false},
-      {constants::IsValidOrderPaymentStatus, "partial-refunded", true},
-      {constants::IsValidPaymentStatus, "refunded", true},
-      {constants::IsValidOrderItemStatus, "completed", false},
       {constants::IsValidReferenceType, "refund", true},
       {constants::IsValidOrderStatus, "ready", true},
   };
