@@ -6,6 +6,7 @@
 // kitchen or service progress a client names.)
 
 #include <array>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -74,9 +75,21 @@ Result<E> ParseEnum(std::string_view text, std::type_identity<E> kind) requires 
   return Fail("unknown status \"" + std::string(text) + "\"");
 }
 
-// JSON shows a status as its text.
-template <class Json, class E>
-requires requires { detail::TextsOf(std::type_identity<E>{}); }
-void to_json(Json& j, E status) { j = std::string(ToText(status)); }
+// JSON shows a status as its text (plain overloads, so that they win over the library's own
+// conversion of enumerations to numbers).
+inline void to_json(nlohmann::json& j, PaymentStatus status) { j = std::string(ToText(status)); }
+inline void to_json(nlohmann::ordered_json& j, PaymentStatus status) {
+  j = std::string(ToText(status));
+}
+inline void to_json(nlohmann::json& j, OrderPaymentStatus status) {
+  j = std::string(ToText(status));
+}
+inline void to_json(nlohmann::ordered_json& j, OrderPaymentStatus status) {
+  j = std::string(ToText(status));
+}
+inline void to_json(nlohmann::json& j, OrderItemStatus status) { j = std::string(ToText(status)); }
+inline void to_json(nlohmann::ordered_json& j, OrderItemStatus status) {
+  j = std::string(ToText(status));
+}
 
 }  // namespace korvel::entities

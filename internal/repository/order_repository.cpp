@@ -206,32 +206,11 @@ Result<entities::Order> QueryOrder(db::Executor& ex, const Stmt& stmt, const db:
   return db::ReadOne<entities::Order>(ex.QueryOne(stmt, params));
 }
 
-// One element of the multi-row insert; absent values are left out and read as SQL null.
-nlohmann::json ItemRowJson(const entities::OrderItem& i, size_t pos) {
-  nlohmann::json row = nlohmann::json::object();
+// One element of the multi-row insert: the item's columns by name (an absent value is null
+// and reads as SQL null) and its position in the request.
+nlohmann::ordered_json ItemRowJson(const entities::OrderItem& item, size_t pos) {
+  nlohmann::ordered_json row = fields::ToJson(item);
   row["pos"] = pos;
-  row["id"] = i.id.ToString();
-  row["order_id"] = i.order_id.ToString();
-  row["product_id"] = i.product_id.ToString();
-  if (i.product_variant_id) row["product_variant_id"] = i.product_variant_id->ToString();
-  row["quantity"] = i.quantity;
-  row["unit_price"] = i.unit_price;
-  row["total_price"] = i.total_price;
-  row["unit_cost"] = i.unit_cost;
-  row["total_cost"] = i.total_cost;
-  row["refund_amount"] = i.refund_amount;
-  row["refund_quantity"] = i.refund_quantity;
-  row["is_partially_refunded"] = i.is_partially_refunded;
-  row["is_fully_refunded"] = i.is_fully_refunded;
-  if (i.refund_reason) row["refund_reason"] = *i.refund_reason;
-  if (i.refunded_at) row["refunded_at"] = util::FormatRFC3339(*i.refunded_at);
-  if (i.refunded_by) row["refunded_by"] = i.refunded_by->ToString();
-  if (i.modifiers.Value()) row["modifiers"] = *i.modifiers.Value();
-  if (i.notes) row["notes"] = *i.notes;
-  if (i.metadata.Value()) row["metadata"] = *i.metadata.Value();
-  row["status"] = ToText(i.status);
-  row["created_at"] = util::FormatRFC3339(i.created_at);
-  row["updated_at"] = util::FormatRFC3339(i.updated_at);
   return row;
 }
 
@@ -551,7 +530,7 @@ Status OrderItemRepositoryImpl::Create(db::Executor& ex, entities::OrderItem& it
 Status OrderItemRepositoryImpl::CreateMany(db::Executor& ex,
                                            std::vector<entities::OrderItem>& items) const {
   if (items.empty()) return {};
-  nlohmann::json rows = nlohmann::json::array();
+  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
   for (size_t i = 0; i < items.size(); ++i) {
     items[i].BeforeCreate();
     items[i].ApplyInsertDefaults();
