@@ -306,6 +306,9 @@ TEST(StatusTexts, ReadBackExactlyAndRefuseOthers) {
     auto parsed = ParseEnum(text, std::type_identity<decltype(status)>{});
     ASSERT_TRUE(parsed.has_value()) << parsed.error().message;
     EXPECT_EQ(*parsed, status);
+    // JSON shows the text, never the enumeration's number.
+    EXPECT_EQ(nlohmann::ordered_json(status), std::string(text));
+    EXPECT_EQ(json(status), std::string(text));
   };
   round_trip(kPending, "pending");
   round_trip(kCompleted, "completed");
