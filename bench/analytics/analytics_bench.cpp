@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "internal/db/postgres.h"
-#include "internal/processor/analytics_processor.h"
+#include "internal/processor/analytics_processor_impl.h"
 #include "internal/repository/analytics_repository.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"

@@ -96,9 +96,8 @@ Status App::Initialize(const config::Config& cfg) {
     std::cout << "Failed to create S3 session: " << client.error().message << std::endl;
   }
   repositories_->analytics = std::make_unique<repository::AnalyticsRepositoryImpl>();
-  repositories_->order_settlement = std::make_unique<repository::OrderSettlementRepositoryImpl>();
   repositories_->payment = std::make_unique<repository::PaymentRepositoryImpl>(
-      *repositories_->order, *repositories_->order_settlement, *repositories_->inventory,
+      *repositories_->order, *repositories_->order_item, *repositories_->inventory,
       *repositories_->inventory_movement);
   repositories_->idempotency = std::make_unique<repository::IdempotencyRepositoryImpl>();
 
@@ -131,11 +130,9 @@ Status App::Initialize(const config::Config& cfg) {
   processors_->analytics =
       std::make_unique<processor::AnalyticsProcessorImpl>(db_, *repositories_->analytics);
   processors_->order = std::make_unique<processor::OrderProcessorImpl>(
-      *repositories_->order, *repositories_->order_item, *repositories_->product,
-      *repositories_->product_variant, *repositories_->outlet, *repositories_->customer, db_);
-  processors_->settlement = std::make_unique<processor::SettlementProcessorImpl>(
-      *repositories_->payment, *repositories_->order, *repositories_->order_settlement,
-      *repositories_->payment_method, *repositories_->outlet, db_);
+      *repositories_->order, *repositories_->order_item, *repositories_->payment,
+      *repositories_->product, *repositories_->payment_method, *repositories_->product_variant,
+      *repositories_->outlet, *repositories_->customer, db_);
 
   services_ = std::make_unique<Services>();
   services_->auth =
@@ -158,8 +155,6 @@ Status App::Initialize(const config::Config& cfg) {
   services_->file = std::make_unique<service::FileServiceImpl>(*processors_->file);
   services_->analytics = std::make_unique<service::AnalyticsServiceImpl>(*processors_->analytics);
   services_->order = std::make_unique<service::OrderServiceImpl>(*processors_->order);
-  services_->settlement =
-      std::make_unique<service::SettlementServiceImpl>(*processors_->settlement);
 
   validators_ = std::make_unique<Validators>();
   validators_->payment_method = std::make_unique<validator::PaymentMethodValidatorImpl>();
@@ -173,7 +168,6 @@ Status App::Initialize(const config::Config& cfg) {
   validators_->inventory = std::make_unique<validator::InventoryValidatorImpl>();
   validators_->file = std::make_unique<validator::FileValidatorImpl>();
   validators_->order = std::make_unique<validator::OrderValidatorImpl>();
-  validators_->settlement = std::make_unique<validator::SettlementValidatorImpl>();
   idempotency_ = std::make_unique<handler::Idempotency>(*repositories_->idempotency, db_);
 
   auth_middleware_ = std::make_unique<middleware::AuthMiddleware>(*services_->auth);
@@ -205,8 +199,6 @@ Status App::Initialize(const config::Config& cfg) {
   deps.analytics_service = services_->analytics.get();
   deps.order_service = services_->order.get();
   deps.order_validator = validators_->order.get();
-  deps.settlement_service = services_->settlement.get();
-  deps.settlement_validator = validators_->settlement.get();
   deps.idempotency = idempotency_.get();
   if (auto missing = deps.Missing(); !missing.empty()) {
     std::string names;

@@ -8,65 +8,61 @@
 #include "internal/db/postgres.h"
 #include "internal/handler/idempotency.h"
 #include "internal/middleware/auth_middleware.h"
-#include "internal/processor/analytics_processor.h"
+#include "internal/processor/analytics_processor_impl.h"
 #include "internal/processor/category_processor.h"
 #include "internal/processor/customer_processor.h"
 #include "internal/processor/file_processor.h"
 #include "internal/processor/inventory_processor.h"
-#include "internal/processor/order_processor.h"
+#include "internal/processor/order_processor_impl.h"
 #include "internal/processor/organization_processor.h"
 #include "internal/processor/outlet_processor.h"
 #include "internal/processor/outlet_setting_processor.h"
 #include "internal/processor/payment_method_processor.h"
 #include "internal/processor/product_processor.h"
 #include "internal/processor/product_variant_processor.h"
-#include "internal/processor/settlement_processor.h"
 #include "internal/processor/user_processor.h"
 #include "internal/repository/analytics_repository.h"
 #include "internal/repository/category_repository.h"
 #include "internal/repository/customer_repository.h"
 #include "internal/repository/file_repository.h"
-#include "internal/repository/idempotency_repository.h"
+#include "internal/repository/idempotency_repository_impl.h"
 #include "internal/repository/inventory_movement_repository.h"
 #include "internal/repository/inventory_repository.h"
-#include "internal/repository/order_repository.h"
-#include "internal/repository/order_settlement_repository.h"
+#include "internal/repository/order_repository_impl.h"
 #include "internal/repository/organization_repository.h"
 #include "internal/repository/outlet_repository.h"
 #include "internal/repository/outlet_setting_repository.h"
 #include "internal/repository/payment_method_repository.h"
-#include "internal/repository/payment_repository.h"
+#include "internal/repository/payment_repository_impl.h"
 #include "internal/repository/product_repository.h"
 #include "internal/repository/product_variant_repository.h"
 #include "internal/repository/user_repository.h"
 #include "internal/router/router.h"
-#include "internal/service/analytics_service.h"
+#include "internal/service/analytics_service_impl.h"
 #include "internal/service/auth_service.h"
 #include "internal/service/category_service.h"
 #include "internal/service/customer_service.h"
 #include "internal/service/file_service.h"
 #include "internal/service/inventory_service.h"
-#include "internal/service/order_service.h"
+#include "internal/service/order_service_impl.h"
 #include "internal/service/organization_service.h"
 #include "internal/service/outlet_service.h"
 #include "internal/service/outlet_setting_service.h"
 #include "internal/service/payment_method_service.h"
 #include "internal/service/product_service.h"
 #include "internal/service/product_variant_service.h"
-#include "internal/service/settlement_service.h"
 #include "internal/service/user_service.h"
 #include "internal/util/error.h"
 #include "internal/validator/category_validator.h"
 #include "internal/validator/customer_validator.h"
 #include "internal/validator/file_validator.h"
 #include "internal/validator/inventory_validator.h"
-#include "internal/validator/order_validator.h"
+#include "internal/validator/order_validator_impl.h"
 #include "internal/validator/organization_validator.h"
 #include "internal/validator/outlet_validator.h"
 #include "internal/validator/payment_method_validator.h"
 #include "internal/validator/product_validator.h"
 #include "internal/validator/product_variant_validator.h"
-#include "internal/validator/settlement_validator.h"
 #include "internal/validator/user_validator.h"
 
 namespace korvel::app {
@@ -88,7 +84,6 @@ struct Repositories {
   std::unique_ptr<repository::AnalyticsRepository> analytics;
   std::unique_ptr<repository::OrderRepository> order;
   std::unique_ptr<repository::OrderItemRepository> order_item;
-  std::unique_ptr<repository::OrderSettlementRepository> order_settlement;
   std::unique_ptr<repository::PaymentRepository> payment;
   std::unique_ptr<repository::IdempotencyRepository> idempotency;
 };
@@ -106,7 +101,6 @@ struct Processors {
   std::unique_ptr<processor::FileProcessor> file;
   std::unique_ptr<processor::AnalyticsProcessor> analytics;
   std::unique_ptr<processor::OrderProcessor> order;
-  std::unique_ptr<processor::SettlementProcessor> settlement;
 };
 struct Services {
   std::unique_ptr<service::AuthService> auth;
@@ -123,7 +117,6 @@ struct Services {
   std::unique_ptr<service::FileService> file;
   std::unique_ptr<service::AnalyticsService> analytics;
   std::unique_ptr<service::OrderService> order;
-  std::unique_ptr<service::SettlementService> settlement;
 };
 struct Validators {
   std::unique_ptr<validator::UserValidator> user;
@@ -137,7 +130,6 @@ struct Validators {
   std::unique_ptr<validator::InventoryValidator> inventory;
   std::unique_ptr<validator::FileValidator> file;
   std::unique_ptr<validator::OrderValidator> order;
-  std::unique_ptr<validator::SettlementValidator> settlement;
 };
 
 class App {

@@ -64,26 +64,14 @@ inline constexpr const char* kOrderTypeDineIn = "dine_in";
 inline constexpr const char* kOrderTypeTakeout = "takeout";
 inline constexpr const char* kOrderTypeDelivery = "delivery";
 
-// orders.status
+// orders.status (payments.status, orders.payment_status and order_items.status are the
+// enumerations of internal/entities/sales_status.h)
 inline constexpr const char* kOrderStatusPending = "pending";
 inline constexpr const char* kOrderStatusPreparing = "preparing";
 inline constexpr const char* kOrderStatusReady = "ready";
 inline constexpr const char* kOrderStatusCompleted = "completed";
 inline constexpr const char* kOrderStatusCancelled = "cancelled";
 
-// orders.payment_status ("partial-refunded" names a partly paid order, not a refund)
-inline constexpr const char* kOrderPaymentStatusPending = "pending";
-inline constexpr const char* kOrderPaymentStatusCompleted = "completed";
-inline constexpr const char* kOrderPaymentStatusPartialRefunded = "partial-refunded";
-
-// order_items.status
-inline constexpr const char* kOrderItemStatusPending = "pending";
-inline constexpr const char* kOrderItemStatusCancelled = "cancelled";
-
-// payments.status
-inline constexpr const char* kPaymentStatusPending = "pending";  // column default
-inline constexpr const char* kPaymentStatusCompleted = "completed";
-inline constexpr const char* kPaymentStatusRefunded = "refunded";
 
 // ---- value sets ----
 
@@ -109,12 +97,6 @@ inline constexpr std::array<std::string_view, 3> kOrderTypes = {kOrderTypeDineIn
 inline constexpr std::array<std::string_view, 5> kOrderStatuses = {
     kOrderStatusPending, kOrderStatusPreparing, kOrderStatusReady, kOrderStatusCompleted,
     kOrderStatusCancelled};
-inline constexpr std::array<std::string_view, 3> kOrderPaymentStatuses = {
-    kOrderPaymentStatusPending, kOrderPaymentStatusCompleted, kOrderPaymentStatusPartialRefunded};
-inline constexpr std::array<std::string_view, 2> kOrderItemStatuses = {kOrderItemStatusPending,
-                                                                       kOrderItemStatusCancelled};
-inline constexpr std::array<std::string_view, 3> kPaymentStatuses = {
-    kPaymentStatusPending, kPaymentStatusCompleted, kPaymentStatusRefunded};
 
 template <std::size_t N>
 constexpr bool IsOneOf(std::string_view value, const std::array<std::string_view, N>& values) {
@@ -131,10 +113,5 @@ constexpr bool IsValidMovementType(std::string_view v) { return IsOneOf(v, kMove
 constexpr bool IsValidReferenceType(std::string_view v) { return IsOneOf(v, kReferenceTypes); }
 constexpr bool IsValidOrderType(std::string_view v) { return IsOneOf(v, kOrderTypes); }
 constexpr bool IsValidOrderStatus(std::string_view v) { return IsOneOf(v, kOrderStatuses); }
-constexpr bool IsValidOrderPaymentStatus(std::string_view v) {
-  return IsOneOf(v, kOrderPaymentStatuses);
-}
-constexpr bool IsValidOrderItemStatus(std::string_view v) { return IsOneOf(v, kOrderItemStatuses); }
-constexpr bool IsValidPaymentStatus(std::string_view v) { return IsOneOf(v, kPaymentStatuses); }
 
 }  // namespace korvel::constants

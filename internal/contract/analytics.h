@@ -3,39 +3,19 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "internal/contract/response.h"
 #include "internal/entities/analytics.h"
-#include "internal/router/http.h"
 #include "internal/util/error.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::contract {
 
-// Query of the reports grouped by a period. Days are written DD-MM-YYYY; `group_by` is "day"
-// when the key is absent and stays empty when it is sent empty. The organization is always
-// the caller's, written in by the handler.
-struct PeriodAnalyticsRequest {
-  util::Uuid organization_id;
-  std::optional<util::Uuid> outlet_id;
-  std::string date_from;
-  std::string date_to;
-  std::string group_by = "day";
-};
-using PaymentMethodAnalyticsRequest = PeriodAnalyticsRequest;
-using SalesAnalyticsRequest = PeriodAnalyticsRequest;
-using ProfitLossAnalyticsRequest = PeriodAnalyticsRequest;
-
-struct ProductAnalyticsRequest {
-  util::Uuid organization_id;
-  std::optional<util::Uuid> outlet_id;
-  std::string date_from;
-  std::string date_to;
-  int64_t limit = 10;
-};
-
+// What every report query names: the organization (always the caller's, written in by the
+// handler), optionally one outlet, and the days, written DD-MM-YYYY.
 struct DashboardAnalyticsRequest {
   util::Uuid organization_id;
   std::optional<util::Uuid> outlet_id;
@@ -43,11 +23,18 @@ struct DashboardAnalyticsRequest {
   std::string date_to;
 };
 
-// The query binders. An `outlet_id` that is not a UUID and a `limit` that is not an integer
-// are binding failures; an empty value counts as absent.
-Result<PeriodAnalyticsRequest> BindPeriodAnalyticsRequest(const http::Request& req);
-Result<ProductAnalyticsRequest> BindProductAnalyticsRequest(const http::Request& req);
-Result<DashboardAnalyticsRequest> BindDashboardAnalyticsRequest(const http::Request& req);
+// Query of the reports grouped by a period: `group_by` is "day" when the key is absent and
+// stays empty when it is sent empty.
+struct PeriodAnalyticsRequest : DashboardAnalyticsRequest {
+  std::string group_by = "day";
+};
+using PaymentMethodAnalyticsRequest = PeriodAnalyticsRequest;
+using SalesAnalyticsRequest = PeriodAnalyticsRequest;
+using ProfitLossAnalyticsRequest = PeriodAnalyticsRequest;
+
+struct ProductAnalyticsRequest : DashboardAnalyticsRequest {
+  int64_t limit = 10;
+};
 
 // Reply records. The rows of the reports are the repository's records themselves.
 using SalesAnalyticsData = entities::SalesAnalytics;
@@ -58,10 +45,13 @@ using ProfitLossData = entities::ProfitLossData;
 using ProductProfitData = entities::ProductProfitData;
 
 // A payment-method row with its share of the report's total, in percent.
-struct PaymentMethodAnalyticsData {
-  entities::PaymentMethodAnalytics row;
+struct PaymentMethodAnalyticsData : entities::PaymentMethodAnalytics {
   double percentage = 0;
-  Json ToJson() const;
+  static constexpr auto Fields() {
+    return std::tuple_cat(
+        entities::PaymentMethodAnalytics::Fields(),
+        std::tuple{fields::Key("percentage", &PaymentMethodAnalyticsData::percentage)});
+  }
 };
 
 struct PaymentMethodSummary {
@@ -69,7 +59,13 @@ struct PaymentMethodSummary {
   int64_t total_orders = 0;
   int64_t total_payments = 0;
   double average_order_value = 0;
-  Json ToJson() const;
+  static constexpr auto Fields() {
+    using R = PaymentMethodSummary;
+    return std::tuple{fields::Key("total_amount", &R::total_amount),
+                      fields::Key("total_orders", &R::total_orders),
+                      fields::Key("total_payments", &R::total_payments),
+                      fields::Key("average_order_value", &R::average_order_value)};
+  }
 };
 
 struct SalesSummary {
@@ -80,7 +76,16 @@ struct SalesSummary {
   double total_tax = 0;
   double total_discount = 0;
   double net_sales = 0;
-  Json ToJson() const;
+  static constexpr auto Fields() {
+    using R = SalesSummary;
+    return std::tuple{fields::Key("total_sales", &R::total_sales),
+                      fields::Key("total_orders", &R::total_orders),
+                      fields::Key("total_items", &R::total_items),
+                      fields::Key("average_order_value", &R::average_order_value),
+                      fields::Key("total_tax", &R::total_tax),
+                      fields::Key("total_discount", &R::total_discount),
+                      fields::Key("net_sales", &R::net_sales)};
+  }
 };
 
 // The range and scope every reply starts with; `outlet_id` is left out when not given.
@@ -89,7 +94,12 @@ struct AnalyticsReplyScope {
   std::optional<util::Uuid> outlet_id;
   util::Time date_from{};
   util::Time date_to{};
-  void WriteTo(Json& out) const;
+  static constexpr auto Fields() {
+    using R = AnalyticsReplyScope;
+    return std::tuple{fields::Key("organization_id", &R::organization_id),
+                      fields::Key("outlet_id", &R::outlet_id).OmitEmpty(),
+                      fields::Key("date_from", &R::date_from), fields::Key("date_to", &R::date_to)};
+  }
 };
 
 // Empty lists are written as null, except in the profit-and-loss reply.

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "internal/util/binding.h"
-
 namespace korvel::contract {
 
 namespace {
@@ -32,8 +30,6 @@ Status CheckModifiers(const std::vector<CreateOrderItemRequest>& items) {
 Json OrderItemResponse::ToJson() const { return fields::ToJson(*this); }
 
 Json OrderResponse::ToJson() const { return fields::ToJson(*this); }
-
-Json PaymentOrderItemResponse::ToJson() const { return fields::ToJson(*this); }
 
 Json PaymentResponse::ToJson() const { return fields::ToJson(*this); }
 
@@ -65,27 +61,20 @@ Result<SetOrderCustomerRequest> BindSetOrderCustomerRequest(const std::string& b
   return fields::Bind<SetOrderCustomerRequest>(body);
 }
 
-Result<ListOrdersQuery> BindListOrdersQuery(const http::Request& req) {
-  ListOrdersQuery q;
-  auto page = binding::QueryIntStrict(req, "page", 1);
-  if (!page) return Fail(page.error());
-  auto limit = binding::QueryIntStrict(req, "limit", 10);
-  if (!limit) return Fail(limit.error());
-  q.page = *page;
-  q.limit = *limit;
-  q.organization_id = binding::QueryString(req, "organization_id");
-  q.outlet_id = binding::QueryString(req, "outlet_id");
-  q.user_id = binding::QueryString(req, "user_id");
-  q.customer_id = binding::QueryString(req, "customer_id");
-  q.order_type = binding::QueryString(req, "order_type");
-  q.status = binding::QueryString(req, "status");
-  q.payment_status = binding::QueryString(req, "payment_status");
-  q.is_void = binding::QueryString(req, "is_void");
-  q.is_refund = binding::QueryString(req, "is_refund");
-  q.date_from = binding::QueryString(req, "date_from");
-  q.date_to = binding::QueryString(req, "date_to");
-  q.search = binding::QueryString(req, "search").value_or("");
-  return q;
+Result<CreatePaymentRequest> BindCreatePaymentRequest(const std::string& body) {
+  return fields::Bind<CreatePaymentRequest>(body);
+}
+
+Result<RefundPaymentRequest> BindRefundPaymentRequest(const std::string& body) {
+  return fields::Bind<RefundPaymentRequest>(body);
+}
+
+Result<VoidOrderRequest> BindVoidOrderRequest(const std::string& body) {
+  return fields::Bind<VoidOrderRequest>(body);
+}
+
+Result<RefundOrderRequest> BindRefundOrderRequest(const std::string& body) {
+  return fields::Bind<RefundOrderRequest>(body);
 }
 
 }  // namespace korvel::contract

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "internal/contract/response.h"
-#include "internal/router/http.h"
+#include "internal/entities/payment_order_item.h"
 #include "internal/util/error.h"
 #include "internal/util/fields.h"
 #include "internal/util/time.h"
@@ -92,24 +92,6 @@ struct UpdateOrderRequest {
         fields::Key("metadata", &UpdateOrderRequest::metadata),
     };
   }
-};
-
-// Query of GET /orders, as sent; ListOrdersQueryToModel drops what does not parse.
-struct ListOrdersQuery {
-  std::optional<std::string> organization_id;
-  std::optional<std::string> outlet_id;
-  std::optional<std::string> user_id;
-  std::optional<std::string> customer_id;
-  std::optional<std::string> order_type;
-  std::optional<std::string> status;
-  std::optional<std::string> payment_status;
-  std::optional<std::string> is_void;
-  std::optional<std::string> is_refund;
-  std::optional<std::string> date_from;
-  std::optional<std::string> date_to;
-  std::string search;
-  int64_t page = 1;
-  int64_t limit = 10;
 };
 
 // Body of PUT /orders/:id/customer.
@@ -202,26 +184,8 @@ struct OrderResponse {
   Json ToJson() const;
 };
 
-struct PaymentOrderItemResponse {
-  util::Uuid id;
-  util::Uuid payment_id;
-  util::Uuid order_item_id;
-  double amount = 0;
-  util::Time created_at{};
-  util::Time updated_at{};
-  static constexpr auto Fields() {
-    return std::tuple{
-        fields::Key("id", &PaymentOrderItemResponse::id),
-        fields::Key("payment_id", &PaymentOrderItemResponse::payment_id),
-        fields::Key("order_item_id", &PaymentOrderItemResponse::order_item_id),
-        fields::Key("amount", &PaymentOrderItemResponse::amount),
-        fields::Key("created_at", &PaymentOrderItemResponse::created_at),
-        fields::Key("updated_at", &PaymentOrderItemResponse::updated_at),
-    };
-  }
-
-  Json ToJson() const;
-};
+// An allocation is shown as its stored row.
+using PaymentOrderItemResponse = entities::PaymentOrderItem;
 
 struct PaymentResponse {
   util::Uuid id;
@@ -317,15 +281,125 @@ struct SetOrderCustomerResponse {
   Json ToJson() const;
 };
 
+// ---- payments and their refunds, voids and order refunds ----
+
+// The part of a payment allotted to one order line.
+struct CreatePaymentOrderItemRequest {
+  util::Uuid order_item_id;
+  double amount = 0;
+
+  static constexpr auto Fields() {
+    using R = CreatePaymentOrderItemRequest;
+    return std::tuple{fields::Key("order_item_id", &R::order_item_id),
+                      fields::Key("amount", &R::amount)};
+  }
+};
+
+// Body of POST /payments.
+struct CreatePaymentRequest {
+  util::Uuid order_id;
+  util::Uuid payment_method_id;
+  double amount = 0;
+  std::optional<std::string> transaction_id;
+  std::optional<int64_t> split_number;
+  std::optional<int64_t> split_total;
+  std::optional<std::string> split_description;
+  std::optional<std::vector<CreatePaymentOrderItemRequest>> payment_order_items;
+  std::optional<nlohmann::json> metadata;
+
+  static constexpr auto Fields() {
+    using R = CreatePaymentRequest;
+    return std::tuple{fields::Key("order_id", &R::order_id),
+                      fields::Key("payment_method_id", &R::payment_method_id),
+                      fields::Key("amount", &R::amount),
+                      fields::Key("transaction_id", &R::transaction_id),
+                      fields::Key("split_number", &R::split_number),
+                      fields::Key("split_total", &R::split_total),
+                      fields::Key("split_description", &R::split_description),
+                      fields::Key("payment_order_items", &R::payment_order_items),
+                      fields::Key("metadata", &R::metadata)};
+  }
+};
+
+// Body of POST /payments/:id/refund.
+struct RefundPaymentRequest {
+  double refund_amount = 0;
+  std::optional<std::string> reason;
+
+  static constexpr auto Fields() {
+    using R = RefundPaymentRequest;
+    return std::tuple{fields::Key("refund_amount", &R::refund_amount),
+                      fields::Key("reason", &R::reason)};
+  }
+};
+
+struct VoidItemRequest {
+  util::Uuid order_item_id;
+  int64_t quantity = 0;
+
+  static constexpr auto Fields() {
+    using R = VoidItemRequest;
+    return std::tuple{fields::Key("order_item_id", &R::order_item_id),
+                      fields::Key("quantity", &R::quantity)};
+  }
+};
+
+// Body of POST /orders/void: the whole order ("ALL") or some units of chosen lines ("ITEM").
+struct VoidOrderRequest {
+  util::Uuid order_id;
+  std::string reason;
+  std::string type;
+  std::optional<std::vector<VoidItemRequest>> items;
+
+  static constexpr auto Fields() {
+    using R = VoidOrderRequest;
+    return std::tuple{fields::Key("order_id", &R::order_id), fields::Key("reason", &R::reason),
+                      fields::Key("type", &R::type), fields::Key("items", &R::items)};
+  }
+};
+
+struct RefundOrderItemRequest {
+  util::Uuid order_item_id;
+  std::optional<int64_t> refund_quantity;  // 0 or absent: the units the line still has
+  std::optional<double> refund_amount;     // absent: those units at the unit price
+  std::optional<std::string> reason;
+
+  static constexpr auto Fields() {
+    using R = RefundOrderItemRequest;
+    return std::tuple{fields::Key("order_item_id", &R::order_item_id),
+                      fields::Key("refund_quantity", &R::refund_quantity),
+                      fields::Key("refund_amount", &R::refund_amount),
+                      fields::Key("reason", &R::reason)};
+  }
+};
+
+// Body of POST /orders/:id/refund: by amount or by lines.
+struct RefundOrderRequest {
+  std::optional<std::string> reason;
+  std::optional<double> refund_amount;
+  std::optional<std::vector<RefundOrderItemRequest>> order_items;
+
+  static constexpr auto Fields() {
+    using R = RefundOrderRequest;
+    return std::tuple{fields::Key("reason", &R::reason),
+                      fields::Key("refund_amount", &R::refund_amount),
+                      fields::Key("order_items", &R::order_items)};
+  }
+};
+
+// Binders of the JSON bodies, from the field tables; the failure text is the binder's.
+Result<CreatePaymentRequest> BindCreatePaymentRequest(const std::string& body);
+Result<RefundPaymentRequest> BindRefundPaymentRequest(const std::string& body);
+Result<VoidOrderRequest> BindVoidOrderRequest(const std::string& body);
+Result<RefundOrderRequest> BindRefundOrderRequest(const std::string& body);
+
 // Reply records write every key of their table in order; OmitEmpty keys are left out when
-// absent, so the transformer leaves out empty texts and objects by passing them as absent.
+// absent, so the mappers leave out empty texts and objects by passing them as absent.
 
 // Binders of the JSON bodies; failures carry the JSON reader's text.
 Result<CreateOrderRequest> BindCreateOrderRequest(const std::string& body);
 Result<AddToOrderRequest> BindAddToOrderRequest(const std::string& body);
 Result<UpdateOrderRequest> BindUpdateOrderRequest(const std::string& body);
 Result<SetOrderCustomerRequest> BindSetOrderCustomerRequest(const std::string& body);
-// "page" and "limit" must be integers when given; every other key is taken as text.
-Result<ListOrdersQuery> BindListOrdersQuery(const http::Request& req);
 
 }  // namespace korvel::contract

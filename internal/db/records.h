@@ -19,6 +19,7 @@
 // a non-null value that does not parse is an error ("column price: cannot read \"abc\" as a
 // number", "column role: unknown value \"owner\""), never a silent zero.
 
+#include <concepts>
 #include <pqxx/pqxx>
 #include <stdexcept>
 #include <string>

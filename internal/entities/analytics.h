@@ -3,6 +3,8 @@
 // The result records of the reports. Each is described once by its field table: the same
 // names are the result columns the records are read from (db::ReadRow) and the JSON keys they
 // are written with (fields::ToJson), in table order. A SQL null, a sum over nothing, reads as 0.
+// The parts that several reports share are records of their own, and a report's table starts
+// with the shared part's.
 
 #include <cstdint>
 #include <string>
@@ -15,7 +17,33 @@
 
 namespace korvel::entities {
 
-struct SalesAnalytics {
+// What every result record is read as.
+struct ReportRow {
+  static constexpr const char* TableName() { return "report rows"; }
+};
+
+// A product's sales over the report's orders: the first columns of both product reports.
+struct ProductSales : ReportRow {
+  util::Uuid product_id;
+  std::string product_name;
+  util::Uuid category_id;
+  std::string category_name;
+  int64_t quantity_sold = 0;
+  double revenue = 0;
+
+  static constexpr auto Fields() {
+    return std::tuple{
+        fields::Both("product_id", &ProductSales::product_id),
+        fields::Both("product_name", &ProductSales::product_name),
+        fields::Both("category_id", &ProductSales::category_id),
+        fields::Both("category_name", &ProductSales::category_name),
+        fields::Both("quantity_sold", &ProductSales::quantity_sold),
+        fields::Both("revenue", &ProductSales::revenue),
+    };
+  }
+};
+
+struct SalesAnalytics : ReportRow {
   util::Time date{};
   double sales = 0;
   int64_t orders = 0;
@@ -24,7 +52,6 @@ struct SalesAnalytics {
   double discount = 0;
   double net_sales = 0;
 
-  static constexpr const char* TableName() { return "report rows"; }
   static constexpr auto Fields() {
     return std::tuple{
         fields::Both("date", &SalesAnalytics::date),
@@ -38,32 +65,20 @@ struct SalesAnalytics {
   }
 };
 
-struct ProductAnalytics {
-  util::Uuid product_id;
-  std::string product_name;
-  util::Uuid category_id;
-  std::string category_name;
-  int64_t quantity_sold = 0;
-  double revenue = 0;
+struct ProductAnalytics : ProductSales {
   double average_price = 0;
   int64_t order_count = 0;
 
-  static constexpr const char* TableName() { return "report rows"; }
   static constexpr auto Fields() {
-    return std::tuple{
-        fields::Both("product_id", &ProductAnalytics::product_id),
-        fields::Both("product_name", &ProductAnalytics::product_name),
-        fields::Both("category_id", &ProductAnalytics::category_id),
-        fields::Both("category_name", &ProductAnalytics::category_name),
-        fields::Both("quantity_sold", &ProductAnalytics::quantity_sold),
-        fields::Both("revenue", &ProductAnalytics::revenue),
-        fields::Both("average_price", &ProductAnalytics::average_price),
-        fields::Both("order_count", &ProductAnalytics::order_count),
-    };
+    return std::tuple_cat(ProductSales::Fields(),
+                          std::tuple{
+                              fields::Both("average_price", &ProductAnalytics::average_price),
+                              fields::Both("order_count", &ProductAnalytics::order_count),
+                          });
   }
 };
 
-struct PaymentMethodAnalytics {
+struct PaymentMethodAnalytics : ReportRow {
   util::Uuid payment_method_id;
   std::string payment_method_name;
   std::string payment_method_type;
@@ -71,7 +86,6 @@ struct PaymentMethodAnalytics {
   int64_t order_count = 0;
   int64_t payment_count = 0;
 
-  static constexpr const char* TableName() { return "report rows"; }
   static constexpr auto Fields() {
     return std::tuple{
         fields::Both("payment_method_id", &PaymentMethodAnalytics::payment_method_id),
@@ -84,7 +98,7 @@ struct PaymentMethodAnalytics {
   }
 };
 
-struct DashboardOverview {
+struct DashboardOverview : ReportRow {
   double total_sales = 0;
   int64_t total_orders = 0;
   double average_order_value = 0;
@@ -92,7 +106,6 @@ struct DashboardOverview {
   int64_t voided_orders = 0;
   int64_t refunded_orders = 0;
 
-  static constexpr const char* TableName() { return "report rows"; }
   static constexpr auto Fields() {
     return std::tuple{
         fields::Both("total_sales", &DashboardOverview::total_sales),
@@ -106,7 +119,7 @@ struct DashboardOverview {
 };
 
 // Margins and ratios are percentages, negative for a loss.
-struct ProfitLossSummary {
+struct ProfitLossSummary : ReportRow {
   double total_revenue = 0;
   double total_cost = 0;
   double gross_profit = 0;
@@ -119,7 +132,6 @@ struct ProfitLossSummary {
   double average_profit = 0;
   double profitability_ratio = 0;
 
-  static constexpr const char* TableName() { return "report rows"; }
   static constexpr auto Fields() {
     return std::tuple{
         fields::Both("total_revenue", &ProfitLossSummary::total_revenue),
@@ -137,7 +149,7 @@ struct ProfitLossSummary {
   }
 };
 
-struct ProfitLossData {
+struct ProfitLossData : ReportRow {
   util::Time date{};
   double revenue = 0;
   double cost = 0;
@@ -149,7 +161,6 @@ struct ProfitLossData {
   double net_profit_margin = 0;
   int64_t orders = 0;
 
-  static constexpr const char* TableName() { return "report rows"; }
   static constexpr auto Fields() {
     return std::tuple{
         fields::Both("date", &ProfitLossData::date),
@@ -166,13 +177,7 @@ struct ProfitLossData {
   }
 };
 
-struct ProductProfitData {
-  util::Uuid product_id;
-  std::string product_name;
-  util::Uuid category_id;
-  std::string category_name;
-  int64_t quantity_sold = 0;
-  double revenue = 0;
+struct ProductProfitData : ProductSales {
   double cost = 0;
   double gross_profit = 0;
   double gross_profit_margin = 0;
@@ -180,22 +185,17 @@ struct ProductProfitData {
   double average_cost = 0;
   double profit_per_unit = 0;
 
-  static constexpr const char* TableName() { return "report rows"; }
   static constexpr auto Fields() {
-    return std::tuple{
-        fields::Both("product_id", &ProductProfitData::product_id),
-        fields::Both("product_name", &ProductProfitData::product_name),
-        fields::Both("category_id", &ProductProfitData::category_id),
-        fields::Both("category_name", &ProductProfitData::category_name),
-        fields::Both("quantity_sold", &ProductProfitData::quantity_sold),
-        fields::Both("revenue", &ProductProfitData::revenue),
-        fields::Both("cost", &ProductProfitData::cost),
-        fields::Both("gross_profit", &ProductProfitData::gross_profit),
-        fields::Both("gross_profit_margin", &ProductProfitData::gross_profit_margin),
-        fields::Both("average_price", &ProductProfitData::average_price),
-        fields::Both("average_cost", &ProductProfitData::average_cost),
-        fields::Both("profit_per_unit", &ProductProfitData::profit_per_unit),
-    };
+    return std::tuple_cat(
+        ProductSales::Fields(),
+        std::tuple{
+            fields::Both("cost", &ProductProfitData::cost),
+            fields::Both("gross_profit", &ProductProfitData::gross_profit),
+            fields::Both("gross_profit_margin", &ProductProfitData::gross_profit_margin),
+            fields::Both("average_price", &ProductProfitData::average_price),
+            fields::Both("average_cost", &ProductProfitData::average_cost),
+            fields::Both("profit_per_unit", &ProductProfitData::profit_per_unit),
+        });
   }
 };
 

@@ -22,7 +22,6 @@ void Order::BeforeCreate() {
 
 void Order::ApplyInsertDefaults() {
   if (status.empty()) status = constants::kOrderStatusPending;
-  if (payment_status.empty()) payment_status = constants::kOrderPaymentStatusPending;
 }
 
 bool Order::CanBeModified() const { return status == constants::kOrderStatusPending; }
@@ -34,7 +33,7 @@ bool Order::CanBeCancelled() const {
 double Order::GetTotalPaid() const {
   double paid = 0;
   for (const auto& payment : Payments) {
-    if (payment.status == constants::kPaymentStatusCompleted) paid += payment.amount;
+    if (payment.status == PaymentStatus::kCompleted) paid += payment.amount;
   }
   return paid;
 }

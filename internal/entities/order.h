@@ -12,6 +12,7 @@
 #include "internal/entities/json_types.h"
 #include "internal/entities/order_item.h"
 #include "internal/entities/payment.h"
+#include "internal/entities/sales_status.h"
 #include "internal/util/error.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"
@@ -38,7 +39,7 @@ struct Order {
   double discount_amount = 0;
   double total_amount = 0;
   double total_cost = 0;
-  std::string payment_status;
+  OrderPaymentStatus payment_status = OrderPaymentStatus::kPending;
   double refund_amount = 0;
   bool is_void = false;
   bool is_refund = false;
@@ -105,7 +106,7 @@ struct Order {
   void BeforeCreate();
 
   // Insert rule: a zero-valued column with a non-zero literal default takes that default
-  // (status, payment_status); booleans stay as held.
+  // (status; payment_status starts "pending" as its default); booleans stay as held.
   void ApplyInsertDefaults();
 
   bool CanBeModified() const;   // status "pending"
@@ -114,6 +115,23 @@ struct Order {
   double GetTotalPaid() const;
   // GetTotalPaid() at least total_amount.
   bool IsFullyPaid() const;
+};
+
+// The conditions of the order list besides the caller's organization, which always applies;
+// each given one narrows the list (joined by AND).
+struct OrderListFilters {
+  std::optional<util::Uuid> organization_id;
+  std::optional<util::Uuid> outlet_id;
+  std::optional<util::Uuid> user_id;
+  std::optional<util::Uuid> customer_id;
+  std::optional<std::string> order_type;
+  std::optional<std::string> status;
+  std::optional<std::string> payment_status;
+  std::optional<bool> is_void;
+  std::optional<bool> is_refund;
+  std::optional<util::Time> date_from;  // created_at >= date_from
+  std::optional<util::Time> date_to;    // created_at <= date_to
+  std::string search;                   // part of the order number; empty: no search
 };
 
 inline const std::string Order::kColumns = db::ColumnList<Order>();

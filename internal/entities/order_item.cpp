@@ -3,7 +3,6 @@
 #include <exception>
 #include <utility>
 
-#include "internal/constants/enums.h"
 #include "internal/db/postgres.h"
 
 namespace korvel::entities {
@@ -15,12 +14,10 @@ void OrderItem::BeforeCreate() {
   if (updated_at == util::Time{}) updated_at = now;
 }
 
-void OrderItem::ApplyInsertDefaults() {
-  if (status.empty()) status = constants::kOrderItemStatusPending;
-}
+void OrderItem::ApplyInsertDefaults() {}
 
 void OrderItem::CalculateTotalPrice() { total_price = static_cast<double>(quantity) * unit_price; }
 
-bool OrderItem::CanBeModified() const { return status == constants::kOrderItemStatusPending; }
+bool OrderItem::CanBeModified() const { return status == OrderItemStatus::kPending; }
 
 }  // namespace korvel::entities

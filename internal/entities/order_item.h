@@ -9,6 +9,7 @@
 
 #include "internal/db/records.h"
 #include "internal/entities/json_types.h"
+#include "internal/entities/sales_status.h"
 #include "internal/util/error.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"
@@ -40,7 +41,7 @@ struct OrderItem {
   Modifiers modifiers;
   std::optional<std::string> notes;
   Metadata metadata;
-  std::string status;
+  OrderItemStatus status = OrderItemStatus::kPending;
   util::Time created_at;
   util::Time updated_at;
 
@@ -88,8 +89,8 @@ struct OrderItem {
   // created_at and updated_at, when unset, take the current time.
   void BeforeCreate();
 
-  // Insert rule: a zero-valued column with a non-zero literal default takes that default
-  // (status); booleans stay as held.
+  // Insert rule: no column of this table has a non-zero literal default besides status, which
+  // starts "pending"; booleans stay as held.
   void ApplyInsertDefaults();
 
   // Sets total_price to quantity times unit_price.

@@ -5,10 +5,13 @@
 #include <optional>
 #include <pqxx/pqxx>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "internal/db/records.h"
 #include "internal/entities/json_types.h"
 #include "internal/entities/payment_order_item.h"
+#include "internal/entities/sales_status.h"
 #include "internal/util/error.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"
@@ -24,7 +27,7 @@ struct Payment {
   util::Uuid order_id;
   util::Uuid payment_method_id;
   double amount = 0;
-  std::string status;
+  PaymentStatus status = PaymentStatus::kPending;
   std::optional<std::string> transaction_id;
   int64_t split_number = 0;
   int64_t split_total = 0;
@@ -44,17 +47,31 @@ struct Payment {
 
   static constexpr const char* TableName() { return "payments"; }
 
-  // The columns in table order, for SELECT and RETURNING lists:
-  //   id, order_id, payment_method_id, amount, status, transaction_id, split_number,
-  //   split_total, split_description, refund_amount, refund_reason, refunded_at, refunded_by,
-  //   metadata, created_at, updated_at
-  static constexpr const char* kColumns =
-      "id, order_id, payment_method_id, amount, status, transaction_id, split_number, "
-      "split_total, split_description, refund_amount, refund_reason, refunded_at, refunded_by, "
-      "metadata, created_at, updated_at";
+  // The columns in table order (see internal/util/fields.h).
+  static constexpr auto Fields() {
+    return std::tuple{
+        fields::Both("id", &Payment::id),
+        fields::Both("order_id", &Payment::order_id),
+        fields::Both("payment_method_id", &Payment::payment_method_id),
+        fields::Both("amount", &Payment::amount),
+        fields::Both("status", &Payment::status),
+        fields::Both("transaction_id", &Payment::transaction_id),
+        fields::Both("split_number", &Payment::split_number),
+        fields::Both("split_total", &Payment::split_total),
+        fields::Both("split_description", &Payment::split_description),
+        fields::Both("refund_amount", &Payment::refund_amount),
+        fields::Both("refund_reason", &Payment::refund_reason),
+        fields::Both("refunded_at", &Payment::refunded_at),
+        fields::Both("refunded_by", &Payment::refunded_by),
+        fields::Both("metadata", &Payment::metadata),
+        fields::Both("created_at", &Payment::created_at),
+        fields::Both("updated_at", &Payment::updated_at),
+    };
+  }
+  // The column list for SELECT and RETURNING lists.
+  static const std::string kColumns;
 
-  // Reads every column by name; fails when a column is missing or a JSON column cannot be
-  // decoded.
+  // Reads every column by name; fails when a column is missing or a value cannot be read.
   static Result<Payment> FromRow(const pqxx::row& row);
 
   // Creation hook, run just before the insert: a nil id gets a new version-4 UUID;
@@ -62,11 +79,16 @@ struct Payment {
   void BeforeCreate();
 
   // Insert rule: a zero-valued column with a non-zero literal default takes that default
-  // (status, split_number, split_total); booleans stay as held.
+  // (split_number, split_total; status starts "pending" as its default); booleans stay as
+  // held.
   void ApplyInsertDefaults();
 
   bool CanBeRefunded() const;  // status "completed"
   bool IsSuccessful() const;   // status "completed"
 };
+
+inline const std::string Payment::kColumns = db::ColumnList<Payment>();
+
+inline Result<Payment> Payment::FromRow(const pqxx::row& row) { return db::ReadRow<Payment>(row); }
 
 }  // namespace korvel::entities

@@ -5,7 +5,9 @@
 #include <optional>
 #include <pqxx/pqxx>
 #include <string>
+#include <tuple>
 
+#include "internal/db/records.h"
 #include "internal/util/error.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"
@@ -30,13 +32,21 @@ struct PaymentOrderItem {
 
   static constexpr const char* TableName() { return "payment_order_items"; }
 
-  // The columns in table order, for SELECT and RETURNING lists:
-  //   id, payment_id, order_item_id, amount, created_at, updated_at
-  static constexpr const char* kColumns =
-      "id, payment_id, order_item_id, amount, created_at, updated_at";
+  // The columns in table order (see internal/util/fields.h); the reply shows them as they are.
+  static constexpr auto Fields() {
+    return std::tuple{
+        fields::Both("id", &PaymentOrderItem::id),
+        fields::Both("payment_id", &PaymentOrderItem::payment_id),
+        fields::Both("order_item_id", &PaymentOrderItem::order_item_id),
+        fields::Both("amount", &PaymentOrderItem::amount),
+        fields::Both("created_at", &PaymentOrderItem::created_at),
+        fields::Both("updated_at", &PaymentOrderItem::updated_at),
+    };
+  }
+  // The column list for SELECT and RETURNING lists.
+  static const std::string kColumns;
 
-  // Reads every column by name; fails when a column is missing or a JSON column cannot be
-  // decoded.
+  // Reads every column by name; fails when a column is missing or a value cannot be read.
   static Result<PaymentOrderItem> FromRow(const pqxx::row& row);
 
   // Creation hook, run just before the insert: a nil id gets a new version-4 UUID;
@@ -47,5 +57,11 @@ struct PaymentOrderItem {
   // booleans stay as held.
   void ApplyInsertDefaults();
 };
+
+inline const std::string PaymentOrderItem::kColumns = db::ColumnList<PaymentOrderItem>();
+
+inline Result<PaymentOrderItem> PaymentOrderItem::FromRow(const pqxx::row& row) {
+  return db::ReadRow<PaymentOrderItem>(row);
+}
 
 }  // namespace korvel::entities

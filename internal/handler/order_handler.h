@@ -7,16 +7,14 @@
 
 namespace korvel::handler {
 
-// Routes under /orders. Every failure answers the envelope with one error whose entity is
-// "OrderHandler::<operation>".
+// Routes under /orders and /payments. Every failure answers the envelope with one error whose
+// entity is "OrderHandler::<operation>". The writes of orders, payments, voids and refunds take
+// an optional Idempotency-Key.
 class OrderHandler {
  public:
-  OrderHandler(const service::OrderService& service, const validator::OrderValidator& validator)
-      : service_(service), validator_(validator) {}
-  // As above; POST /orders then takes an optional Idempotency-Key.
   OrderHandler(const service::OrderService& service, const validator::OrderValidator& validator,
                const Idempotency& idempotency)
-      : service_(service), validator_(validator), idempotency_(&idempotency) {}
+      : service_(service), validator_(validator), idempotency_(idempotency) {}
 
   void CreateOrder(http::Request& req, http::Response& res) const;
   void GetOrderByID(http::Request& req, http::Response& res) const;
@@ -24,11 +22,15 @@ class OrderHandler {
   void UpdateOrder(http::Request& req, http::Response& res) const;
   void ListOrders(http::Request& req, http::Response& res) const;
   void SetOrderCustomer(http::Request& req, http::Response& res) const;
+  void CreatePayment(http::Request& req, http::Response& res) const;
+  void RefundPayment(http::Request& req, http::Response& res) const;
+  void VoidOrder(http::Request& req, http::Response& res) const;
+  void RefundOrder(http::Request& req, http::Response& res) const;
 
  private:
   const service::OrderService& service_;
   const validator::OrderValidator& validator_;
-  const Idempotency* idempotency_ = nullptr;
+  const Idempotency& idempotency_;
 };
 
 }  // namespace korvel::handler

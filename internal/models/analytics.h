@@ -12,30 +12,22 @@ namespace korvel::models {
 
 // A report request with its days read as instants; a day that was missing or unreadable is
 // left unset, which the service reports as missing.
-struct PeriodAnalyticsRequest {
+struct DashboardAnalyticsRequest {
   util::Uuid organization_id;
   std::optional<util::Uuid> outlet_id;
   std::optional<util::Time> date_from;
   std::optional<util::Time> date_to;
+};
+
+struct PeriodAnalyticsRequest : DashboardAnalyticsRequest {
   std::string group_by;
 };
 using PaymentMethodAnalyticsRequest = PeriodAnalyticsRequest;
 using SalesAnalyticsRequest = PeriodAnalyticsRequest;
 using ProfitLossAnalyticsRequest = PeriodAnalyticsRequest;
 
-struct ProductAnalyticsRequest {
-  util::Uuid organization_id;
-  std::optional<util::Uuid> outlet_id;
-  std::optional<util::Time> date_from;
-  std::optional<util::Time> date_to;
+struct ProductAnalyticsRequest : DashboardAnalyticsRequest {
   int64_t limit = 0;
-};
-
-struct DashboardAnalyticsRequest {
-  util::Uuid organization_id;
-  std::optional<util::Uuid> outlet_id;
-  std::optional<util::Time> date_from;
-  std::optional<util::Time> date_to;
 };
 
 // The internal replies are the API's reply records field for field, so the same types serve.

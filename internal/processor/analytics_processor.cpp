@@ -1,4 +1,4 @@
-#include "internal/processor/analytics_processor.h"
+#include "internal/processor/analytics_processor_impl.h"
 
 #include <chrono>
 #include <utility>
@@ -50,7 +50,7 @@ SummarizePaymentMethods(std::vector<entities::PaymentMethodAnalytics> rows) {
   data.reserve(rows.size());
   for (auto& r : rows) {
     const double percentage = Ratio(r.total_amount, summary.total_amount) * 100;
-    data.push_back({.row = std::move(r), .percentage = percentage});
+    data.push_back({std::move(r), percentage});
   }
   return {summary, std::move(data)};
 }
@@ -76,12 +76,12 @@ Result<models::PaymentMethodAnalyticsResponse> AnalyticsProcessorImpl::GetPaymen
     const models::PaymentMethodAnalyticsRequest& req) const {
   const auto scope = ScopeOf(req);
   if (Reversed(scope)) return Fail(kDateOrder, ErrorKind::kValidation);
-  auto rows = analytics_.GetPaymentMethodAnalytics(db_, scope);
-  if (!rows) return Fail(Wrap("failed to get payment method analytics", rows.error()));
+  KORVEL_TRY_WRAP(auto rows, analytics_.GetPaymentMethodAnalytics(db_, scope),
+                  "failed to get payment method analytics");
   models::PaymentMethodAnalyticsResponse out;
   out.scope = ReplyScopeOf(req);
   out.group_by = req.group_by;
-  std::tie(out.summary, out.data) = SummarizePaymentMethods(std::move(*rows));
+  std::tie(out.summary, out.data) = SummarizePaymentMethods(std::move(rows));
   return out;
 }
 
@@ -90,13 +90,13 @@ Result<models::SalesAnalyticsResponse> AnalyticsProcessorImpl::GetSalesAnalytics
   const auto scope = ScopeOf(req);
   if (Reversed(scope)) return Fail(kDateOrder, ErrorKind::kValidation);
   const std::string period = req.group_by.empty() ? "day" : req.group_by;
-  auto rows = analytics_.GetSalesAnalytics(db_, scope, period);
-  if (!rows) return Fail(Wrap("failed to get sales analytics", rows.error()));
+  KORVEL_TRY_WRAP(auto rows, analytics_.GetSalesAnalytics(db_, scope, period),
+                  "failed to get sales analytics");
   models::SalesAnalyticsResponse out;
   out.scope = ReplyScopeOf(req);
   out.group_by = period;
-  out.summary = SummarizeSales(*rows);
-  out.data = std::move(*rows);
+  out.summary = SummarizeSales(rows);
+  out.data = std::move(rows);
   return out;
 }
 
@@ -105,11 +105,11 @@ Result<models::ProductAnalyticsResponse> AnalyticsProcessorImpl::GetProductAnaly
   const auto scope = ScopeOf(req);
   if (Reversed(scope)) return Fail(kDateOrder, ErrorKind::kValidation);
   const int64_t limit = req.limit > 0 ? req.limit : kDefaultProductLimit;
-  auto rows = analytics_.GetProductAnalytics(db_, scope, limit);
-  if (!rows) return Fail(Wrap("failed to get product analytics", rows.error()));
+  KORVEL_TRY_WRAP(auto rows, analytics_.GetProductAnalytics(db_, scope, limit),
+                  "failed to get product analytics");
   models::ProductAnalyticsResponse out;
   out.scope = ReplyScopeOf(req);
-  out.data = std::move(*rows);
+  out.data = std::move(rows);
   return out;
 }
 
@@ -118,27 +118,28 @@ Result<models::DashboardAnalyticsResponse> AnalyticsProcessorImpl::GetDashboardA
   const auto scope = ScopeOf(req);
   if (Reversed(scope)) return Fail(kDateOrder, ErrorKind::kValidation);
 
-  auto overview = analytics_.GetDashboardOverview(db_, scope);
-  if (!overview) return Fail(Wrap("failed to get dashboard overview", overview.error()));
-  auto top_products = analytics_.GetProductAnalytics(db_, scope, kDashboardTopProducts);
-  if (!top_products) return Fail(Wrap("failed to get top products", top_products.error()));
-  auto methods = analytics_.GetPaymentMethodAnalytics(db_, scope);
-  if (!methods) return Fail(Wrap("failed to get payment methods", methods.error()));
+  KORVEL_TRY_WRAP(auto overview, analytics_.GetDashboardOverview(db_, scope),
+                  "failed to get dashboard overview");
+  KORVEL_TRY_WRAP(auto top_products,
+                  analytics_.GetProductAnalytics(db_, scope, kDashboardTopProducts),
+                  "failed to get top products");
+  KORVEL_TRY_WRAP(auto methods, analytics_.GetPaymentMethodAnalytics(db_, scope),
+                  "failed to get payment methods");
 
   // The last seven days up to date_to; a period that ended more than a week ago shows the
   // seven days before its end instead of refusing the whole dashboard.
   repository::AnalyticsScope recent = scope;
   recent.from = now_() - kRecentSalesWindow;
   if (recent.from > recent.to) recent.from = recent.to - kRecentSalesWindow;
-  auto recent_sales = analytics_.GetSalesAnalytics(db_, recent, "day");
-  if (!recent_sales) return Fail(Wrap("failed to get recent sales", recent_sales.error()));
+  KORVEL_TRY_WRAP(auto recent_sales, analytics_.GetSalesAnalytics(db_, recent, "day"),
+                  "failed to get recent sales");
 
   models::DashboardAnalyticsResponse out;
   out.scope = ReplyScopeOf(req);
-  out.overview = *overview;
-  out.top_products = std::move(*top_products);
-  out.payment_methods = SummarizePaymentMethods(std::move(*methods)).second;
-  out.recent_sales = std::move(*recent_sales);
+  out.overview = overview;
+  out.top_products = std::move(top_products);
+  out.payment_methods = SummarizePaymentMethods(std::move(methods)).second;
+  out.recent_sales = std::move(recent_sales);
   return out;
 }
 
@@ -146,14 +147,14 @@ Result<models::ProfitLossAnalyticsResponse> AnalyticsProcessorImpl::GetProfitLos
     const models::ProfitLossAnalyticsRequest& req) const {
   const auto scope = ScopeOf(req);
   if (Reversed(scope)) return Fail(kDateOrder, ErrorKind::kValidation);
-  auto report = analytics_.GetProfitLossAnalytics(db_, scope, req.group_by);
-  if (!report) return Fail(Wrap("failed to get profit/loss analytics", report.error()));
+  KORVEL_TRY_WRAP(auto report, analytics_.GetProfitLossAnalytics(db_, scope, req.group_by),
+                  "failed to get profit/loss analytics");
   models::ProfitLossAnalyticsResponse out;
   out.scope = ReplyScopeOf(req);
   out.group_by = req.group_by;
-  out.summary = report->summary;
-  out.data = std::move(report->data);
-  out.product_data = std::move(report->product_data);
+  out.summary = report.summary;
+  out.data = std::move(report.data);
+  out.product_data = std::move(report.product_data);
   return out;
 }
 

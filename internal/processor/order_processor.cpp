@@ -1,7 +1,9 @@
-#include "internal/processor/order_processor.h"
+#include "internal/processor/order_processor_impl.h"
 
 #include <cmath>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "internal/entities/product_variant.h"
 #include "internal/mappers/order_mapper.h"
 #include "internal/util/binding.h"
+#include "internal/util/money.h"
 
 namespace korvel::processor {
 
@@ -31,6 +34,16 @@ void MergeMetadata(entities::Order& order, const std::optional<nlohmann::json>& 
 void Recompute(entities::Order& order, double tax_rate) {
   order.tax_amount = order.subtotal * tax_rate;
   order.total_amount = std::fma(tax_rate, order.subtotal, order.subtotal) - order.discount_amount;
+}
+
+constexpr const char* kCancelled = "cancelled";
+constexpr const char* kNoReason = "No reason provided";
+
+// The order locked until the transaction ends.
+Result<entities::Order> FindOrder(const repository::OrderRepository& orders, db::Executor& tx,
+                                  const util::Uuid& id, const util::Uuid& organization_id) {
+  KORVEL_TRY_WRAP(auto order, orders.GetByIDForUpdate(tx, id, organization_id), "order not found");
+  return order;
 }
 
 }  // namespace
@@ -59,16 +72,17 @@ Result<OrderProcessorImpl::PricedLines> OrderProcessorImpl::PriceItems(
     product_ids.push_back(line.product_id);
     if (line.product_variant_id) variant_ids.push_back(*line.product_variant_id);
   }
-  auto products = products_.GetByIDsInOrganization(ex, organization_id, product_ids);
-  if (!products) return Fail(Wrap("product not found", products.error()));
+  KORVEL_TRY_WRAP(auto products, products_.GetByIDsInOrganization(ex, organization_id, product_ids),
+                  "product not found");
   std::vector<entities::ProductVariant> variant_rows;
   if (!variant_ids.empty()) {
-    auto variants = variants_.GetByIDsInOrganization(ex, organization_id, variant_ids);
-    if (!variants) return Fail(Wrap("product variant not found", variants.error()));
-    variant_rows = std::move(*variants);
+    KORVEL_TRY_WRAP(auto variants,
+                    variants_.GetByIDsInOrganization(ex, organization_id, variant_ids),
+                    "product variant not found");
+    variant_rows = std::move(variants);
   }
   std::unordered_map<util::Uuid, const entities::Product*> product_by_id;
-  for (const auto& p : *products) product_by_id.emplace(p.id, &p);
+  for (const auto& p : products) product_by_id.emplace(p.id, &p);
   std::unordered_map<util::Uuid, const entities::ProductVariant*> variant_by_id;
   for (const auto& v : variant_rows) variant_by_id.emplace(v.id, &v);
 
@@ -101,7 +115,7 @@ Result<OrderProcessorImpl::PricedLines> OrderProcessorImpl::PriceItems(
     if (line.modifiers) item.modifiers = entities::Modifiers(*line.modifiers);
     item.notes = line.notes;
     if (line.metadata) item.metadata = entities::Metadata(*line.metadata);
-    item.status = constants::kOrderItemStatusPending;
+    item.status = entities::OrderItemStatus::kPending;
     out.items.push_back(std::move(item));
     out.subtotal = std::fma(quantity, price, out.subtotal);
     out.cost = std::fma(quantity, cost, out.cost);
@@ -114,56 +128,50 @@ Result<models::OrderResponse> OrderProcessorImpl::CreateOrder(
     const util::Uuid& organization_id, const TxHookFor<models::OrderResponse>* hook) const {
   // The outlet is checked before a number is drawn, so that requests naming an unknown or
   // foreign outlet leave no counter behind.
-  auto outlet = OwnOutlet(db_, organization_id, req.outlet_id);
-  if (!outlet) return Fail(Wrap("outlet not found", outlet.error()));
+  KORVEL_TRY_WRAP(auto outlet, OwnOutlet(db_, organization_id, req.outlet_id), "outlet not found");
   // Drawn on the pool: the counter commits on its own, before the order is written.
-  auto number = orders_.GetNextOrderNumber(db_, organization_id, req.outlet_id);
-  if (!number) return Fail(Wrap("failed to generate order number", number.error()));
+  KORVEL_TRY_WRAP(auto number, orders_.GetNextOrderNumber(db_, organization_id, req.outlet_id),
+                  "failed to generate order number");
 
-  auto priced = PriceItems(db_, organization_id, util::Uuid(), req.order_items);
-  if (!priced) return Fail(priced.error());
+  KORVEL_TRY(auto priced, PriceItems(db_, organization_id, util::Uuid(), req.order_items));
 
   entities::Order order;
   order.organization_id = organization_id;
   order.outlet_id = req.outlet_id;
   order.user_id = req.user_id;
-  order.order_number = *number;
+  order.order_number = number;
   order.table_number = req.table_number;
   order.order_type = req.order_type;
   order.status = constants::kOrderStatusPending;
-  order.subtotal = priced->subtotal;
-  order.tax_amount = priced->subtotal * outlet->tax_rate;
+  order.subtotal = priced.subtotal;
+  order.tax_amount = priced.subtotal * outlet.tax_rate;
   order.discount_amount = 0;
-  order.total_amount = std::fma(outlet->tax_rate, priced->subtotal, priced->subtotal);
-  order.total_cost = priced->cost;
-  order.payment_status = constants::kOrderPaymentStatusPending;
+  order.total_amount = std::fma(outlet.tax_rate, priced.subtotal, priced.subtotal);
+  order.total_cost = priced.cost;
+  order.payment_status = entities::OrderPaymentStatus::kPending;
   if (req.customer_name && !req.customer_name->empty()) {
     order.metadata = entities::Metadata(nlohmann::json{{"customer_name", *req.customer_name}});
   }
 
   std::optional<models::OrderResponse> reply;
   Status written = db_.RunInTransaction([&](db::Executor& tx) -> Status {
-    if (auto claimed = RunClaim(tx, hook); !claimed) return claimed;
-    if (auto created = orders_.Create(tx, order); !created) {
-      return Fail(Wrap("failed to create order", created.error()));
-    }
-    for (auto& item : priced->items) item.order_id = order.id;
-    if (auto created = items_.CreateMany(tx, priced->items); !created) {
-      return Fail(Wrap("failed to create order item", created.error()));
-    }
+    KORVEL_CHECK(RunClaim(tx, hook));
+    KORVEL_CHECK_WRAP(orders_.Create(tx, order), "failed to create order");
+    for (auto& item : priced.items) item.order_id = order.id;
+    KORVEL_CHECK_WRAP(items_.CreateMany(tx, priced.items), "failed to create order item");
     if (hook == nullptr) return {};
     // A keyed request stores its reply with the order, so it is read inside the transaction.
-    auto stored = orders_.GetWithRelations(tx, order.id, organization_id);
-    if (!stored) return Fail(Wrap("failed to retrieve created order", stored.error()));
-    reply = mappers::OrderEntityToResponse(*stored);
+    KORVEL_TRY_WRAP(auto stored, orders_.GetWithRelations(tx, order.id, organization_id),
+                    "failed to retrieve created order");
+    reply = mappers::OrderWithItemNames(stored);
     return RunComplete(tx, hook, &*reply);
   });
   if (!written) return Fail(written.error());
   if (reply) return std::move(*reply);
 
-  auto stored = orders_.GetWithRelations(db_, order.id, organization_id);
-  if (!stored) return Fail(Wrap("failed to retrieve created order", stored.error()));
-  return mappers::OrderEntityToResponse(*stored);
+  KORVEL_TRY_WRAP(auto stored, orders_.GetWithRelations(db_, order.id, organization_id),
+                  "failed to retrieve created order");
+  return mappers::OrderWithItemNames(stored);
 }
 
 Result<models::AddToOrderResponse> OrderProcessorImpl::AddToOrder(
@@ -174,40 +182,35 @@ Result<models::AddToOrderResponse> OrderProcessorImpl::AddToOrder(
   // The order row stays locked from the read to the commit, so concurrent additions and
   // updates of one order apply one after the other and none is lost.
   Status written = db_.RunInTransaction([&](db::Executor& tx) -> Status {
-    auto order = orders_.GetByIDForUpdate(tx, order_id, organization_id);
-    if (!order) return Fail(Wrap("order not found", order.error()));
-    if (order->is_void) return Fail("cannot modify voided order");
-    if (order->payment_status == constants::kOrderPaymentStatusCompleted) {
+    KORVEL_TRY_WRAP(auto order, orders_.GetByIDForUpdate(tx, order_id, organization_id),
+                    "order not found");
+    if (order.is_void) return Fail("cannot modify voided order");
+    if (order.payment_status == entities::OrderPaymentStatus::kCompleted) {
       return Fail("cannot modify fully paid order");
     }
-    auto outlet = OwnOutlet(tx, organization_id, order->outlet_id);
-    if (!outlet) return Fail(Wrap("outlet not found", outlet.error()));
-    auto priced = PriceItems(tx, organization_id, order->id, req.order_items);
-    if (!priced) return Fail(priced.error());
+    KORVEL_TRY_WRAP(auto outlet, OwnOutlet(tx, organization_id, order.outlet_id),
+                    "outlet not found");
+    KORVEL_TRY(auto priced, PriceItems(tx, organization_id, order.id, req.order_items));
 
-    order->subtotal += priced->subtotal;
-    order->total_cost += priced->cost;
-    Recompute(*order, outlet->tax_rate);
-    MergeMetadata(*order, req.metadata);
-    if (auto saved = orders_.Update(tx, *order); !saved) {
-      return Fail(Wrap("failed to update order", saved.error()));
-    }
-    if (auto created = items_.CreateMany(tx, priced->items); !created) {
-      return Fail(Wrap("failed to create order item", created.error()));
-    }
-    out.order_id = order->id;
-    out.order_number = order->order_number;
-    out.added_items.reserve(priced->items.size());
-    for (const auto& item : priced->items) {
-      out.added_items.push_back(mappers::OrderItemEntityToResponse(item));
+    order.subtotal += priced.subtotal;
+    order.total_cost += priced.cost;
+    Recompute(order, outlet.tax_rate);
+    MergeMetadata(order, req.metadata);
+    KORVEL_CHECK_WRAP(orders_.Update(tx, order), "failed to update order");
+    KORVEL_CHECK_WRAP(items_.CreateMany(tx, priced.items), "failed to create order item");
+    out.order_id = order.id;
+    out.order_number = order.order_number;
+    out.added_items.reserve(priced.items.size());
+    for (const auto& item : priced.items) {
+      out.added_items.push_back(mappers::ItemWithProductNames(item));
     }
     return {};
   });
   if (!written) return Fail(written.error());
 
-  auto stored = orders_.GetWithRelations(db_, order_id, organization_id);
-  if (!stored) return Fail(Wrap("failed to retrieve updated order", stored.error()));
-  out.updated_order = mappers::OrderEntityToResponse(*stored);
+  KORVEL_TRY_WRAP(auto stored, orders_.GetWithRelations(db_, order_id, organization_id),
+                  "failed to retrieve updated order");
+  out.updated_order = mappers::OrderWithItemNames(stored);
   return out;
 }
 
@@ -216,64 +219,48 @@ Result<models::OrderResponse> OrderProcessorImpl::UpdateOrder(
     const models::UpdateOrderRequest& req) const {
   const util::Uuid& organization_id = ctx.OrganizationID;
   Status written = db_.RunInTransaction([&](db::Executor& tx) -> Status {
-    auto order = orders_.GetByIDForUpdate(tx, order_id, organization_id);
-    if (!order) return Fail(Wrap("order not found", order.error()));
-    if (order->is_void) return Fail("cannot modify voided order");
-    if (req.table_number) order->table_number = req.table_number;
-    if (req.status) order->status = *req.status;
+    KORVEL_TRY_WRAP(auto order, orders_.GetByIDForUpdate(tx, order_id, organization_id),
+                    "order not found");
+    if (order.is_void) return Fail("cannot modify voided order");
+    if (req.table_number) order.table_number = req.table_number;
+    if (req.status) order.status = *req.status;
     if (req.discount_amount) {
       // The stored tax stands; only the discount and the total change.
-      order->discount_amount = *req.discount_amount;
-      order->total_amount = order->subtotal + order->tax_amount - *req.discount_amount;
+      order.discount_amount = *req.discount_amount;
+      order.total_amount = order.subtotal + order.tax_amount - *req.discount_amount;
     }
-    MergeMetadata(*order, req.metadata);
-    if (auto saved = orders_.Update(tx, *order); !saved) {
-      return Fail(Wrap("failed to update order", saved.error()));
-    }
+    MergeMetadata(order, req.metadata);
+    KORVEL_CHECK_WRAP(orders_.Update(tx, order), "failed to update order");
     return {};
   });
   if (!written) return Fail(written.error());
 
-  auto stored = orders_.GetWithRelations(db_, order_id, organization_id);
-  if (!stored) return Fail(Wrap("failed to retrieve updated order", stored.error()));
-  return mappers::OrderEntityToResponse(*stored);
+  KORVEL_TRY_WRAP(auto stored, orders_.GetWithRelations(db_, order_id, organization_id),
+                  "failed to retrieve updated order");
+  return mappers::OrderWithItemNames(stored);
 }
 
 Result<models::OrderResponse> OrderProcessorImpl::GetOrderByID(const appcontext::ContextInfo& ctx,
                                                                const util::Uuid& order_id) const {
-  auto order = orders_.GetWithRelations(db_, order_id, ctx.OrganizationID);
-  if (!order) return Fail(Wrap("order not found", order.error()));
-  return mappers::OrderEntityToResponse(*order);
+  KORVEL_TRY_WRAP(auto order, orders_.GetWithRelations(db_, order_id, ctx.OrganizationID),
+                  "order not found");
+  return mappers::OrderWithItemNames(order);
 }
 
 Result<models::ListOrdersResponse> OrderProcessorImpl::ListOrders(
     const appcontext::ContextInfo& ctx, const models::ListOrdersRequest& req) const {
-  repository::OrderListFilters filters;
-  filters.organization_id = ctx.OrganizationID;
-  filters.requested_organization_id = req.organization_id;
-  filters.outlet_id = req.outlet_id;
-  filters.user_id = req.user_id;
-  filters.customer_id = req.customer_id;
-  filters.order_type = req.order_type;
-  filters.status = req.status;
-  filters.payment_status = req.payment_status;
-  filters.is_void = req.is_void;
-  filters.is_refund = req.is_refund;
-  filters.date_from = req.date_from;
-  filters.date_to = req.date_to;
-  filters.search = req.search;
   const binding::Paging paging{req.page, req.limit};
-  auto page = orders_.List(db_, filters, req.limit, paging.Offset());
-  if (!page) return Fail(Wrap("failed to list orders", page.error()));
+  KORVEL_TRY_WRAP(auto page,
+                  orders_.List(db_, ctx.OrganizationID, req.filters, req.limit, paging.Offset()),
+                  "failed to list orders");
 
   models::ListOrdersResponse out;
-  out.orders.reserve(page->orders.size());
-  for (const auto& order : page->orders)
-    out.orders.push_back(mappers::OrderEntityToResponse(order));
-  out.total_count = page->total_count;
+  out.orders.reserve(page.orders.size());
+  for (const auto& order : page.orders) out.orders.push_back(mappers::OrderWithItemNames(order));
+  out.total_count = page.total_count;
   out.page = req.page;
   out.limit = req.limit;
-  out.total_pages = binding::TotalPages(page->total_count, req.limit);
+  out.total_pages = binding::TotalPages(page.total_count, req.limit);
   return out;
 }
 
@@ -285,29 +272,208 @@ Result<models::SetOrderCustomerResponse> OrderProcessorImpl::SetOrderCustomer(
   auto customer = customers_.GetByIDAndOrganization(db_, req.customer_id, organization_id);
   models::SetOrderCustomerResponse out;
   Status written = db_.RunInTransaction([&](db::Executor& tx) -> Status {
-    auto order = orders_.GetByIDForUpdateInAnyOrganization(tx, order_id);
-    if (!order) return Fail(Wrap("order not found", order.error()));
-    if (order->organization_id != organization_id) {
+    KORVEL_TRY_WRAP(auto order, orders_.GetByIDForUpdateInAnyOrganization(tx, order_id),
+                    "order not found");
+    if (order.organization_id != organization_id) {
       return Fail("order does not belong to the organization");
     }
-    if (order->status != constants::kOrderStatusPending) {
+    if (order.status != constants::kOrderStatusPending) {
       return Fail("customer can only be set for pending orders");
     }
     if (!customer) {
       return Fail(
           Wrap("customer not found or does not belong to the organization", customer.error()));
     }
-    order->customer_id = customer->id;
-    if (auto saved = orders_.Update(tx, *order); !saved) {
-      return Fail(Wrap("failed to update order with customer", saved.error()));
-    }
-    out.order_id = order->id;
+    order.customer_id = customer->id;
+    KORVEL_CHECK_WRAP(orders_.Update(tx, order), "failed to update order with customer");
+    out.order_id = order.id;
     out.customer_id = customer->id;
     out.message = "Customer '" + customer->name + "' successfully set for order";
     return {};
   });
   if (!written) return Fail(written.error());
   return out;
+}
+
+Status OrderProcessorImpl::CheckAllocations(db::Executor& tx,
+                                            const models::CreatePaymentRequest& req) const {
+  if (!req.payment_order_items || req.payment_order_items->empty()) return {};
+  KORVEL_TRY_WRAP(auto items, items_.GetByOrderIDs(tx, {req.order_id}), "order item not found");
+  std::unordered_set<util::Uuid> ids;
+  for (const auto& item : items) ids.insert(item.id);
+  for (const auto& allocation : *req.payment_order_items) {
+    if (!ids.contains(allocation.order_item_id)) {
+      return Fail("order item does not belong to this order");
+    }
+  }
+  return {};
+}
+
+Result<models::PaymentResponse> OrderProcessorImpl::CreatePayment(
+    const models::CreatePaymentRequest& req, const util::Uuid& organization_id,
+    const TxHook* hook) const {
+  // Read before the order is locked, so that no connection is held waiting for another; its
+  // failure is reported in its turn, after the order's checks.
+  auto method = methods_.GetByID(db_, req.payment_method_id);
+  if (method && method->organization_id != organization_id) method = Fail(NotFoundError());
+
+  return db_.InTransaction([&](db::Tx& tx) -> Result<models::PaymentResponse> {
+    KORVEL_CHECK(RunClaim(tx, hook));
+    KORVEL_TRY(auto order, FindOrder(orders_, tx, req.order_id, organization_id));
+    if (order.is_void) return Fail("cannot process payment for voided order");
+    if (order.payment_status == entities::OrderPaymentStatus::kCompleted) {
+      return Fail("order is already fully paid");
+    }
+    if (!method) return Fail(Wrap("payment method not found", method.error()));
+    KORVEL_TRY_WRAP(auto paid, payments_.GetTotalPaidByOrderID(tx, order.id),
+                    "failed to get total paid");
+    if (util::Cents(order.total_amount) - util::Cents(paid) < util::Cents(req.amount)) {
+      return Fail("payment amount exceeds remaining balance");
+    }
+    KORVEL_CHECK(CheckAllocations(tx, req));
+    KORVEL_TRY(auto created, payments_.CreatePaymentWithInventoryMovement(tx, req, order, paid));
+    // Read back inside the transaction: the reply can then never miss a stored payment.
+    KORVEL_TRY_WRAP(auto payment, payments_.GetByID(tx, created.id, organization_id),
+                    "failed to retrieve created payment");
+    models::PaymentResponse reply = mappers::PaymentWithoutEmptyTexts(payment);
+    KORVEL_CHECK(RunComplete(tx, hook, &reply));
+    return reply;
+  });
+}
+
+Status OrderProcessorImpl::RefundPayment(const util::Uuid& payment_id, double amount,
+                                         const std::string& reason, const util::Uuid& user_id,
+                                         const util::Uuid& organization_id,
+                                         const TxHook* hook) const {
+  KORVEL_TRY_WRAP(auto found, payments_.GetByID(db_, payment_id, organization_id),
+                  "payment not found");
+  return db_.InTransaction([&](db::Tx& tx) -> Status {
+    KORVEL_CHECK(RunClaim(tx, hook));
+    // The order first, then the payment: the order lock keeps this refund apart from every
+    // other change of the order (and from refunds of its other payments, which share its
+    // lines' stock), the payment lock from a second refund of the same payment.
+    KORVEL_TRY_WRAP(auto order, orders_.GetByIDForUpdate(tx, found.order_id, organization_id),
+                    "payment not found");
+    KORVEL_TRY_WRAP(auto payment, payments_.GetForUpdate(tx, payment_id), "payment not found");
+    if (payment.status != entities::PaymentStatus::kCompleted) {
+      return Fail("payment is not completed, cannot refund");
+    }
+    if (util::Cents(amount) > util::Cents(payment.amount)) {
+      return Fail("refund amount cannot exceed payment amount");
+    }
+    KORVEL_CHECK(payments_.RefundPaymentWithInventoryMovement(tx, payment_id, amount, reason,
+                                                              user_id, payment));
+    return RunComplete<models::PaymentResponse>(tx, hook, nullptr);
+  });
+}
+
+Status OrderProcessorImpl::VoidOrder(const models::VoidOrderRequest& req, const util::Uuid& user_id,
+                                     const util::Uuid& organization_id, const TxHook* hook) const {
+  return db_.InTransaction([&](db::Tx& tx) -> Status {
+    KORVEL_CHECK(RunClaim(tx, hook));
+    KORVEL_TRY(auto order, FindOrder(orders_, tx, req.order_id, organization_id));
+    if (order.is_void) return Fail("order is already voided");
+    if (order.payment_status == entities::OrderPaymentStatus::kCompleted) {
+      return Fail("cannot void fully paid order");
+    }
+    if (req.type == "ALL") {
+      KORVEL_CHECK_WRAP(orders_.VoidOrderWithStatus(tx, order.id, kCancelled, req.reason, user_id),
+                        "failed to void order");
+    } else if (req.type != "ITEM") {
+      return Fail("invalid void type: must be 'ALL' or 'ITEM'");
+    } else if (!req.items || req.items->empty()) {
+      return Fail("items list is required when voiding specific items");
+    } else {
+      KORVEL_CHECK(VoidItems(tx, order, req, user_id));
+    }
+    return RunComplete<models::PaymentResponse>(tx, hook, nullptr);
+  });
+}
+
+Status OrderProcessorImpl::VoidItems(db::Executor& tx, const entities::Order& order,
+                                     const models::VoidOrderRequest& req,
+                                     const util::Uuid& user_id) const {
+  double voided_amount = 0;
+  double voided_cost = 0;
+  for (size_t i = 0; i < req.items->size(); ++i) {
+    const auto& line = (*req.items)[i];
+    const std::string position = std::to_string(i + 1);
+    KORVEL_TRY_WRAP(auto item, items_.GetByIDInAnyOrder(tx, line.order_item_id),
+                    "order item not found");
+    if (item.order_id != order.id) return Fail("order item does not belong to this order");
+    // Bounded by the units the line still has, so repeated voids never take more than it held.
+    if (line.quantity > item.quantity - item.refund_quantity) {
+      return Fail("void quantity cannot exceed original quantity for item " + position);
+    }
+    KORVEL_CHECK_WRAP(items_.VoidOrderItem(tx, item.id, line.quantity, req.reason, user_id),
+                      "failed to void order item " + position);
+    const auto units = static_cast<double>(line.quantity);
+    voided_amount = std::fma(units, item.unit_price, voided_amount);
+    voided_cost = std::fma(units, item.unit_cost, voided_cost);
+  }
+
+  KORVEL_TRY_WRAP(auto outlet, outlets_.GetByID(tx, order.outlet_id), "outlet not found");
+  entities::Order totals = order;
+  totals.subtotal -= voided_amount;
+  totals.total_cost -= voided_cost;
+  totals.tax_amount = totals.subtotal * outlet.tax_rate;
+  totals.total_amount =
+      std::fma(outlet.tax_rate, totals.subtotal, totals.subtotal) - totals.discount_amount;
+  KORVEL_CHECK_WRAP(orders_.UpdateTotals(tx, totals), "failed to update order totals");
+
+  KORVEL_TRY_WRAP(auto items, items_.GetByOrderIDs(tx, {order.id}),
+                  "failed to get remaining order items");
+  for (const auto& item : items) {
+    if (item.quantity - item.refund_quantity > 0) return {};
+  }
+  KORVEL_CHECK_WRAP(orders_.VoidOrderWithStatus(tx, order.id, kCancelled, req.reason, user_id),
+                    "failed to void order after all items voided");
+  return {};
+}
+
+Status OrderProcessorImpl::RefundOrder(const util::Uuid& order_id,
+                                       const models::RefundOrderRequest& req,
+                                       const util::Uuid& user_id, const util::Uuid& organization_id,
+                                       const TxHook* hook) const {
+  return db_.InTransaction([&](db::Tx& tx) -> Status {
+    KORVEL_CHECK(RunClaim(tx, hook));
+    KORVEL_TRY(auto order, FindOrder(orders_, tx, order_id, organization_id));
+    if (order.is_refund) return Fail("order is already refunded");
+    if (order.payment_status != entities::OrderPaymentStatus::kCompleted) {
+      return Fail("order is not paid, cannot refund");
+    }
+    const std::string reason = req.reason.value_or(kNoReason);
+    double refunded = 0;
+    if (req.refund_amount) {
+      if (util::Cents(*req.refund_amount) > util::Cents(order.total_amount)) {
+        return Fail("refund amount cannot exceed order total");
+      }
+      refunded = *req.refund_amount;
+    } else if (req.order_items) {
+      for (const auto& line : *req.order_items) {
+        KORVEL_TRY_WRAP(auto item, items_.GetByIDInAnyOrder(tx, line.order_item_id),
+                        "order item not found");
+        if (item.order_id != order.id) return Fail("order item does not belong to this order");
+        const int64_t remaining = item.quantity - item.refund_quantity;
+        const int64_t units =
+            line.refund_quantity.value_or(0) > 0 ? *line.refund_quantity : remaining;
+        if (units > remaining || units <= 0) {
+          return Fail("refund quantity cannot exceed original quantity");
+        }
+        const double amount =
+            line.refund_amount.value_or(static_cast<double>(units) * item.unit_price);
+        KORVEL_CHECK_WRAP(items_.RefundOrderItem(tx, item.id, units, line.reason.value_or(reason),
+                                                 amount, user_id),
+                          "failed to refund order item");
+        refunded += amount;
+      }
+    }
+    KORVEL_CHECK_WRAP(orders_.SetRefundAmount(tx, order.id, refunded),
+                      "failed to update order refund amount");
+    KORVEL_CHECK_WRAP(orders_.RefundOrder(tx, order.id, reason, user_id),
+                      "failed to mark order as refunded");
+    return RunComplete<models::PaymentResponse>(tx, hook, nullptr);
+  });
 }
 
 }  // namespace korvel::processor

@@ -4,19 +4,20 @@
 #include "internal/db/postgres.h"
 #include "internal/models/order.h"
 #include "internal/processor/tx_hook.h"
-#include "internal/repository/customer_repository.h"
-#include "internal/repository/order_repository.h"
-#include "internal/repository/outlet_repository.h"
-#include "internal/repository/product_repository.h"
-#include "internal/repository/product_variant_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::processor {
 
-// The rules of order taking, the order list and the order's customer. Every operation acts
-// within the caller's organization (`ctx.OrganizationID`): an order, outlet, product or variant
-// of another organization is treated as a missing one.
+// The hook of payments, payment refunds, voids and order refunds; its reply is the new payment
+// where there is one.
+using TxHook = TxHookFor<models::PaymentResponse>;
+
+// The rules of order taking, the order list, the order's customer, payments, voids and
+// refunds. Every operation acts within the caller's organization: an order, outlet, product,
+// variant, payment method or payment of another organization is treated as a missing one.
+// Every change of an order runs in one transaction that holds the order's row lock from its
+// first read to the commit, so that it is serialised with every other change of that order.
 class OrderProcessor {
  public:
   virtual ~OrderProcessor() = default;
@@ -39,60 +40,20 @@ class OrderProcessor {
   virtual Result<models::SetOrderCustomerResponse> SetOrderCustomer(
       const appcontext::ContextInfo& ctx, const util::Uuid& order_id,
       const models::SetOrderCustomerRequest& req, const util::Uuid& organization_id) const = 0;
-};
-
-class OrderProcessorImpl final : public OrderProcessor {
- public:
-  OrderProcessorImpl(const repository::OrderRepository& orders,
-                     const repository::OrderItemRepository& items,
-                     const repository::ProductRepository& products,
-                     const repository::ProductVariantRepository& variants,
-                     const repository::OutletRepository& outlets,
-                     const repository::CustomerRepository& customers, db::Database& database)
-      : orders_(orders),
-        items_(items),
-        products_(products),
-        variants_(variants),
-        outlets_(outlets),
-        customers_(customers),
-        db_(database) {}
-
-  Result<models::OrderResponse> CreateOrder(
-      const appcontext::ContextInfo& ctx, const models::CreateOrderRequest& req,
-      const util::Uuid& organization_id,
-      const TxHookFor<models::OrderResponse>* hook = nullptr) const override;
-  Result<models::AddToOrderResponse> AddToOrder(
-      const appcontext::ContextInfo& ctx, const util::Uuid& order_id,
-      const models::AddToOrderRequest& req) const override;
-  Result<models::OrderResponse> UpdateOrder(const appcontext::ContextInfo& ctx,
-                                            const util::Uuid& order_id,
-                                            const models::UpdateOrderRequest& req) const override;
-  Result<models::OrderResponse> GetOrderByID(const appcontext::ContextInfo& ctx,
-                                             const util::Uuid& order_id) const override;
-  Result<models::ListOrdersResponse> ListOrders(
-      const appcontext::ContextInfo& ctx, const models::ListOrdersRequest& req) const override;
-  Result<models::SetOrderCustomerResponse> SetOrderCustomer(
-      const appcontext::ContextInfo& ctx, const util::Uuid& order_id,
-      const models::SetOrderCustomerRequest& req, const util::Uuid& organization_id) const override;
-
- private:
-  struct PricedLines;
-  // Prices the lines from the catalog: one read of the products and one of the variants,
-  // whatever the number of lines; failures name the first failing line in request order.
-  Result<PricedLines> PriceItems(db::Executor& ex, const util::Uuid& organization_id,
-                                 const util::Uuid& order_id,
-                                 const std::vector<models::CreateOrderItemRequest>& lines) const;
-  // The outlet within the organization; another organization's is "record not found".
-  Result<entities::Outlet> OwnOutlet(db::Executor& ex, const util::Uuid& organization_id,
-                                     const util::Uuid& outlet_id) const;
-
-  const repository::OrderRepository& orders_;
-  const repository::OrderItemRepository& items_;
-  const repository::ProductRepository& products_;
-  const repository::ProductVariantRepository& variants_;
-  const repository::OutletRepository& outlets_;
-  const repository::CustomerRepository& customers_;
-  db::Database& db_;
+  // Takes a payment; answers it with PaymentMethod and PaymentOrderItems.
+  virtual Result<models::PaymentResponse> CreatePayment(const models::CreatePaymentRequest& req,
+                                                        const util::Uuid& organization_id,
+                                                        const TxHook* hook = nullptr) const = 0;
+  virtual Status RefundPayment(const util::Uuid& payment_id, double amount,
+                               const std::string& reason, const util::Uuid& user_id,
+                               const util::Uuid& organization_id,
+                               const TxHook* hook = nullptr) const = 0;
+  virtual Status VoidOrder(const models::VoidOrderRequest& req, const util::Uuid& user_id,
+                           const util::Uuid& organization_id,
+                           const TxHook* hook = nullptr) const = 0;
+  virtual Status RefundOrder(const util::Uuid& order_id, const models::RefundOrderRequest& req,
+                             const util::Uuid& user_id, const util::Uuid& organization_id,
+                             const TxHook* hook = nullptr) const = 0;
 };
 
 }  // namespace korvel::processor

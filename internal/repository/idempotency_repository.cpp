@@ -1,4 +1,4 @@
-#include "internal/repository/idempotency_repository.h"
+#include "internal/repository/idempotency_repository_impl.h"
 
 #include <string_view>
 

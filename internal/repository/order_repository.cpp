@@ -1,4 +1,4 @@
-#include "internal/repository/order_repository.h"
+#include "internal/repository/order_repository_impl.h"
 
 #include <cstdio>
 #include <ctime>
@@ -145,6 +145,62 @@ constexpr db::Statement kUpdateOrderItemStatus{
     "order_items_update_status",
     "UPDATE order_items SET status = $2, updated_at = $3 WHERE id = $1"};
 
+// The statements of voids, refunds and payments; their caller holds the order's lock.
+const db::ComposedStatement kSelectOrderByIDInAnyOrganization{
+    "orders_select_by_id_any_organization",
+    "SELECT " + kOrderColumns + " FROM orders WHERE id = $1 LIMIT 1"};
+
+constexpr db::Statement kAddOrderRefundAmount{
+    "orders_add_refund_amount",
+    "UPDATE orders SET refund_amount = COALESCE(refund_amount, 0) + $2::numeric, "
+    "updated_at = $3 WHERE id = $1"};
+
+constexpr db::Statement kSetOrderRefundAmount{
+    "orders_set_refund_amount",
+    "UPDATE orders SET refund_amount = $2, updated_at = $3 WHERE id = $1"};
+
+constexpr db::Statement kUpdateOrderTotals{
+    "orders_update_totals",
+    "UPDATE orders SET subtotal = $2, total_cost = $3, tax_amount = $4, total_amount = $5, "
+    "updated_at = $6 WHERE id = $1"};
+
+constexpr db::Statement kVoidOrderWithStatus{
+    "orders_void_with_status",
+    "UPDATE orders SET status = $2, is_void = true, void_reason = $3, voided_at = $4, "
+    "voided_by = $5, updated_at = $4 WHERE id = $1"};
+
+constexpr db::Statement kVoidOrder{
+    "orders_void",
+    "UPDATE orders SET is_void = true, void_reason = $2, voided_at = $3, voided_by = $4, "
+    "updated_at = $3 WHERE id = $1"};
+
+constexpr db::Statement kRefundOrder{
+    "orders_refund",
+    "UPDATE orders SET is_refund = true, refund_reason = $2, refunded_at = $3, refunded_by = $4, "
+    "updated_at = $3 WHERE id = $1"};
+
+const db::ComposedStatement kSelectOrderItemByIDInAnyOrder{
+    "order_items_select_by_id_any_order",
+    "SELECT " + kItemColumns + " FROM order_items WHERE id = $1 LIMIT 1"};
+
+// The flags follow from the new refund quantity; the right-hand sides read the stored values.
+constexpr db::Statement kVoidOrderItem{
+    "order_items_void",
+    "UPDATE order_items SET refund_quantity = refund_quantity + $2, "
+    "refund_amount = COALESCE(refund_amount, 0) + unit_price * $2, "
+    "is_partially_refunded = (refund_quantity + $2 > 0 AND refund_quantity + $2 < quantity), "
+    "is_fully_refunded = (refund_quantity + $2 >= quantity), "
+    "refund_reason = $3, refunded_at = $4, refunded_by = $5, status = 'cancelled', "
+    "updated_at = $4 WHERE id = $1"};
+
+constexpr db::Statement kRefundOrderItem{
+    "order_items_refund",
+    "UPDATE order_items SET refund_quantity = refund_quantity + $2, "
+    "refund_amount = COALESCE(refund_amount, 0) + $6::numeric, "
+    "is_partially_refunded = (refund_quantity + $2 > 0 AND refund_quantity + $2 < quantity), "
+    "is_fully_refunded = (refund_quantity + $2 >= quantity), "
+    "refund_reason = $3, refunded_at = $4, refunded_by = $5, updated_at = $4 WHERE id = $1"};
+
 #undef KORVEL_ORDER_LIST_WHERE
 
 template <class Stmt>
@@ -152,32 +208,11 @@ Result<entities::Order> QueryOrder(db::Executor& ex, const Stmt& stmt, const db:
   return db::ReadOne<entities::Order>(ex.QueryOne(stmt, params));
 }
 
-// One element of the multi-row insert; absent values are left out and read as SQL null.
-nlohmann::json ItemRowJson(const entities::OrderItem& i, size_t pos) {
-  nlohmann::json row = nlohmann::json::object();
+// One element of the multi-row insert: the item's columns by name (an absent value is null
+// and reads as SQL null) and its position in the request.
+nlohmann::ordered_json ItemRowJson(const entities::OrderItem& item, size_t pos) {
+  nlohmann::ordered_json row = fields::ToJson(item);
   row["pos"] = pos;
-  row["id"] = i.id.ToString();
-  row["order_id"] = i.order_id.ToString();
-  row["product_id"] = i.product_id.ToString();
-  if (i.product_variant_id) row["product_variant_id"] = i.product_variant_id->ToString();
-  row["quantity"] = i.quantity;
-  row["unit_price"] = i.unit_price;
-  row["total_price"] = i.total_price;
-  row["unit_cost"] = i.unit_cost;
-  row["total_cost"] = i.total_cost;
-  row["refund_amount"] = i.refund_amount;
-  row["refund_quantity"] = i.refund_quantity;
-  row["is_partially_refunded"] = i.is_partially_refunded;
-  row["is_fully_refunded"] = i.is_fully_refunded;
-  if (i.refund_reason) row["refund_reason"] = *i.refund_reason;
-  if (i.refunded_at) row["refunded_at"] = util::FormatRFC3339(*i.refunded_at);
-  if (i.refunded_by) row["refunded_by"] = i.refunded_by->ToString();
-  if (i.modifiers.Value()) row["modifiers"] = *i.modifiers.Value();
-  if (i.notes) row["notes"] = *i.notes;
-  if (i.metadata.Value()) row["metadata"] = *i.metadata.Value();
-  row["status"] = i.status;
-  row["created_at"] = util::FormatRFC3339(i.created_at);
-  row["updated_at"] = util::FormatRFC3339(i.updated_at);
   return row;
 }
 
@@ -284,10 +319,10 @@ Status AttachOrderRelations(db::Executor& ex, std::vector<entities::Order>& orde
   return {};
 }
 
-db::Params ListParams(const OrderListFilters& f) {
+db::Params ListParams(const util::Uuid& organization_id, const entities::OrderListFilters& f) {
   db::Params p;
-  p.Add(f.organization_id)
-      .Add(f.requested_organization_id)
+  p.Add(organization_id)
+      .Add(f.organization_id)
       .Add(f.outlet_id)
       .Add(f.user_id)
       .Add(f.customer_id)
@@ -379,9 +414,10 @@ Status OrderRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id,
   return Done(ex.Exec(kDeleteOrder, db::Params::Of(id, organization_id)));
 }
 
-Result<OrderPage> OrderRepositoryImpl::List(db::Executor& ex, const OrderListFilters& filters,
+Result<OrderPage> OrderRepositoryImpl::List(db::Executor& ex, const util::Uuid& organization_id,
+                                            const entities::OrderListFilters& filters,
                                             int64_t limit, int64_t offset) const {
-  db::Params params = ListParams(filters);
+  db::Params params = ListParams(organization_id, filters);
   auto count = ex.QueryOne(kCountOrders, params);
   if (!count) return Fail(count.error());
   OrderPage page;
@@ -437,9 +473,50 @@ Status OrderRepositoryImpl::UpdateStatus(db::Executor& ex, const util::Uuid& id,
 
 Status OrderRepositoryImpl::UpdatePaymentStatus(db::Executor& ex, const util::Uuid& id,
                                                 const util::Uuid& organization_id,
-                                                const std::string& payment_status) const {
-  return DoneOne(ex.ExecAffected(kUpdateOrderPaymentStatus,
-                                 db::Params::Of(id, organization_id, payment_status, util::Now())));
+                                                entities::OrderPaymentStatus payment_status) const {
+  return DoneOne(
+      ex.ExecAffected(kUpdateOrderPaymentStatus,
+                      db::Params::Of(id, organization_id, ToText(payment_status), util::Now())));
+}
+
+Result<entities::Order> OrderRepositoryImpl::GetByIDInAnyOrganization(db::Executor& ex,
+                                                                      const util::Uuid& id) const {
+  return QueryOrder(ex, kSelectOrderByIDInAnyOrganization, db::Params::Of(id));
+}
+
+Status OrderRepositoryImpl::AddRefundAmount(db::Executor& ex, const util::Uuid& id,
+                                            double amount) const {
+  return DoneOne(ex.ExecAffected(kAddOrderRefundAmount, db::Params::Of(id, amount, util::Now())));
+}
+
+Status OrderRepositoryImpl::SetRefundAmount(db::Executor& ex, const util::Uuid& id,
+                                            double amount) const {
+  return DoneOne(ex.ExecAffected(kSetOrderRefundAmount, db::Params::Of(id, amount, util::Now())));
+}
+
+Status OrderRepositoryImpl::UpdateTotals(db::Executor& ex, const entities::Order& order) const {
+  return DoneOne(ex.ExecAffected(
+      kUpdateOrderTotals, db::Params::Of(order.id, order.subtotal, order.total_cost,
+                                         order.tax_amount, order.total_amount, util::Now())));
+}
+
+Status OrderRepositoryImpl::VoidOrderWithStatus(db::Executor& ex, const util::Uuid& id,
+                                                const std::string& status,
+                                                const std::string& reason,
+                                                const util::Uuid& user_id) const {
+  return DoneOne(ex.ExecAffected(kVoidOrderWithStatus,
+                                 db::Params::Of(id, status, reason, util::Now(), user_id)));
+}
+
+Status OrderRepositoryImpl::VoidOrder(db::Executor& ex, const util::Uuid& id,
+                                      const std::string& reason, const util::Uuid& user_id) const {
+  return DoneOne(ex.ExecAffected(kVoidOrder, db::Params::Of(id, reason, util::Now(), user_id)));
+}
+
+Status OrderRepositoryImpl::RefundOrder(db::Executor& ex, const util::Uuid& id,
+                                        const std::string& reason,
+                                        const util::Uuid& user_id) const {
+  return DoneOne(ex.ExecAffected(kRefundOrder, db::Params::Of(id, reason, util::Now(), user_id)));
 }
 
 // One statement writes lines, so that every line carries its order's copies.
@@ -453,7 +530,7 @@ Status OrderItemRepositoryImpl::Create(db::Executor& ex, entities::OrderItem& it
 Status OrderItemRepositoryImpl::CreateMany(db::Executor& ex,
                                            std::vector<entities::OrderItem>& items) const {
   if (items.empty()) return {};
-  nlohmann::json rows = nlohmann::json::array();
+  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
   for (size_t i = 0; i < items.size(); ++i) {
     items[i].BeforeCreate();
     items[i].ApplyInsertDefaults();
@@ -506,8 +583,29 @@ Status OrderItemRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) c
 }
 
 Status OrderItemRepositoryImpl::UpdateStatus(db::Executor& ex, const util::Uuid& id,
-                                             const std::string& status) const {
-  return DoneOne(ex.ExecAffected(kUpdateOrderItemStatus, db::Params::Of(id, status, util::Now())));
+                                             entities::OrderItemStatus status) const {
+  return DoneOne(
+      ex.ExecAffected(kUpdateOrderItemStatus, db::Params::Of(id, ToText(status), util::Now())));
+}
+
+Result<entities::OrderItem> OrderItemRepositoryImpl::GetByIDInAnyOrder(db::Executor& ex,
+                                                                       const util::Uuid& id) const {
+  return db::ReadOne<entities::OrderItem>(
+      ex.QueryOne(kSelectOrderItemByIDInAnyOrder, db::Params::Of(id)));
+}
+
+Status OrderItemRepositoryImpl::VoidOrderItem(db::Executor& ex, const util::Uuid& item_id,
+                                              int64_t quantity, const std::string& reason,
+                                              const util::Uuid& user_id) const {
+  return DoneOne(ex.ExecAffected(kVoidOrderItem,
+                                 db::Params::Of(item_id, quantity, reason, util::Now(), user_id)));
+}
+
+Status OrderItemRepositoryImpl::RefundOrderItem(db::Executor& ex, const util::Uuid& item_id,
+                                                int64_t quantity, const std::string& reason,
+                                                double amount, const util::Uuid& user_id) const {
+  return DoneOne(ex.ExecAffected(
+      kRefundOrderItem, db::Params::Of(item_id, quantity, reason, util::Now(), user_id, amount)));
 }
 
 }  // namespace korvel::repository

@@ -14,24 +14,6 @@
 
 namespace korvel::repository {
 
-// The conditions of the order list, joined by AND. `organization_id` is the caller's and always
-// applies; every other filter applies when given.
-struct OrderListFilters {
-  util::Uuid organization_id;
-  std::optional<util::Uuid> requested_organization_id;
-  std::optional<util::Uuid> outlet_id;
-  std::optional<util::Uuid> user_id;
-  std::optional<util::Uuid> customer_id;
-  std::optional<std::string> order_type;
-  std::optional<std::string> status;
-  std::optional<std::string> payment_status;
-  std::optional<bool> is_void;
-  std::optional<bool> is_refund;
-  std::optional<util::Time> date_from;  // created_at >= date_from
-  std::optional<util::Time> date_to;    // created_at <= date_to
-  std::string search;                   // part of the order number; empty: no search
-};
-
 struct OrderPage {
   std::vector<entities::Order> orders;
   int64_t total_count = 0;
@@ -67,9 +49,10 @@ class OrderRepository {
   virtual Status Update(db::Executor& ex, entities::Order& order) const = 0;
   virtual Status Delete(db::Executor& ex, const util::Uuid& id,
                         const util::Uuid& organization_id) const = 0;
-  // Counts the matching orders, then reads one page, newest first, with the relations of a read
-  // with relations except the payments' allocations.
-  virtual Result<OrderPage> List(db::Executor& ex, const OrderListFilters& filters, int64_t limit,
+  // Counts the orders of the organization that match the filters, then reads one page, newest
+  // first, with the relations of a read with relations except the payments' allocations.
+  virtual Result<OrderPage> List(db::Executor& ex, const util::Uuid& organization_id,
+                                 const entities::OrderListFilters& filters, int64_t limit,
                                  int64_t offset) const = 0;
   virtual Result<entities::Order> GetByOrderNumber(db::Executor& ex,
                                                    const util::Uuid& organization_id,
@@ -87,36 +70,27 @@ class OrderRepository {
                               const std::string& status) const = 0;
   virtual Status UpdatePaymentStatus(db::Executor& ex, const util::Uuid& id,
                                      const util::Uuid& organization_id,
-                                     const std::string& payment_status) const = 0;
-};
+                                     entities::OrderPaymentStatus payment_status) const = 0;
 
-class OrderRepositoryImpl final : public OrderRepository {
- public:
-  Status Create(db::Executor& ex, entities::Order& order) const override;
-  Result<entities::Order> GetByID(db::Executor& ex, const util::Uuid& id,
-                                  const util::Uuid& organization_id) const override;
-  Result<entities::Order> GetByIDForUpdate(db::Executor& ex, const util::Uuid& id,
-                                           const util::Uuid& organization_id) const override;
-  Result<entities::Order> GetByIDForUpdateInAnyOrganization(db::Executor& ex,
-                                                            const util::Uuid& id) const override;
-  Result<entities::Order> GetWithRelations(db::Executor& ex, const util::Uuid& id,
-                                           const util::Uuid& organization_id) const override;
-  Status Update(db::Executor& ex, entities::Order& order) const override;
-  Status Delete(db::Executor& ex, const util::Uuid& id,
-                const util::Uuid& organization_id) const override;
-  Result<OrderPage> List(db::Executor& ex, const OrderListFilters& filters, int64_t limit,
-                         int64_t offset) const override;
-  Result<entities::Order> GetByOrderNumber(db::Executor& ex, const util::Uuid& organization_id,
-                                           const std::string& order_number) const override;
-  Result<bool> ExistsByOrderNumber(db::Executor& ex, const util::Uuid& organization_id,
-                                   const std::string& order_number) const override;
-  Result<std::string> GetNextOrderNumber(db::Executor& ex, const util::Uuid& organization_id,
-                                         const util::Uuid& outlet_id) const override;
-  Status UpdateStatus(db::Executor& ex, const util::Uuid& id, const util::Uuid& organization_id,
-                      const std::string& status) const override;
-  Status UpdatePaymentStatus(db::Executor& ex, const util::Uuid& id,
-                             const util::Uuid& organization_id,
-                             const std::string& payment_status) const override;
+  // The statements of voids, refunds and payments, run on the caller's transaction that holds
+  // the order's lock; the order was found in the caller's organization before.
+  //
+  // The order by id alone, without lock.
+  virtual Result<entities::Order> GetByIDInAnyOrganization(db::Executor& ex,
+                                                           const util::Uuid& id) const = 0;
+  // refund_amount += amount, in one statement.
+  virtual Status AddRefundAmount(db::Executor& ex, const util::Uuid& id, double amount) const = 0;
+  // refund_amount = amount.
+  virtual Status SetRefundAmount(db::Executor& ex, const util::Uuid& id, double amount) const = 0;
+  // Writes subtotal, total_cost, tax_amount and total_amount of the record.
+  virtual Status UpdateTotals(db::Executor& ex, const entities::Order& order) const = 0;
+  virtual Status VoidOrderWithStatus(db::Executor& ex, const util::Uuid& id,
+                                     const std::string& status, const std::string& reason,
+                                     const util::Uuid& user_id) const = 0;
+  virtual Status VoidOrder(db::Executor& ex, const util::Uuid& id, const std::string& reason,
+                           const util::Uuid& user_id) const = 0;
+  virtual Status RefundOrder(db::Executor& ex, const util::Uuid& id, const std::string& reason,
+                             const util::Uuid& user_id) const = 0;
 };
 
 // "ORD/%04d%02d/%06d": year, month and the month's running number (more digits when needed).
@@ -143,24 +117,18 @@ class OrderItemRepository {
   virtual Status Update(db::Executor& ex, entities::OrderItem& item) const = 0;
   virtual Status Delete(db::Executor& ex, const util::Uuid& id) const = 0;
   virtual Status UpdateStatus(db::Executor& ex, const util::Uuid& id,
-                              const std::string& status) const = 0;
-};
-
-class OrderItemRepositoryImpl final : public OrderItemRepository {
- public:
-  Status Create(db::Executor& ex, entities::OrderItem& item) const override;
-  Status CreateMany(db::Executor& ex, std::vector<entities::OrderItem>& items) const override;
-  Result<entities::OrderItem> GetByID(db::Executor& ex, const util::Uuid& id,
-                                      const util::Uuid& organization_id) const override;
-  Result<std::vector<entities::OrderItem>> GetByOrderID(
-      db::Executor& ex, const util::Uuid& order_id,
-      const util::Uuid& organization_id) const override;
-  Result<std::vector<entities::OrderItem>> GetByOrderIDs(
-      db::Executor& ex, const std::vector<util::Uuid>& order_ids) const override;
-  Status Update(db::Executor& ex, entities::OrderItem& item) const override;
-  Status Delete(db::Executor& ex, const util::Uuid& id) const override;
-  Status UpdateStatus(db::Executor& ex, const util::Uuid& id,
-                      const std::string& status) const override;
+                              entities::OrderItemStatus status) const = 0;
+  // The item by id alone, whatever its order: a caller that has its order compares.
+  virtual Result<entities::OrderItem> GetByIDInAnyOrder(db::Executor& ex,
+                                                        const util::Uuid& id) const = 0;
+  // Adds `quantity` voided units (at the unit price) to the item's refund columns and marks
+  // it "cancelled".
+  virtual Status VoidOrderItem(db::Executor& ex, const util::Uuid& item_id, int64_t quantity,
+                               const std::string& reason, const util::Uuid& user_id) const = 0;
+  // Adds `quantity` refunded units and `amount` to the item's refund columns; the status stays.
+  virtual Status RefundOrderItem(db::Executor& ex, const util::Uuid& item_id, int64_t quantity,
+                                 const std::string& reason, double amount,
+                                 const util::Uuid& user_id) const = 0;
 };
 
 }  // namespace korvel::repository

@@ -1,4 +1,4 @@
-#include "internal/repository/payment_repository.h"
+#include "internal/repository/payment_repository_impl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "internal/entities/entities.h"
+#include "internal/repository/relation_loader.h"
 #include "internal/util/money.h"
 #include "internal/util/strings.h"
 #include "internal/util/time.h"
@@ -15,9 +16,10 @@ namespace korvel::repository {
 
 namespace {
 
-constexpr const char* kStatusCompleted = "completed";
-constexpr const char* kStatusRefunded = "refunded";
-constexpr const char* kPaymentStatusPartial = "partial-refunded";
+using entities::OrderPaymentStatus;
+using entities::PaymentStatus;
+// The order's own status once it is paid in full.
+constexpr const char* kOrderCompleted = "completed";
 
 constexpr db::Statement kInsertPayment{
     "payments_insert",
@@ -38,36 +40,21 @@ constexpr db::Statement kInsertAllocations{
     "updated_at) SELECT u.id, $1, u.order_item_id, u.amount, $4, $4 "
     "FROM unnest($2::uuid[], $3::uuid[], $5::numeric[]) AS u(id, order_item_id, amount)"};
 
-constexpr db::Statement kSelectPaymentInOrganization{
+const std::string kPaymentColumns = db::ColumnList<entities::Payment>();
+
+// A payment's organization is its order's.
+const db::ComposedStatement kSelectPaymentInOrganization{
     "payments_select_by_id_in_organization",
-    "SELECT payments.id, payments.order_id, payments.payment_method_id, payments.amount, "
-    "payments.status, payments.transaction_id, payments.split_number, payments.split_total, "
-    "payments.split_description, payments.refund_amount, payments.refund_reason, "
-    "payments.refunded_at, payments.refunded_by, payments.metadata, payments.created_at, "
-    "payments.updated_at FROM payments JOIN orders ON orders.id = payments.order_id "
-    "WHERE payments.id = $1 AND orders.organization_id = $2 LIMIT 1"};
+    "SELECT " + kPaymentColumns +
+        " FROM payments WHERE id = $1 AND EXISTS (SELECT 1 FROM orders o"
+        " WHERE o.id = payments.order_id AND o.organization_id = $2) LIMIT 1"};
 
-constexpr db::Statement kSelectPaymentForUpdate{
+const db::ComposedStatement kSelectPaymentForUpdate{
     "payments_select_for_update",
-    "SELECT id, order_id, payment_method_id, amount, status, transaction_id, split_number, "
-    "split_total, split_description, refund_amount, refund_reason, refunded_at, refunded_by, "
-    "metadata, created_at, updated_at FROM payments WHERE id = $1 FOR UPDATE"};
+    "SELECT " + kPaymentColumns + " FROM payments WHERE id = $1 FOR UPDATE"};
 
-constexpr db::Statement kSelectPaymentsByOrderID{
-    "payments_select_by_order",
-    "SELECT id, order_id, payment_method_id, amount, status, transaction_id, split_number, "
-    "split_total, split_description, refund_amount, refund_reason, refunded_at, refunded_by, "
-    "metadata, created_at, updated_at FROM payments WHERE order_id = $1"};
-
-constexpr db::Statement kSelectPaymentMethodsByIDs{
-    "payments_select_payment_methods",
-    "SELECT id, organization_id, name, type, processor, configuration, is_active, created_at, "
-    "updated_at FROM payment_methods WHERE id = ANY($1::uuid[])"};
-
-constexpr db::Statement kSelectAllocationsByPayments{
-    "payment_order_items_select_by_payments",
-    "SELECT id, payment_id, order_item_id, amount, created_at, updated_at "
-    "FROM payment_order_items WHERE payment_id = ANY($1::uuid[])"};
+const db::ComposedStatement kSelectPaymentsByOrderID{
+    "payments_select_by_order", "SELECT " + kPaymentColumns + " FROM payments WHERE order_id = $1"};
 
 constexpr db::Statement kUpdatePayment{
     "payments_update",
@@ -91,19 +78,7 @@ constexpr db::Statement kRefundPayment{
     "refunded_by = $5, status = $6, updated_at = $4 WHERE id = $1"};
 
 Result<entities::Payment> ReadPayment(const Result<pqxx::row>& row) {
-  if (!row) return Fail(row.error());
-  return entities::Payment::FromRow(*row);
-}
-
-Result<std::vector<entities::Payment>> ReadPayments(const pqxx::result& rows) {
-  std::vector<entities::Payment> out;
-  out.reserve(rows.size());
-  for (const auto& row : rows) {
-    auto payment = entities::Payment::FromRow(row);
-    if (!payment) return Fail(payment.error());
-    out.push_back(std::move(*payment));
-  }
-  return out;
+  return db::ReadOne<entities::Payment>(row);
 }
 
 // Attaches PaymentMethod and PaymentOrderItems: one statement each, whatever the count.
@@ -114,26 +89,15 @@ Status AttachRelations(db::Executor& ex, std::vector<entities::Payment>& payment
     method_ids.push_back(p.payment_method_id);
     payment_ids.push_back(p.id);
   }
-  auto methods = ex.Exec(kSelectPaymentMethodsByIDs, db::Params::Of(method_ids));
-  if (!methods) return Fail(methods.error());
-  std::unordered_map<util::Uuid, std::shared_ptr<entities::PaymentMethod>> by_id;
-  for (const auto& row : *methods) {
-    auto method = entities::PaymentMethod::FromRow(row);
-    if (!method) return Fail(method.error());
-    auto id = method->id;
-    by_id[id] = std::make_shared<entities::PaymentMethod>(std::move(*method));
-  }
-  auto allocations = ex.Exec(kSelectAllocationsByPayments, db::Params::Of(payment_ids));
-  if (!allocations) return Fail(allocations.error());
+  KORVEL_TRY(auto methods, relations::PaymentMethods(ex, method_ids));
+  KORVEL_TRY(auto allocations, relations::AllocationsOfPayments(ex, payment_ids));
   std::unordered_map<util::Uuid, std::vector<entities::PaymentOrderItem>> by_payment;
-  for (const auto& row : *allocations) {
-    auto allocation = entities::PaymentOrderItem::FromRow(row);
-    if (!allocation) return Fail(allocation.error());
-    auto payment_id = allocation->payment_id;
-    by_payment[payment_id].push_back(std::move(*allocation));
+  for (auto& allocation : allocations) {
+    auto payment_id = allocation.payment_id;
+    by_payment[payment_id].push_back(std::move(allocation));
   }
   for (auto& p : payments) {
-    if (auto it = by_id.find(p.payment_method_id); it != by_id.end()) p.PaymentMethod = it->second;
+    p.PaymentMethod = relations::Find(methods, p.payment_method_id);
     if (auto it = by_payment.find(p.id); it != by_payment.end()) {
       p.PaymentOrderItems = std::move(it->second);
     }
@@ -153,9 +117,9 @@ std::string AmountArrayLiteral(const std::vector<models::CreatePaymentOrderItemR
 
 db::Params RowParams(const entities::Payment& p) {
   db::Params params =
-      db::Params::Of(p.id, p.order_id, p.payment_method_id, p.amount, p.status, p.transaction_id,
-                     p.split_number, p.split_total, p.split_description, p.refund_amount,
-                     p.refund_reason, p.refunded_at, p.refunded_by);
+      db::Params::Of(p.id, p.order_id, p.payment_method_id, p.amount, ToText(p.status),
+                     p.transaction_id, p.split_number, p.split_total, p.split_description,
+                     p.refund_amount, p.refund_reason, p.refunded_at, p.refunded_by);
   if (p.metadata.Value()) {
     params.Add(*p.metadata.Value());
   } else {
@@ -178,9 +142,8 @@ Status PaymentRepositoryImpl::Create(db::Executor& ex, entities::Payment& paymen
   entities::PrepareForInsert(payment);
   db::Params params = RowParams(payment);
   params.Add(payment.created_at).Add(payment.updated_at);
-  auto stored = ReadPayment(ex.QueryOne(kInsertPayment, params));
-  if (!stored) return Fail(stored.error());
-  payment = std::move(*stored);
+  KORVEL_TRY(auto stored, ReadPayment(ex.QueryOne(kInsertPayment, params)));
+  payment = std::move(stored);
   return {};
 }
 
@@ -190,7 +153,7 @@ Result<entities::Payment> PaymentRepositoryImpl::GetByID(db::Executor& ex, const
       ReadPayment(ex.QueryOne(kSelectPaymentInOrganization, db::Params::Of(id, organization_id)));
   if (!payment) return payment;
   std::vector<entities::Payment> one{std::move(*payment)};
-  if (auto s = AttachRelations(ex, one); !s) return Fail(s.error());
+  KORVEL_CHECK(AttachRelations(ex, one));
   return std::move(one.front());
 }
 
@@ -201,11 +164,10 @@ Result<entities::Payment> PaymentRepositoryImpl::GetForUpdate(db::Executor& ex,
 
 Result<std::vector<entities::Payment>> PaymentRepositoryImpl::GetByOrderID(
     db::Executor& ex, const util::Uuid& order_id) const {
-  auto rows = ex.Exec(kSelectPaymentsByOrderID, db::Params::Of(order_id));
-  if (!rows) return Fail(rows.error());
-  auto payments = ReadPayments(*rows);
+  auto payments =
+      db::ReadRows<entities::Payment>(ex.Exec(kSelectPaymentsByOrderID, db::Params::Of(order_id)));
   if (!payments) return payments;
-  if (auto s = AttachRelations(ex, *payments); !s) return Fail(s.error());
+  KORVEL_CHECK(AttachRelations(ex, *payments));
   return payments;
 }
 
@@ -213,28 +175,27 @@ Status PaymentRepositoryImpl::Update(db::Executor& ex, entities::Payment& paymen
   payment.updated_at = util::Now();
   db::Params params = RowParams(payment);
   params.Add(payment.updated_at);
-  auto changed = ex.ExecAffected(kUpdatePayment, params);
-  if (!changed) return Fail(changed.error());
-  if (*changed == 0) return Fail(NotFoundError());
+  KORVEL_TRY(auto changed, ex.ExecAffected(kUpdatePayment, params));
+  if (changed == 0) return Fail(NotFoundError());
   return {};
 }
 
 Status PaymentRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) const {
-  auto done = ex.Exec(kDeletePayment, db::Params::Of(id));
-  if (!done) return Fail(done.error());
+  KORVEL_TRY(auto done, ex.Exec(kDeletePayment, db::Params::Of(id)));
   return {};
 }
 
 Status PaymentRepositoryImpl::UpdateStatus(db::Executor& ex, const util::Uuid& id,
-                                           const std::string& status) const {
-  auto done = ex.Exec(kUpdatePaymentStatus, db::Params::Of(id, status, util::Now()));
-  if (!done) return Fail(done.error());
+                                           PaymentStatus status) const {
+  KORVEL_TRY(auto done,
+             ex.Exec(kUpdatePaymentStatus, db::Params::Of(id, ToText(status), util::Now())));
   return {};
 }
 
 Result<double> PaymentRepositoryImpl::GetTotalPaidByOrderID(db::Executor& ex,
                                                             const util::Uuid& order_id) const {
-  auto row = ex.QueryOne(kTotalPaidByOrder, db::Params::Of(order_id, kStatusCompleted));
+  auto row =
+      ex.QueryOne(kTotalPaidByOrder, db::Params::Of(order_id, ToText(PaymentStatus::kCompleted)));
   if (!row) return Fail(row.error());
   return db::GetDouble((*row)[0]);
 }
@@ -242,10 +203,10 @@ Result<double> PaymentRepositoryImpl::GetTotalPaidByOrderID(db::Executor& ex,
 Status PaymentRepositoryImpl::RefundPayment(db::Executor& ex, const util::Uuid& id, double amount,
                                             const std::string& reason,
                                             const util::Uuid& user_id) const {
-  auto changed = ex.ExecAffected(
-      kRefundPayment, db::Params::Of(id, amount, reason, util::Now(), user_id, kStatusRefunded));
-  if (!changed) return Fail(changed.error());
-  if (*changed == 0) return Fail(NotFoundError());
+  KORVEL_TRY(auto changed, ex.ExecAffected(kRefundPayment,
+                                           db::Params::Of(id, amount, reason, util::Now(), user_id,
+                                                          ToText(PaymentStatus::kRefunded))));
+  if (changed == 0) return Fail(NotFoundError());
   return {};
 }
 
@@ -256,13 +217,13 @@ Result<entities::Payment> PaymentRepositoryImpl::CreatePaymentWithInventoryMovem
   payment.order_id = req.order_id;
   payment.payment_method_id = req.payment_method_id;
   payment.amount = req.amount;
-  payment.status = kStatusCompleted;
+  payment.status = PaymentStatus::kCompleted;
   payment.transaction_id = req.transaction_id;
   payment.split_number = req.split_number.value_or(0);
   payment.split_total = req.split_total.value_or(0);
   payment.split_description = req.split_description;
   if (req.metadata) payment.metadata = entities::Metadata(*req.metadata);
-  if (auto s = Create(tx, payment); !s) return Fail(Wrap("failed to create payment", s.error()));
+  KORVEL_CHECK_WRAP(Create(tx, payment), "failed to create payment");
 
   if (req.payment_order_items && !req.payment_order_items->empty()) {
     std::vector<util::Uuid> ids, item_ids;
@@ -278,21 +239,19 @@ Result<entities::Payment> PaymentRepositoryImpl::CreatePaymentWithInventoryMovem
   const bool completes =
       util::Cents(paid_so_far) + util::Cents(req.amount) >= util::Cents(order.total_amount);
   if (completes) {
-    const bool first_completion = order.payment_status != kStatusCompleted;
-    if (auto s = orders_.UpdatePaymentStatus(tx, order.id, order.organization_id, kStatusCompleted);
-        !s) {
-      return Fail(Wrap("failed to update order payment status", s.error()));
-    }
-    if (auto s = orders_.UpdateStatus(tx, order.id, order.organization_id, kStatusCompleted); !s) {
-      return Fail(Wrap("failed to update order status", s.error()));
-    }
+    const bool first_completion = order.payment_status != OrderPaymentStatus::kCompleted;
+    KORVEL_CHECK_WRAP(orders_.UpdatePaymentStatus(tx, order.id, order.organization_id,
+                                                  OrderPaymentStatus::kCompleted),
+                      "failed to update order payment status");
+    KORVEL_CHECK_WRAP(orders_.UpdateStatus(tx, order.id, order.organization_id, kOrderCompleted),
+                      "failed to update order status");
     if (first_completion) {
       if (auto s = TakeGoodsOutOfStock(tx, order, payment); !s) return Fail(s.error());
     }
-  } else if (auto s = orders_.UpdatePaymentStatus(tx, order.id, order.organization_id,
-                                                  kPaymentStatusPartial);
-             !s) {
-    return Fail(Wrap("failed to update order payment status", s.error()));
+  } else {
+    KORVEL_CHECK_WRAP(orders_.UpdatePaymentStatus(tx, order.id, order.organization_id,
+                                                  OrderPaymentStatus::kPartiallyPaid),
+                      "failed to update order payment status");
   }
   return payment;
 }
@@ -301,7 +260,7 @@ Result<entities::Payment> PaymentRepositoryImpl::CreatePaymentWithInventoryMovem
 // nothing and writes no ledger row.
 Status PaymentRepositoryImpl::TakeGoodsOutOfStock(db::Executor& tx, const entities::Order& order,
                                                   const entities::Payment& payment) const {
-  auto items = settlement_.GetItemsByOrderID(tx, order.id);
+  auto items = items_.GetByOrderIDs(tx, {order.id});
   if (!items)
     return Fail(Wrap("failed to get order items for inventory adjustment", items.error()));
   for (const auto& item : InStockLockOrder(std::move(*items))) {
@@ -330,9 +289,8 @@ Status PaymentRepositoryImpl::TakeGoodsOutOfStock(db::Executor& tx, const entiti
     row.reason = "Sale from order payment";
     row.notes = "Order: " + order.order_number + ", Payment: " + payment.id.ToString();
     row.metadata = entities::Metadata(nlohmann::json{{"order_item_id", item.id.ToString()}});
-    if (auto s = movements_.Create(tx, row); !s) {
-      return Fail(Wrap("failed to create inventory movement for product " + product, s.error()));
-    }
+    KORVEL_CHECK_WRAP(movements_.Create(tx, row),
+                      "failed to create inventory movement for product " + product);
   }
   return {};
 }
@@ -340,15 +298,13 @@ Status PaymentRepositoryImpl::TakeGoodsOutOfStock(db::Executor& tx, const entiti
 Status PaymentRepositoryImpl::RefundPaymentWithInventoryMovement(
     db::Executor& tx, const util::Uuid& payment_id, double amount, const std::string& reason,
     const util::Uuid& user_id, const entities::Payment& payment) const {
-  if (auto s = RefundPayment(tx, payment_id, amount, reason, user_id); !s) {
-    return Fail(Wrap("failed to refund payment", s.error()));
-  }
-  auto order = settlement_.GetByID(tx, payment.order_id);
-  if (!order) return Fail(Wrap("failed to get order", order.error()));
-  if (auto s = settlement_.AddRefundAmount(tx, order->id, amount); !s) {
-    return Fail(Wrap("failed to update order refund amount", s.error()));
-  }
-  return PutGoodsBack(tx, *order, amount, reason, user_id, payment);
+  KORVEL_CHECK_WRAP(RefundPayment(tx, payment_id, amount, reason, user_id),
+                    "failed to refund payment");
+  KORVEL_TRY_WRAP(auto order, orders_.GetByIDInAnyOrganization(tx, payment.order_id),
+                  "failed to get order");
+  KORVEL_CHECK_WRAP(orders_.AddRefundAmount(tx, order.id, amount),
+                    "failed to update order refund amount");
+  return PutGoodsBack(tx, order, amount, reason, user_id, payment);
 }
 
 // Each line gets back the refunded share of its units, cut toward zero, but never more than
@@ -358,7 +314,7 @@ Status PaymentRepositoryImpl::PutGoodsBack(db::Executor& tx, const entities::Ord
                                            double amount, const std::string& reason,
                                            const util::Uuid& user_id,
                                            const entities::Payment& payment) const {
-  auto items = settlement_.GetItemsByOrderID(tx, order.id);
+  auto items = items_.GetByOrderIDs(tx, {order.id});
   if (!items)
     return Fail(Wrap("failed to get order items for inventory adjustment", items.error()));
   auto units_out = movements_.UnitsOutByOrderItem(tx, order.id);

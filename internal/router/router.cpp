@@ -129,8 +129,6 @@ std::vector<std::string> Dependencies::Missing() const {
       {"analytics_service", analytics_service},
       {"order_service", order_service},
       {"order_validator", order_validator},
-      {"settlement_service", settlement_service},
-      {"settlement_validator", settlement_validator},
       {"idempotency", idempotency},
   };
   std::vector<std::string> missing;
@@ -204,17 +202,10 @@ Router::Router(Dependencies deps) : deps_(deps) {
   if (deps_.analytics_service != nullptr) {
     analytics_ = std::make_unique<handler::AnalyticsHandler>(*deps_.analytics_service);
   }
-  if (deps_.order_service != nullptr && deps_.order_validator != nullptr) {
-    order_ =
-        deps_.idempotency != nullptr
-            ? std::make_unique<handler::OrderHandler>(*deps_.order_service, *deps_.order_validator,
-                                                      *deps_.idempotency)
-            : std::make_unique<handler::OrderHandler>(*deps_.order_service, *deps_.order_validator);
-  }
-  if (deps_.settlement_service != nullptr && deps_.settlement_validator != nullptr &&
+  if (deps_.order_service != nullptr && deps_.order_validator != nullptr &&
       deps_.idempotency != nullptr) {
-    settlement_ = std::make_unique<handler::SettlementHandler>(
-        *deps_.settlement_service, *deps_.settlement_validator, *deps_.idempotency);
+    order_ = std::make_unique<handler::OrderHandler>(*deps_.order_service, *deps_.order_validator,
+                                                     *deps_.idempotency);
   }
 }
 
@@ -516,21 +507,16 @@ void Router::InstallRoutes(http::Engine& engine) const {
     orders.PUT("/:id/customer", Bind(*order_, &OrderHandler::SetOrderCustomer))
         .Doc(Staff("Attach a customer to a pending order", "SetOrderCustomerResponse",
                    "SetOrderCustomerRequest"));
-  }
-  if (settlement_ && deps_.auth != nullptr) {
-    using handler::SettlementHandler;
     http::RouteGroup payments =
         api.Group("/payments", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
-    payments.POST("", Bind(*settlement_, &SettlementHandler::CreatePayment))
+    payments.POST("", Bind(*order_, &OrderHandler::CreatePayment))
         .Doc(Staff("Pay an order, in full or split over its lines", "PaymentResponse",
                    "CreatePaymentRequest"));
-    payments.POST("/:id/refund", Bind(*settlement_, &SettlementHandler::RefundPayment))
+    payments.POST("/:id/refund", Bind(*order_, &OrderHandler::RefundPayment))
         .Doc(Staff("Refund a payment", "PaymentResponse", "RefundPaymentRequest"));
-    http::RouteGroup orders =
-        api.Group("/orders", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
-    orders.POST("/void", Bind(*settlement_, &SettlementHandler::VoidOrder))
+    orders.POST("/void", Bind(*order_, &OrderHandler::VoidOrder))
         .Doc(Staff("Void an order or some of its lines", "MessageData", "VoidOrderRequest"));
-    orders.POST("/:id/refund", Bind(*settlement_, &SettlementHandler::RefundOrder))
+    orders.POST("/:id/refund", Bind(*order_, &OrderHandler::RefundOrder))
         .Doc(Staff("Refund an order by amount or by lines", "", "RefundOrderRequest"));
   }
   (void)api;

@@ -19,7 +19,6 @@
 #include "internal/handler/outlet_setting_handler.h"
 #include "internal/handler/payment_method_handler.h"
 #include "internal/handler/product_handler.h"
-#include "internal/handler/settlement_handler.h"
 #include "internal/handler/user_handler.h"
 #include "internal/middleware/auth_middleware.h"
 #include "internal/middleware/cors.h"
@@ -62,8 +61,6 @@ struct Dependencies {
   const service::AnalyticsService* analytics_service = nullptr;
   const service::OrderService* order_service = nullptr;
   const validator::OrderValidator* order_validator = nullptr;
-  const service::SettlementService* settlement_service = nullptr;
-  const validator::SettlementValidator* settlement_validator = nullptr;
   const handler::Idempotency* idempotency = nullptr;
 
   // The names of the members left null. The service refuses to start with any: a missing one
@@ -103,7 +100,6 @@ class Router {
   std::unique_ptr<handler::FileHandler> file_;
   std::unique_ptr<handler::AnalyticsHandler> analytics_;
   std::unique_ptr<handler::OrderHandler> order_;
-  std::unique_ptr<handler::SettlementHandler> settlement_;
 };
 
 std::unique_ptr<Router> NewRouter(Dependencies deps);

@@ -1,4 +1,4 @@
-#include "internal/service/analytics_service.h"
+#include "internal/service/analytics_service_impl.h"
 
 #include <optional>
 #include <string>

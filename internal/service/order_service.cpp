@@ -1,7 +1,9 @@
-#include "internal/service/order_service.h"
+#include "internal/service/order_service_impl.h"
 
 #include <string>
 #include <utility>
+
+#include "internal/util/money.h"
 
 namespace korvel::service {
 
@@ -34,6 +36,57 @@ Result<T> Wrapped(const char* prefix, Result<T> result) {
   return result;
 }
 
+Status CheckPayment(const models::CreatePaymentRequest& req) {
+  if (req.order_id.IsNil()) return Invalid("order ID is required");
+  if (req.payment_method_id.IsNil()) return Invalid("payment method ID is required");
+  if (!(req.amount > 0)) return Invalid("payment amount must be greater than zero");
+  if (!req.payment_order_items || req.payment_order_items->empty()) return {};
+  int64_t allocated_cents = 0;
+  for (size_t i = 0; i < req.payment_order_items->size(); ++i) {
+    const auto& item = (*req.payment_order_items)[i];
+    const std::string position = std::to_string(i + 1);
+    if (item.order_item_id.IsNil()) {
+      return Invalid("order item ID is required for payment item " + position);
+    }
+    if (!(item.amount > 0)) {
+      return Invalid("payment item amount must be greater than zero for item " + position);
+    }
+    allocated_cents += util::Cents(item.amount);
+  }
+  // Whole cents: 0.1 + 0.2 in doubles is not 0.3.
+  if (allocated_cents != util::Cents(req.amount)) {
+    return Invalid("sum of payment item amounts must equal total payment amount");
+  }
+  return {};
+}
+
+Status CheckOrderRefund(const models::RefundOrderRequest& req) {
+  const bool by_lines = req.order_items && !req.order_items->empty();
+  if (!req.refund_amount && !by_lines) {
+    return Invalid("must specify either refund amount or order items to refund");
+  }
+  if (req.refund_amount && by_lines) {
+    return Invalid("cannot specify both refund amount and order items");
+  }
+  if (req.refund_amount && !(*req.refund_amount > 0)) {
+    return Invalid("refund amount must be greater than zero");
+  }
+  if (!by_lines) return {};
+  for (size_t i = 0; i < req.order_items->size(); ++i) {
+    const auto& line = (*req.order_items)[i];
+    const std::string position = std::to_string(i + 1);
+    if (line.order_item_id.IsNil())
+      return Invalid("order item ID is required for item " + position);
+    if (line.refund_quantity.value_or(0) < 0) {
+      return Invalid("refund quantity cannot be negative for item " + position);
+    }
+    if (line.refund_amount.value_or(0) < 0) {
+      return Invalid("refund amount cannot be negative for item " + position);
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<models::OrderResponse> OrderServiceImpl::CreateOrder(
@@ -44,7 +97,7 @@ Result<models::OrderResponse> OrderServiceImpl::CreateOrder(
   if (req.outlet_id.IsNil()) return Invalid("outlet ID is required");
   if (req.user_id.IsNil()) return Invalid("user ID is required");
   if (req.order_items.empty()) return Invalid("order must have at least one item");
-  if (auto checked = CheckItems(req.order_items); !checked) return Fail(checked.error());
+  KORVEL_CHECK(CheckItems(req.order_items));
   return Wrapped("failed to create order", processor_.CreateOrder(ctx, req, organization_id, hook));
 }
 
@@ -53,7 +106,7 @@ Result<models::AddToOrderResponse> OrderServiceImpl::AddToOrder(
     const models::AddToOrderRequest& req) const {
   if (order_id.IsNil()) return Fail(kInvalidOrderID);
   if (req.order_items.empty()) return Invalid("must add at least one item");
-  if (auto checked = CheckItems(req.order_items); !checked) return Fail(checked.error());
+  KORVEL_CHECK(CheckItems(req.order_items));
   return Wrapped("failed to add items to order", processor_.AddToOrder(ctx, order_id, req));
 }
 
@@ -87,6 +140,49 @@ Result<models::SetOrderCustomerResponse> OrderServiceImpl::SetOrderCustomer(
   if (req.customer_id.IsNil()) return Invalid("customer ID is required");
   return Wrapped("failed to set customer for order",
                  processor_.SetOrderCustomer(ctx, order_id, req, organization_id));
+}
+
+Result<models::PaymentResponse> OrderServiceImpl::CreatePayment(
+    const models::CreatePaymentRequest& req, const util::Uuid& organization_id,
+    const processor::TxHook* hook) const {
+  KORVEL_CHECK(CheckPayment(req));
+  auto payment = processor_.CreatePayment(req, organization_id, hook);
+  if (!payment) return Fail(Wrap("failed to create payment", payment.error()));
+  return payment;
+}
+
+Status OrderServiceImpl::RefundPayment(const util::Uuid& payment_id, double amount,
+                                       const std::string& reason, const util::Uuid& user_id,
+                                       const util::Uuid& organization_id,
+                                       const processor::TxHook* hook) const {
+  if (payment_id.IsNil()) return Fail("invalid payment ID");
+  if (!(amount > 0)) return Fail("refund amount must be greater than zero");
+  if (user_id.IsNil()) return Fail("invalid user ID");
+  auto done = processor_.RefundPayment(payment_id, amount, reason, user_id, organization_id, hook);
+  if (!done) return Fail(Wrap("failed to refund payment", done.error()));
+  return {};
+}
+
+Status OrderServiceImpl::VoidOrder(const models::VoidOrderRequest& req, const util::Uuid& user_id,
+                                   const util::Uuid& organization_id,
+                                   const processor::TxHook* hook) const {
+  if (req.order_id.IsNil()) return Fail("invalid order ID");
+  if (user_id.IsNil()) return Fail("invalid user ID");
+  auto done = processor_.VoidOrder(req, user_id, organization_id, hook);
+  if (!done) return Fail(Wrap("failed to void order", done.error()));
+  return {};
+}
+
+Status OrderServiceImpl::RefundOrder(const util::Uuid& order_id,
+                                     const models::RefundOrderRequest& req,
+                                     const util::Uuid& user_id, const util::Uuid& organization_id,
+                                     const processor::TxHook* hook) const {
+  if (order_id.IsNil()) return Fail("invalid order ID");
+  if (user_id.IsNil()) return Fail("invalid user ID");
+  KORVEL_CHECK(CheckOrderRefund(req));
+  auto done = processor_.RefundOrder(order_id, req, user_id, organization_id, hook);
+  if (!done) return Fail(Wrap("failed to refund order", done.error()));
+  return {};
 }
 
 }  // namespace korvel::service

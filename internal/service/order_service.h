@@ -9,7 +9,8 @@
 namespace korvel::service {
 
 // Checks each order request and wraps the processor's failures ("failed to create order: %w",
-// ...); a failed check is "validation error: %w" or, for a nil id, "invalid order ID".
+// "failed to create payment: %w", ...); a failed check is "validation error: %w" or, for a nil
+// id, "invalid order ID". The settlement operations act within `organization_id`.
 class OrderService {
  public:
   virtual ~OrderService() = default;
@@ -30,32 +31,19 @@ class OrderService {
   virtual Result<models::SetOrderCustomerResponse> SetOrderCustomer(
       const appcontext::ContextInfo& ctx, const util::Uuid& order_id,
       const models::SetOrderCustomerRequest& req, const util::Uuid& organization_id) const = 0;
-};
-
-class OrderServiceImpl final : public OrderService {
- public:
-  explicit OrderServiceImpl(const processor::OrderProcessor& processor) : processor_(processor) {}
-
-  Result<models::OrderResponse> CreateOrder(
-      const appcontext::ContextInfo& ctx, const models::CreateOrderRequest& req,
-      const util::Uuid& organization_id,
-      const processor::TxHookFor<models::OrderResponse>* hook = nullptr) const override;
-  Result<models::AddToOrderResponse> AddToOrder(
-      const appcontext::ContextInfo& ctx, const util::Uuid& order_id,
-      const models::AddToOrderRequest& req) const override;
-  Result<models::OrderResponse> UpdateOrder(const appcontext::ContextInfo& ctx,
-                                            const util::Uuid& order_id,
-                                            const models::UpdateOrderRequest& req) const override;
-  Result<models::OrderResponse> GetOrderByID(const appcontext::ContextInfo& ctx,
-                                             const util::Uuid& order_id) const override;
-  Result<models::ListOrdersResponse> ListOrders(
-      const appcontext::ContextInfo& ctx, const models::ListOrdersRequest& req) const override;
-  Result<models::SetOrderCustomerResponse> SetOrderCustomer(
-      const appcontext::ContextInfo& ctx, const util::Uuid& order_id,
-      const models::SetOrderCustomerRequest& req, const util::Uuid& organization_id) const override;
-
- private:
-  const processor::OrderProcessor& processor_;
+  virtual Result<models::PaymentResponse> CreatePayment(
+      const models::CreatePaymentRequest& req, const util::Uuid& organization_id,
+      const processor::TxHook* hook = nullptr) const = 0;
+  virtual Status RefundPayment(const util::Uuid& payment_id, double amount,
+                               const std::string& reason, const util::Uuid& user_id,
+                               const util::Uuid& organization_id,
+                               const processor::TxHook* hook = nullptr) const = 0;
+  virtual Status VoidOrder(const models::VoidOrderRequest& req, const util::Uuid& user_id,
+                           const util::Uuid& organization_id,
+                           const processor::TxHook* hook = nullptr) const = 0;
+  virtual Status RefundOrder(const util::Uuid& order_id, const models::RefundOrderRequest& req,
+                             const util::Uuid& user_id, const util::Uuid& organization_id,
+                             const processor::TxHook* hook = nullptr) const = 0;
 };
 
 }  // namespace korvel::service

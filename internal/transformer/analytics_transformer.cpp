@@ -28,6 +28,14 @@ void ReadRange(const std::string& from_text, const std::string& to_text,
   if (to && from_text == to_text) *to += std::chrono::days(1);
 }
 
+// The organization and outlet of a query; its days are read by the caller.
+models::DashboardAnalyticsRequest Scope(const contract::DashboardAnalyticsRequest& req) {
+  models::DashboardAnalyticsRequest out;
+  out.organization_id = req.organization_id;
+  out.outlet_id = req.outlet_id;
+  return out;
+}
+
 }  // namespace
 
 Result<util::Time> ParseReportDay(std::string_view text) {
@@ -45,10 +53,7 @@ Result<util::Time> ParseReportDay(std::string_view text) {
 
 models::PaymentMethodAnalyticsRequest PaymentMethodAnalyticsContractToModel(
     const contract::PaymentMethodAnalyticsRequest& req) {
-  models::PaymentMethodAnalyticsRequest out;
-  out.organization_id = req.organization_id;
-  out.outlet_id = req.outlet_id;
-  out.group_by = req.group_by;
+  models::PaymentMethodAnalyticsRequest out{Scope(req), req.group_by};
   ReadRange(req.date_from, req.date_to, out.date_from, out.date_to);
   return out;
 }
@@ -60,19 +65,14 @@ models::SalesAnalyticsRequest SalesAnalyticsContractToModel(
 
 models::ProductAnalyticsRequest ProductAnalyticsContractToModel(
     const contract::ProductAnalyticsRequest& req) {
-  models::ProductAnalyticsRequest out;
-  out.organization_id = req.organization_id;
-  out.outlet_id = req.outlet_id;
-  out.limit = req.limit;
+  models::ProductAnalyticsRequest out{Scope(req), req.limit};
   ReadRange(req.date_from, req.date_to, out.date_from, out.date_to);
   return out;
 }
 
 models::DashboardAnalyticsRequest DashboardAnalyticsContractToModel(
     const contract::DashboardAnalyticsRequest& req) {
-  models::DashboardAnalyticsRequest out;
-  out.organization_id = req.organization_id;
-  out.outlet_id = req.outlet_id;
+  models::DashboardAnalyticsRequest out = Scope(req);
   out.date_from = DayOrUnset(req.date_from);
   out.date_to = DayOrUnset(req.date_to);
   return out;
@@ -80,16 +80,11 @@ models::DashboardAnalyticsRequest DashboardAnalyticsContractToModel(
 
 Result<models::ProfitLossAnalyticsRequest> ProfitLossAnalyticsContractToModel(
     const contract::ProfitLossAnalyticsRequest& req) {
-  auto from = ParseReportDay(req.date_from);
-  if (!from) return Fail(Wrap("invalid date_from format", from.error()));
-  auto to = ParseReportDay(req.date_to);
-  if (!to) return Fail(Wrap("invalid date_to format", to.error()));
-  models::ProfitLossAnalyticsRequest out;
-  out.organization_id = req.organization_id;
-  out.outlet_id = req.outlet_id;
-  out.group_by = req.group_by;
-  out.date_from = *from;
-  out.date_to = *to;
+  KORVEL_TRY_WRAP(auto from, ParseReportDay(req.date_from), "invalid date_from format");
+  KORVEL_TRY_WRAP(auto to, ParseReportDay(req.date_to), "invalid date_to format");
+  models::ProfitLossAnalyticsRequest out{Scope(req), req.group_by};
+  out.date_from = from;
+  out.date_to = to;
   return out;
 }
 

@@ -1,20 +1,96 @@
-#include "internal/validator/order_validator.h"
-
-#include "internal/validator/rule_checker.h"
+#include "internal/validator/order_validator_impl.h"
 
 namespace korvel::validator {
 
 namespace {
-const RecordRules& ListRules() {
-  static const RecordRules rules{"ListOrdersRequest",
-                                 {{"Page", "required,min=1"}, {"Limit", "required,min=1,max=100"}}};
-  return rules;
+
+template <class T>
+size_t CountOf(const std::optional<std::vector<T>>& list) {
+  return list ? list->size() : 0;
 }
+
 }  // namespace
 
+OrderValidatorImpl::OrderValidatorImpl()
+    : list_{"ListOrdersRequest", {{"Page", "required,min=1"}, {"Limit", "required,min=1,max=100"}}},
+      payment_{"CreatePaymentRequest",
+               {{"OrderID", "required"},
+                {"PaymentMethodID", "required"},
+                {"Amount", "required,min=0"},
+                {"SplitNumber", "omitempty,min=1"},
+                {"SplitTotal", "omitempty,min=1"},
+                {"SplitDescription", "omitempty,max=255"},
+                {"PaymentOrderItems", "omitempty,dive"}}},
+      allocation_{"CreatePaymentOrderItemRequest",
+                  {{"OrderItemID", "required"}, {"Amount", "required,min=0"}}},
+      payment_refund_{"RefundPaymentRequest",
+                      {{"RefundAmount", "required,min=0"}, {"Reason", "omitempty,max=255"}}},
+      void_{"VoidOrderRequest",
+            {{"OrderID", "required"},
+             {"Reason", "required"},
+             {"Type", "required,oneof=ALL ITEM"},
+             {"Items", "required_if=Type ITEM,dive"}}},
+      void_item_{"VoidItemRequest", {{"OrderItemID", "required"}, {"Quantity", "required,min=1"}}},
+      order_refund_{"RefundOrderRequest",
+                    {{"Reason", "omitempty,max=255"},
+                     {"RefundAmount", "omitempty,min=0"},
+                     {"OrderItems", "omitempty,dive"}}},
+      order_refund_item_{"RefundOrderItemRequest",
+                         {{"OrderItemID", "required"},
+                          {"RefundQuantity", "omitempty,min=1"},
+                          {"RefundAmount", "omitempty,min=0"},
+                          {"Reason", "omitempty,max=255"}}} {}
+
 Status OrderValidatorImpl::Validate(const models::ListOrdersRequest& req) const {
-  RuleChecker c(ListRules());
+  RuleChecker c(list_);
   c.Number("Page", req.page).Number("Limit", req.limit);
+  return c.Finish();
+}
+
+Status OrderValidatorImpl::Validate(const models::CreatePaymentRequest& req) const {
+  RuleChecker c(payment_);
+  c.Uuid("OrderID", req.order_id)
+      .Uuid("PaymentMethodID", req.payment_method_id)
+      .Number("Amount", req.amount)
+      .Number("SplitNumber", req.split_number.value_or(0))
+      .Number("SplitTotal", req.split_total.value_or(0))
+      .Text("SplitDescription", req.split_description);
+  c.List("PaymentOrderItems", CountOf(req.payment_order_items), req.payment_order_items.has_value(),
+         allocation_, [&](size_t i, RuleChecker& e) {
+           const auto& item = (*req.payment_order_items)[i];
+           e.Uuid("OrderItemID", item.order_item_id).Number("Amount", item.amount);
+         });
+  return c.Finish();
+}
+
+Status OrderValidatorImpl::Validate(const models::RefundPaymentRequest& req) const {
+  RuleChecker c(payment_refund_);
+  c.Number("RefundAmount", req.refund_amount).Text("Reason", req.reason);
+  return c.Finish();
+}
+
+Status OrderValidatorImpl::Validate(const models::VoidOrderRequest& req) const {
+  RuleChecker c(void_);
+  c.Uuid("OrderID", req.order_id).Text("Reason", req.reason).Text("Type", req.type);
+  c.List("Items", CountOf(req.items), req.items.has_value(), void_item_,
+         [&](size_t i, RuleChecker& e) {
+           const auto& item = (*req.items)[i];
+           e.Uuid("OrderItemID", item.order_item_id).Number("Quantity", item.quantity);
+         });
+  return c.Finish();
+}
+
+Status OrderValidatorImpl::Validate(const models::RefundOrderRequest& req) const {
+  RuleChecker c(order_refund_);
+  c.Text("Reason", req.reason).Number("RefundAmount", req.refund_amount);
+  c.List("OrderItems", CountOf(req.order_items), req.order_items.has_value(), order_refund_item_,
+         [&](size_t i, RuleChecker& e) {
+           const auto& item = (*req.order_items)[i];
+           e.Uuid("OrderItemID", item.order_item_id)
+               .Number("RefundQuantity", item.refund_quantity.value_or(0))
+               .Number("RefundAmount", item.refund_amount)
+               .Text("Reason", item.reason);
+         });
   return c.Finish();
 }
 

@@ -5,18 +5,18 @@
 
 namespace korvel::validator {
 
-// Declared-rule checks of the order requests. Only the list runs them; the create, add-items
-// and update routes rely on the service's own checks. A failure's message is the checker's text
-// (one line per failing field).
+// Declared-rule checks of the order requests: the list query and the bodies of payments,
+// payment refunds, voids and order refunds. The create, add-items and update routes rely on the
+// service's own checks. A failure's message is the checker's text, one line per failing field,
+// every failing field at once.
 class OrderValidator {
  public:
   virtual ~OrderValidator() = default;
   virtual Status Validate(const models::ListOrdersRequest& req) const = 0;
-};
-
-class OrderValidatorImpl final : public OrderValidator {
- public:
-  Status Validate(const models::ListOrdersRequest& req) const override;
+  virtual Status Validate(const models::CreatePaymentRequest& req) const = 0;
+  virtual Status Validate(const models::RefundPaymentRequest& req) const = 0;
+  virtual Status Validate(const models::VoidOrderRequest& req) const = 0;
+  virtual Status Validate(const models::RefundOrderRequest& req) const = 0;
 };
 
 }  // namespace korvel::validator

@@ -142,7 +142,7 @@ Result<Order> InsertOrder(db::Executor& db, Order order) {
       db::Params::Of(order.id, order.organization_id, order.outlet_id, order.user_id,
                      order.customer_id, order.order_number, order.table_number, order.order_type,
                      order.status, order.subtotal, order.tax_amount, order.discount_amount,
-                     order.total_amount, order.total_cost, order.payment_status,
+                     order.total_amount, order.total_cost, ToText(order.payment_status),
                      order.refund_amount, order.is_void, order.is_refund, order.void_reason,
                      order.voided_at, order.voided_by, order.refund_reason, order.refunded_at,
                      order.refunded_by, order.metadata.ToParam(), order.created_at,
@@ -167,7 +167,8 @@ Result<OrderItem> InsertOrderItem(db::Executor& db, OrderItem item) {
                      item.total_cost, item.refund_amount, item.refund_quantity,
                      item.is_partially_refunded, item.is_fully_refunded, item.refund_reason,
                      item.refunded_at, item.refunded_by, item.modifiers.ToParam(), item.notes,
-                     item.metadata.ToParam(), item.status, item.created_at, item.updated_at));
+                     item.metadata.ToParam(), ToText(item.status), item.created_at,
+                     item.updated_at));
 }
 
 Result<Payment> InsertPayment(db::Executor& db, Payment payment) {
@@ -182,7 +183,7 @@ Result<Payment> InsertPayment(db::Executor& db, Payment payment) {
   return InsertReturning<Payment>(
       db, stmt,
       db::Params::Of(payment.id, payment.order_id, payment.payment_method_id, payment.amount,
-                     payment.status, payment.transaction_id, payment.split_number,
+                     ToText(payment.status), payment.transaction_id, payment.split_number,
                      payment.split_total, payment.split_description, payment.refund_amount,
                      payment.refund_reason, payment.refunded_at, payment.refunded_by,
                      payment.metadata.ToParam(), payment.created_at, payment.updated_at));
@@ -308,7 +309,7 @@ TEST_F(EntitiesDatabaseTest, PaymentSplitZeroStoresOne) {
     ASSERT_TRUE(stored.has_value()) << stored.error().message;
     EXPECT_EQ(stored->split_number, c.want_number);
     EXPECT_EQ(stored->split_total, c.want_total);
-    EXPECT_EQ(stored->status, "pending");
+    EXPECT_EQ(ToText(stored->status), "pending");
     EXPECT_DOUBLE_EQ(stored->amount, 12.35);  // the database rounds money when it stores
     EXPECT_EQ(stored->metadata.ToJson(), R"({"terminal":"T1"})");
     EXPECT_FALSE(stored->refunded_at.has_value());
@@ -348,7 +349,7 @@ TEST_F(EntitiesDatabaseTest, FalseBooleansStoreFalse) {
   EXPECT_FALSE(stored_order->is_void);
   EXPECT_FALSE(stored_order->is_refund);
   EXPECT_EQ(stored_order->status, "pending");
-  EXPECT_EQ(stored_order->payment_status, "pending");
+  EXPECT_EQ(ToText(stored_order->payment_status), "pending");
 }
 
 TEST_F(EntitiesDatabaseTest, EmptyBusinessTypeStoresRestaurant) {
@@ -451,7 +452,7 @@ TEST_F(EntitiesDatabaseTest, JsonColumnsStoreAndReadBack) {
   ASSERT_TRUE(plain.has_value()) << plain.error().message;
   EXPECT_EQ(plain->modifiers.ToJson(), "[]");
   EXPECT_EQ(plain->metadata.ToJson(), "{}");
-  EXPECT_EQ(plain->status, "pending");
+  EXPECT_EQ(ToText(plain->status), "pending");
   EXPECT_DOUBLE_EQ(plain->total_price, 7);
   item.id = util::Uuid{};
   item.modifiers = Modifiers(json::array({json{{"name", "extra shot"}, {"price", 0.5}}}));

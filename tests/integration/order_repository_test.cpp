@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "internal/entities/entities.h"
-#include "internal/repository/order_repository.h"
+#include "internal/repository/order_repository_impl.h"
 #include "tests/support/test_database.h"
 
 namespace korvel {
@@ -79,7 +79,7 @@ TEST_F(OrderRepositoryTest, NumbersPastSixDigitsAreWrittenInFull) {
 TEST_F(OrderRepositoryTest, LookupsAndSingleColumnUpdatesStayInTheOrganization) {
   entities::Order order = NewOrder("ORD/202503/000042");
   EXPECT_EQ(order.status, "pending");
-  EXPECT_EQ(order.payment_status, "pending");
+  EXPECT_EQ(order.payment_status, entities::OrderPaymentStatus::kPending);
 
   auto by_number = orders_.GetByOrderNumber(db_.Db(), org_, "ORD/202503/000042");
   ASSERT_TRUE(by_number) << by_number.error().message;
@@ -92,15 +92,18 @@ TEST_F(OrderRepositoryTest, LookupsAndSingleColumnUpdatesStayInTheOrganization) 
   EXPECT_FALSE(*orders_.ExistsByOrderNumber(db_.Db(), org_, "ORD/202503/000043"));
 
   EXPECT_TRUE(orders_.UpdateStatus(db_.Db(), order.id, other_org_, "ready").error().IsNotFound());
-  EXPECT_TRUE(orders_.UpdatePaymentStatus(db_.Db(), order.id, other_org_, "completed")
+  EXPECT_TRUE(orders_
+                  .UpdatePaymentStatus(db_.Db(), order.id, other_org_,
+                                       entities::OrderPaymentStatus::kCompleted)
                   .error()
                   .IsNotFound());
   ASSERT_TRUE(orders_.UpdateStatus(db_.Db(), order.id, org_, "ready"));
-  ASSERT_TRUE(orders_.UpdatePaymentStatus(db_.Db(), order.id, org_, "partial-refunded"));
+  ASSERT_TRUE(orders_.UpdatePaymentStatus(db_.Db(), order.id, org_,
+                                          entities::OrderPaymentStatus::kPartiallyPaid));
   auto stored = orders_.GetByID(db_.Db(), order.id, org_);
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->status, "ready");
-  EXPECT_EQ(stored->payment_status, "partial-refunded");
+  EXPECT_EQ(ToText(stored->payment_status), "partial-refunded");
   EXPECT_TRUE(orders_.GetByID(db_.Db(), order.id, other_org_).error().IsNotFound());
 
   entities::Order stolen = *stored;
@@ -115,8 +118,9 @@ TEST_F(OrderRepositoryTest, LookupsAndSingleColumnUpdatesStayInTheOrganization) 
   EXPECT_EQ(items->front().modifiers.Value(), nlohmann::json::array());
   EXPECT_TRUE(items_.GetByOrderID(db_.Db(), order.id, other_org_)->empty());
   EXPECT_TRUE(items_.GetByID(db_.Db(), items->front().id, other_org_).error().IsNotFound());
-  ASSERT_TRUE(items_.UpdateStatus(db_.Db(), items->front().id, "cancelled"));
-  EXPECT_EQ(items_.GetByID(db_.Db(), items->front().id, org_)->status, "cancelled");
+  ASSERT_TRUE(
+      items_.UpdateStatus(db_.Db(), items->front().id, entities::OrderItemStatus::kCancelled));
+  EXPECT_EQ(ToText(items_.GetByID(db_.Db(), items->front().id, org_)->status), "cancelled");
 
   ASSERT_TRUE(orders_.Delete(db_.Db(), order.id, other_org_));
   EXPECT_TRUE(orders_.GetByID(db_.Db(), order.id, org_));

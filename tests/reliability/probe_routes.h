@@ -11,7 +11,7 @@ namespace korvel::testing {
 struct ProbeRoute {
   std::string method;
   std::string path;  // may hold {category}, {product}, {customer}, {payment_method}, {user},
-                     // {outlet}, {inventory}, {organization}, {order}, {file}
+                     // {outlet}, {inventory}, {organization}, {order}, {payment}, {file}
   std::string body;  // a well-formed body for POST and PUT ("" for none)
 };
 
@@ -89,6 +89,7 @@ inline const std::vector<ProbeRoute>& GuardedRoutes() {
       {"PUT", "/api/v1/orders/{order}/customer", R"({"customer_id":"{customer}"})"},
       {"POST", "/api/v1/payments",
        R"({"order_id":"{order}","payment_method_id":"{payment_method}","amount":1})"},
+      {"POST", "/api/v1/payments/{payment}/refund", R"({"refund_amount":1,"reason":"Beta"})"},
       {"POST", "/api/v1/orders/void", R"({"order_id":"{order}","reason":"Beta","type":"ALL"})"},
       {"POST", "/api/v1/orders/{order}/refund", R"({"refund_amount":1,"reason":"Beta"})"},
       {"GET", "/api/v1/files/organization", ""},

@@ -90,11 +90,12 @@ class ProbeSuite : public TenantSuite {
     const std::string paid = created("/api/v1/orders", order);
     Db().Exec("UPDATE orders SET status = 'completed', payment_status = 'completed' WHERE id = '" +
               paid + "'");
-    Db().Exec(
+    auto payment = Db().Exec(
         "INSERT INTO payments (order_id, payment_method_id, amount, status, created_at, "
         "updated_at, organization_id) VALUES ('" +
         paid + "', '" + s.ids["payment_method"] + "', 20, 'completed', now(), now(), '" +
-        t.organization_id + "')");
+        t.organization_id + "') RETURNING id");
+    s.ids["payment"] = payment[0][0].c_str();
     s.ids["file"] = Uploaded(t, s.marker + " note.txt");
     return s;
   }

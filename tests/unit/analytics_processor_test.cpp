@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "internal/processor/analytics_processor.h"
+#include "internal/processor/analytics_processor_impl.h"
 #include "internal/util/time.h"
 
 namespace korvel::processor {

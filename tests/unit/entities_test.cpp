@@ -214,12 +214,16 @@ TEST(OrderRecord, CanBeModifiedAndCancelledByStatus) {
   }
 }
 
-Payment MakePayment(double amount, const char* status) {
+Payment MakePayment(double amount, PaymentStatus status) {
   Payment p;
   p.amount = amount;
   p.status = status;
   return p;
 }
+
+constexpr auto kCompleted = PaymentStatus::kCompleted;
+constexpr auto kRefunded = PaymentStatus::kRefunded;
+constexpr auto kPending = PaymentStatus::kPending;
 
 TEST(OrderRecord, GetTotalPaidCountsOnlyCompletedPayments) {
   struct Case {
@@ -229,12 +233,12 @@ TEST(OrderRecord, GetTotalPaidCountsOnlyCompletedPayments) {
   };
   const Case cases[] = {
       {"no payments", {}, 0},
-      {"one completed", {MakePayment(40, "completed")}, 40},
+      {"one completed", {MakePayment(40, kCompleted)}, 40},
       {"mixed statuses",
-       {MakePayment(40, "completed"), MakePayment(30, "refunded"), MakePayment(20, "pending"),
-        MakePayment(60, "completed"), MakePayment(5, "Completed")},
+       {MakePayment(40, kCompleted), MakePayment(30, kRefunded), MakePayment(20, kPending),
+        MakePayment(60, kCompleted)},
        100},
-      {"only refunded", {MakePayment(100, "refunded")}, 0},
+      {"only refunded", {MakePayment(100, kRefunded)}, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -252,13 +256,10 @@ TEST(OrderRecord, IsFullyPaidBoundary) {
     bool want;
   };
   const Case cases[] = {
-      {"exactly the total",
-       100,
-       {MakePayment(40, "completed"), MakePayment(60, "completed")},
-       true},
-      {"a cent short", 100, {MakePayment(99.99, "completed")}, false},
-      {"above the total", 100, {MakePayment(100.01, "completed")}, true},
-      {"refund does not count", 100, {MakePayment(100, "refunded")}, false},
+      {"exactly the total", 100, {MakePayment(40, kCompleted), MakePayment(60, kCompleted)}, true},
+      {"a cent short", 100, {MakePayment(99.99, kCompleted)}, false},
+      {"above the total", 100, {MakePayment(100.01, kCompleted)}, true},
+      {"refund does not count", 100, {MakePayment(100, kRefunded)}, false},
       {"nothing owed, nothing paid", 0, {}, true},
       {"nothing paid", 10, {}, false},
   };
@@ -292,24 +293,55 @@ TEST(OrderItemRecord, CalculateTotalPrice) {
 }
 
 TEST(StatusChecks, OrderItemAndPayment) {
-  struct Case {
-    const char* status;
-    bool item_modifiable, payment_completed;
-  };
-  const Case cases[] = {
-      {"pending", true, false},   {"cancelled", false, false}, {"completed", false, true},
-      {"refunded", false, false}, {"Completed", false, false}, {"", false, false},
-  };
+  OrderItem item;
+  EXPECT_TRUE(item.CanBeModified());
+  item.status = OrderItemStatus::kCancelled;
+  EXPECT_FALSE(item.CanBeModified());
+
+  const struct {
+    PaymentStatus status;
+    bool completed;
+  } cases[] = {{kPending, false}, {kCompleted, true}, {kRefunded, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("'") + c.status + "'");
-    OrderItem item;
-    item.status = c.status;
-    EXPECT_EQ(item.CanBeModified(), c.item_modifiable);
+    SCOPED_TRACE(std::string(ToText(c.status)));
     Payment payment;
     payment.status = c.status;
-    EXPECT_EQ(payment.CanBeRefunded(), c.payment_completed);
-    EXPECT_EQ(payment.IsSuccessful(), c.payment_completed);
+    EXPECT_EQ(payment.CanBeRefunded(), c.completed);
+    EXPECT_EQ(payment.IsSuccessful(), c.completed);
   }
+}
+
+// The stored texts of the statuses: every value reads back as itself, and a text outside the
+// set (another letter case, an empty text, an order status) is refused rather than defaulted.
+TEST(StatusTexts, ReadBackExactlyAndRefuseOthers) {
+  const auto round_trip = [](auto status, std::string_view text) {
+    SCOPED_TRACE(std::string(text));
+    EXPECT_EQ(ToText(status), text);
+    auto parsed = ParseEnum(text, std::type_identity<decltype(status)>{});
+    ASSERT_TRUE(parsed.has_value()) << parsed.error().message;
+    EXPECT_EQ(*parsed, status);
+    // JSON shows the text, never the enumeration's number.
+    EXPECT_EQ(nlohmann::ordered_json(status), std::string(text));
+    EXPECT_EQ(json(status), std::string(text));
+  };
+  round_trip(kPending, "pending");
+  round_trip(kCompleted, "completed");
+  round_trip(kRefunded, "refunded");
+  round_trip(OrderPaymentStatus::kPending, "pending");
+  round_trip(OrderPaymentStatus::kPartiallyPaid, "partial-refunded");
+  round_trip(OrderPaymentStatus::kCompleted, "completed");
+  round_trip(OrderItemStatus::kPending, "pending");
+  round_trip(OrderItemStatus::kCancelled, "cancelled");
+
+  for (std::string_view text : {"Completed", "COMPLETED", "", " completed", "cancelled"}) {
+    SCOPED_TRACE(std::string(text));
+    auto parsed = ParseEnum(text, std::type_identity<PaymentStatus>{});
+    ASSERT_FALSE(parsed.has_value());
+    EXPECT_EQ(parsed.error().message, "unknown status \"" + std::string(text) + "\"");
+  }
+  EXPECT_FALSE(ParseEnum("partially-paid", std::type_identity<OrderPaymentStatus>{}));
+  EXPECT_FALSE(ParseEnum("refunded", std::type_identity<OrderItemStatus>{}));
+  EXPECT_FALSE(ParseEnum("completed", std::type_identity<OrderItemStatus>{}));
 }
 
 // ---- creation hook ----
@@ -420,7 +452,7 @@ TEST(InsertDefaults, ZeroValuesTakeTheColumnDefault) {
   PrepareForInsert(payment);
   EXPECT_EQ(payment.split_number, 1);
   EXPECT_EQ(payment.split_total, 1);
-  EXPECT_EQ(payment.status, "pending");
+  EXPECT_EQ(payment.status, kPending);
   EXPECT_DOUBLE_EQ(payment.refund_amount, 0);
 
   Outlet outlet;
@@ -444,13 +476,13 @@ TEST(InsertDefaults, ZeroValuesTakeTheColumnDefault) {
   Order order;
   order.ApplyInsertDefaults();
   EXPECT_EQ(order.status, "pending");
-  EXPECT_EQ(order.payment_status, "pending");
+  EXPECT_EQ(order.payment_status, OrderPaymentStatus::kPending);
   EXPECT_FALSE(order.is_void);
   EXPECT_FALSE(order.is_refund);
 
   OrderItem item;
   item.ApplyInsertDefaults();
-  EXPECT_EQ(item.status, "pending");
+  EXPECT_EQ(item.status, OrderItemStatus::kPending);
   EXPECT_EQ(item.refund_quantity, 0);
   EXPECT_TRUE(item.modifiers.IsAbsent());
 
@@ -464,11 +496,11 @@ TEST(InsertDefaults, SetValuesAreKept) {
   Payment payment;
   payment.split_number = 2;
   payment.split_total = 3;
-  payment.status = "completed";
+  payment.status = kCompleted;
   payment.ApplyInsertDefaults();
   EXPECT_EQ(payment.split_number, 2);
   EXPECT_EQ(payment.split_total, 3);
-  EXPECT_EQ(payment.status, "completed");
+  EXPECT_EQ(payment.status, kCompleted);
 
   Outlet outlet;
   outlet.currency = "EUR";
@@ -488,15 +520,15 @@ TEST(InsertDefaults, SetValuesAreKept) {
 
   Order order;
   order.status = "preparing";
-  order.payment_status = "partial-refunded";
+  order.payment_status = OrderPaymentStatus::kPartiallyPaid;
   order.ApplyInsertDefaults();
   EXPECT_EQ(order.status, "preparing");
-  EXPECT_EQ(order.payment_status, "partial-refunded");
+  EXPECT_EQ(order.payment_status, OrderPaymentStatus::kPartiallyPaid);
 
   OrderItem item;
-  item.status = "cancelled";
+  item.status = OrderItemStatus::kCancelled;
   item.ApplyInsertDefaults();
-  EXPECT_EQ(item.status, "cancelled");
+  EXPECT_EQ(item.status, OrderItemStatus::kCancelled);
 }
 
 // ---- JSON column types ----
@@ -658,9 +690,6 @@ TEST(EnumValueSets, Membership) {
       {constants::IsValidMovementType, "transfer", false},
       {constants::IsValidOrderType, "takeout", true},
       {constants::IsValidOrderType, "takeaway", false},
-      {constants::IsValidOrderPaymentStatus, "partial-refunded", true},
-      {constants::IsValidPaymentStatus, "refunded", true},
-      {constants::IsValidOrderItemStatus, "completed", false},
       {constants::IsValidReferenceType, "refund", true},
       {constants::IsValidOrderStatus, "ready", true},
   };

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "internal/db/postgres.h"
+#include "internal/processor/order_processor.h"
+#include "internal/repository/customer_repository.h"
+#include "internal/repository/order_repository.h"
+#include "internal/repository/outlet_repository.h"
+#include "internal/repository/payment_method_repository.h"
+#include "internal/repository/payment_repository.h"
+#include "internal/repository/product_repository.h"
+#include "internal/repository/product_variant_repository.h"
+
+namespace korvel::processor {
+
+class OrderProcessorImpl final : public OrderProcessor {
+ public:
+  OrderProcessorImpl(const repository::OrderRepository& orders,
+                     const repository::OrderItemRepository& items,
+                     const repository::PaymentRepository& payments,
+                     const repository::ProductRepository& products,
+                     const repository::PaymentMethodRepository& methods,
+                     const repository::ProductVariantRepository& variants,
+                     const repository::OutletRepository& outlets,
+                     const repository::CustomerRepository& customers, db::Database& database)
+      : orders_(orders),
+        items_(items),
+        payments_(payments),
+        products_(products),
+        methods_(methods),
+        variants_(variants),
+        outlets_(outlets),
+        customers_(customers),
+        db_(database) {}
+
+  Result<models::OrderResponse> CreateOrder(
+      const appcontext::ContextInfo& ctx, const models::CreateOrderRequest& req,
+      const util::Uuid& organization_id,
+      const TxHookFor<models::OrderResponse>* hook = nullptr) const override;
+  Result<models::AddToOrderResponse> AddToOrder(
+      const appcontext::ContextInfo& ctx, const util::Uuid& order_id,
+      const models::AddToOrderRequest& req) const override;
+  Result<models::OrderResponse> UpdateOrder(const appcontext::ContextInfo& ctx,
+                                            const util::Uuid& order_id,
+                                            const models::UpdateOrderRequest& req) const override;
+  Result<models::OrderResponse> GetOrderByID(const appcontext::ContextInfo& ctx,
+                                             const util::Uuid& order_id) const override;
+  Result<models::ListOrdersResponse> ListOrders(
+      const appcontext::ContextInfo& ctx, const models::ListOrdersRequest& req) const override;
+  Result<models::SetOrderCustomerResponse> SetOrderCustomer(
+      const appcontext::ContextInfo& ctx, const util::Uuid& order_id,
+      const models::SetOrderCustomerRequest& req, const util::Uuid& organization_id) const override;
+  Result<models::PaymentResponse> CreatePayment(const models::CreatePaymentRequest& req,
+                                                const util::Uuid& organization_id,
+                                                const TxHook* hook) const override;
+  Status RefundPayment(const util::Uuid& payment_id, double amount, const std::string& reason,
+                       const util::Uuid& user_id, const util::Uuid& organization_id,
+                       const TxHook* hook) const override;
+  Status VoidOrder(const models::VoidOrderRequest& req, const util::Uuid& user_id,
+                   const util::Uuid& organization_id, const TxHook* hook) const override;
+  Status RefundOrder(const util::Uuid& order_id, const models::RefundOrderRequest& req,
+                     const util::Uuid& user_id, const util::Uuid& organization_id,
+                     const TxHook* hook) const override;
+
+ private:
+  struct PricedLines;
+  // Prices the lines from the catalog: one read of the products and one of the variants,
+  // whatever the number of lines; failures name the first failing line in request order.
+  Result<PricedLines> PriceItems(db::Executor& ex, const util::Uuid& organization_id,
+                                 const util::Uuid& order_id,
+                                 const std::vector<models::CreateOrderItemRequest>& lines) const;
+  // The outlet within the organization; another organization's is "record not found".
+  Result<entities::Outlet> OwnOutlet(db::Executor& ex, const util::Uuid& organization_id,
+                                     const util::Uuid& outlet_id) const;
+  // Every allocation of the payment names a line of the paid order.
+  Status CheckAllocations(db::Executor& tx, const models::CreatePaymentRequest& req) const;
+  Status VoidItems(db::Executor& tx, const entities::Order& order,
+                   const models::VoidOrderRequest& req, const util::Uuid& user_id) const;
+
+  const repository::OrderRepository& orders_;
+  const repository::OrderItemRepository& items_;
+  const repository::PaymentRepository& payments_;
+  const repository::ProductRepository& products_;
+  const repository::PaymentMethodRepository& methods_;
+  const repository::ProductVariantRepository& variants_;
+  const repository::OutletRepository& outlets_;
+  const repository::CustomerRepository& customers_;
+  db::Database& db_;
+};
+
+}  // namespace korvel::processor

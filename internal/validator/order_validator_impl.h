@@ -1,0 +1,30 @@
+#pragma once
+
+#include "internal/validator/order_validator.h"
+#include "internal/validator/rule_checker.h"
+
+namespace korvel::validator {
+
+// The rule sets are parsed when the validator is built, at start.
+class OrderValidatorImpl final : public OrderValidator {
+ public:
+  OrderValidatorImpl();
+
+  Status Validate(const models::ListOrdersRequest& req) const override;
+  Status Validate(const models::CreatePaymentRequest& req) const override;
+  Status Validate(const models::RefundPaymentRequest& req) const override;
+  Status Validate(const models::VoidOrderRequest& req) const override;
+  Status Validate(const models::RefundOrderRequest& req) const override;
+
+ private:
+  RecordRules list_;
+  RecordRules payment_;
+  RecordRules allocation_;
+  RecordRules payment_refund_;
+  RecordRules void_;
+  RecordRules void_item_;
+  RecordRules order_refund_;
+  RecordRules order_refund_item_;
+};
+
+}  // namespace korvel::validator
