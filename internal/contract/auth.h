@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "internal/contract/response.h"
+#include "internal/http/envelope.h"
 #include "internal/contract/user.h"
 #include "internal/util/time.h"
 

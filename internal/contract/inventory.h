@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "internal/contract/response.h"
-#include "internal/router/http.h"
+#include "internal/http/envelope.h"
+#include "internal/http/http.h"
 #include "internal/util/error.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"

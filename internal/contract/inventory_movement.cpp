@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "internal/constants/http_errors.h"
-#include "internal/util/binding.h"
+#include "internal/http/binding.h"
 
 namespace korvel::contract {
 

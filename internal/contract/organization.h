@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "internal/contract/outlet.h"
-#include "internal/contract/response.h"
+#include "internal/http/envelope.h"
 #include "internal/contract/user.h"
 #include "internal/util/error.h"
 #include "internal/util/time.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "internal/util/binding.h"
+#include "internal/http/binding.h"
 
 namespace korvel::contract {
 

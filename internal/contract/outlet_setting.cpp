@@ -1,6 +1,6 @@
 #include "internal/contract/outlet_setting.h"
 
-#include "internal/util/binding.h"
+#include "internal/http/binding.h"
 
 namespace korvel::contract {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "internal/contract/response.h"
+#include "internal/http/envelope.h"
 #include "internal/util/error.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"

@@ -5,7 +5,7 @@
 #include "internal/appcontext/context.h"
 #include "internal/constants/http_errors.h"
 #include "internal/transformer/analytics_transformer.h"
-#include "internal/util/response.h"
+#include "internal/http/reply.h"
 
 namespace korvel::handler {
 

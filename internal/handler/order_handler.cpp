@@ -7,7 +7,7 @@
 #include "internal/constants/http_errors.h"
 #include "internal/contract/order.h"
 #include "internal/transformer/order_transformer.h"
-#include "internal/util/response.h"
+#include "internal/http/reply.h"
 
 namespace korvel::handler {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "internal/appcontext/context.h"
-#include "internal/contract/response.h"
-#include "internal/util/response.h"
+#include "internal/http/envelope.h"
+#include "internal/http/reply.h"
 
 namespace korvel::handler {
 

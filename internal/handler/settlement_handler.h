@@ -1,7 +1,7 @@
 #pragma once
 
 #include "internal/handler/idempotency.h"
-#include "internal/router/http.h"
+#include "internal/http/http.h"
 #include "internal/service/settlement_service.h"
 #include "internal/validator/settlement_validator.h"
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "internal/router/http.h"
+#include "internal/http/http.h"
 #include "internal/service/user_service.h"
 #include "internal/validator/user_validator.h"
 

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "internal/appcontext/context.h"
-#include "internal/contract/response.h"
+#include "internal/http/envelope.h"
 #include "internal/logger/logger.h"
 #include "internal/util/jwt.h"
-#include "internal/util/response.h"
+#include "internal/http/reply.h"
 
 namespace korvel::middleware {
 

@@ -6,7 +6,7 @@
 
 #include "internal/contract/file.h"
 #include "internal/mappers/file_mapper.h"
-#include "internal/util/binding.h"
+#include "internal/util/paging.h"
 
 namespace korvel::processor {
 

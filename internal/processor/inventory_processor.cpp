@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "internal/mappers/inventory_mapper.h"
-#include "internal/util/binding.h"
+#include "internal/util/paging.h"
 
 namespace korvel::processor {
 

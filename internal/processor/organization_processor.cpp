@@ -7,7 +7,7 @@
 #include "internal/mappers/organization_mapper.h"
 #include "internal/mappers/outlet_mapper.h"
 #include "internal/mappers/user_mapper.h"
-#include "internal/util/binding.h"
+#include "internal/util/paging.h"
 #include "internal/util/password.h"
 
 namespace korvel::processor {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "internal/mappers/payment_method_mapper.h"
-#include "internal/util/binding.h"
+#include "internal/util/paging.h"
 
 namespace korvel::processor {
 

@@ -6,7 +6,7 @@
 #include "internal/repository/organization_repository.h"
 #include "internal/repository/outlet_repository.h"
 #include "internal/repository/user_repository.h"
-#include "internal/util/binding.h"
+#include "internal/util/paging.h"
 #include "internal/util/password.h"
 
 namespace korvel::processor {
