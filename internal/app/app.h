@@ -4,7 +4,6 @@
 #include <string>
 
 #include "config/config.h"
-#include "internal/app/router.h"
 #include "internal/client/s3_client.h"
 #include "internal/db/postgres.h"
 #include "internal/handler/idempotency.h"
@@ -40,6 +39,7 @@
 #include "internal/repository/product_repository.h"
 #include "internal/repository/product_variant_repository.h"
 #include "internal/repository/user_repository.h"
+#include "internal/app/router.h"
 #include "internal/service/analytics_service.h"
 #include "internal/service/auth_service.h"
 #include "internal/service/category_service.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "config/config.h"
-#include "internal/app/router.h"
-#include "internal/http/engine.h"
 #include "internal/middleware/middleware.h"
+#include "internal/http/engine.h"
+#include "internal/app/router.h"
 
 namespace {
 
