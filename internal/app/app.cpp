@@ -1,6 +1,8 @@
 #include "internal/app/app.h"
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -60,6 +62,25 @@ constexpr auto kShutdownGrace = std::chrono::seconds(30);
 // Log lines waiting for the background writer; beyond this a request waits to log.
 constexpr size_t kLogQueueLines = 16384;
 }  // namespace
+
+struct App::Serving {
+  std::unique_ptr<http::Engine> engine;
+  std::unique_ptr<HttpServer> server;
+  std::thread thread;
+};
+
+App::App(db::Database& database) : db_(database) {}
+
+App::~App() {
+  // A forced shutdown left requests running on the server's threads, and they use every
+  // component of this App: none of it may be destroyed under them, so the process ends here,
+  // once the queued log lines are out.
+  if (serving_ && serving_->thread.joinable()) {
+    logger::StopBackground();
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+}
 
 void PrepareSignals() {
   std::signal(SIGPIPE, SIG_IGN);
@@ -210,8 +231,10 @@ Status App::Initialize(const config::Config& cfg) {
 }
 
 Status App::Start(const std::string& port) {
-  std::unique_ptr<http::Engine> engine = router_->Init();
-  HttpServer server(*engine, ServerOptionsFrom(*config_));
+  serving_ = std::make_unique<Serving>();
+  serving_->engine = router_->Init();
+  serving_->server = std::make_unique<HttpServer>(*serving_->engine, ServerOptionsFrom(*config_));
+  HttpServer& server = *serving_->server;
   logger::StartBackground(kLogQueueLines);
 
   // The shutdown queue: the blocked signals wait here until sigwait takes one.
@@ -220,7 +243,7 @@ Status App::Start(const std::string& port) {
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
 
-  std::thread serving([&server, &port] {
+  serving_->thread = std::thread([&server, port] {
     logger::Process("Server starting on port " + port);
     auto bound = server.Bind(port);
     if (!bound) logger::ProcessFatal("Failed to start server: " + bound.error().message);
@@ -234,11 +257,11 @@ Status App::Start(const std::string& port) {
   logger::Process("Shutting down server...");
   auto stopped = server.Shutdown(std::chrono::steady_clock::now() + kShutdownGrace);
   if (!stopped) {
+    // The requests still running keep the server, its thread and everything behind them.
     logger::Process("Server forced to shutdown: " + stopped.error().message);
-    serving.detach();
     return stopped;
   }
-  serving.join();
+  serving_->thread.join();
   logger::StopBackground();
   logger::Process("Server exited gracefully");
   return {};

@@ -37,7 +37,7 @@
 #include "internal/repository/product_repository.h"
 #include "internal/repository/product_variant_repository.h"
 #include "internal/repository/user_repository.h"
-#include "internal/router/router.h"
+#include "internal/app/router.h"
 #include "internal/service/analytics_service_impl.h"
 #include "internal/service/auth_service.h"
 #include "internal/service/category_service.h"
@@ -134,13 +134,18 @@ struct Validators {
 
 class App {
  public:
-  explicit App(db::Database& database) : db_(database) {}
+  explicit App(db::Database& database);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
 
   // Builds the object graph bottom-up: repositories, processors, services, validators,
   // guards, router.
   Status Initialize(const config::Config& cfg);
   // Serves on ":port" until SIGINT or SIGTERM, then shuts down gracefully within 30 seconds.
-  // SIGINT and SIGTERM must be blocked in every thread before it is called.
+  // SIGINT and SIGTERM must be blocked in every thread before it is called. When the requests
+  // still running outlast the 30 seconds, it fails and leaves them running: the caller then
+  // ends the process (logger::ProcessFatal), and destroying the App ends it too.
   Status Start(const std::string& port);
   // The engine with the middleware and route table Start serves (for in-process use).
   std::unique_ptr<http::Engine> NewEngine() const { return router_->Init(); }
@@ -157,6 +162,10 @@ class App {
   std::unique_ptr<middleware::AuthMiddleware> auth_middleware_;
   std::unique_ptr<handler::Idempotency> idempotency_;
   std::unique_ptr<router::Router> router_;
+  // The engine, the server and its thread, owned here rather than by Start so that requests a
+  // forced shutdown leaves running never see them destroyed.
+  struct Serving;
+  std::unique_ptr<Serving> serving_;
 };
 
 // Blocks SIGINT and SIGTERM in the calling thread (and the threads it starts afterwards), so

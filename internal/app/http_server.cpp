@@ -20,7 +20,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "internal/app/request_parts.h"
+#include "internal/http/request_parts.h"
 #include "internal/logger/logger.h"
 #include "internal/util/strings.h"
 
@@ -105,13 +105,13 @@ http::Request ToRequest(WireRequest&& in, const std::string& remote_addr) {
   req.method = std::string(in.method_string());
   std::string_view target = in.target();
   size_t question = target.find('?');
-  req.path = PercentDecode(target.substr(0, question), false);
+  req.path = http::PercentDecode(target.substr(0, question), false);
   if (question != std::string_view::npos) req.raw_query = std::string(target.substr(question + 1));
   req.remote_addr = remote_addr;
   for (const auto& field : in) {
     req.headers.emplace(std::string(field.name_string()), std::string(field.value()));
   }
-  req.query = ParseQuery(req.raw_query);
+  req.query = http::ParseQuery(req.raw_query);
   // Multipart forms stay in the raw body: the upload route parses them in place.
   req.body = std::move(in.body());
   return req;
@@ -127,7 +127,7 @@ http::Request PartialRequest(const wire::request_parser<wire::string_body>* pars
   req.method = std::string(in.method_string());
   std::string_view target = in.target();
   size_t question = target.find('?');
-  req.path = PercentDecode(target.substr(0, question), false);
+  req.path = http::PercentDecode(target.substr(0, question), false);
   if (question != std::string_view::npos) req.raw_query = std::string(target.substr(question + 1));
   for (const auto& field : in) {
     req.headers.emplace(std::string(field.name_string()), std::string(field.value()));
@@ -321,8 +321,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
     // The body may be as large as the matched route accepts.
     std::string_view target = header.target();
-    auto route = server_.engine().Find(header.method_string(),
-                                       PercentDecode(target.substr(0, target.find('?')), false));
+    auto route = server_.engine().Find(
+        header.method_string(), http::PercentDecode(target.substr(0, target.find('?')), false));
     uint64_t limit = route.route ? route.route->body_limit : server_.engine().MaxBodyLimit();
     on_io_thread_ = route.route && route.route->non_blocking;
     if (auto length = parser_->content_length(); length && *length > limit) return Refuse(413);

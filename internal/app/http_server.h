@@ -6,7 +6,7 @@
 #include <string>
 
 #include "config/config.h"
-#include "internal/router/engine.h"
+#include "internal/http/engine.h"
 #include "internal/util/error.h"
 
 namespace korvel::app {

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "internal/contract/response.h"
+#include "internal/http/envelope.h"
 #include "internal/entities/analytics.h"
 #include "internal/util/error.h"
 #include "internal/util/time.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <tuple>
 
-#include "internal/contract/response.h"
+#include "internal/http/envelope.h"
 #include "internal/contract/user.h"
 #include "internal/util/fields.h"
 #include "internal/util/time.h"

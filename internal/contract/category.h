@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "internal/contract/response.h"
+#include "internal/http/envelope.h"
 #include "internal/entities/category.h"
 #include "internal/util/error.h"
 #include "internal/util/fields.h"

@@ -4,7 +4,7 @@
 #include <tuple>
 #include <vector>
 
-#include "internal/contract/response.h"
+#include "internal/http/envelope.h"
 #include "internal/entities/inventory_movement.h"
 #include "internal/util/fields.h"
 

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "internal/contract/response.h"
+#include "internal/http/envelope.h"
 #include "internal/entities/payment_order_item.h"
 #include "internal/util/error.h"
 #include "internal/util/fields.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "internal/contract/outlet.h"
-#include "internal/contract/response.h"
+#include "internal/http/envelope.h"
 #include "internal/contract/user.h"
 #include "internal/entities/organization.h"
 #include "internal/util/error.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "internal/constants/enums.h"
-#include "internal/contract/response.h"
+#include "internal/http/envelope.h"
 #include "internal/entities/outlet.h"
 #include "internal/util/error.h"
 #include "internal/util/fields.h"

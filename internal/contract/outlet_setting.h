@@ -4,7 +4,7 @@
 #include <string>
 #include <tuple>
 
-#include "internal/contract/response.h"
+#include "internal/http/envelope.h"
 #include "internal/entities/outlet_setting.h"
 #include "internal/util/error.h"
 #include "internal/util/fields.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "internal/contract/product_variant.h"
-#include "internal/contract/response.h"
+#include "internal/http/envelope.h"
 #include "internal/entities/product.h"
 #include "internal/util/error.h"
 #include "internal/util/fields.h"

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "internal/contract/response.h"
+#include "internal/http/envelope.h"
 #include "internal/entities/user.h"
 #include "internal/util/fields.h"
 #include "internal/util/uuid.h"

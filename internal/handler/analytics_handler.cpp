@@ -6,7 +6,7 @@
 #include "internal/constants/http_errors.h"
 #include "internal/handler/operation_reply.h"
 #include "internal/transformer/analytics_transformer.h"
-#include "internal/util/binding.h"
+#include "internal/http/binding.h"
 
 namespace korvel::handler {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "internal/appcontext/context.h"
-#include "internal/util/binding.h"
+#include "internal/http/binding.h"
 #include "internal/util/fields.h"
 #include "internal/util/multipart.h"
 

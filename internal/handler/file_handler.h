@@ -1,8 +1,8 @@
 #pragma once
 
-#include "internal/router/http.h"
+#include "internal/http/http.h"
 #include "internal/service/file_service.h"
-#include "internal/util/transformer.h"
+#include "internal/http/transformer.h"
 #include "internal/validator/file_validator.h"
 
 namespace korvel::handler {

@@ -1,7 +1,7 @@
 #include "internal/handler/handler_support.h"
 
 #include "internal/constants/http_errors.h"
-#include "internal/util/response.h"
+#include "internal/http/reply.h"
 
 namespace korvel::handler {
 

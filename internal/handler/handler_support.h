@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "internal/contract/response.h"
+#include "internal/http/envelope.h"
 #include "internal/logger/logger.h"
-#include "internal/router/http.h"
+#include "internal/http/http.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "internal/appcontext/context.h"
-#include "internal/util/response.h"
+#include "internal/http/reply.h"
 
 namespace korvel::handler {
 

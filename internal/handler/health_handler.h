@@ -3,7 +3,7 @@
 #include <chrono>
 #include <functional>
 
-#include "internal/router/http.h"
+#include "internal/http/http.h"
 #include "internal/util/error.h"
 
 namespace korvel::handler {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "internal/handler/handler_support.h"
-#include "internal/util/response.h"
+#include "internal/http/reply.h"
 
 namespace korvel::handler {
 

@@ -5,7 +5,7 @@
 
 #include "internal/db/postgres.h"
 #include "internal/middleware/metrics.h"
-#include "internal/router/http.h"
+#include "internal/http/http.h"
 
 namespace korvel::handler {
 

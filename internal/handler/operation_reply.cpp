@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "internal/constants/http_errors.h"
-#include "internal/util/response.h"
+#include "internal/http/reply.h"
 
 namespace korvel::handler {
 

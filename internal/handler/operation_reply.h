@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "internal/appcontext/context.h"
-#include "internal/contract/response.h"
+#include "internal/http/envelope.h"
 #include "internal/logger/logger.h"
-#include "internal/router/http.h"
+#include "internal/http/http.h"
 #include "internal/util/error.h"
 
 // The reply family of the order, payment and report routes: every error entry carries a word

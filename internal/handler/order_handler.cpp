@@ -8,7 +8,7 @@
 #include "internal/contract/order.h"
 #include "internal/handler/operation_reply.h"
 #include "internal/transformer/order_transformer.h"
-#include "internal/util/binding.h"
+#include "internal/http/binding.h"
 #include "internal/util/time.h"
 
 namespace korvel::handler {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "internal/handler/idempotency.h"
-#include "internal/router/http.h"
+#include "internal/http/http.h"
 #include "internal/service/order_service.h"
 #include "internal/validator/order_validator.h"
 

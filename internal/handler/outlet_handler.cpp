@@ -5,7 +5,7 @@
 #include "internal/appcontext/context.h"
 #include "internal/constants/http_errors.h"
 #include "internal/handler/handler_support.h"
-#include "internal/util/binding.h"
+#include "internal/http/binding.h"
 
 namespace korvel::handler {
 

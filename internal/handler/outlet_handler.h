@@ -1,6 +1,6 @@
 #pragma once
 
-#include "internal/router/http.h"
+#include "internal/http/http.h"
 #include "internal/service/outlet_service.h"
 #include "internal/validator/outlet_validator.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "internal/appcontext/context.h"
-#include "internal/contract/response.h"
+#include "internal/http/envelope.h"
 #include "internal/handler/direct_reply.h"
 
 namespace korvel::handler {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "internal/router/http.h"
+#include "internal/http/http.h"
 #include "internal/service/outlet_setting_service.h"
 
 namespace korvel::handler {

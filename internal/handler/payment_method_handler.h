@@ -1,6 +1,6 @@
 #pragma once
 
-#include "internal/router/http.h"
+#include "internal/http/http.h"
 #include "internal/service/payment_method_service.h"
 #include "internal/validator/payment_method_validator.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "internal/router/http.h"
+#include "internal/http/http.h"
 #include "internal/service/user_service.h"
 #include "internal/validator/user_validator.h"
 

@@ -408,7 +408,12 @@ void Process(std::string_view message) {
 
 void ProcessFatal(std::string_view message) {
   Process(message);
-  std::exit(1);
+  // Other threads may still run (requests a forced shutdown left behind): exit() would run
+  // static destructors and library clean-ups under them, so the process ends without them,
+  // once the queued log lines and the standard streams are written out.
+  StopBackground();
+  std::fflush(nullptr);
+  std::_Exit(1);
 }
 
 ContextLogger ContextLogger::WithField(std::string key, nlohmann::ordered_json value) const {

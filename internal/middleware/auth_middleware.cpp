@@ -5,10 +5,10 @@
 
 #include "internal/appcontext/context.h"
 #include "internal/constants/role.h"
-#include "internal/contract/response.h"
+#include "internal/http/envelope.h"
 #include "internal/logger/logger.h"
 #include "internal/util/jwt.h"
-#include "internal/util/response.h"
+#include "internal/http/reply.h"
 
 namespace korvel::middleware {
 

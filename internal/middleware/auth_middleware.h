@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/router/engine.h"
+#include "internal/http/engine.h"
 #include "internal/service/auth_service.h"
 
 namespace korvel::middleware {

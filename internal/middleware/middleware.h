@@ -1,6 +1,6 @@
 #pragma once
 
-#include "internal/router/engine.h"
+#include "internal/http/engine.h"
 
 namespace korvel::middleware {
 

@@ -2,7 +2,7 @@
 
 #include "internal/constants/enums.h"
 #include "internal/mappers/category_mapper.h"
-#include "internal/util/binding.h"
+#include "internal/util/paging.h"
 
 namespace korvel::processor {
 

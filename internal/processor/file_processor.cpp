@@ -7,7 +7,7 @@
 
 #include "internal/contract/file.h"
 #include "internal/processor/file_processor_impl.h"
-#include "internal/util/binding.h"
+#include "internal/util/paging.h"
 
 namespace korvel::processor {
 

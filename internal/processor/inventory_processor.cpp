@@ -5,7 +5,7 @@
 
 #include "internal/mappers/inventory_mapper.h"
 #include "internal/processor/inventory_processor_impl.h"
-#include "internal/util/binding.h"
+#include "internal/util/paging.h"
 
 namespace korvel::processor {
 

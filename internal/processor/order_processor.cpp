@@ -12,7 +12,7 @@
 #include "internal/entities/product.h"
 #include "internal/entities/product_variant.h"
 #include "internal/mappers/order_mapper.h"
-#include "internal/util/binding.h"
+#include "internal/util/paging.h"
 #include "internal/util/money.h"
 
 namespace korvel::processor {

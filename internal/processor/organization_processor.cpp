@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "internal/constants/enums.h"
-#include "internal/util/binding.h"
+#include "internal/util/paging.h"
 #include "internal/util/password.h"
 
 namespace korvel::processor {

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "internal/processor/outlet_processor_impl.h"
-#include "internal/util/binding.h"
+#include "internal/util/paging.h"
 
 namespace korvel::processor {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "internal/util/binding.h"
+#include "internal/util/paging.h"
 
 namespace korvel::processor {
 

@@ -1,7 +1,7 @@
 #include "internal/processor/product_processor_impl.h"
 
 #include "internal/mappers/product_mapper.h"
-#include "internal/util/binding.h"
+#include "internal/util/paging.h"
 
 namespace korvel::processor {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "internal/constants/role.h"
-#include "internal/util/binding.h"
+#include "internal/util/paging.h"
 #include "internal/util/password.h"
 
 namespace korvel::processor {

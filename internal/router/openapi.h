@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/contract/response.h"
-#include "internal/router/engine.h"
+#include "internal/http/envelope.h"
+#include "internal/http/engine.h"
 
 namespace korvel::router {
 

@@ -1,7 +1,7 @@
 #include "internal/service/category_service_impl.h"
 
 #include "internal/constants/http_errors.h"
-#include "internal/util/binding.h"
+#include "internal/util/paging.h"
 
 namespace korvel::service {
 

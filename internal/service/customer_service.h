@@ -1,7 +1,7 @@
 #pragma once
 
 #include "internal/contract/customer.h"
-#include "internal/contract/response.h"
+#include "internal/http/envelope.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::service {

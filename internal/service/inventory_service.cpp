@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "internal/constants/http_errors.h"
-#include "internal/util/binding.h"
+#include "internal/util/paging.h"
 #include "internal/util/fields.h"
 
 namespace korvel::service {

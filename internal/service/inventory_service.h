@@ -2,7 +2,7 @@
 
 #include "internal/contract/inventory.h"
 #include "internal/contract/inventory_movement.h"
-#include "internal/contract/response.h"
+#include "internal/http/envelope.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::service {

@@ -4,7 +4,7 @@
 
 #include "internal/constants/http_errors.h"
 #include "internal/service/outlet_service_impl.h"
-#include "internal/util/binding.h"
+#include "internal/util/paging.h"
 
 namespace korvel::service {
 

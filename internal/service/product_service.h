@@ -2,7 +2,7 @@
 
 #include "internal/appcontext/context.h"
 #include "internal/contract/product.h"
-#include "internal/contract/response.h"
+#include "internal/http/envelope.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::service {

@@ -3,7 +3,7 @@
 #include "internal/service/user_service_impl.h"
 
 #include "internal/processor/user_processor.h"
-#include "internal/util/binding.h"
+#include "internal/util/paging.h"
 
 namespace korvel::service {
 

@@ -55,7 +55,7 @@
 #include <utility>
 #include <vector>
 
-#include "internal/util/binding.h"
+#include "internal/util/json_body.h"
 #include "internal/util/error.h"
 #include "internal/util/text_enum.h"
 #include "internal/util/time.h"

@@ -124,6 +124,18 @@ size_t CountCharacters(std::string_view text) {
   return count;
 }
 
+// A field name with letter case and underscores left out: "OrganizationID" and
+// "organization_id" both give "organizationid".
+std::string FoldedName(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (char c : name) {
+    if (c == '_') continue;
+    out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+  }
+  return out;
+}
+
 const char* KindName(int kind) {
   static constexpr const char* kNames[] = {"text", "number", "boolean", "UUID", "object", "list"};
   return kNames[kind];
@@ -153,6 +165,31 @@ RecordRules::RecordRules(std::string record, std::vector<FieldRule> fields)
     fields_.push_back(Field{f.field, ParseRules(record_, f.field, f.rules)});
     for (const Tag& tag : fields_.back().tags) {
       if (tag.kind == TagKind::kRequiredIf) uses_siblings_ = true;
+    }
+  }
+}
+
+RecordRules::RecordRules(std::string record, std::vector<FieldRule> fields,
+                         const std::vector<std::string>& field_names)
+    : RecordRules(std::move(record), std::move(fields)) {
+  std::vector<std::string> known;
+  known.reserve(field_names.size());
+  for (const std::string& name : field_names) known.push_back(FoldedName(name));
+  auto check = [&](std::string_view field, std::string_view named) {
+    for (const std::string& k : known) {
+      if (k == FoldedName(named)) return;
+    }
+    std::string list;
+    for (const std::string& name : field_names) list += (list.empty() ? "" : ", ") + name;
+    Misdeclared(
+        record_, field,
+        "names \"" + std::string(named) + "\", which is not a field of the record (" + list + ")");
+  };
+  for (const Field& f : fields_) {
+    check(f.name, f.name);
+    for (const Tag& tag : f.tags) {
+      if (tag.kind != TagKind::kRequiredIf) continue;
+      for (size_t i = 0; i < tag.words.size(); i += 2) check(f.name, tag.words[i]);
     }
   }
 }

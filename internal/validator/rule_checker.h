@@ -38,6 +38,16 @@
 // (min on a boolean, email on a number) is a programming error: the process aborts with a
 // message naming the record and field.
 //
+// Rules built with the record's field names refuse, when they are built, a rule (or a
+// required_if) that names a field the record does not have; build them once at start:
+//
+//   static const validator::RecordRules kRules{"CreateCategoryRequest",
+//                                              {{"Name", "required"}},
+//                                              validator::FieldNamesOf<CreateCategoryRequest>()};
+//
+// A rule's field name matches a JSON key of the field table when both agree letter for letter
+// once letter case and underscores are ignored ("OrganizationID" names "organization_id").
+//
 // Values. A plain value (std::string, double, int64_t, bool, Uuid) is never absent: its zero
 // value ("", 0, false, the nil UUID) fails `required` and is skipped by `omitempty`, as for a
 // record field that a missing JSON key leaves at its zero value. A std::optional is a field that
@@ -62,6 +72,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -87,10 +98,26 @@ struct FieldRule {
   std::string rules;
 };
 
+// The JSON keys of a record's field table (its static Fields()), the names its rules may use.
+template <class Record>
+std::vector<std::string> FieldNamesOf() {
+  std::vector<std::string> names;
+  std::apply(
+      [&names](const auto&... field) {
+        ((field.key.empty() ? void() : void(names.emplace_back(field.key))), ...);
+      },
+      Record::Fields());
+  return names;
+}
+
 // The declared rules of one request record, parsed once.
 class RecordRules {
  public:
   RecordRules(std::string record, std::vector<FieldRule> fields);
+  // As above, and every field a rule names (required_if's siblings too) must be one of
+  // `field_names` (see FieldNamesOf); else the process aborts naming the record and field.
+  RecordRules(std::string record, std::vector<FieldRule> fields,
+              const std::vector<std::string>& field_names);
 
   const std::string& Record() const { return record_; }
 

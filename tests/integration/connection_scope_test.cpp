@@ -15,7 +15,7 @@
 
 #include "internal/db/postgres.h"
 #include "internal/middleware/middleware.h"
-#include "internal/router/engine.h"
+#include "internal/http/engine.h"
 #include "tests/support/test_database.h"
 
 namespace korvel::db {

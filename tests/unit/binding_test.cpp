@@ -1,4 +1,4 @@
-#include "internal/util/binding.h"
+#include "internal/http/binding.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "internal/logger/logger.h"
 #include "internal/middleware/auth_middleware.h"
 #include "internal/middleware/middleware.h"
-#include "internal/router/engine.h"
+#include "internal/http/engine.h"
 #include "tests/support/text_checks.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "internal/middleware/cors.h"
 #include "internal/middleware/metrics.h"
 #include "internal/middleware/middleware.h"
-#include "internal/router/engine.h"
+#include "internal/http/engine.h"
 #include "internal/router/openapi.h"
 
 namespace {

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "internal/app/request_parts.h"
+#include "internal/http/request_parts.h"
 
 namespace {
 
-using korvel::app::ParseQuery;
-using korvel::app::PercentDecode;
+using korvel::http::ParseQuery;
+using korvel::http::PercentDecode;
 
 TEST(PercentDecode, DecodesValidEscapesAndKeepsTheRest) {
   struct Case {

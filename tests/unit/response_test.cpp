@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "internal/contract/response.h"
-#include "internal/util/response.h"
+#include "internal/http/envelope.h"
+#include "internal/http/reply.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "config/config.h"
 #include "internal/middleware/middleware.h"
-#include "internal/router/engine.h"
-#include "internal/router/router.h"
+#include "internal/http/engine.h"
+#include "internal/app/router.h"
 
 namespace {
 

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include "internal/util/fields.h"
+#include "internal/util/uuid.h"
 
 namespace korvel::validator {
 namespace {
@@ -460,6 +465,57 @@ TEST(RuleCheckerDeathTest, MisdeclaredRulesAbort) {
                "R.Flag: rule \"min\" does not apply to a boolean");
   EXPECT_DEATH(Check(kRules, [](RuleChecker& c) { c.Number("Count", 1); }), "does not apply");
   EXPECT_DEATH(Check(kRules, [](RuleChecker& c) { c.Text("Name", "x"); }), "does not apply");
+}
+
+// A request record with a field table, for rules built with its field names.
+struct ShiftRequest {
+  util::Uuid outlet_id;
+  std::string cashier_name;
+  std::optional<std::string> note;
+  std::string audit_tag;  // a column only, never part of a request body
+  static constexpr auto Fields() {
+    return std::tuple{
+        fields::Both("outlet_id", &ShiftRequest::outlet_id),
+        fields::Both("cashier_name", &ShiftRequest::cashier_name),
+        fields::Key("note", &ShiftRequest::note),
+        fields::Column("audit_tag", &ShiftRequest::audit_tag),
+    };
+  }
+};
+
+TEST(RecordRulesWithFieldNames, NamesFoldCaseAndUnderscores) {
+  EXPECT_EQ(FieldNamesOf<ShiftRequest>(),
+            (std::vector<std::string>{"outlet_id", "cashier_name", "note"}));
+  static const RecordRules kRules{"ShiftRequest",
+                                  {{"OutletID", "required"},
+                                   {"CashierName", "required,max=5"},
+                                   {"Note", "required_if=CashierName x"}},
+                                  FieldNamesOf<ShiftRequest>()};
+  EXPECT_EQ(Check(kRules,
+                  [](RuleChecker& c) {
+                    c.Uuid("OutletID", util::Uuid{}).Text("CashierName", "x");
+                    c.Text("Note", std::optional<std::string>{});
+                  }),
+            Line("ShiftRequest.OutletID", "OutletID", "required") + "\n" +
+                Line("ShiftRequest.Note", "Note", "required_if"));
+}
+
+TEST(RuleCheckerDeathTest, RulesNamingNoFieldOfTheRecordAbort) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::vector<std::pair<std::vector<FieldRule>, std::string>> bad = {
+      {{{"CashierNmae", "required"}},
+       "ShiftRequest.CashierNmae: names \"CashierNmae\", which is not a field of the record "
+       "\\(outlet_id, cashier_name, note\\)"},
+      // A column-only field is no part of a request.
+      {{{"AuditTag", "required"}}, "ShiftRequest.AuditTag: names \"AuditTag\""},
+      // The sibling of required_if must be a field too.
+      {{{"Note", "required_if=Cashier x"}}, "ShiftRequest.Note: names \"Cashier\""},
+      {{{"Note", "required_if=CashierName x Outlet y"}}, "ShiftRequest.Note: names \"Outlet\""},
+  };
+  for (const auto& [rules, message] : bad) {
+    SCOPED_TRACE(message);
+    EXPECT_DEATH(RecordRules("ShiftRequest", rules, FieldNamesOf<ShiftRequest>()), message);
+  }
 }
 
 }  // namespace

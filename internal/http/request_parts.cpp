@@ -1,6 +1,6 @@
-#include "internal/app/request_parts.h"
+#include "internal/http/request_parts.h"
 
-namespace korvel::app {
+namespace korvel::http {
 
 namespace {
 
@@ -47,4 +47,4 @@ std::multimap<std::string, std::string> ParseQuery(std::string_view raw_query) {
   return out;
 }
 
-}  // namespace korvel::app
+}  // namespace korvel::http

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "internal/contract/response.h"
-#include "internal/router/http.h"
+#include "internal/http/envelope.h"
+#include "internal/http/http.h"
 
 namespace korvel::util {
 

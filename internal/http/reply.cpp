@@ -1,4 +1,4 @@
-#include "internal/util/response.h"
+#include "internal/http/reply.h"
 
 #include <cmath>
 

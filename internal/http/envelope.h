@@ -1,5 +1,10 @@
 #pragma once
 
+// The reply records every API reply is written in: the envelope, the direct success and error
+// replies and the page block of a list. The transport writes them too (a body over the limit,
+// an unreachable database), so they live with it; they keep the contract namespace, where
+// every API record refers to them.
+
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>

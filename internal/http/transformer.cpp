@@ -1,6 +1,6 @@
-#include "internal/util/transformer.h"
+#include "internal/http/transformer.h"
 
-#include "internal/util/response.h"
+#include "internal/http/reply.h"
 
 namespace korvel::util {
 

@@ -1,4 +1,4 @@
-#include "internal/contract/response.h"
+#include "internal/http/envelope.h"
 
 namespace korvel::contract {
 

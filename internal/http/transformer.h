@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "internal/contract/response.h"
-#include "internal/router/http.h"
+#include "internal/http/envelope.h"
+#include "internal/http/http.h"
 #include "internal/util/error.h"
 
 namespace korvel::util {

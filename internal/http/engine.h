@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "internal/router/http.h"
-#include "internal/router/route_doc.h"
+#include "internal/http/http.h"
+#include "internal/http/route_doc.h"
 
 namespace korvel::http {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Binding of request input into request records: JSON bodies (ParseJsonObject + ObjectReader),
-// query-string values (Query*) and the paging arithmetic shared by every list.
+// Reading a JSON request body into a request record: ParseJsonObject and ObjectReader. Plain
+// JSON work with no HTTP in it, so that the field tables (util/fields.h) can bind a body too.
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "internal/router/http.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -146,37 +145,5 @@ ObjectReader& ObjectReader::ObjectList(std::string_view key, std::vector<T>& out
   if (read) out = std::move(*read);
   return *this;
 }
-
-// Query-string values. Each reads the first value of `key`.
-
-// A decimal integer (an optional sign, then digits, within the int64 range); `def` when the key
-// is absent, empty, or not such an integer.
-int64_t QueryInt(const http::Request& req, std::string_view key, int64_t def);
-// As QueryInt, but a present, non-empty value that is not an integer is a failure
-// (`query: field "page" must be an integer`), for lists that refuse such a query.
-Result<int64_t> QueryIntStrict(const http::Request& req, std::string_view key, int64_t def);
-// "1", "t", "T", "TRUE", "true", "True" give true; "0", "f", "F", "FALSE", "false", "False"
-// give false; anything else (and an absent key) gives nullopt.
-std::optional<bool> QueryBool(const http::Request& req, std::string_view key);
-// The same boolean texts outside a query string (form fields).
-std::optional<bool> ParseBoolText(std::string_view text);
-// A UUID in canonical form; nullopt when absent or not a UUID.
-std::optional<util::Uuid> QueryUuid(const http::Request& req, std::string_view key);
-// The value as sent (possibly empty); nullopt when the key is absent.
-std::optional<std::string> QueryString(const http::Request& req, std::string_view key);
-
-// Page and page size of a list, after normalisation.
-struct Paging {
-  int64_t page = 1;
-  int64_t limit = 10;
-  // (page - 1) * limit, saturating at the int64 maximum for absurd page numbers.
-  int64_t Offset() const;
-};
-
-// Brings page and limit into the accepted range: page below 1 becomes 1, limit below 1 becomes
-// 10, limit above 100 becomes 100. Domains that refuse such values check them before this.
-Paging NormalizePaging(int64_t page, int64_t limit);
-// count / limit rounded up; 0 when limit <= 0 or count <= 0.
-int64_t TotalPages(int64_t count, int64_t limit);
 
 }  // namespace korvel::binding

@@ -1,7 +1,7 @@
-#include "internal/router/engine.h"
+#include "internal/http/engine.h"
 
-#include "internal/contract/response.h"
-#include "internal/util/response.h"
+#include "internal/http/envelope.h"
+#include "internal/http/reply.h"
 
 namespace korvel::http {
 

@@ -1,6 +1,5 @@
-#include "internal/util/binding.h"
+#include "internal/util/json_body.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -84,18 +83,6 @@ bool IsBlank(std::string_view text) {
 
 std::unexpected<Error> BindingFailure(std::string message) {
   return Fail(std::move(message), ErrorKind::kValidation);
-}
-
-// Parses a whole decimal integer with an optional sign.
-std::optional<int64_t> ParseDecimal(std::string_view text) {
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-    if (!text.empty() && text.front() == '-') return std::nullopt;
-  }
-  int64_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
 }
 
 }  // namespace
@@ -381,74 +368,6 @@ ObjectReader& ObjectReader::UuidList(std::string_view key, std::vector<util::Uui
   UuidList(key, read);
   if (read) out = std::move(*read);
   return *this;
-}
-
-// ---- Query string ----
-
-int64_t QueryInt(const http::Request& req, std::string_view key, int64_t def) {
-  auto raw = req.Query(key);
-  if (!raw) return def;
-  return ParseDecimal(*raw).value_or(def);
-}
-
-Result<int64_t> QueryIntStrict(const http::Request& req, std::string_view key, int64_t def) {
-  auto raw = req.Query(key);
-  if (!raw || raw->empty()) return def;
-  auto parsed = ParseDecimal(*raw);
-  if (!parsed) {
-    return BindingFailure("query: field \"" + std::string(key) + "\" must be an integer");
-  }
-  return *parsed;
-}
-
-std::optional<bool> QueryBool(const http::Request& req, std::string_view key) {
-  auto raw = req.Query(key);
-  if (!raw) return std::nullopt;
-  return ParseBoolText(*raw);
-}
-
-std::optional<bool> ParseBoolText(std::string_view v) {
-  if (v == "1" || v == "t" || v == "T" || v == "TRUE" || v == "true" || v == "True") return true;
-  if (v == "0" || v == "f" || v == "F" || v == "FALSE" || v == "false" || v == "False") {
-    return false;
-  }
-  return std::nullopt;
-}
-
-std::optional<util::Uuid> QueryUuid(const http::Request& req, std::string_view key) {
-  auto raw = req.Query(key);
-  if (!raw) return std::nullopt;
-  auto parsed = util::Uuid::Parse(*raw);
-  if (!parsed) return std::nullopt;
-  return *parsed;
-}
-
-std::optional<std::string> QueryString(const http::Request& req, std::string_view key) {
-  return req.Query(key);
-}
-
-// ---- Paging ----
-
-int64_t Paging::Offset() const {
-  int64_t offset = 0;
-  if (page <= 1 || limit <= 0) return 0;
-  if (__builtin_mul_overflow(page - 1, limit, &offset)) {
-    return std::numeric_limits<int64_t>::max();
-  }
-  return offset;
-}
-
-Paging NormalizePaging(int64_t page, int64_t limit) {
-  // The list defaults: page 1, 10 rows, never more than 100 rows in one page.
-  if (page < 1) page = 1;
-  if (limit < 1) limit = 10;
-  if (limit > 100) limit = 100;
-  return Paging{page, limit};
-}
-
-int64_t TotalPages(int64_t count, int64_t limit) {
-  if (limit <= 0 || count <= 0) return 0;
-  return count / limit + (count % limit != 0 ? 1 : 0);
 }
 
 }  // namespace korvel::binding

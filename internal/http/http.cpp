@@ -1,4 +1,4 @@
-#include "internal/router/http.h"
+#include "internal/http/http.h"
 
 #include "internal/logger/logger.h"
 
