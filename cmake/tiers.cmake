@@ -8,8 +8,8 @@
 #   http      the service's own request and reply types, the router engine, the reply writers,
 #             request binding
 #   domain    records, request rules and the layers from repository up to service
-#   api       handlers, middleware and the API document
-#   app       the composition root (construction, the route table, the server) and the entry
+#   api       handlers, middleware, the route table and the API document
+#   app       the composition root (construction, the server) and the entry
 #             point
 set(KORVEL_TIERS platform http domain api app)
 

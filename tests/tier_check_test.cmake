@@ -16,7 +16,7 @@ set(cases
   "domain|internal/processor/a.cpp|internal/util/paging.h|"
   "domain|internal/repository/a.h|internal/service/s.h|"
   "domain|internal/entities/a.h|internal/middleware/m.h|of the api tier. the domain tier may include only platform, http, domain$"
-  "api|internal/middleware/a.cpp|internal/app/router.h|of the app tier. the api tier may include only platform, http, domain, api$"
+  "api|internal/middleware/a.cpp|internal/app/app.h|of the app tier. the api tier may include only platform, http, domain, api$"
   "app|internal/app/a.cpp|internal/handler/x.h|"
   "app|cmd/server/main.cpp|internal/app/app.h|"
   "domain|internal/service/a.cpp|internal/reports/r.h|includes \"internal/reports/r.h\", which is in no tier"

@@ -37,7 +37,7 @@
 #include "internal/repository/product_repository.h"
 #include "internal/repository/product_variant_repository.h"
 #include "internal/repository/user_repository.h"
-#include "internal/app/router.h"
+#include "internal/router/router.h"
 #include "internal/service/analytics_service_impl.h"
 #include "internal/service/auth_service.h"
 #include "internal/service/category_service.h"

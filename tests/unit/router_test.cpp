@@ -11,7 +11,7 @@
 #include "config/config.h"
 #include "internal/middleware/middleware.h"
 #include "internal/http/engine.h"
-#include "internal/app/router.h"
+#include "internal/router/router.h"
 
 namespace {
 

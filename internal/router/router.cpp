@@ -1,4 +1,4 @@
-#include "internal/app/router.h"
+#include "internal/router/router.h"
 
 #include "internal/middleware/middleware.h"
 #include "internal/router/openapi.h"
