@@ -103,6 +103,13 @@ void ConnectionScope::Release() {
   }
 }
 
+void ConnectionScope::LendBackForSlowWork() {
+  Held* held = current_scope;
+  if (held == nullptr || held->released || held->in_transaction || !held->conn) return;
+  bool broken = held->conn->broken;
+  held->db->Return(std::move(held->conn), broken);
+}
+
 ConnectionScope::Held* ConnectionScope::Lender(const Database& db) {
   Held* held = current_scope;
   if (held == nullptr || held->released || held->in_transaction) return nullptr;

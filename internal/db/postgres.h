@@ -127,6 +127,11 @@ class ConnectionScope {
   // Gives the held connection back now; later statements each take their own again.
   void Release();
 
+  // Before slow work that needs no database (password hashing): the scope open on this thread
+  // gives its connection back to the pool and takes a fresh one at its next statement. Does
+  // nothing inside a transaction or without a scope.
+  static void LendBackForSlowWork();
+
   struct Held;  // what the scope holds; only the pool reads it
 
  private:

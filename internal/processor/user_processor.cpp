@@ -6,6 +6,7 @@
 
 #include "internal/constants/role.h"
 #include "internal/util/paging.h"
+#include "internal/db/postgres.h"
 #include "internal/util/password.h"
 
 namespace korvel::processor {
@@ -49,6 +50,7 @@ Result<models::UserResponse> UserProcessorImpl::CreateUser(
   if (existing) return Fail("user with email " + req.email + " already exists");
   if (!existing.error().IsNotFound()) return Fail(Wrap("failed to create user", existing.error()));
 
+  db::ConnectionScope::LendBackForSlowWork();  // bcrypt needs no connection
   KORVEL_TRY_WRAP(auto hash, util::password::Hash(req.password), "failed to hash password");
 
   entities::User user;
@@ -133,6 +135,7 @@ Result<models::ListUsersResponse> UserProcessorImpl::ListUsers(
 Status UserProcessorImpl::ChangePassword(const util::Uuid& organization_id, const util::Uuid& id,
                                          const models::ChangePasswordRequest& req) const {
   KORVEL_TRY(auto user, LoadOrganizationUser(organization_id, id));
+  db::ConnectionScope::LendBackForSlowWork();  // two bcrypt rounds need no connection
   if (!util::password::Verify(user.password_hash, req.current_password)) {
     return Fail("current password is incorrect");
   }

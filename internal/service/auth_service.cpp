@@ -7,6 +7,7 @@
 #include "internal/constants/role.h"
 #include "internal/processor/user_processor.h"
 #include "internal/util/jwt.h"
+#include "internal/db/postgres.h"
 #include "internal/util/password.h"
 
 namespace korvel::service {
@@ -52,6 +53,7 @@ Result<contract::LoginResponse> AuthServiceImpl::Login(const appcontext::Context
   if (!user->is_active) return Fail("user account is deactivated");
   auto stored = users_.GetUserEntityByEmail(req.email);
   if (!stored) return Fail("invalid credentials");
+  db::ConnectionScope::LendBackForSlowWork();  // bcrypt needs no connection
   if (!util::password::Verify(stored->password_hash, req.password)) {
     return Fail("invalid credentials");
   }

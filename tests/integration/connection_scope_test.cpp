@@ -219,5 +219,29 @@ TEST_F(ConnectionScopeTest, RequestGivesItsConnectionBackBeforeTheReply) {
   EXPECT_EQ(in_use_after_chain, 0);
 }
 
+// Slow work without the database (password hashing) lends the scope's connection back: nobody
+// waits on a connection idling through it, the next statement takes one again, and inside a
+// transaction the call changes nothing.
+TEST_F(ConnectionScopeTest, SlowWorkLendsTheConnectionBack) {
+  auto pool = OpenPool(db_, 2);
+  ConnectionScope scope;
+  BackendOf(*pool);
+  ASSERT_EQ(pool->GetStats().in_use, 1);
+  ConnectionScope::LendBackForSlowWork();
+  EXPECT_EQ(pool->GetStats().in_use, 0);
+  BackendOf(*pool);
+  EXPECT_EQ(pool->GetStats().in_use, 1);
+  auto ran = pool->InTransaction([&](Tx& tx) -> Status {
+    int64_t before = BackendOf(tx);
+    ConnectionScope::LendBackForSlowWork();
+    EXPECT_EQ(pool->GetStats().in_use, 1);
+    EXPECT_EQ(BackendOf(tx), before);
+    return {};
+  });
+  ASSERT_TRUE(ran.has_value()) << ran.error().message;
+  ConnectionScope::LendBackForSlowWork();
+  EXPECT_EQ(pool->GetStats().in_use, 0);
+}
+
 }  // namespace
 }  // namespace korvel::db
