@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <initializer_list>
 #include <mutex>
 #include <utility>
 
@@ -56,6 +57,39 @@ struct CurlDeleter {
   void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+
+using CurlHeaders = std::unique_ptr<curl_slist, CurlDeleter>;
+
+// The signed headers of a request as libcurl's list, followed by `extra` lines.
+CurlHeaders HeaderList(const PutObjectRequest& request,
+                       std::initializer_list<const char*> extra = {}) {
+  curl_slist* raw = nullptr;
+  for (const auto& [name, value] : request.headers) {
+    raw = curl_slist_append(raw, (name + ": " + value).c_str());
+  }
+  for (const char* line : extra) raw = curl_slist_append(raw, line);
+  return CurlHeaders(raw);
+}
+
+// Sends the request `h` was set up for, with the options every call to the store shares, and
+// gives the HTTP status; `what` names the call in a transport failure ("PutObject").
+Result<long> Perform(CURL* h, const std::string& url, curl_slist* headers, std::string& reply,
+                     const char* what) {
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, CollectReply);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT, kRequestTimeoutSeconds);
+  CURLcode code = curl_easy_perform(h);
+  if (code != CURLE_OK) {
+    return Fail(std::string(what) + " request failed: " + curl_easy_strerror(code));
+  }
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  return status;
+}
 
 }  // namespace
 
@@ -156,27 +190,10 @@ Status S3FileClientImpl::DeleteFile(const std::string& key) const {
   PutObjectRequest request = BuildDeleteObject(key, std::chrono::system_clock::now());
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) return Fail("failed to create an HTTP client handle");
-  curl_slist* raw_headers = nullptr;
-  for (const auto& [name, value] : request.headers) {
-    raw_headers = curl_slist_append(raw_headers, (name + ": " + value).c_str());
-  }
-  std::unique_ptr<curl_slist, CurlDeleter> headers(raw_headers);
+  CurlHeaders headers = HeaderList(request);
   std::string reply;
-  CURL* h = curl.get();
-  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "DELETE");
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, CollectReply);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT, kRequestTimeoutSeconds);
-  CURLcode code = curl_easy_perform(h);
-  if (code != CURLE_OK) {
-    return Fail(std::string("DeleteObject request failed: ") + curl_easy_strerror(code));
-  }
-  long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, "DELETE");
+  KORVEL_TRY(long status, Perform(curl.get(), request.url, headers.get(), reply, "DeleteObject"));
   // S3 answers 204 whether or not the object existed.
   if ((status < 200 || status >= 300) && status != 404) {
     return Fail("DeleteObject failed with status " + std::to_string(status) + ": " + reply);
@@ -192,36 +209,17 @@ Result<std::string> S3FileClientImpl::UploadFile(const std::string& key, std::st
 
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) return Fail("failed to create an HTTP client handle");
-  curl_slist* raw_headers = nullptr;
-  for (const auto& [name, value] : request.headers) {
-    raw_headers = curl_slist_append(raw_headers, (name + ": " + value).c_str());
-  }
   // No 100-continue round trip, and no content type of curl's choosing.
-  raw_headers = curl_slist_append(raw_headers, "Expect:");
-  raw_headers = curl_slist_append(raw_headers, "Content-Type:");
-  std::unique_ptr<curl_slist, CurlDeleter> headers(raw_headers);
+  CurlHeaders headers = HeaderList(request, {"Expect:", "Content-Type:"});
 
   UploadSource source{bytes, 0};
   std::string reply;
   CURL* h = curl.get();
-  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(h, CURLOPT_READFUNCTION, ReadBody);
   curl_easy_setopt(h, CURLOPT_READDATA, &source);
   curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, CollectReply);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT, kRequestTimeoutSeconds);
-
-  CURLcode code = curl_easy_perform(h);
-  if (code != CURLE_OK) {
-    return Fail(std::string("PutObject request failed: ") + curl_easy_strerror(code));
-  }
-  long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  KORVEL_TRY(long status, Perform(h, request.url, headers.get(), reply, "PutObject"));
   if (status < 200 || status >= 300) {
     return Fail("PutObject failed with status " + std::to_string(status) + ": " + reply);
   }

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "internal/constants/role.h"
-#include "internal/util/paging.h"
 #include "internal/db/postgres.h"
+#include "internal/util/paging.h"
 #include "internal/util/password.h"
 
 namespace korvel::processor {

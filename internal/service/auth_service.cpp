@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "internal/constants/role.h"
+#include "internal/db/postgres.h"
 #include "internal/processor/user_processor.h"
 #include "internal/util/jwt.h"
-#include "internal/db/postgres.h"
 #include "internal/util/password.h"
 
 namespace korvel::service {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "internal/db/postgres.h"
-#include "internal/middleware/middleware.h"
 #include "internal/http/engine.h"
+#include "internal/middleware/middleware.h"
 #include "tests/support/test_database.h"
 
 namespace korvel::db {
