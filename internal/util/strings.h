@@ -6,6 +6,14 @@
 
 namespace korvel::util {
 
+// The value of one hexadecimal digit (either letter case), or -1 for any other character.
+constexpr int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 // Removes surrounding white space: the ASCII spaces and the Unicode space characters (NEL,
 // NO-BREAK SPACE, the space separators, LINE and PARAGRAPH SEPARATOR).
 std::string Trim(std::string_view text);

@@ -4,16 +4,9 @@
 
 #include <cstring>
 
-namespace korvel::util {
+#include "internal/util/strings.h"
 
-namespace {
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-}  // namespace
+namespace korvel::util {
 
 Uuid Uuid::NewV4() {
   Uuid id;
@@ -35,8 +28,8 @@ Result<Uuid> Uuid::Parse(std::string_view text) {
       ++i;
       continue;
     }
-    int hi = HexValue(text[i]);
-    int lo = HexValue(text[i + 1]);
+    int hi = HexDigitValue(text[i]);
+    int lo = HexDigitValue(text[i + 1]);
     if (hi < 0 || lo < 0) return Fail("invalid UUID format", ErrorKind::kValidation);
     id.bytes_[out++] = static_cast<uint8_t>(hi << 4 | lo);
     i += 2;
