@@ -49,15 +49,20 @@ Status CheckAddress(std::optional<std::string>& address) {
 }  // namespace
 
 CustomerValidatorImpl::CustomerValidatorImpl()
-    : create_rules_{"CreateCustomerRequest", {{"Name", "required"}, {"Email", "omitempty,email"}}},
+    : create_rules_{"CreateCustomerRequest",
+                    {{"Name", "required"}, {"Email", "omitempty,email"}},
+                    FieldNamesOf<contract::CreateCustomerRequest>()},
       update_rules_{"UpdateCustomerRequest",
-                    {{"Name", "omitempty,min=1"}, {"Email", "omitempty,email"}}},
+                    {{"Name", "omitempty,min=1"}, {"Email", "omitempty,email"}},
+                    FieldNamesOf<contract::UpdateCustomerRequest>()},
       list_rules_{"ListCustomersRequest",
                   {{"Page", "min=1"},
                    {"Limit", "min=1,max=100"},
                    {"SortBy", "omitempty,oneof=name email created_at updated_at"},
                    {"SortOrder", "omitempty,oneof=asc desc"}}},
-      set_default_rules_{"SetDefaultCustomerRequest", {{"CustomerID", "required"}}} {}
+      set_default_rules_{"SetDefaultCustomerRequest",
+                         {{"CustomerID", "required"}},
+                         FieldNamesOf<contract::SetDefaultCustomerRequest>()} {}
 
 Status CustomerValidatorImpl::ValidateCreateCustomerRequest(
     contract::CreateCustomerRequest& req) const {

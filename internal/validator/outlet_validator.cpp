@@ -13,24 +13,19 @@ namespace korvel::validator {
 
 namespace {
 
-const RecordRules& CreateOutletRules() {
-  static const RecordRules kRules{
-      "CreateOutletRequest",
-      {{"OrganizationID", "required"},
-       {"Name", "required,min=1,max=255"},
-       {"Address", "required,min=1,max=500"},
-       {"PhoneNumber", "omitempty,e164"},
-       {"BusinessType", "required,oneof=restaurant cafe bar fastfood retail"},
-       {"Currency", "required,len=3"},
-       {"TaxRate", "min=0,max=1"}}};
-  return kRules;
-}
-
 bool TaxRateInRange(double rate) { return rate >= 0 && rate <= 1; }
 
 }  // namespace
 
-OutletValidatorImpl::OutletValidatorImpl() { CreateOutletRules(); }
+OutletValidatorImpl::OutletValidatorImpl()
+    : create_rules_{"CreateOutletRequest",
+                    {{"OrganizationID", "required"},
+                     {"Name", "required,min=1,max=255"},
+                     {"Address", "required,min=1,max=500"},
+                     {"PhoneNumber", "omitempty,e164"},
+                     {"BusinessType", "required,oneof=restaurant cafe bar fastfood retail"},
+                     {"Currency", "required,len=3"},
+                     {"TaxRate", "min=0,max=1"}}} {}
 
 Status OutletValidatorImpl::ValidateListOutletsRequest(
     const contract::ListOutletsRequest& req) const {
@@ -62,7 +57,7 @@ Status OutletValidatorImpl::ValidateUpdateOutletRequest(
 
 Status OutletValidatorImpl::ValidateCreateOutletRequest(
     const contract::CreateOutletRequest& req) const {
-  RuleChecker checker(CreateOutletRules());
+  RuleChecker checker(create_rules_);
   checker.Uuid("OrganizationID", req.organization_id)
       .Text("Name", req.name)
       .Text("Address", req.address)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "internal/validator/outlet_validator.h"
+#include "internal/validator/rule_checker.h"
 
 namespace korvel::validator {
 
@@ -12,6 +13,9 @@ class OutletValidatorImpl final : public OutletValidator {
   Status ValidateListOutletsRequest(const contract::ListOutletsRequest& req) const override;
   Status ValidateUpdateOutletRequest(const contract::UpdateOutletRequest& req) const override;
   Status ValidateCreateOutletRequest(const contract::CreateOutletRequest& req) const override;
+
+ private:
+  const RecordRules create_rules_;
 };
 
 }  // namespace korvel::validator
