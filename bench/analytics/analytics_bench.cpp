@@ -17,7 +17,7 @@
 
 #include "internal/db/postgres.h"
 #include "internal/processor/analytics_processor_impl.h"
-#include "internal/repository/analytics_repository.h"
+#include "internal/repository/analytics_repository_impl.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"
 

@@ -1,4 +1,4 @@
-#include "internal/client/s3_client.h"
+#include "internal/client/s3_client_impl.h"
 
 #include <curl/curl.h>
 

@@ -1,4 +1,4 @@
-#include "internal/repository/analytics_repository.h"
+#include "internal/repository/analytics_repository_impl.h"
 
 #include <utility>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "internal/client/s3_client.h"
+#include "internal/client/s3_client_impl.h"
 #include "internal/client/sigv4.h"
 
 namespace {
