@@ -72,7 +72,6 @@ inline constexpr const char* kOrderStatusReady = "ready";
 inline constexpr const char* kOrderStatusCompleted = "completed";
 inline constexpr const char* kOrderStatusCancelled = "cancelled";
 
-
 // ---- value sets ----
 
 // The roles that the service assigns to users (never "superadmin").

@@ -6,8 +6,8 @@
 #include <tuple>
 #include <vector>
 
-#include "internal/http/envelope.h"
 #include "internal/entities/analytics.h"
+#include "internal/http/envelope.h"
 #include "internal/util/error.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"

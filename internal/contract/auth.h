@@ -3,8 +3,8 @@
 #include <string>
 #include <tuple>
 
-#include "internal/http/envelope.h"
 #include "internal/contract/user.h"
+#include "internal/http/envelope.h"
 #include "internal/util/fields.h"
 #include "internal/util/time.h"
 

@@ -4,8 +4,8 @@
 #include <tuple>
 #include <vector>
 
-#include "internal/http/envelope.h"
 #include "internal/entities/inventory_movement.h"
+#include "internal/http/envelope.h"
 #include "internal/util/fields.h"
 
 namespace korvel::contract {

@@ -7,8 +7,8 @@
 #include <tuple>
 #include <vector>
 
-#include "internal/http/envelope.h"
 #include "internal/entities/payment_order_item.h"
+#include "internal/http/envelope.h"
 #include "internal/util/error.h"
 #include "internal/util/fields.h"
 #include "internal/util/time.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "internal/contract/outlet.h"
-#include "internal/http/envelope.h"
 #include "internal/contract/user.h"
 #include "internal/entities/organization.h"
+#include "internal/http/envelope.h"
 #include "internal/util/error.h"
 #include "internal/util/fields.h"
 

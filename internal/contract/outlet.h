@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "internal/constants/enums.h"
-#include "internal/http/envelope.h"
 #include "internal/entities/outlet.h"
+#include "internal/http/envelope.h"
 #include "internal/util/error.h"
 #include "internal/util/fields.h"
 #include "internal/util/uuid.h"

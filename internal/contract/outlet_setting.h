@@ -4,8 +4,8 @@
 #include <string>
 #include <tuple>
 
-#include "internal/http/envelope.h"
 #include "internal/entities/outlet_setting.h"
+#include "internal/http/envelope.h"
 #include "internal/util/error.h"
 #include "internal/util/fields.h"
 #include "internal/util/uuid.h"

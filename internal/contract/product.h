@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "internal/contract/product_variant.h"
-#include "internal/http/envelope.h"
 #include "internal/entities/product.h"
+#include "internal/http/envelope.h"
 #include "internal/util/error.h"
 #include "internal/util/fields.h"
 #include "internal/util/time.h"

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "internal/http/envelope.h"
 #include "internal/entities/product_variant.h"
 #include "internal/http/binding.h"
+#include "internal/http/envelope.h"
 #include "internal/util/error.h"
 #include "internal/util/fields.h"
 #include "internal/util/time.h"

@@ -7,8 +7,8 @@
 #include <tuple>
 #include <vector>
 
-#include "internal/http/envelope.h"
 #include "internal/entities/user.h"
+#include "internal/http/envelope.h"
 #include "internal/util/fields.h"
 #include "internal/util/uuid.h"
 

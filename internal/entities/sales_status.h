@@ -6,8 +6,8 @@
 // kitchen or service progress a client names.)
 
 #include <array>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>

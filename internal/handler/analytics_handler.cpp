@@ -5,8 +5,8 @@
 
 #include "internal/constants/http_errors.h"
 #include "internal/handler/operation_reply.h"
-#include "internal/transformer/analytics_transformer.h"
 #include "internal/http/binding.h"
+#include "internal/transformer/analytics_transformer.h"
 
 namespace korvel::handler {
 

@@ -6,10 +6,10 @@
 #include "internal/appcontext/context.h"
 #include "internal/constants/http_errors.h"
 #include "internal/contract/auth.h"
-#include "internal/http/envelope.h"
 #include "internal/handler/direct_reply.h"
-#include "internal/util/jwt.h"
+#include "internal/http/envelope.h"
 #include "internal/http/reply.h"
+#include "internal/util/jwt.h"
 #include "internal/util/strings.h"
 
 namespace korvel::handler {

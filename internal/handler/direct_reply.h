@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "internal/http/envelope.h"
-#include "internal/logger/logger.h"
 #include "internal/http/http.h"
+#include "internal/logger/logger.h"
 #include "internal/util/error.h"
 #include "internal/util/fields.h"
 

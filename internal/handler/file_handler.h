@@ -1,8 +1,8 @@
 #pragma once
 
 #include "internal/http/http.h"
-#include "internal/service/file_service.h"
 #include "internal/http/transformer.h"
+#include "internal/service/file_service.h"
 #include "internal/validator/file_validator.h"
 
 namespace korvel::handler {

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "internal/http/envelope.h"
 #include "internal/db/postgres.h"
+#include "internal/http/envelope.h"
+#include "internal/http/http.h"
 #include "internal/processor/tx_hook.h"
 #include "internal/repository/idempotency_repository.h"
-#include "internal/http/http.h"
 #include "internal/util/error.h"
 
 namespace korvel::handler {

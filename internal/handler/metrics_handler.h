@@ -4,8 +4,8 @@
 #include <string>
 
 #include "internal/db/postgres.h"
-#include "internal/middleware/metrics.h"
 #include "internal/http/http.h"
+#include "internal/middleware/metrics.h"
 
 namespace korvel::handler {
 

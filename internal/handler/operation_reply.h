@@ -5,8 +5,8 @@
 
 #include "internal/appcontext/context.h"
 #include "internal/http/envelope.h"
-#include "internal/logger/logger.h"
 #include "internal/http/http.h"
+#include "internal/logger/logger.h"
 #include "internal/util/error.h"
 
 // The reply family of the order, payment and report routes: every error entry carries a word

@@ -7,8 +7,8 @@
 #include "internal/constants/http_errors.h"
 #include "internal/contract/order.h"
 #include "internal/handler/operation_reply.h"
-#include "internal/transformer/order_transformer.h"
 #include "internal/http/binding.h"
+#include "internal/transformer/order_transformer.h"
 #include "internal/util/time.h"
 
 namespace korvel::handler {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "internal/appcontext/context.h"
-#include "internal/http/envelope.h"
 #include "internal/handler/direct_reply.h"
+#include "internal/http/envelope.h"
 
 namespace korvel::handler {
 

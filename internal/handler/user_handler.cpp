@@ -5,10 +5,10 @@
 
 #include "internal/appcontext/context.h"
 #include "internal/constants/http_errors.h"
-#include "internal/http/envelope.h"
 #include "internal/contract/user.h"
 #include "internal/handler/direct_reply.h"
 #include "internal/http/binding.h"
+#include "internal/http/envelope.h"
 #include "internal/http/reply.h"
 
 namespace korvel::handler {

@@ -6,9 +6,9 @@
 #include "internal/appcontext/context.h"
 #include "internal/constants/role.h"
 #include "internal/http/envelope.h"
+#include "internal/http/reply.h"
 #include "internal/logger/logger.h"
 #include "internal/util/jwt.h"
-#include "internal/http/reply.h"
 
 namespace korvel::middleware {
 

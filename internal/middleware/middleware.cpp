@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "internal/appcontext/context.h"
-#include "internal/http/envelope.h"
 #include "internal/db/postgres.h"
-#include "internal/logger/logger.h"
+#include "internal/http/envelope.h"
 #include "internal/http/reply.h"
+#include "internal/logger/logger.h"
 #include "internal/util/strings.h"
 #include "internal/util/uuid.h"
 

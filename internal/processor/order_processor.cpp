@@ -12,8 +12,8 @@
 #include "internal/entities/product.h"
 #include "internal/entities/product_variant.h"
 #include "internal/mappers/order_mapper.h"
-#include "internal/util/paging.h"
 #include "internal/util/money.h"
+#include "internal/util/paging.h"
 
 namespace korvel::processor {
 

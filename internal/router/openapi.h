@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/http/envelope.h"
 #include "internal/http/engine.h"
+#include "internal/http/envelope.h"
 
 namespace korvel::router {
 

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "internal/constants/http_errors.h"
-#include "internal/util/paging.h"
 #include "internal/util/fields.h"
+#include "internal/util/paging.h"
 
 namespace korvel::service {
 

@@ -55,8 +55,8 @@
 #include <utility>
 #include <vector>
 
-#include "internal/util/json_body.h"
 #include "internal/util/error.h"
+#include "internal/util/json_body.h"
 #include "internal/util/text_enum.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"

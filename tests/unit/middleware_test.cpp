@@ -11,10 +11,10 @@
 
 #include "internal/appcontext/context.h"
 #include "internal/db/postgres.h"
+#include "internal/http/engine.h"
 #include "internal/logger/logger.h"
 #include "internal/middleware/auth_middleware.h"
 #include "internal/middleware/middleware.h"
-#include "internal/http/engine.h"
 #include "tests/support/text_checks.h"
 
 namespace {
@@ -164,8 +164,8 @@ TEST_F(GlobalChainTest, HandlerExceptionBecomesThe900Envelope) {
 // The echoed correlation id is a reply header: one with CR, LF or other control bytes is not
 // echoed (it could add headers to the reply), and the request is served as usual.
 TEST_F(GlobalChainTest, CorrelationIdWithControlBytesIsNotEchoed) {
-  const std::vector<std::string> ids = {"a\r\nSet-Cookie: session=attacker",
-                                        std::string("a\0b", 3), "a\x1b[31m"};
+  const std::vector<std::string> ids = {"a\r\nSet-Cookie: session=attacker", std::string("a\0b", 3),
+                                        "a\x1b[31m"};
   for (const std::string& id : ids) {
     Response res = Get("/probe", {{"debug-id", id}});
     EXPECT_EQ(res.status, 200);

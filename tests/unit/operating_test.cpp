@@ -17,10 +17,10 @@
 #include "config/config.h"
 #include "internal/app/migrate.h"
 #include "internal/db/schema.h"
+#include "internal/http/engine.h"
 #include "internal/middleware/cors.h"
 #include "internal/middleware/metrics.h"
 #include "internal/middleware/middleware.h"
-#include "internal/http/engine.h"
 #include "internal/router/openapi.h"
 
 namespace {

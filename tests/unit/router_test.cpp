@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "config/config.h"
-#include "internal/middleware/middleware.h"
 #include "internal/http/engine.h"
+#include "internal/middleware/middleware.h"
 #include "internal/router/router.h"
 
 namespace {
