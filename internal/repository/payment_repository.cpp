@@ -56,9 +56,12 @@ const db::ComposedStatement kSelectPaymentForUpdate{
 const db::ComposedStatement kSelectPaymentsByOrderID{
     "payments_select_by_order", "SELECT " + kPaymentColumns + " FROM payments WHERE order_id = $1"};
 
+// The report copy of the organization follows the order, should the payment move to another.
 constexpr db::Statement kUpdatePayment{
     "payments_update",
-    "UPDATE payments SET order_id = $2, payment_method_id = $3, amount = $4, status = $5, "
+    "UPDATE payments SET order_id = $2, "
+    "organization_id = (SELECT o.organization_id FROM orders o WHERE o.id = $2), "
+    "payment_method_id = $3, amount = $4, status = $5, "
     "transaction_id = $6, split_number = $7, split_total = $8, split_description = $9, "
     "refund_amount = $10, refund_reason = $11, refunded_at = $12, refunded_by = $13, "
     "metadata = COALESCE($14::jsonb, '{}'::jsonb), updated_at = $15 WHERE id = $1"};

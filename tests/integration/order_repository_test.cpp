@@ -1,5 +1,6 @@
-// The order operations that no route reaches yet, on a real database: numbers past six digits,
-// lookups by number, single-column updates, item reads, each kept to one organization.
+// The order and payment operations that no route reaches yet, on a real database: numbers past
+// six digits, lookups by number, single-column updates, item reads, each kept to one
+// organization; a payment saved whole.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,10 @@
 #include <vector>
 
 #include "internal/entities/entities.h"
+#include "internal/repository/inventory_movement_repository_impl.h"
+#include "internal/repository/inventory_repository_impl.h"
 #include "internal/repository/order_repository_impl.h"
+#include "internal/repository/payment_repository_impl.h"
 #include "tests/support/test_database.h"
 
 namespace korvel {
@@ -126,6 +130,34 @@ TEST_F(OrderRepositoryTest, LookupsAndSingleColumnUpdatesStayInTheOrganization) 
   EXPECT_TRUE(orders_.GetByID(db_.Db(), order.id, org_));
   ASSERT_TRUE(orders_.Delete(db_.Db(), order.id, org_));
   EXPECT_TRUE(orders_.GetByID(db_.Db(), order.id, org_).error().IsNotFound());
+}
+
+// Reports find payments by their copy of the order's organization, so a payment saved onto
+// another order must take that order's organization with it.
+TEST_F(OrderRepositoryTest, PaymentSavedOntoAnotherOrderTakesThatOrdersOrganization) {
+  entities::Order first = NewOrder("ORD/202503/000050");
+  entities::Order foreign = NewOrder("ORD/202503/000051");
+  db_.Exec("UPDATE orders SET organization_id = '" + other_org_.ToString() + "' WHERE id = '" +
+           foreign.id.ToString() + "'");
+
+  repository::InventoryRepositoryImpl inventory;
+  repository::InventoryMovementRepositoryImpl movements;
+  repository::PaymentRepositoryImpl payments(orders_, items_, inventory, movements);
+  entities::Payment payment;
+  payment.order_id = first.id;
+  payment.payment_method_id = util::Uuid::NewV4();
+  payment.amount = 6;
+  ASSERT_TRUE(payments.Create(db_.Db(), payment));
+  auto organization_of_payment = [&](const std::string& org) {
+    return db_.Count("SELECT count(*) FROM payments WHERE id = '" + payment.id.ToString() +
+                     "' AND organization_id = '" + org + "'");
+  };
+  EXPECT_EQ(organization_of_payment(org_.ToString()), 1);
+
+  payment.order_id = foreign.id;
+  ASSERT_TRUE(payments.Update(db_.Db(), payment));
+  EXPECT_EQ(organization_of_payment(other_org_.ToString()), 1);
+  EXPECT_EQ(organization_of_payment(org_.ToString()), 0);
 }
 
 }  // namespace
