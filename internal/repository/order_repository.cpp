@@ -70,6 +70,11 @@ constexpr db::Statement kUpdateOrderStatus{
     "orders_update_status",
     "UPDATE orders SET status = $3, updated_at = $4 WHERE id = $1 AND organization_id = $2"};
 
+constexpr db::Statement kUpdateOrderStatuses{
+    "orders_update_statuses",
+    "UPDATE orders SET status = $3, payment_status = $4, updated_at = $5 "
+    "WHERE id = $1 AND organization_id = $2"};
+
 constexpr db::Statement kUpdateOrderPaymentStatus{
     "orders_update_payment_status",
     "UPDATE orders SET payment_status = $3, updated_at = $4 "
@@ -469,6 +474,15 @@ Status OrderRepositoryImpl::UpdateStatus(db::Executor& ex, const util::Uuid& id,
                                          const std::string& status) const {
   return DoneOne(ex.ExecAffected(kUpdateOrderStatus,
                                  db::Params::Of(id, organization_id, status, util::Now())));
+}
+
+Status OrderRepositoryImpl::UpdateStatuses(db::Executor& ex, const util::Uuid& id,
+                                           const util::Uuid& organization_id,
+                                           const std::string& status,
+                                           entities::OrderPaymentStatus payment_status) const {
+  return DoneOne(ex.ExecAffected(
+      kUpdateOrderStatuses,
+      db::Params::Of(id, organization_id, status, ToText(payment_status), util::Now())));
 }
 
 Status OrderRepositoryImpl::UpdatePaymentStatus(db::Executor& ex, const util::Uuid& id,

@@ -71,6 +71,10 @@ class OrderRepository {
   virtual Status UpdatePaymentStatus(db::Executor& ex, const util::Uuid& id,
                                      const util::Uuid& organization_id,
                                      entities::OrderPaymentStatus payment_status) const = 0;
+  // Both statuses in one statement (the order paid in full).
+  virtual Status UpdateStatuses(db::Executor& ex, const util::Uuid& id,
+                                const util::Uuid& organization_id, const std::string& status,
+                                entities::OrderPaymentStatus payment_status) const = 0;
 
   // The statements of voids, refunds and payments, run on the caller's transaction that holds
   // the order's lock; the order was found in the caller's organization before.

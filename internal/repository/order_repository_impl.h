@@ -29,6 +29,9 @@ class OrderRepositoryImpl final : public OrderRepository {
                                          const util::Uuid& outlet_id) const override;
   Status UpdateStatus(db::Executor& ex, const util::Uuid& id, const util::Uuid& organization_id,
                       const std::string& status) const override;
+  Status UpdateStatuses(db::Executor& ex, const util::Uuid& id, const util::Uuid& organization_id,
+                        const std::string& status,
+                        entities::OrderPaymentStatus payment_status) const override;
   Status UpdatePaymentStatus(db::Executor& ex, const util::Uuid& id,
                              const util::Uuid& organization_id,
                              entities::OrderPaymentStatus payment_status) const override;
