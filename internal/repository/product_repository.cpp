@@ -1,6 +1,7 @@
 #include "internal/repository/product_repository_impl.h"
 
 #include <string_view>
+#include <unordered_map>
 
 #include "internal/db/records.h"
 #include "internal/util/strings.h"
@@ -57,12 +58,18 @@ const db::ComposedStatement kSelectProductByName{
     "SELECT " + kProductColumns +
         " FROM products WHERE organization_id = $1 AND name = $2 LIMIT 1"};
 
-// A product and its variants in one statement: one row per variant in variant order (created_at,
-// then id), or one row with null variant columns for a product without variants. The product's
-// columns come first, then the variant's (see FoldProductsWithVariants).
+const db::ComposedStatement kSelectProductVariantsOfProducts{
+    "products_select_variants_of_page",
+    "SELECT " + db::ColumnList<entities::ProductVariant>() +
+        " FROM product_variants WHERE product_id = ANY($1::uuid[]) ORDER BY created_at, id"};
+
+// The columns of a product (p) joined with its variants (v), as FoldProductsWithVariants reads
+// them: the product's first, then the variant's.
 const std::string kProductThenVariantColumns =
     db::ColumnList<entities::Product>("p") + ", " + db::ColumnList<entities::ProductVariant>("v");
 
+// A product and its variants in one statement: one row per variant in variant order (created_at,
+// then id), or one row with null variant columns for a product without variants.
 const db::ComposedStatement kSelectProductWithVariants{
     "products_select_with_variants",
     "SELECT " + kProductThenVariantColumns +
@@ -105,20 +112,10 @@ constexpr db::Statement kDeleteProduct{"products_delete", "DELETE FROM products 
 constexpr db::Statement kCountProducts{"products_count_list",
                                        "SELECT count(*) FROM products " KORVEL_PRODUCT_LIST_WHERE};
 
-// One page with its variants and the count of all matching rows, in one statement. The count
-// is the left side of the join, so a page past the end still reads one row: the total, with
-// null product and variant columns. Columns: the total, the product's, then the variant's.
-const db::ComposedStatement kListProductsWithVariants{
-    "products_list_with_variants",
-    "WITH page AS (SELECT " + kProductColumns +
-        " FROM products " KORVEL_PRODUCT_LIST_WHERE
-        "ORDER BY created_at, id LIMIT $8 OFFSET $9) "
-        "SELECT total.n, " +
-        db::ColumnList<entities::Product>("p") + ", " +
-        db::ColumnList<entities::ProductVariant>("v") +
-        " FROM (SELECT count(*) AS n FROM products " KORVEL_PRODUCT_LIST_WHERE
-        ") total LEFT JOIN page p ON true LEFT JOIN product_variants v ON v.product_id = p.id "
-        "ORDER BY p.created_at, p.id, v.created_at, v.id"};
+const db::ComposedStatement kListProducts{"products_list",
+                                          "SELECT " + kProductColumns +
+                                              " FROM products " KORVEL_PRODUCT_LIST_WHERE
+                                              "ORDER BY created_at, id LIMIT $8 OFFSET $9"};
 
 #undef KORVEL_PRODUCT_LIST_WHERE
 
@@ -153,7 +150,7 @@ Result<entities::Product> ReadProduct(const Result<pqxx::row>& row) {
 
 // The products of rows that hold a product's columns from column `first` on and a variant's
 // right after them (null when the product has none), consecutive rows of one product holding
-// its variants in order. A row with a null product id holds no product.
+// its variants in order.
 Result<std::vector<entities::Product>> FoldProductsWithVariants(const pqxx::result& rows,
                                                                 int first) {
   static const int variant_first_offset = db::ColumnCount<entities::Product>();
@@ -161,7 +158,6 @@ Result<std::vector<entities::Product>> FoldProductsWithVariants(const pqxx::resu
   std::vector<entities::Product> products;
   std::string_view current_id;
   for (const auto& row : rows) {
-    if (row[first].is_null()) continue;
     const std::string_view id = row[first].c_str();
     if (products.empty() || id != current_id) {
       KORVEL_TRY(auto product, db::ReadRowAt<entities::Product>(row, first));
@@ -287,13 +283,28 @@ Status ProductRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) con
 
 Result<std::pair<std::vector<entities::Product>, int64_t>> ProductRepositoryImpl::List(
     db::Executor& ex, const ProductListFilter& filter, int64_t limit, int64_t offset) const {
+  // Three statements rather than one joined page: with its filters bound as parameters the
+  // page is planned anew on every run, and planning the joined statement costs PostgreSQL more
+  // than the two statements it saves.
   db::Params params = FilterParams(filter);
+  KORVEL_TRY(const int64_t total, db::ReadScalar<int64_t>(ex.QueryOne(kCountProducts, params)));
   params.Add(limit);
   params.Add(offset);
-  KORVEL_TRY(const auto rows, ex.Exec(kListProductsWithVariants, params));
-  if (rows.empty()) return Fail("product list: no count row");
-  KORVEL_TRY(const int64_t total, db::ReadValue<int64_t>(rows[0][0]));
-  KORVEL_TRY(auto products, FoldProductsWithVariants(rows, 1));
+  KORVEL_TRY(auto products, ReadProducts(ex.Exec(kListProducts, params)));
+  if (products.empty()) return std::make_pair(std::move(products), total);
+
+  // The variants of the whole page in one statement, handed out to their products.
+  std::vector<util::Uuid> ids;
+  ids.reserve(products.size());
+  for (const auto& product : products) ids.push_back(product.id);
+  KORVEL_TRY(auto variants, db::ReadRows<entities::ProductVariant>(
+                                ex.Exec(kSelectProductVariantsOfProducts, db::Params::Of(ids))));
+  std::unordered_map<util::Uuid, size_t> index;
+  for (size_t i = 0; i < products.size(); ++i) index.emplace(products[i].id, i);
+  for (auto& variant : variants) {
+    auto it = index.find(variant.product_id);
+    if (it != index.end()) products[it->second].ProductVariants.push_back(std::move(variant));
+  }
   return std::make_pair(std::move(products), total);
 }
 

@@ -72,7 +72,7 @@ class ProductRepository {
                                     const util::Uuid& id, bool is_active) const = 0;
   virtual Status Delete(db::Executor& ex, const util::Uuid& id) const = 0;
   // One page in creation order (created_at, then id), each product with its variants, and the
-  // count of all matching rows. One statement whatever the page size.
+  // count of all matching rows. Three statements whatever the page size.
   virtual Result<std::pair<std::vector<entities::Product>, int64_t>> List(
       db::Executor& ex, const ProductListFilter& filter, int64_t limit, int64_t offset) const = 0;
   // The number of rows List matches for the same filter, without paging.
