@@ -103,6 +103,24 @@ template <fields::HasFields R>
 std::string ColumnList() {
   return ColumnList(R::Fields());
 }
+// The same, each column qualified by a table alias: ColumnList<Product>("p") gives "p.id, ...".
+template <fields::HasFields R>
+std::string ColumnList(std::string_view alias) {
+  std::string out;
+  fields::ForEach(R::Fields(), [&](const auto& field) {
+    if (!field.InTable()) return;
+    if (!out.empty()) out += ", ";
+    out.append(alias).append(".").append(field.column);
+  });
+  return out;
+}
+// The number of columns ColumnList<R>() names.
+template <fields::HasFields R>
+int ColumnCount() {
+  int n = 0;
+  fields::ForEach(R::Fields(), [&](const auto& field) { n += field.InTable() ? 1 : 0; });
+  return n;
+}
 
 // Reads every column of the table by name.
 template <class R, class Table>
@@ -123,6 +141,25 @@ Result<R> ReadRow(const pqxx::row& row, const Table& table) {
 template <fields::HasFields R>
 Result<R> ReadRow(const pqxx::row& row) {
   return ReadRow<R>(row, R::Fields());
+}
+
+// Reads the table's columns by position, in table order from column `first` on: the rows of a
+// join that selects ColumnList<A>("a"), ColumnList<B>("b"), where names repeat across tables.
+template <fields::HasFields R>
+Result<R> ReadRowAt(const pqxx::row& row, int first) {
+  try {
+    R record;
+    Status status;
+    int column = first;
+    fields::ForEach(R::Fields(), [&](const auto& field) {
+      if (!status || !field.InTable()) return;
+      status = ReadColumn(row[column++], record.*field.member);
+    });
+    if (!status) return Fail(status.error());
+    return record;
+  } catch (const std::exception& e) {
+    return Fail(std::string("failed to read a row of ") + R::TableName() + ": " + e.what());
+  }
 }
 
 // Every row of a result, or the first failure.

@@ -36,7 +36,7 @@ http::Middleware AuthMiddleware::RequireAuth() const {
       WriteAuthError(res, 401, "Authorization token is required");
       return;
     }
-    auto user = auth_.ValidateToken(*token);
+    auto user = auth_.Authenticate(*token);
     if (!user && user.error().kind == ErrorKind::kUnavailable) {
       // The token may well be good; a 401 would sign the caller out for a database outage.
       log().Errorf(user.error(), "AuthMiddleware::RequireAuth -> user lookup unavailable");

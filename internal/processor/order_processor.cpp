@@ -50,6 +50,7 @@ Result<entities::Order> FindOrder(const repository::OrderRepository& orders, db:
 
 struct OrderProcessorImpl::PricedLines {
   std::vector<entities::OrderItem> items;
+  std::vector<entities::Product> products;  // as read for the prices
   double subtotal = 0;
   double cost = 0;
 };
@@ -120,6 +121,7 @@ Result<OrderProcessorImpl::PricedLines> OrderProcessorImpl::PriceItems(
     out.subtotal = std::fma(quantity, price, out.subtotal);
     out.cost = std::fma(quantity, cost, out.cost);
   }
+  out.products = std::move(products);
   return out;
 }
 
@@ -161,7 +163,7 @@ Result<models::OrderResponse> OrderProcessorImpl::CreateOrder(
     KORVEL_CHECK_WRAP(items_.CreateMany(tx, priced.items), "failed to create order item");
     if (hook == nullptr) return {};
     // A keyed request stores its reply with the order, so it is read inside the transaction.
-    KORVEL_TRY_WRAP(auto stored, orders_.GetWithRelations(tx, order.id, organization_id),
+    KORVEL_TRY_WRAP(auto stored, orders_.AttachRelations(tx, order, outlet, priced.products),
                     "failed to retrieve created order");
     reply = mappers::OrderWithItemNames(stored);
     return RunComplete(tx, hook, &*reply);
@@ -169,7 +171,8 @@ Result<models::OrderResponse> OrderProcessorImpl::CreateOrder(
   if (!written) return Fail(written.error());
   if (reply) return std::move(*reply);
 
-  KORVEL_TRY_WRAP(auto stored, orders_.GetWithRelations(db_, order.id, organization_id),
+  // The order as inserted, with the outlet and products already read for its prices.
+  KORVEL_TRY_WRAP(auto stored, orders_.AttachRelations(db_, order, outlet, priced.products),
                   "failed to retrieve created order");
   return mappers::OrderWithItemNames(stored);
 }

@@ -185,6 +185,12 @@ Result<models::UserResponse> UserProcessorImpl::GetUserByID(const util::Uuid& id
   return std::move(*user);
 }
 
+Result<models::UserResponse> UserProcessorImpl::GetCallerByID(const util::Uuid& id) const {
+  auto user = users_.GetCallerByID(db_, id);
+  if (!user) return UserNotFound(user.error());
+  return std::move(*user);
+}
+
 Result<models::UserResponse> UserProcessorImpl::GetUserByEmail(std::string_view email) const {
   auto user = users_.GetByEmail(db_, email);
   if (!user) return UserNotFound(user.error());

@@ -35,6 +35,7 @@ class UserProcessorImpl final : public UserProcessor {
       const models::UpdateUserOutletRequest& req) const override;
 
   Result<models::UserResponse> GetUserByID(const util::Uuid& id) const override;
+  Result<models::UserResponse> GetCallerByID(const util::Uuid& id) const override;
   Result<models::UserResponse> GetUserByEmail(std::string_view email) const override;
   Result<entities::User> GetUserEntityByEmail(std::string_view email) const override;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -91,6 +92,25 @@ constexpr db::Statement kInsertInventoryIfMissing{
     "inventory_insert_if_missing",
     "INSERT INTO inventory (id, outlet_id, product_id, quantity, reorder_level, updated_at) "
     "VALUES ($1, $2, $3, 0, 0, $4) ON CONFLICT (product_id, outlet_id) DO NOTHING"};
+
+// The same rule for many products of one outlet at once. The lock follows product-id order, as
+// every other stock change does, so concurrent changes never deadlock.
+const db::ComposedStatement kSelectInventoryOfProductsForUpdate{
+    "inventory_select_of_products_for_update",
+    "SELECT " + kColumns +
+        " FROM inventory WHERE outlet_id = $1 AND product_id = ANY($2::uuid[]) "
+        "ORDER BY product_id FOR UPDATE"};
+
+constexpr db::Statement kInsertInventoryOfProductsIfMissing{
+    "inventory_insert_of_products_if_missing",
+    "INSERT INTO inventory (id, outlet_id, product_id, quantity, reorder_level, updated_at) "
+    "SELECT u.id, $2, u.product_id, 0, 0, $4 FROM unnest($1::uuid[], $3::uuid[]) "
+    "AS u(id, product_id) ORDER BY u.product_id ON CONFLICT (product_id, outlet_id) DO NOTHING"};
+
+constexpr db::Statement kUpdateInventoryQuantities{
+    "inventory_update_quantities",
+    "UPDATE inventory AS i SET quantity = u.quantity, updated_at = $3 "
+    "FROM unnest($1::uuid[], $2::bigint[]) AS u(id, quantity) WHERE i.id = u.id"};
 
 const db::ComposedStatement kUpdateInventoryQuantity{
     "inventory_update_quantity",
@@ -331,6 +351,73 @@ Result<StockChange> InventoryRepositoryImpl::AdjustQuantity(db::Executor& ex,
   return ChangeStock(
       ex, product_id, outlet_id, [delta](entities::Inventory& r) { r.UpdateQuantity(delta); },
       kCreateRecordFailed);
+}
+
+namespace {
+
+// The outlet's records of the products, locked, by product id.
+Result<std::map<util::Uuid, Inventory>> LockRecordsOfProducts(
+    db::Executor& ex, const util::Uuid& outlet_id, const std::vector<util::Uuid>& products) {
+  KORVEL_TRY(auto records, db::ReadRows<Inventory>(ex.Exec(kSelectInventoryOfProductsForUpdate,
+                                                           db::Params::Of(outlet_id, products))));
+  std::map<util::Uuid, Inventory> out;
+  for (auto& record : records) {
+    const util::Uuid product_id = record.product_id;
+    out.emplace(product_id, std::move(record));
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<std::vector<StockChange>> InventoryRepositoryImpl::AdjustQuantities(
+    db::Executor& ex, const util::Uuid& outlet_id,
+    const std::vector<std::pair<util::Uuid, int64_t>>& changes) const {
+  std::vector<StockChange> out;
+  if (changes.empty()) return out;
+  std::vector<util::Uuid> products;
+  products.reserve(changes.size());
+  for (const auto& change : changes) products.push_back(change.first);
+  std::sort(products.begin(), products.end());
+  products.erase(std::unique(products.begin(), products.end()), products.end());
+
+  KORVEL_TRY(auto records, LockRecordsOfProducts(ex, outlet_id, products));
+  if (records.size() < products.size()) {
+    std::vector<util::Uuid> ids;
+    std::vector<util::Uuid> missing;
+    for (const auto& product_id : products) {
+      if (records.contains(product_id)) continue;
+      ids.push_back(util::Uuid::NewV4());
+      missing.push_back(product_id);
+    }
+    auto inserted = ex.Exec(kInsertInventoryOfProductsIfMissing,
+                            db::Params::Of(ids, outlet_id, missing, util::Now()));
+    if (!inserted) return Fail(Wrap(kCreateRecordFailed, inserted.error()));
+    KORVEL_TRY(records, LockRecordsOfProducts(ex, outlet_id, products));
+    if (records.size() < products.size()) return Fail(NotFoundError());
+  }
+
+  const util::Time now = util::Now();
+  out.reserve(changes.size());
+  for (const auto& [product_id, delta] : changes) {
+    Inventory& record = records.at(product_id);
+    StockChange change;
+    change.previous_quantity = record.quantity;
+    record.UpdateQuantity(delta);
+    record.updated_at = now;
+    change.new_quantity = record.quantity;
+    change.inventory = record;
+    out.push_back(std::move(change));
+  }
+  std::vector<util::Uuid> ids;
+  std::vector<int64_t> quantities;
+  for (const auto& [product_id, record] : records) {
+    ids.push_back(record.id);
+    quantities.push_back(record.quantity);
+  }
+  KORVEL_CHECK(
+      ex.Exec(kUpdateInventoryQuantities, db::Params::Of(ids, IntArrayLiteral(quantities), now)));
+  return out;
 }
 
 Result<entities::Inventory> InventoryRepositoryImpl::SetQuantity(db::Executor& ex,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "internal/db/postgres.h"
@@ -85,6 +86,13 @@ class InventoryRepository {
   // product in one outlet end in one record.
   virtual Result<StockChange> AdjustQuantity(db::Executor& ex, const util::Uuid& product_id,
                                              const util::Uuid& outlet_id, int64_t delta) const = 0;
+  // The stock-change rule for each (product, delta) of `changes` at the one outlet, applied in
+  // the given order (a product named twice changes twice), in a fixed number of statements
+  // whatever their count: the records are locked together in product-id order. Answers one
+  // change per entry, in the same order.
+  virtual Result<std::vector<StockChange>> AdjustQuantities(
+      db::Executor& ex, const util::Uuid& outlet_id,
+      const std::vector<std::pair<util::Uuid, int64_t>>& changes) const = 0;
   // As the stock-change rule, but the new quantity is `quantity` (0 when negative); answers the
   // record after the change.
   virtual Result<entities::Inventory> SetQuantity(db::Executor& ex, const util::Uuid& product_id,

@@ -40,6 +40,9 @@ class InventoryRepositoryImpl final : public InventoryRepository {
   Result<entities::Inventory> SetQuantity(db::Executor& ex, const util::Uuid& product_id,
                                           const util::Uuid& outlet_id,
                                           int64_t quantity) const override;
+  Result<std::vector<StockChange>> AdjustQuantities(
+      db::Executor& ex, const util::Uuid& outlet_id,
+      const std::vector<std::pair<util::Uuid, int64_t>>& changes) const override;
   Status BulkAdjustQuantity(db::Executor& ex, const std::map<util::Uuid, int64_t>& deltas,
                             const util::Uuid& outlet_id) const override;
   Result<double> GetTotalValueByOutlet(db::Executor& ex,

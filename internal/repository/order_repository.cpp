@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <type_traits>
 #include <unordered_map>
@@ -69,6 +70,11 @@ constexpr db::Statement kDeleteOrder{"orders_delete",
 constexpr db::Statement kUpdateOrderStatus{
     "orders_update_status",
     "UPDATE orders SET status = $3, updated_at = $4 WHERE id = $1 AND organization_id = $2"};
+
+constexpr db::Statement kUpdateOrderStatuses{
+    "orders_update_statuses",
+    "UPDATE orders SET status = $3, payment_status = $4, updated_at = $5 "
+    "WHERE id = $1 AND organization_id = $2"};
 
 constexpr db::Statement kUpdateOrderPaymentStatus{
     "orders_update_payment_status",
@@ -226,14 +232,42 @@ void CollectIDs(std::vector<util::Uuid>& out, const T& id) {
 }
 
 // Attaches Product and ProductVariant to every item: two statements whatever the count.
-Status AttachItemRelations(db::Executor& ex, std::vector<entities::OrderItem>& items) {
+// Relations a caller already holds (read earlier in the same request), by id; only the ids
+// missing here are read.
+struct HeldRelations {
+  relations::ByID<entities::Outlet> outlets;
+  relations::ByID<entities::Product> products;
+};
+
+// The rows of `ids` from `held`, reading with `load` only those it lacks.
+template <class Record, class Load>
+Result<relations::ByID<Record>> HeldOrLoaded(db::Executor& ex, const relations::ByID<Record>* held,
+                                             const std::vector<util::Uuid>& ids, Load load) {
+  if (held == nullptr) return load(ex, ids);
+  relations::ByID<Record> out;
+  std::vector<util::Uuid> missing;
+  for (const auto& id : ids) {
+    if (auto it = held->find(id); it != held->end()) {
+      out.emplace(id, it->second);
+    } else {
+      missing.push_back(id);
+    }
+  }
+  KORVEL_TRY(auto loaded, load(ex, missing));
+  out.merge(loaded);
+  return out;
+}
+
+Status AttachItemRelations(db::Executor& ex, std::vector<entities::OrderItem>& items,
+                           const HeldRelations* held = nullptr) {
   std::vector<util::Uuid> product_ids;
   std::vector<util::Uuid> variant_ids;
   for (const auto& item : items) {
     CollectIDs(product_ids, item.product_id);
     CollectIDs(variant_ids, item.product_variant_id);
   }
-  auto products = relations::Products(ex, product_ids);
+  auto products = HeldOrLoaded<entities::Product>(ex, held ? &held->products : nullptr, product_ids,
+                                                  relations::Products);
   if (!products) return Fail(products.error());
   auto variants = relations::ProductVariants(ex, variant_ids);
   if (!variants) return Fail(variants.error());
@@ -248,7 +282,7 @@ Status AttachItemRelations(db::Executor& ex, std::vector<entities::OrderItem>& i
 
 // Loads the relations of a set of orders with one statement per related table.
 Status AttachOrderRelations(db::Executor& ex, std::vector<entities::Order>& orders,
-                            bool with_allocations) {
+                            bool with_allocations, const HeldRelations* held = nullptr) {
   if (orders.empty()) return {};
   std::vector<util::Uuid> order_ids;
   std::vector<util::Uuid> organization_ids;
@@ -262,7 +296,8 @@ Status AttachOrderRelations(db::Executor& ex, std::vector<entities::Order>& orde
   }
   auto organizations = relations::Organizations(ex, organization_ids);
   if (!organizations) return Fail(organizations.error());
-  auto outlets = relations::Outlets(ex, outlet_ids);
+  auto outlets = HeldOrLoaded<entities::Outlet>(ex, held ? &held->outlets : nullptr, outlet_ids,
+                                                relations::Outlets);
   if (!outlets) return Fail(outlets.error());
   auto users = relations::Users(ex, user_ids);
   if (!users) return Fail(users.error());
@@ -271,7 +306,7 @@ Status AttachOrderRelations(db::Executor& ex, std::vector<entities::Order>& orde
   if (!item_rows) return Fail(item_rows.error());
   auto items = db::ReadRows<entities::OrderItem>(*item_rows);
   if (!items) return Fail(items.error());
-  if (auto attached = AttachItemRelations(ex, *items); !attached) return attached;
+  if (auto attached = AttachItemRelations(ex, *items, held); !attached) return attached;
 
   auto payments = relations::PaymentsOfOrders(ex, order_ids);
   if (!payments) return Fail(payments.error());
@@ -404,6 +439,20 @@ Result<entities::Order> OrderRepositoryImpl::GetWithRelations(
   return std::move(one.front());
 }
 
+Result<entities::Order> OrderRepositoryImpl::AttachRelations(
+    db::Executor& ex, entities::Order order, const entities::Outlet& outlet,
+    const std::vector<entities::Product>& products) const {
+  HeldRelations held;
+  held.outlets.emplace(outlet.id, std::make_shared<entities::Outlet>(outlet));
+  for (const auto& product : products) {
+    held.products.emplace(product.id, std::make_shared<entities::Product>(product));
+  }
+  std::vector<entities::Order> one;
+  one.push_back(std::move(order));
+  KORVEL_CHECK(AttachOrderRelations(ex, one, true, &held));
+  return std::move(one.front());
+}
+
 Status OrderRepositoryImpl::Update(db::Executor& ex, entities::Order& order) const {
   order.updated_at = util::Now();
   return DoneOne(ex.ExecAffected(kUpdateOrder, db::UpdateParams(order)));
@@ -469,6 +518,15 @@ Status OrderRepositoryImpl::UpdateStatus(db::Executor& ex, const util::Uuid& id,
                                          const std::string& status) const {
   return DoneOne(ex.ExecAffected(kUpdateOrderStatus,
                                  db::Params::Of(id, organization_id, status, util::Now())));
+}
+
+Status OrderRepositoryImpl::UpdateStatuses(db::Executor& ex, const util::Uuid& id,
+                                           const util::Uuid& organization_id,
+                                           const std::string& status,
+                                           entities::OrderPaymentStatus payment_status) const {
+  return DoneOne(ex.ExecAffected(
+      kUpdateOrderStatuses,
+      db::Params::Of(id, organization_id, status, ToText(payment_status), util::Now())));
 }
 
 Status OrderRepositoryImpl::UpdatePaymentStatus(db::Executor& ex, const util::Uuid& id,

@@ -8,6 +8,8 @@
 #include "internal/db/postgres.h"
 #include "internal/entities/order.h"
 #include "internal/entities/order_item.h"
+#include "internal/entities/outlet.h"
+#include "internal/entities/product.h"
 #include "internal/util/error.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"
@@ -44,6 +46,11 @@ class OrderRepository {
   // Payments (with PaymentMethod and PaymentOrderItems): a fixed number of statements.
   virtual Result<entities::Order> GetWithRelations(db::Executor& ex, const util::Uuid& id,
                                                    const util::Uuid& organization_id) const = 0;
+  // As GetWithRelations, for an order the caller holds as stored (just inserted) and whose
+  // outlet and products it has read in the same request: those are not read again.
+  virtual Result<entities::Order> AttachRelations(
+      db::Executor& ex, entities::Order order, const entities::Outlet& outlet,
+      const std::vector<entities::Product>& products) const = 0;
   // Saves every column of the order (updated_at takes the current time), within its
   // organization; a row that is gone fails with "record not found".
   virtual Status Update(db::Executor& ex, entities::Order& order) const = 0;
@@ -71,6 +78,10 @@ class OrderRepository {
   virtual Status UpdatePaymentStatus(db::Executor& ex, const util::Uuid& id,
                                      const util::Uuid& organization_id,
                                      entities::OrderPaymentStatus payment_status) const = 0;
+  // Both statuses in one statement (the order paid in full).
+  virtual Status UpdateStatuses(db::Executor& ex, const util::Uuid& id,
+                                const util::Uuid& organization_id, const std::string& status,
+                                entities::OrderPaymentStatus payment_status) const = 0;
 
   // The statements of voids, refunds and payments, run on the caller's transaction that holds
   // the order's lock; the order was found in the caller's organization before.

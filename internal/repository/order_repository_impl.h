@@ -15,6 +15,9 @@ class OrderRepositoryImpl final : public OrderRepository {
                                                             const util::Uuid& id) const override;
   Result<entities::Order> GetWithRelations(db::Executor& ex, const util::Uuid& id,
                                            const util::Uuid& organization_id) const override;
+  Result<entities::Order> AttachRelations(
+      db::Executor& ex, entities::Order order, const entities::Outlet& outlet,
+      const std::vector<entities::Product>& products) const override;
   Status Update(db::Executor& ex, entities::Order& order) const override;
   Status Delete(db::Executor& ex, const util::Uuid& id,
                 const util::Uuid& organization_id) const override;
@@ -29,6 +32,9 @@ class OrderRepositoryImpl final : public OrderRepository {
                                          const util::Uuid& outlet_id) const override;
   Status UpdateStatus(db::Executor& ex, const util::Uuid& id, const util::Uuid& organization_id,
                       const std::string& status) const override;
+  Status UpdateStatuses(db::Executor& ex, const util::Uuid& id, const util::Uuid& organization_id,
+                        const std::string& status,
+                        entities::OrderPaymentStatus payment_status) const override;
   Status UpdatePaymentStatus(db::Executor& ex, const util::Uuid& id,
                              const util::Uuid& organization_id,
                              entities::OrderPaymentStatus payment_status) const override;

@@ -243,11 +243,9 @@ Result<entities::Payment> PaymentRepositoryImpl::CreatePaymentWithInventoryMovem
       util::Cents(paid_so_far) + util::Cents(req.amount) >= util::Cents(order.total_amount);
   if (completes) {
     const bool first_completion = order.payment_status != OrderPaymentStatus::kCompleted;
-    KORVEL_CHECK_WRAP(orders_.UpdatePaymentStatus(tx, order.id, order.organization_id,
-                                                  OrderPaymentStatus::kCompleted),
+    KORVEL_CHECK_WRAP(orders_.UpdateStatuses(tx, order.id, order.organization_id, kOrderCompleted,
+                                             OrderPaymentStatus::kCompleted),
                       "failed to update order payment status");
-    KORVEL_CHECK_WRAP(orders_.UpdateStatus(tx, order.id, order.organization_id, kOrderCompleted),
-                      "failed to update order status");
     if (first_completion) {
       if (auto s = TakeGoodsOutOfStock(tx, order, payment); !s) return Fail(s.error());
     }
@@ -266,22 +264,31 @@ Status PaymentRepositoryImpl::TakeGoodsOutOfStock(db::Executor& tx, const entiti
   auto items = items_.GetByOrderIDs(tx, {order.id});
   if (!items)
     return Fail(Wrap("failed to get order items for inventory adjustment", items.error()));
-  for (const auto& item : InStockLockOrder(std::move(*items))) {
+  std::vector<entities::OrderItem> moving;
+  std::vector<std::pair<util::Uuid, int64_t>> changes;
+  for (auto& item : InStockLockOrder(std::move(*items))) {
     const int64_t units = item.quantity - item.refund_quantity;
     if (units <= 0) continue;
+    changes.emplace_back(item.product_id, -units);
+    moving.push_back(std::move(item));
+  }
+  // Every line's stock record is locked and changed at once; the ledger rows follow one by one,
+  // so that a refused row names its product.
+  KORVEL_TRY_WRAP(const auto stock, inventory_.AdjustQuantities(tx, order.outlet_id, changes),
+                  "failed to adjust inventory for the order's products");
+  for (size_t i = 0; i < moving.size(); ++i) {
+    const entities::OrderItem& item = moving[i];
+    const StockChange& change = stock[i];
+    const int64_t units = item.quantity - item.refund_quantity;
     const std::string product = item.product_id.ToString();
-    auto change = inventory_.AdjustQuantity(tx, item.product_id, order.outlet_id, -units);
-    if (!change) {
-      return Fail(Wrap("failed to adjust inventory for product " + product, change.error()));
-    }
     entities::InventoryMovement row;
     row.organization_id = order.organization_id;
     row.outlet_id = order.outlet_id;
     row.product_id = item.product_id;
     row.movement_type = "sale";
     row.quantity = -units;
-    row.previous_quantity = change->new_quantity + units;
-    row.new_quantity = change->new_quantity;
+    row.previous_quantity = change.new_quantity + units;
+    row.new_quantity = change.new_quantity;
     row.unit_cost = item.unit_cost;
     row.total_cost = static_cast<double>(units) * item.unit_cost;
     row.reference_type = "payment";

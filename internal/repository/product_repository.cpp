@@ -1,5 +1,6 @@
 #include "internal/repository/product_repository_impl.h"
 
+#include <string_view>
 #include <unordered_map>
 
 #include "internal/db/records.h"
@@ -10,7 +11,6 @@ namespace korvel::repository {
 namespace {
 
 const std::string kProductColumns = db::ColumnList<entities::Product>();
-const std::string kVariantColumns = db::ColumnList<entities::ProductVariant>();
 
 const db::ComposedStatement kInsertProduct{"products_insert", db::InsertSql<entities::Product>()};
 
@@ -58,15 +58,23 @@ const db::ComposedStatement kSelectProductByName{
     "SELECT " + kProductColumns +
         " FROM products WHERE organization_id = $1 AND name = $2 LIMIT 1"};
 
-const db::ComposedStatement kSelectProductVariantsOfProduct{
-    "products_select_variants",
-    "SELECT " + kVariantColumns +
-        " FROM product_variants WHERE product_id = $1 ORDER BY created_at, id"};
-
 const db::ComposedStatement kSelectProductVariantsOfProducts{
     "products_select_variants_of_page",
-    "SELECT " + kVariantColumns +
+    "SELECT " + db::ColumnList<entities::ProductVariant>() +
         " FROM product_variants WHERE product_id = ANY($1::uuid[]) ORDER BY created_at, id"};
+
+// The columns of a product (p) joined with its variants (v), as FoldProductsWithVariants reads
+// them: the product's first, then the variant's.
+const std::string kProductThenVariantColumns =
+    db::ColumnList<entities::Product>("p") + ", " + db::ColumnList<entities::ProductVariant>("v");
+
+// A product and its variants in one statement: one row per variant in variant order (created_at,
+// then id), or one row with null variant columns for a product without variants.
+const db::ComposedStatement kSelectProductWithVariants{
+    "products_select_with_variants",
+    "SELECT " + kProductThenVariantColumns +
+        " FROM products p LEFT JOIN product_variants v ON v.product_id = p.id WHERE p.id = $1 "
+        "ORDER BY v.created_at, v.id"};
 
 constexpr db::Statement kExistsProductBySKU{
     "products_exists_by_sku",
@@ -140,8 +148,27 @@ Result<entities::Product> ReadProduct(const Result<pqxx::row>& row) {
   return db::ReadOne<entities::Product>(row);
 }
 
-Result<std::vector<entities::ProductVariant>> ReadVariants(const Result<pqxx::result>& rows) {
-  return db::ReadRows<entities::ProductVariant>(rows);
+// The products of rows that hold a product's columns from column `first` on and a variant's
+// right after them (null when the product has none), consecutive rows of one product holding
+// its variants in order.
+Result<std::vector<entities::Product>> FoldProductsWithVariants(const pqxx::result& rows,
+                                                                int first) {
+  static const int variant_first_offset = db::ColumnCount<entities::Product>();
+  const int variant_first = first + variant_first_offset;
+  std::vector<entities::Product> products;
+  std::string_view current_id;
+  for (const auto& row : rows) {
+    const std::string_view id = row[first].c_str();
+    if (products.empty() || id != current_id) {
+      KORVEL_TRY(auto product, db::ReadRowAt<entities::Product>(row, first));
+      products.push_back(std::move(product));
+      current_id = id;
+    }
+    if (row[variant_first].is_null()) continue;
+    KORVEL_TRY(auto variant, db::ReadRowAt<entities::ProductVariant>(row, variant_first));
+    products.back().ProductVariants.push_back(std::move(variant));
+  }
+  return products;
 }
 
 }  // namespace
@@ -168,10 +195,10 @@ Result<entities::Product> ProductRepositoryImpl::GetByID(db::Executor& ex,
 
 Result<entities::Product> ProductRepositoryImpl::GetWithVariants(db::Executor& ex,
                                                                  const util::Uuid& id) const {
-  KORVEL_TRY(auto product, GetByID(ex, id));
-  KORVEL_TRY(product.ProductVariants,
-             ReadVariants(ex.Exec(kSelectProductVariantsOfProduct, db::Params::Of(id))));
-  return product;
+  KORVEL_TRY(const auto rows, ex.Exec(kSelectProductWithVariants, db::Params::Of(id)));
+  KORVEL_TRY(auto products, FoldProductsWithVariants(rows, 0));
+  if (products.empty()) return Fail(NotFoundError());
+  return std::move(products.front());
 }
 
 Result<std::vector<entities::Product>> ProductRepositoryImpl::GetByOrganization(
@@ -256,6 +283,9 @@ Status ProductRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) con
 
 Result<std::pair<std::vector<entities::Product>, int64_t>> ProductRepositoryImpl::List(
     db::Executor& ex, const ProductListFilter& filter, int64_t limit, int64_t offset) const {
+  // Three statements rather than one joined page: with its filters bound as parameters the
+  // page is planned anew on every run, and planning the joined statement costs PostgreSQL more
+  // than the two statements it saves.
   db::Params params = FilterParams(filter);
   KORVEL_TRY(const int64_t total, db::ReadScalar<int64_t>(ex.QueryOne(kCountProducts, params)));
   params.Add(limit);
@@ -267,8 +297,8 @@ Result<std::pair<std::vector<entities::Product>, int64_t>> ProductRepositoryImpl
   std::vector<util::Uuid> ids;
   ids.reserve(products.size());
   for (const auto& product : products) ids.push_back(product.id);
-  KORVEL_TRY(auto variants,
-             ReadVariants(ex.Exec(kSelectProductVariantsOfProducts, db::Params::Of(ids))));
+  KORVEL_TRY(auto variants, db::ReadRows<entities::ProductVariant>(
+                                ex.Exec(kSelectProductVariantsOfProducts, db::Params::Of(ids))));
   std::unordered_map<util::Uuid, size_t> index;
   for (size_t i = 0; i < products.size(); ++i) index.emplace(products[i].id, i);
   for (auto& variant : variants) {

@@ -33,7 +33,7 @@ class ProductRepository {
   virtual Result<std::vector<entities::Product>> GetByIDsInOrganization(
       db::Executor& ex, const util::Uuid& organization_id,
       const std::vector<util::Uuid>& ids) const = 0;
-  // As GetByID, with ProductVariants loaded.
+  // As GetByID, with ProductVariants loaded (in creation order), in one statement.
   virtual Result<entities::Product> GetWithVariants(db::Executor& ex,
                                                     const util::Uuid& id) const = 0;
   // Products of the organization, in creation order (created_at, then id), without relations.

@@ -1,5 +1,6 @@
 #include "internal/repository/user_repository.h"
 
+#include <tuple>
 #include <utility>
 
 #include "internal/db/records.h"
@@ -17,6 +18,21 @@ const db::ComposedStatement kInsertUser{"users_insert", db::InsertSql<User>()};
 
 const db::ComposedStatement kSelectUserByID{
     "users_select_by_id", "SELECT " + kColumns + " FROM users WHERE id = $1 LIMIT 1"};
+
+// The caller's columns of the token guard, read by CallerFields.
+constexpr db::Statement kSelectCallerByID{
+    "users_select_caller_by_id",
+    "SELECT id, organization_id, email, role, is_active FROM users WHERE id = $1"};
+
+constexpr auto CallerFields() {
+  return std::tuple{
+      fields::Both("id", &User::id),
+      fields::Both("organization_id", &User::organization_id),
+      fields::Both("email", &User::email),
+      fields::Both("role", &User::role),
+      fields::Both("is_active", &User::is_active),
+  };
+}
 
 const db::ComposedStatement kSelectUserByEmail{
     "users_select_by_email", "SELECT " + kColumns + " FROM users WHERE email = $1 LIMIT 1"};
@@ -85,6 +101,11 @@ Result<User> UserRepositoryImpl::Create(db::Executor& ex, User user) const {
 
 Result<User> UserRepositoryImpl::GetByID(db::Executor& ex, const util::Uuid& id) const {
   return db::ReadOne<User>(ex.QueryOne(kSelectUserByID, db::Params::Of(id)));
+}
+
+Result<User> UserRepositoryImpl::GetCallerByID(db::Executor& ex, const util::Uuid& id) const {
+  KORVEL_TRY(const auto row, ex.QueryOne(kSelectCallerByID, db::Params::Of(id)));
+  return db::ReadRow<User>(row, CallerFields());
 }
 
 Result<User> UserRepositoryImpl::GetByEmail(db::Executor& ex, std::string_view email) const {

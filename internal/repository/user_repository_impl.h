@@ -8,6 +8,7 @@ class UserRepositoryImpl final : public UserRepository {
  public:
   Result<entities::User> Create(db::Executor& ex, entities::User user) const override;
   Result<entities::User> GetByID(db::Executor& ex, const util::Uuid& id) const override;
+  Result<entities::User> GetCallerByID(db::Executor& ex, const util::Uuid& id) const override;
   Result<entities::User> GetByEmail(db::Executor& ex, std::string_view email) const override;
   Result<entities::User> Update(db::Executor& ex, entities::User user) const override;
   Status Delete(db::Executor& ex, const util::Uuid& id) const override;

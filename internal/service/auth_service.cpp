@@ -48,21 +48,22 @@ Result<contract::LoginResponse> AuthServiceImpl::Issue(const contract::UserRespo
 
 Result<contract::LoginResponse> AuthServiceImpl::Login(const appcontext::Context& /*ctx*/,
                                                        const contract::LoginRequest& req) const {
-  auto user = users_.GetUserByEmail(req.email);
+  // One read serves the active check, the password check and the reply.
+  auto user = users_.GetUserEntityByEmail(req.email);
   if (!user) return Fail("invalid credentials");
   if (!user->is_active) return Fail("user account is deactivated");
-  auto stored = users_.GetUserEntityByEmail(req.email);
-  if (!stored) return Fail("invalid credentials");
   db::ConnectionScope::LendBackForSlowWork();  // bcrypt needs no connection
-  if (!util::password::Verify(stored->password_hash, req.password)) {
+  if (!util::password::Verify(user->password_hash, req.password)) {
     return Fail("invalid credentials");
   }
+  user->password_hash.clear();
   auto issued = Issue(*user);
   if (!issued) return Fail(Wrap("failed to generate token", issued.error()));
   return issued;
 }
 
-Result<contract::UserResponse> AuthServiceImpl::CheckToken(std::string_view token) const {
+Result<contract::UserResponse> AuthServiceImpl::CheckToken(std::string_view token,
+                                                           UserRead read) const {
   auto claims = util::jwt::Verify(token, secret_, std::chrono::system_clock::now());
   if (!claims) return Fail(Wrap("invalid token", claims.error()));
   // Only "user_id" identifies the caller; everything else is read from the user's row.
@@ -72,19 +73,23 @@ Result<contract::UserResponse> AuthServiceImpl::CheckToken(std::string_view toke
   }
   auto id = util::Uuid::Parse(user_id->get<std::string>());
   if (!id) return Fail(Wrap("invalid token", Error("invalid token")));
-  auto user = users_.GetUserByID(*id);
+  auto user = (users_.*read)(*id);
   if (!user) return Fail(Wrap("user not found", user.error()));
   if (!user->is_active) return Fail("user account is deactivated");
   return user;
 }
 
 Result<contract::UserResponse> AuthServiceImpl::ValidateToken(std::string_view token) const {
-  return CheckToken(token);
+  return CheckToken(token, &processor::UserProcessor::GetUserByID);
+}
+
+Result<contract::UserResponse> AuthServiceImpl::Authenticate(std::string_view token) const {
+  return CheckToken(token, &processor::UserProcessor::GetCallerByID);
 }
 
 Result<contract::LoginResponse> AuthServiceImpl::RefreshToken(const appcontext::Context& /*ctx*/,
                                                               std::string_view token) const {
-  auto user = CheckToken(token);
+  auto user = CheckToken(token, &processor::UserProcessor::GetUserByID);
   if (!user) return Fail(user.error());
   auto issued = Issue(*user);
   if (!issued) return Fail(Wrap("failed to generate token", issued.error()));

@@ -19,6 +19,9 @@ class AuthService {
   virtual Result<contract::LoginResponse> Login(const appcontext::Context& ctx,
                                                 const contract::LoginRequest& req) const = 0;
   virtual Result<contract::UserResponse> ValidateToken(std::string_view token) const = 0;
+  // As ValidateToken, for the token guard of every request: of the user only id,
+  // organization_id, email, role and is_active are read and filled.
+  virtual Result<contract::UserResponse> Authenticate(std::string_view token) const = 0;
   virtual Result<contract::LoginResponse> RefreshToken(const appcontext::Context& ctx,
                                                        std::string_view token) const = 0;
   virtual Status Logout(const appcontext::Context& ctx, std::string_view token) const = 0;

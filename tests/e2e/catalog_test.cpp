@@ -392,6 +392,71 @@ TEST_F(CatalogTest, ProductListFilters) {
   EXPECT_EQ(FirstError(bounds)["cause"], "min_price cannot be greater than max_price");
 }
 
+// A product's variants come with it whole and in creation order, on its own read and on every
+// page; paging counts products, not variants, and a page past the end still has the total.
+TEST_F(CatalogTest, ProductPagesCarryWholeVariantListsAndTheTotal) {
+  Tenant t = NewTenant();
+  std::string cat = CreateCategory(t, "Menu");
+  const std::vector<std::pair<std::string, std::vector<std::string>>> catalog = {
+      {"Tea", {"Small", "Medium", "Large"}}, {"Toast", {}}, {"Soup", {"Cup", "Bowl"}}};
+  std::vector<std::string> ids;
+  for (const auto& [name, variants] : catalog) {
+    json body{{"category_id", cat}, {"name", name}, {"price", 2}};
+    if (!variants.empty()) {
+      body["variants"] = json::array();
+      for (const auto& v : variants) body["variants"].push_back(json{{"name", v}});
+    }
+    HttpReply r = CreateProduct(t, body);
+    ASSERT_EQ(r.status, 200) << r.body;
+    ids.push_back(r.Json()["data"]["id"].get<std::string>());
+  }
+  auto variant_names = [](const json& product) {
+    std::vector<std::string> out;
+    if (!product.contains("variants")) return out;
+    for (const auto& v : product["variants"]) out.push_back(v["name"].get<std::string>());
+    return out;
+  };
+  for (size_t i = 0; i < catalog.size(); ++i) {
+    SCOPED_TRACE(catalog[i].first);
+    HttpReply one = t.client->Get("/api/v1/products/" + ids[i]);
+    ASSERT_EQ(one.status, 200) << one.body;
+    EXPECT_EQ(one.Json()["data"]["name"], catalog[i].first);
+    EXPECT_EQ(variant_names(one.Json()["data"]), catalog[i].second);
+  }
+
+  struct Case {
+    const char* query;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"?limit=10", {"Tea", "Toast", "Soup"}},
+      {"?limit=1", {"Tea"}},
+      {"?limit=2&page=2", {"Soup"}},
+      {"?limit=1&page=2", {"Toast"}},
+      {"?limit=2&page=3", {}},
+      {"?limit=10&page=7", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    HttpReply r = t.client->Get(std::string("/api/v1/products") + c.query);
+    ASSERT_EQ(r.status, 200) << r.body;
+    json data = r.Json()["data"];
+    EXPECT_EQ(data["total_count"], 3);
+    std::vector<std::string> names;
+    for (const auto& p : data["products"]) {
+      names.push_back(p["name"].get<std::string>());
+      for (const auto& [name, variants] : catalog) {
+        if (name == names.back()) {
+          EXPECT_EQ(variant_names(p), variants);
+        }
+      }
+    }
+    EXPECT_EQ(names, c.names);
+  }
+  // A filter that matches nothing counts nothing.
+  EXPECT_EQ(t.client->Get("/api/v1/products?search=zzz").Json()["data"]["total_count"], 0);
+}
+
 TEST_F(CatalogTest, CategoryUpdate) {
   Tenant t = NewTenant();
   std::string id = CreateCategory(t, "Starters", json{{"description", "first"}});

@@ -238,6 +238,33 @@ TEST_F(OrdersTest, PricesComeFromTheCatalogAndTotalsFollowUpdateAndAddItems) {
   }
 }
 
+// The reply of a create (built on the rows just written and the records read for the prices)
+// is the order exactly as a later read shows it, with or without an idempotency key.
+TEST_F(OrdersTest, CreateReplyIsTheStoredOrder) {
+  Tenant t = NewTenant();
+  SetTaxRate(t.outlet_id, 0.05);
+  Product tea = NewProduct(t, 2.50, 1.00, true, 0.75, 0);
+  Product cake = NewProduct(t, 4.00, 1.50);
+  const json lines = json::array({Item(tea, 1), Item(cake, 2), Item(tea, 3)});
+  for (const bool keyed : {false, true}) {
+    SCOPED_TRACE(keyed ? "keyed" : "plain");
+    RequestHeaders headers;
+    if (keyed) headers.emplace_back("Idempotency-Key", "create-" + NewID());
+    HttpReply created = t.client->Post("/api/v1/orders",
+                                       json{{"outlet_id", t.outlet_id},
+                                            {"user_id", NewID()},
+                                            {"order_type", "takeout"},
+                                            {"order_items", lines}},
+                                       headers);
+    ASSERT_EQ(created.status, 200) << created.body;
+    const nlohmann::ordered_json data = OrderedData(created);
+    EXPECT_EQ(data["order_items"].size(), 3u);
+    HttpReply read = t.client->Get("/api/v1/orders/" + data["id"].get<std::string>());
+    ASSERT_EQ(read.status, 200) << read.body;
+    EXPECT_EQ(OrderedData(read).dump(), data.dump());
+  }
+}
+
 TEST_F(OrdersTest, CreateRefusalsWriteNothingButDrawnNumbersStayUsed) {
   Tenant t = NewTenant();
   Tenant other = NewTenant();

@@ -5,6 +5,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "internal/entities/entities.h"
 #include "internal/repository/inventory_repository_impl.h"
@@ -126,6 +128,51 @@ TEST_F(InventoryRepositoryTest, SetBulkAndValue) {
     ASSERT_TRUE(r.Product->Category);
     EXPECT_EQ(r.Product->Category->name, "Drinks");
   }
+}
+
+// Many changes at once follow the rule of one change each, in the order given: a missing
+// record is created at 0, a product named twice changes twice, and nothing goes below 0.
+TEST_F(InventoryRepositoryTest, ChangesOfManyProductsAtOnce) {
+  db::Database& pool = db_.Db();
+  ASSERT_TRUE(repo_.SetQuantity(pool, tea_, outlet_, 5));
+  using Changes = std::vector<std::pair<util::Uuid, int64_t>>;
+  struct Step {
+    const char* name;
+    Changes changes;
+    std::vector<std::pair<int64_t, int64_t>> answers;  // previous, new
+    int64_t tea;
+    int64_t cola;
+  };
+  const Step steps[] = {
+      {"tea kept, cola created", {{tea_, -2}, {cola_, 3}}, {{5, 3}, {0, 3}}, 3, 3},
+      {"tea twice", {{cola_, -1}, {tea_, -2}, {tea_, -2}}, {{3, 2}, {3, 1}, {1, 0}}, 0, 2},
+      {"floor at 0", {{cola_, -9}, {tea_, 4}}, {{2, 0}, {0, 4}}, 4, 0},
+      {"nothing", {}, {}, 4, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    auto done = pool.InTransaction(
+        [&](db::Tx& tx) { return repo_.AdjustQuantities(tx, outlet_, step.changes); });
+    ASSERT_TRUE(done) << done.error().message;
+    ASSERT_EQ(done->size(), step.answers.size());
+    for (size_t i = 0; i < step.answers.size(); ++i) {
+      EXPECT_EQ((*done)[i].previous_quantity, step.answers[i].first) << i;
+      EXPECT_EQ((*done)[i].new_quantity, step.answers[i].second) << i;
+      EXPECT_EQ((*done)[i].inventory.product_id, step.changes[i].first) << i;
+    }
+    EXPECT_EQ(Quantity(tea_), step.tea);
+    EXPECT_EQ(Quantity(cola_), step.cola);
+  }
+  EXPECT_EQ(Records(cola_), 1);
+
+  // A failure later in the caller's transaction takes every change back.
+  auto failed = pool.RunInTransaction([&](db::Executor& ex) -> Status {
+    KORVEL_CHECK(repo_.AdjustQuantities(ex, outlet_, {{tea_, -1}, {cola_, 5}}));
+    return Fail("ledger insert failed");
+  });
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(Quantity(tea_), 4);
+  EXPECT_EQ(Quantity(cola_), 0);
 }
 
 }  // namespace

@@ -194,6 +194,10 @@ class FakeAuthService : public korvel::service::AuthService {
     }
     return outcome;
   }
+  korvel::Result<korvel::contract::UserResponse> Authenticate(
+      std::string_view token) const override {
+    return ValidateToken(token);
+  }
   korvel::Result<korvel::contract::LoginResponse> RefreshToken(const korvel::appcontext::Context&,
                                                                std::string_view) const override {
     return korvel::Fail("unused");
