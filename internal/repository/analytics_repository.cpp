@@ -1,6 +1,7 @@
 #include "internal/repository/analytics_repository_impl.h"
 
 #include <array>
+#include <map>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -27,12 +28,13 @@ constexpr bool kPlanEachRun = true;
 // and range which fail them (an anti-join on orders found through the same range), rather than
 // by looking up every line's order. Orders are never deleted, so every line has its order.
 
-// The order-level sums and the line quantities are aggregated apart and joined by period, so
-// that every order's own amounts count once however many lines it has, and no per-order
-// grouping is needed.
-constexpr db::Statement kSelectSalesByPeriod{
-    "analytics_sales_by_period",
-    "WITH amounts AS (SELECT DATE_TRUNC($5::text, o.created_at) AS period, "
+// Sales per period are two statements run side by side (db::ReadSideBySide): the order-level
+// sums, and the quantities of the lines, joined by period in the repository. Aggregated apart,
+// every order's own amounts count once however many lines it has, and no per-order grouping
+// is needed.
+constexpr db::Statement kSelectSalesAmounts{
+    "analytics_sales_amounts",
+    "SELECT DATE_TRUNC($5::text, o.created_at) AS date, "
     "COALESCE(SUM(o.total_amount), 0) AS sales, COUNT(*) AS orders, "
     "COALESCE(SUM(o.tax_amount), 0) AS tax, COALESCE(SUM(o.discount_amount), 0) AS discount, "
     "COALESCE(SUM(o.total_amount - o.tax_amount - o.discount_amount), 0) AS net_sales "
@@ -40,8 +42,13 @@ constexpr db::Statement kSelectSalesByPeriod{
     "WHERE o.organization_id = $1 AND ($2::uuid IS NULL OR o.outlet_id = $2::uuid) "
     "AND o.created_at >= $3::timestamptz AND o.created_at <= $4::timestamptz "
     "AND o.is_void = false "
-    "GROUP BY 1), "
-    "lines AS (SELECT DATE_TRUNC($5::text, oi.order_created_at) AS period, "
+    "GROUP BY 1 "
+    "ORDER BY 1 ASC",
+    kPlanEachRun};
+
+constexpr db::Statement kSelectSalesItems{
+    "analytics_sales_items",
+    "SELECT DATE_TRUNC($5::text, oi.order_created_at) AS date, "
     "SUM(oi.quantity) AS items FROM order_items oi "
     "WHERE oi.organization_id = $1 "
     "AND oi.order_created_at >= $3::timestamptz AND oi.order_created_at <= $4::timestamptz "
@@ -49,11 +56,7 @@ constexpr db::Statement kSelectSalesByPeriod{
     "AND v.organization_id = $1 "
     "AND v.created_at >= $3::timestamptz AND v.created_at <= $4::timestamptz "
     "AND (v.is_void IS NOT FALSE OR ($2::uuid IS NOT NULL AND v.outlet_id <> $2::uuid))) "
-    "GROUP BY 1) "
-    "SELECT a.period AS date, a.sales, a.orders, COALESCE(l.items, 0) AS items, a.tax, "
-    "a.discount, a.net_sales "
-    "FROM amounts a LEFT JOIN lines l ON l.period = a.period "
-    "ORDER BY a.period ASC",
+    "GROUP BY 1",
     kPlanEachRun};
 
 // The product report is two statements run side by side (db::ReadSideBySide), each about
@@ -232,6 +235,37 @@ db::Params ScopeParams(const AnalyticsScope& scope) {
   return db::Params::Of(scope.organization_id, scope.outlet_id, scope.from, scope.to);
 }
 
+// The rows of kSelectSalesAmounts: every column of a sales period but its items.
+Result<std::vector<entities::SalesAnalytics>> ReadSalesAmounts(const Result<pqxx::result>& result) {
+  if (!result) return Fail(result.error());
+  constexpr auto kColumns = std::tuple{
+      fields::Both("date", &entities::SalesAnalytics::date),
+      fields::Both("sales", &entities::SalesAnalytics::sales),
+      fields::Both("orders", &entities::SalesAnalytics::orders),
+      fields::Both("tax", &entities::SalesAnalytics::tax),
+      fields::Both("discount", &entities::SalesAnalytics::discount),
+      fields::Both("net_sales", &entities::SalesAnalytics::net_sales),
+  };
+  std::vector<entities::SalesAnalytics> rows;
+  rows.reserve(result->size());
+  for (const auto& row : *result) {
+    KORVEL_TRY(auto record, db::ReadRow<entities::SalesAnalytics>(row, kColumns));
+    rows.push_back(std::move(record));
+  }
+  return rows;
+}
+
+Result<std::map<util::Time, int64_t>> ReadSalesItems(const Result<pqxx::result>& result) {
+  if (!result) return Fail(result.error());
+  std::map<util::Time, int64_t> items;
+  for (const auto& row : *result) {
+    KORVEL_TRY(auto period, db::ReadValue<util::Time>(row["date"]));
+    KORVEL_TRY(auto count, db::ReadValue<int64_t>(row["items"]));
+    items.emplace(period, count);
+  }
+  return items;
+}
+
 // The rows of kSelectProductSales: every column of the product report but the order count.
 Result<std::vector<entities::ProductAnalytics>> ReadProductSales(
     const Result<pqxx::result>& result) {
@@ -283,7 +317,26 @@ Result<std::vector<entities::SalesAnalytics>> AnalyticsRepositoryImpl::GetSalesA
     db::Executor& ex, const AnalyticsScope& scope, std::string_view period) const {
   db::Params params = ScopeParams(scope);
   params.Add(PeriodField(period));
-  return db::ReadRows<entities::SalesAnalytics>(ex.Exec(kSelectSalesByPeriod, params));
+
+  std::vector<entities::SalesAnalytics> rows;
+  std::map<util::Time, int64_t> items;
+  const std::array<db::Read, 2> reads{
+      [&](db::Executor& on) -> Status {
+        KORVEL_TRY(rows, ReadSalesAmounts(on.Exec(kSelectSalesAmounts, params)));
+        return {};
+      },
+      [&](db::Executor& on) -> Status {
+        KORVEL_TRY(items, ReadSalesItems(on.Exec(kSelectSalesItems, params)));
+        return {};
+      },
+  };
+  KORVEL_CHECK(db::ReadSideBySide(ex, reads));
+  // A period with orders but no lines (or only lines of other outlets) has no items.
+  for (auto& row : rows) {
+    auto found = items.find(row.date);
+    if (found != items.end()) row.items = found->second;
+  }
+  return rows;
 }
 
 Result<std::vector<entities::ProductAnalytics>> AnalyticsRepositoryImpl::GetProductAnalytics(
