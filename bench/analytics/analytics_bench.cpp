@@ -74,7 +74,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bad organization id: %s\n", organization.error().message.c_str());
     return 2;
   }
-  auto database = korvel::db::Database::Open(dsn, korvel::db::PoolOptions{});
+  // Sized as the deployment configures the service's pool (infra/*.yaml): the reports' side
+  // by side reads find idle connections rather than opening new ones each time.
+  korvel::db::PoolOptions pool;
+  pool.max_idle = 50;
+  pool.max_open = 50;
+  auto database = korvel::db::Database::Open(dsn, pool);
   if (!database) {
     std::fprintf(stderr, "cannot connect: %s\n", database.error().message.c_str());
     return 1;
@@ -112,9 +117,9 @@ int main(int argc, char** argv) {
                       [&] { return Ok(processor.GetProductAnalytics(products)); }) &&
               Measure("payment methods" + tag, runs,
                       [&] { return Ok(processor.GetPaymentMethodAnalytics(period)); }) &&
-              Measure("dashboard (4 statements)" + tag, runs,
+              Measure("dashboard" + tag, runs,
                       [&] { return Ok(processor.GetDashboardAnalytics(dashboard)); }) &&
-              Measure("profit and loss (3 statements)" + tag, runs,
+              Measure("profit and loss" + tag, runs,
                       [&] { return Ok(processor.GetProfitLossAnalytics(period)); });
     if (!ok) return 1;
   }

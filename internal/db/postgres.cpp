@@ -507,19 +507,26 @@ Result<pqxx::result> Database::Run(PooledConnection& conn, pqxx::transaction_bas
   };
   try {
     std::string name(stmt.name);
-    auto prepared = conn.prepared.find(name);
-    if (prepared == conn.prepared.end()) {
+    if (stmt.plan_each_run) {
       if (auto claimed = ClaimStatementName(stmt); !claimed) return Fail(claimed.error());
-      conn.conn->prepare(name, std::string(stmt.sql));
-      conn.prepared.emplace(name, std::string(stmt.sql));
-    } else if (prepared->second != stmt.sql) {
-      return Fail(StatementNameReused(stmt.name));
+    } else {
+      auto prepared = conn.prepared.find(name);
+      if (prepared == conn.prepared.end()) {
+        if (auto claimed = ClaimStatementName(stmt); !claimed) return Fail(claimed.error());
+        conn.conn->prepare(name, std::string(stmt.sql));
+        conn.prepared.emplace(name, std::string(stmt.sql));
+      } else if (prepared->second != stmt.sql) {
+        return Fail(StatementNameReused(stmt.name));
+      }
     }
     std::vector<const char*> values;
     values.reserve(params.Values().size());
     for (const auto& v : params.Values()) values.push_back(v ? v->c_str() : nullptr);
     sent = true;
-    pqxx::result rows = work.exec_prepared(name, pqxx::prepare::make_dynamic_params(values));
+    pqxx::result rows =
+        stmt.plan_each_run
+            ? work.exec_params(std::string(stmt.sql), pqxx::prepare::make_dynamic_params(values))
+            : work.exec_prepared(name, pqxx::prepare::make_dynamic_params(values));
     double ms = elapsed_ms();
     if (ms > static_cast<double>(kSlowStatement.count())) {
       LogStatement("slow SQL statement", stmt, ms, nullptr);
@@ -563,6 +570,82 @@ Result<pqxx::result> Database::ExecOnce(const Statement& stmt, const Params& par
   broken = broken || (*conn)->broken;
   Finish(*conn, broken);
   return result;
+}
+
+// ---- Spare connections ----
+
+// A connection taken by TakeSpare for statements run beside the request's own. It holds an
+// idle connection or one slot of the open count until its first statement revives or opens
+// the connection, so that opening costs the thread that runs the statement, not the one that
+// hands the work out. A broken connection is not replaced: its statements fail, and it is
+// closed when the spare ends.
+class Database::Spare final : public Executor {
+ public:
+  Spare(Database& db, std::unique_ptr<PooledConnection> idle) : db_(db), idle_(std::move(idle)) {}
+  Spare(const Spare&) = delete;
+  Spare& operator=(const Spare&) = delete;
+
+  ~Spare() override {
+    if (conn_) {
+      bool broken = conn_->broken;
+      db_.Return(std::move(conn_), broken);
+    } else if (idle_) {
+      db_.Return(std::move(idle_), /*broken=*/false);
+    } else if (holds_slot_) {
+      std::lock_guard lock(db_.mu_);
+      db_.PassSlotLocked();
+    }
+  }
+
+  Result<pqxx::result> Exec(const Statement& stmt, const Params& params) override {
+    if (!conn_) {
+      if (!holds_slot_ && !idle_) return Fail(unavailable_);
+      // Revive and Connect give the slot up themselves when no connection can be opened.
+      auto opened = idle_ ? db_.Revive(std::move(idle_)) : db_.Connect();
+      holds_slot_ = false;
+      if (!opened) {
+        unavailable_ = opened.error();
+        return Fail(unavailable_);
+      }
+      conn_ = std::move(*opened);
+    }
+    bool sent = false;
+    try {
+      pqxx::nontransaction work(*conn_->conn);
+      return db_.Run(*conn_, work, stmt, params, sent);
+    } catch (const std::exception& e) {
+      bool broken = false;
+      return Fail(db_.TranslateOn(*conn_, e, &stmt, broken));
+    }
+  }
+
+  // The work handed to a spare may hand out parts of its own; each takes only what is free.
+  std::unique_ptr<Executor> TakeSpare() override { return db_.TakeSpare(); }
+
+ private:
+  Database& db_;
+  std::unique_ptr<PooledConnection> idle_;  // taken from the idle list, not yet checked
+  std::unique_ptr<PooledConnection> conn_;
+  bool holds_slot_ = true;  // until the connection is open or given up
+  Error unavailable_{"failed to acquire a database connection", ErrorKind::kUnavailable};
+};
+
+std::unique_ptr<Executor> Database::TakeSpare() {
+  std::unique_ptr<PooledConnection> idle;
+  {
+    std::lock_guard lock(mu_);
+    // Never ahead of a checkout that already waits, and never beyond the limit.
+    if (!waiters_.empty()) return nullptr;
+    if (!idle_.empty()) {
+      idle = std::move(idle_.front());
+      idle_.pop_front();
+    } else if (options_.max_open <= 0 || open_ < options_.max_open) {
+      ++open_;
+    } else {
+      return nullptr;
+    }
+  }
+  return std::make_unique<Spare>(*this, std::move(idle));
 }
 
 Result<std::unique_ptr<Database>> NewPostgres(const config::Database& cfg) {

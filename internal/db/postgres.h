@@ -27,6 +27,11 @@ namespace korvel::db {
 struct Statement {
   std::string_view name;
   std::string_view sql;
+  // Planned for its own values at every run instead of prepared: for the heavy report reads,
+  // whose best plan depends on the range they are given (a month or a year of orders). A plan
+  // cached by the connection is planned for no values in particular after a few runs, and is
+  // serial and several times slower than the plan for the actual range.
+  bool plan_each_run = false;
 };
 
 // A statement whose SQL is put together once at start, e.g. from a record's column list
@@ -81,6 +86,13 @@ class Executor {
   Result<pqxx::row> QueryOne(const Statement& stmt, const Params& params = {});
   // The number of rows the statement changed.
   Result<int64_t> ExecAffected(const Statement& stmt, const Params& params = {});
+
+  // A second executor for read-only statements run at the same time on another thread (see
+  // db/side_by_side.h): a pooled connection that is free right now, or null when none is or
+  // when this executor lends none (a transaction). It never waits for a connection, so a
+  // request that holds one cannot block on a second; its statements run outside any
+  // transaction, and its connection goes back to the pool when it is destroyed.
+  virtual std::unique_ptr<Executor> TakeSpare() { return nullptr; }
 };
 
 // Tells the request running on this thread that one of its statements failed because the
@@ -164,6 +176,9 @@ class Database final : public Executor {
   ~Database() override;
 
   Result<pqxx::result> Exec(const Statement& stmt, const Params& params = {}) override;
+  // An idle connection, or the right to open one while the pool is under its limit and nobody
+  // waits; opened (or checked) by the spare's first statement, on the thread that runs it.
+  std::unique_ptr<Executor> TakeSpare() override;
   Status Ping();
   // Readiness: a pooled connection runs `SELECT 1` within `budget` (waiting for a free
   // connection and the statement both count). One retry on a fresh connection when a pooled
@@ -199,6 +214,7 @@ class Database final : public Executor {
 
   friend class ConnectionScope;
   class Lease;
+  class Spare;
 
   Result<std::unique_ptr<PooledConnection>> Checkout();
   // Waiters are served in the order they came: a returned connection (or, when it was closed,

@@ -1,8 +1,11 @@
 #include "internal/processor/analytics_processor_impl.h"
 
+#include <array>
 #include <chrono>
 #include <utility>
 #include <vector>
+
+#include "internal/db/side_by_side.h"
 
 namespace korvel::processor {
 
@@ -118,21 +121,40 @@ Result<models::DashboardAnalyticsResponse> AnalyticsProcessorImpl::GetDashboardA
   const auto scope = ScopeOf(req);
   if (Reversed(scope)) return Fail(kDateOrder, ErrorKind::kValidation);
 
-  KORVEL_TRY_WRAP(auto overview, analytics_.GetDashboardOverview(db_, scope),
-                  "failed to get dashboard overview");
-  KORVEL_TRY_WRAP(auto top_products,
-                  analytics_.GetProductAnalytics(db_, scope, kDashboardTopProducts),
-                  "failed to get top products");
-  KORVEL_TRY_WRAP(auto methods, analytics_.GetPaymentMethodAnalytics(db_, scope),
-                  "failed to get payment methods");
-
   // The last seven days up to date_to; a period that ended more than a week ago shows the
   // seven days before its end instead of refusing the whole dashboard.
   repository::AnalyticsScope recent = scope;
   recent.from = now_() - kRecentSalesWindow;
   if (recent.from > recent.to) recent.from = recent.to - kRecentSalesWindow;
-  KORVEL_TRY_WRAP(auto recent_sales, analytics_.GetSalesAnalytics(db_, recent, "day"),
-                  "failed to get recent sales");
+
+  // The four reads are independent: the two over orders run one after the other on the
+  // request's connection, the top products and the payment methods beside them on spare
+  // connections when the pool has some free.
+  entities::DashboardOverview overview;
+  std::vector<entities::SalesAnalytics> recent_sales;
+  std::vector<entities::ProductAnalytics> top_products;
+  std::vector<entities::PaymentMethodAnalytics> methods;
+  const std::array<db::Read, 3> reads{
+      [&](db::Executor& on) -> Status {
+        KORVEL_TRY_WRAP(overview, analytics_.GetDashboardOverview(on, scope),
+                        "failed to get dashboard overview");
+        KORVEL_TRY_WRAP(recent_sales, analytics_.GetSalesAnalytics(on, recent, "day"),
+                        "failed to get recent sales");
+        return {};
+      },
+      [&](db::Executor& on) -> Status {
+        KORVEL_TRY_WRAP(top_products,
+                        analytics_.GetProductAnalytics(on, scope, kDashboardTopProducts),
+                        "failed to get top products");
+        return {};
+      },
+      [&](db::Executor& on) -> Status {
+        KORVEL_TRY_WRAP(methods, analytics_.GetPaymentMethodAnalytics(on, scope),
+                        "failed to get payment methods");
+        return {};
+      },
+  };
+  KORVEL_CHECK(db::ReadSideBySide(db_, reads));
 
   models::DashboardAnalyticsResponse out;
   out.scope = ReplyScopeOf(req);

@@ -1,12 +1,21 @@
 #include "internal/repository/analytics_repository_impl.h"
 
+#include <array>
+#include <map>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "internal/db/records.h"
+#include "internal/db/side_by_side.h"
 
 namespace korvel::repository {
 
 namespace {
+
+// Every report statement is planned for the range it is given (db::Statement::plan_each_run):
+// planning costs a few milliseconds, a generic plan for a year of orders seconds.
+constexpr bool kPlanEachRun = true;
 
 // Parameters shared by every statement: $1 organization, $2 outlet (null for all outlets of
 // the organization), $3 and $4 the inclusive bounds of the range. The period of the grouped
@@ -19,12 +28,13 @@ namespace {
 // and range which fail them (an anti-join on orders found through the same range), rather than
 // by looking up every line's order. Orders are never deleted, so every line has its order.
 
-// The order-level sums and the line quantities are aggregated apart and joined by period, so
-// that every order's own amounts count once however many lines it has, and no per-order
-// grouping is needed.
-constexpr db::Statement kSelectSalesByPeriod{
-    "analytics_sales_by_period",
-    "WITH amounts AS (SELECT DATE_TRUNC($5::text, o.created_at) AS period, "
+// Sales per period are two statements run side by side (db::ReadSideBySide): the order-level
+// sums, and the quantities of the lines, joined by period in the repository. Aggregated apart,
+// every order's own amounts count once however many lines it has, and no per-order grouping
+// is needed.
+constexpr db::Statement kSelectSalesAmounts{
+    "analytics_sales_amounts",
+    "SELECT DATE_TRUNC($5::text, o.created_at) AS date, "
     "COALESCE(SUM(o.total_amount), 0) AS sales, COUNT(*) AS orders, "
     "COALESCE(SUM(o.tax_amount), 0) AS tax, COALESCE(SUM(o.discount_amount), 0) AS discount, "
     "COALESCE(SUM(o.total_amount - o.tax_amount - o.discount_amount), 0) AS net_sales "
@@ -32,8 +42,13 @@ constexpr db::Statement kSelectSalesByPeriod{
     "WHERE o.organization_id = $1 AND ($2::uuid IS NULL OR o.outlet_id = $2::uuid) "
     "AND o.created_at >= $3::timestamptz AND o.created_at <= $4::timestamptz "
     "AND o.is_void = false "
-    "GROUP BY 1), "
-    "lines AS (SELECT DATE_TRUNC($5::text, oi.order_created_at) AS period, "
+    "GROUP BY 1 "
+    "ORDER BY 1 ASC",
+    kPlanEachRun};
+
+constexpr db::Statement kSelectSalesItems{
+    "analytics_sales_items",
+    "SELECT DATE_TRUNC($5::text, oi.order_created_at) AS date, "
     "SUM(oi.quantity) AS items FROM order_items oi "
     "WHERE oi.organization_id = $1 "
     "AND oi.order_created_at >= $3::timestamptz AND oi.order_created_at <= $4::timestamptz "
@@ -41,42 +56,53 @@ constexpr db::Statement kSelectSalesByPeriod{
     "AND v.organization_id = $1 "
     "AND v.created_at >= $3::timestamptz AND v.created_at <= $4::timestamptz "
     "AND (v.is_void IS NOT FALSE OR ($2::uuid IS NOT NULL AND v.outlet_id <> $2::uuid))) "
-    "GROUP BY 1) "
-    "SELECT a.period AS date, a.sales, a.orders, COALESCE(l.items, 0) AS items, a.tax, "
-    "a.discount, a.net_sales "
-    "FROM amounts a LEFT JOIN lines l ON l.period = a.period "
-    "ORDER BY a.period ASC"};
+    "GROUP BY 1",
+    kPlanEachRun};
 
-// Lines are summed per product before the product and category rows are joined. The number of
-// distinct orders of a product counts its first line in each order: the index hands the lines
-// over ordered by order and product, so numbering them needs no sort and no hash of every
-// (product, order) pair.
-constexpr db::Statement kSelectProductAnalytics{
-    "analytics_products",
-    "WITH lines AS (SELECT oi.order_id, oi.product_id, oi.quantity, oi.total_price, "
-    "row_number() OVER (PARTITION BY oi.order_created_at, oi.order_id, oi.product_id) = 1 "
-    "AS first_of_order "
+// The product report is two statements run side by side (db::ReadSideBySide), each about
+// half the work of one statement doing both: the per-product sums with the product and category
+// rows, ranked and limited, and the number of distinct orders of every product sold.
+//
+// Lines are summed per product before the product and category rows are joined.
+constexpr db::Statement kSelectProductSales{
+    "analytics_product_sales",
+    "WITH sums AS (SELECT oi.product_id, COALESCE(SUM(oi.quantity), 0) AS quantity_sold, "
+    "COALESCE(SUM(oi.total_price), 0) AS revenue "
     "FROM order_items oi "
     "WHERE oi.organization_id = $1 "
-    "AND oi.order_created_at >= $3::timestamptz AND oi.order_created_at <= $4::timestamptz), "
-    "sums AS (SELECT l.product_id, COALESCE(SUM(l.quantity), 0) AS quantity_sold, "
-    "COALESCE(SUM(l.total_price), 0) AS revenue, "
-    "COUNT(*) FILTER (WHERE l.first_of_order) AS order_count "
-    "FROM lines l "
-    "WHERE NOT EXISTS (SELECT 1 FROM orders v WHERE v.id = l.order_id "
+    "AND oi.order_created_at >= $3::timestamptz AND oi.order_created_at <= $4::timestamptz "
+    "AND NOT EXISTS (SELECT 1 FROM orders v WHERE v.id = oi.order_id "
     "AND v.organization_id = $1 "
     "AND v.created_at >= $3::timestamptz AND v.created_at <= $4::timestamptz "
     "AND (v.is_void IS NOT FALSE OR ($2::uuid IS NOT NULL AND v.outlet_id <> $2::uuid))) "
-    "GROUP BY l.product_id) "
+    "GROUP BY oi.product_id) "
     "SELECT p.id AS product_id, p.name AS product_name, c.id AS category_id, "
     "c.name AS category_name, s.quantity_sold, s.revenue, "
     "CASE WHEN s.quantity_sold > 0 THEN s.revenue / s.quantity_sold ELSE 0 END "
-    "AS average_price, s.order_count "
+    "AS average_price "
     "FROM sums s "
     "JOIN products p ON s.product_id = p.id "
     "JOIN categories c ON p.category_id = c.id "
     "ORDER BY s.revenue DESC, p.id "
-    "LIMIT $5"};
+    "LIMIT $5",
+    kPlanEachRun};
+
+// An order with the same product on two lines counts once for it: the lines are grouped by
+// order and product first, which the index hands over in that order (a running group, no sort
+// and no hash of every pair), and only then counted per product.
+constexpr db::Statement kSelectProductOrderCounts{
+    "analytics_product_order_counts",
+    "SELECT pairs.product_id, COUNT(*) AS order_count "
+    "FROM (SELECT oi.order_id, oi.product_id FROM order_items oi "
+    "WHERE oi.organization_id = $1 "
+    "AND oi.order_created_at >= $3::timestamptz AND oi.order_created_at <= $4::timestamptz "
+    "GROUP BY oi.order_created_at, oi.order_id, oi.product_id) pairs "
+    "WHERE NOT EXISTS (SELECT 1 FROM orders v WHERE v.id = pairs.order_id "
+    "AND v.organization_id = $1 "
+    "AND v.created_at >= $3::timestamptz AND v.created_at <= $4::timestamptz "
+    "AND (v.is_void IS NOT FALSE OR ($2::uuid IS NOT NULL AND v.outlet_id <> $2::uuid))) "
+    "GROUP BY pairs.product_id",
+    kPlanEachRun};
 
 // Payments carry their order's organization; the order is read only to narrow to one outlet.
 // Payments are summed per method before the method rows are joined.
@@ -97,7 +123,8 @@ constexpr db::Statement kSelectPaymentMethodAnalytics{
     "pm.type AS payment_method_type, s.total_amount, s.order_count, s.payment_count "
     "FROM sums s "
     "JOIN payment_methods pm ON s.payment_method_id = pm.id "
-    "ORDER BY s.total_amount DESC, pm.id"};
+    "ORDER BY s.total_amount DESC, pm.id",
+    kPlanEachRun};
 
 // No status condition: voided orders are in the set and separated by CASE expressions.
 constexpr db::Statement kSelectDashboardOverview{
@@ -114,25 +141,35 @@ constexpr db::Statement kSelectDashboardOverview{
     "COUNT(CASE WHEN o.is_refund = true THEN 1 END) AS refunded_orders "
     "FROM orders o "
     "WHERE o.organization_id = $1 AND ($2::uuid IS NULL OR o.outlet_id = $2::uuid) "
-    "AND o.created_at >= $3::timestamptz AND o.created_at <= $4::timestamptz"};
+    "AND o.created_at >= $3::timestamptz AND o.created_at <= $4::timestamptz",
+    kPlanEachRun};
 
 // Profit and loss counts completed ($5), fully paid ($6) orders that are neither voided nor
-// refunded.
-constexpr db::Statement kSelectProfitLossSummary{
-    "analytics_profit_loss_summary",
-    "SELECT "
+// refunded. The summary and the periods are one pass over the orders: the grouping set ()
+// gives the summary row, which comes first (is_summary), then the periods oldest first. Both
+// kinds of row carry every column, named as the record each is read as; PostgreSQL computes
+// an aggregate written twice once.
+constexpr db::Statement kSelectProfitLossTotals{
+    "analytics_profit_loss_totals",
+    "SELECT GROUPING(DATE_TRUNC($7::text, o.created_at)) = 1 AS is_summary, "
+    "DATE_TRUNC($7::text, o.created_at) AS date, "
+    "COALESCE(SUM(o.total_amount), 0) AS revenue, "
     "COALESCE(SUM(o.total_amount), 0) AS total_revenue, "
+    "COALESCE(SUM(o.total_cost), 0) AS cost, "
     "COALESCE(SUM(o.total_cost), 0) AS total_cost, "
     "COALESCE(SUM(o.total_amount - o.total_cost), 0) AS gross_profit, "
     "CASE WHEN COALESCE(SUM(o.total_amount), 0) > 0 "
     "THEN SUM(o.total_amount - o.total_cost) / SUM(o.total_amount) * 100 ELSE 0 END "
     "AS gross_profit_margin, "
+    "COALESCE(SUM(o.tax_amount), 0) AS tax, "
     "COALESCE(SUM(o.tax_amount), 0) AS total_tax, "
+    "COALESCE(SUM(o.discount_amount), 0) AS discount, "
     "COALESCE(SUM(o.discount_amount), 0) AS total_discount, "
     "COALESCE(SUM(o.total_amount - o.total_cost - o.discount_amount), 0) AS net_profit, "
     "CASE WHEN COALESCE(SUM(o.total_amount), 0) > 0 "
     "THEN SUM(o.total_amount - o.total_cost - o.discount_amount) / SUM(o.total_amount) * 100 "
     "ELSE 0 END AS net_profit_margin, "
+    "COUNT(o.id) AS orders, "
     "COUNT(o.id) AS total_orders, "
     "CASE WHEN COUNT(o.id) > 0 "
     "THEN COALESCE(SUM(o.total_amount - o.total_cost - o.discount_amount), 0) / COUNT(o.id) "
@@ -144,31 +181,10 @@ constexpr db::Statement kSelectProfitLossSummary{
     "WHERE o.organization_id = $1 AND ($2::uuid IS NULL OR o.outlet_id = $2::uuid) "
     "AND o.created_at >= $3::timestamptz AND o.created_at <= $4::timestamptz "
     "AND o.status = $5 AND o.payment_status = $6 "
-    "AND o.is_void = false AND o.is_refund = false"};
-
-constexpr db::Statement kSelectProfitLossByPeriod{
-    "analytics_profit_loss_by_period",
-    "SELECT DATE_TRUNC($7::text, o.created_at) AS date, "
-    "COALESCE(SUM(o.total_amount), 0) AS revenue, "
-    "COALESCE(SUM(o.total_cost), 0) AS cost, "
-    "COALESCE(SUM(o.total_amount - o.total_cost), 0) AS gross_profit, "
-    "CASE WHEN COALESCE(SUM(o.total_amount), 0) > 0 "
-    "THEN SUM(o.total_amount - o.total_cost) / SUM(o.total_amount) * 100 ELSE 0 END "
-    "AS gross_profit_margin, "
-    "COALESCE(SUM(o.tax_amount), 0) AS tax, "
-    "COALESCE(SUM(o.discount_amount), 0) AS discount, "
-    "COALESCE(SUM(o.total_amount - o.total_cost - o.discount_amount), 0) AS net_profit, "
-    "CASE WHEN COALESCE(SUM(o.total_amount), 0) > 0 "
-    "THEN SUM(o.total_amount - o.total_cost - o.discount_amount) / SUM(o.total_amount) * 100 "
-    "ELSE 0 END AS net_profit_margin, "
-    "COUNT(o.id) AS orders "
-    "FROM orders o "
-    "WHERE o.organization_id = $1 AND ($2::uuid IS NULL OR o.outlet_id = $2::uuid) "
-    "AND o.created_at >= $3::timestamptz AND o.created_at <= $4::timestamptz "
-    "AND o.status = $5 AND o.payment_status = $6 "
     "AND o.is_void = false AND o.is_refund = false "
-    "GROUP BY DATE_TRUNC($7::text, o.created_at) "
-    "ORDER BY DATE_TRUNC($7::text, o.created_at) ASC"};
+    "GROUP BY GROUPING SETS ((DATE_TRUNC($7::text, o.created_at)), ()) "
+    "ORDER BY is_summary DESC, date ASC",
+    kPlanEachRun};
 
 // The lines of orders that fail the profit-and-loss conditions are left out; the rest are
 // summed per product before the product and category rows are joined.
@@ -202,7 +218,8 @@ constexpr db::Statement kSelectProfitLossByProduct{
     "JOIN products p ON s.product_id = p.id "
     "JOIN categories c ON p.category_id = c.id "
     "ORDER BY s.gross_profit DESC NULLS LAST, p.id "
-    "LIMIT 20"};
+    "LIMIT 20",
+    kPlanEachRun};
 
 constexpr const char* kCompleted = "completed";
 
@@ -218,20 +235,134 @@ db::Params ScopeParams(const AnalyticsScope& scope) {
   return db::Params::Of(scope.organization_id, scope.outlet_id, scope.from, scope.to);
 }
 
+// The rows of kSelectSalesAmounts: every column of a sales period but its items.
+Result<std::vector<entities::SalesAnalytics>> ReadSalesAmounts(const Result<pqxx::result>& result) {
+  if (!result) return Fail(result.error());
+  constexpr auto kColumns = std::tuple{
+      fields::Both("date", &entities::SalesAnalytics::date),
+      fields::Both("sales", &entities::SalesAnalytics::sales),
+      fields::Both("orders", &entities::SalesAnalytics::orders),
+      fields::Both("tax", &entities::SalesAnalytics::tax),
+      fields::Both("discount", &entities::SalesAnalytics::discount),
+      fields::Both("net_sales", &entities::SalesAnalytics::net_sales),
+  };
+  std::vector<entities::SalesAnalytics> rows;
+  rows.reserve(result->size());
+  for (const auto& row : *result) {
+    KORVEL_TRY(auto record, db::ReadRow<entities::SalesAnalytics>(row, kColumns));
+    rows.push_back(std::move(record));
+  }
+  return rows;
+}
+
+Result<std::map<util::Time, int64_t>> ReadSalesItems(const Result<pqxx::result>& result) {
+  if (!result) return Fail(result.error());
+  std::map<util::Time, int64_t> items;
+  for (const auto& row : *result) {
+    KORVEL_TRY(auto period, db::ReadValue<util::Time>(row["date"]));
+    KORVEL_TRY(auto count, db::ReadValue<int64_t>(row["items"]));
+    items.emplace(period, count);
+  }
+  return items;
+}
+
+// The rows of kSelectProductSales: every column of the product report but the order count.
+Result<std::vector<entities::ProductAnalytics>> ReadProductSales(
+    const Result<pqxx::result>& result) {
+  if (!result) return Fail(result.error());
+  constexpr auto kColumns = std::tuple_cat(
+      entities::ProductSales::Fields(),
+      std::tuple{fields::Both("average_price", &entities::ProductAnalytics::average_price)});
+  std::vector<entities::ProductAnalytics> rows;
+  rows.reserve(result->size());
+  for (const auto& row : *result) {
+    KORVEL_TRY(auto record, db::ReadRow<entities::ProductAnalytics>(row, kColumns));
+    rows.push_back(std::move(record));
+  }
+  return rows;
+}
+
+Result<std::unordered_map<util::Uuid, int64_t>> ReadOrderCounts(
+    const Result<pqxx::result>& result) {
+  if (!result) return Fail(result.error());
+  std::unordered_map<util::Uuid, int64_t> counts;
+  counts.reserve(result->size());
+  for (const auto& row : *result) {
+    KORVEL_TRY(auto product, db::ReadValue<util::Uuid>(row["product_id"]));
+    KORVEL_TRY(auto count, db::ReadValue<int64_t>(row["order_count"]));
+    counts.emplace(product, count);
+  }
+  return counts;
+}
+
+// The summary row of kSelectProfitLossTotals, which comes first, and the period rows after it.
+Status ReadProfitLossTotals(const Result<pqxx::result>& result,
+                            entities::ProfitLossAnalytics& out) {
+  if (!result) return Fail(result.error());
+  for (const auto& row : *result) {
+    KORVEL_TRY(bool is_summary, db::ReadValue<bool>(row["is_summary"]));
+    if (is_summary) {
+      KORVEL_TRY(out.summary, db::ReadRow<entities::ProfitLossSummary>(row));
+    } else {
+      KORVEL_TRY(auto period, db::ReadRow<entities::ProfitLossData>(row));
+      out.data.push_back(std::move(period));
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<std::vector<entities::SalesAnalytics>> AnalyticsRepositoryImpl::GetSalesAnalytics(
     db::Executor& ex, const AnalyticsScope& scope, std::string_view period) const {
   db::Params params = ScopeParams(scope);
   params.Add(PeriodField(period));
-  return db::ReadRows<entities::SalesAnalytics>(ex.Exec(kSelectSalesByPeriod, params));
+
+  std::vector<entities::SalesAnalytics> rows;
+  std::map<util::Time, int64_t> items;
+  const std::array<db::Read, 2> reads{
+      [&](db::Executor& on) -> Status {
+        KORVEL_TRY(rows, ReadSalesAmounts(on.Exec(kSelectSalesAmounts, params)));
+        return {};
+      },
+      [&](db::Executor& on) -> Status {
+        KORVEL_TRY(items, ReadSalesItems(on.Exec(kSelectSalesItems, params)));
+        return {};
+      },
+  };
+  KORVEL_CHECK(db::ReadSideBySide(ex, reads));
+  // A period with orders but no lines (or only lines of other outlets) has no items.
+  for (auto& row : rows) {
+    auto found = items.find(row.date);
+    if (found != items.end()) row.items = found->second;
+  }
+  return rows;
 }
 
 Result<std::vector<entities::ProductAnalytics>> AnalyticsRepositoryImpl::GetProductAnalytics(
     db::Executor& ex, const AnalyticsScope& scope, int64_t limit) const {
-  db::Params params = ScopeParams(scope);
-  params.Add(limit);
-  return db::ReadRows<entities::ProductAnalytics>(ex.Exec(kSelectProductAnalytics, params));
+  const db::Params params = ScopeParams(scope);
+  db::Params limited = params;
+  limited.Add(limit);
+
+  std::vector<entities::ProductAnalytics> rows;
+  std::unordered_map<util::Uuid, int64_t> order_counts;
+  const std::array<db::Read, 2> reads{
+      [&](db::Executor& on) -> Status {
+        KORVEL_TRY(rows, ReadProductSales(on.Exec(kSelectProductSales, limited)));
+        return {};
+      },
+      [&](db::Executor& on) -> Status {
+        KORVEL_TRY(order_counts, ReadOrderCounts(on.Exec(kSelectProductOrderCounts, params)));
+        return {};
+      },
+  };
+  KORVEL_CHECK(db::ReadSideBySide(ex, reads));
+  for (auto& row : rows) {
+    auto count = order_counts.find(row.product_id);
+    if (count != order_counts.end()) row.order_count = count->second;
+  }
+  return rows;
 }
 
 Result<std::vector<entities::PaymentMethodAnalytics>>
@@ -253,24 +384,21 @@ Result<entities::ProfitLossAnalytics> AnalyticsRepositoryImpl::GetProfitLossAnal
     db::Executor& ex, const AnalyticsScope& scope, std::string_view period) const {
   db::Params params = ScopeParams(scope);
   params.Add(kCompleted).Add(kCompleted);
-
-  entities::ProfitLossAnalytics out;
-  auto summary =
-      db::ReadOne<entities::ProfitLossSummary>(ex.QueryOne(kSelectProfitLossSummary, params));
-  if (!summary) return Fail(summary.error());
-  out.summary = *summary;
-
   db::Params period_params = params;
   period_params.Add(PeriodField(period));
-  auto periods =
-      db::ReadRows<entities::ProfitLossData>(ex.Exec(kSelectProfitLossByPeriod, period_params));
-  if (!periods) return Fail(periods.error());
-  out.data = std::move(*periods);
 
-  auto products =
-      db::ReadRows<entities::ProductProfitData>(ex.Exec(kSelectProfitLossByProduct, params));
-  if (!products) return Fail(products.error());
-  out.product_data = std::move(*products);
+  entities::ProfitLossAnalytics out;
+  const std::array<db::Read, 2> reads{
+      [&](db::Executor& on) -> Status {
+        return ReadProfitLossTotals(on.Exec(kSelectProfitLossTotals, period_params), out);
+      },
+      [&](db::Executor& on) -> Status {
+        KORVEL_TRY(out.product_data, db::ReadRows<entities::ProductProfitData>(
+                                         on.Exec(kSelectProfitLossByProduct, params)));
+        return {};
+      },
+  };
+  KORVEL_CHECK(db::ReadSideBySide(ex, reads));
   return out;
 }
 

@@ -23,10 +23,12 @@ struct AnalyticsScope {
   util::Time to{};
 };
 
-// The report statements over orders, order_items and payments, each figure aggregated by
-// PostgreSQL in one statement (three for profit and loss). A period name other than "hour",
-// "week" or "month" groups by day. Database errors are returned unchanged; finding no rows is
-// no error.
+// The report statements over orders, order_items and payments, every figure aggregated by
+// PostgreSQL. Sales per period, the product report and profit and loss are two statements
+// each, run side by side on spare connections of the executor when it has some free
+// (db/side_by_side.h). A
+// period name other than "hour", "week" or "month" groups by day. Database errors are
+// returned unchanged; finding no rows is no error.
 class AnalyticsRepository {
  public:
   virtual ~AnalyticsRepository() = default;

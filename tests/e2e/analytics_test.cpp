@@ -740,6 +740,64 @@ TEST_F(AnalyticsTest, ZeroRevenueAndZeroCostGiveZeroMargins) {
   EXPECT_EQ(d["summary"]["average_profit"], 4);
 }
 
+// The order count of a product is its number of distinct orders, counted apart from its sums:
+// a second line of the same product in one order adds quantity and revenue but no order, and
+// the lines of voided orders or (with an outlet) of other outlets add nothing, in the product
+// report and in the dashboard's top products alike.
+TEST_F(AnalyticsTest, ProductOrderCountsCountEachOrderOnce) {
+  Tenant t = NewTenant();
+  SalesWriter w(Db(), t);
+  const std::string second = w.Outlet();
+  const std::string category = w.Category("Food");
+  const std::string soup = w.Product("Soup", category);
+  const std::string roll = w.Product("Roll", category);
+  auto order = [&](const std::string& at, bool is_void, const std::string& outlet) {
+    return w.Order({.created_at = at, .is_void = is_void, .outlet_id = outlet});
+  };
+  // A: Soup on two lines and a Roll; B: one Soup; C voided: Soup on two lines; D at the second
+  // outlet: Soup and a Roll.
+  const std::string a = order("2025-03-03 10:00:00", false, "");
+  w.Line(a, soup, 1, "4.00", "1.00");
+  w.Line(a, roll, 1, "1.00", "0.50");
+  w.Line(a, soup, 2, "4.00", "1.00");
+  const std::string b = order("2025-03-04 10:00:00", false, "");
+  w.Line(b, soup, 1, "4.00", "1.00");
+  const std::string voided = order("2025-03-04 11:00:00", true, "");
+  w.Line(voided, soup, 1, "4.00", "1.00");
+  w.Line(voided, soup, 1, "4.00", "1.00");
+  const std::string elsewhere = order("2025-03-05 10:00:00", false, second);
+  w.Line(elsewhere, soup, 1, "4.00", "1.00");
+  w.Line(elsewhere, roll, 3, "1.00", "0.50");
+
+  struct Want {
+    std::string name;
+    int quantity;
+    double revenue;
+    int orders;
+  };
+  const struct {
+    std::string scope;
+    std::vector<Want> want;
+  } cases[] = {
+      {"", {{"Soup", 5, 20.00, 3}, {"Roll", 4, 4.00, 2}}},
+      {"&outlet_id=" + t.outlet_id, {{"Soup", 4, 16.00, 2}, {"Roll", 1, 1.00, 1}}},
+      {"&outlet_id=" + second, {{"Soup", 1, 4.00, 1}, {"Roll", 3, 3.00, 1}}},
+  };
+  for (const auto& [scope, want] : cases) {
+    json products = Report("products", Query("01-03-2025", "31-03-2025", scope), &t)["data"];
+    json top = Report("dashboard", Query("01-03-2025", "31-03-2025", scope), &t)["top_products"];
+    for (const json& rows : {products, top}) {
+      ASSERT_EQ(rows.size(), want.size()) << scope << rows.dump();
+      for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(rows[i]["product_name"], want[i].name) << scope;
+        EXPECT_EQ(rows[i]["quantity_sold"], want[i].quantity) << scope << want[i].name;
+        EXPECT_NEAR(rows[i]["revenue"].get<double>(), want[i].revenue, kCents) << scope;
+        EXPECT_EQ(rows[i]["order_count"], want[i].orders) << scope << want[i].name;
+      }
+    }
+  }
+}
+
 TEST_F(AnalyticsTest, OutletAndOrganizationScope) {
   // The second outlet holds only O3.
   const std::string outlet = "&outlet_id=" + H().second_outlet;
