@@ -22,7 +22,7 @@ void JsonAPI(http::Request& req, http::Response& res, http::Chain& next) {
 
 void CorrelationID(http::Request& req, http::Response& res, http::Chain& next) {
   std::string id = req.Header("debug-id");
-  if (id.empty()) id = util::Uuid::NewV4().ToString();
+  if (id.empty()) id = util::Uuid::NewV4FromThreadGenerator().ToString();
   req.context.Set(key::CorrelationID, id);
   res.SetHeader("debug-id", id);
   next.Next(req, res);
