@@ -6,7 +6,7 @@
 namespace korvel::http {
 
 struct Engine::Node {
-  std::unordered_map<std::string, std::unique_ptr<Node>> fixed;
+  TextMap<std::unique_ptr<Node>> fixed;
   std::unique_ptr<Node> param;
   const Route* route = nullptr;
 };
@@ -150,7 +150,7 @@ std::vector<const Route*> Engine::Routes() const {
 
 Engine::Match Engine::Find(std::string_view method, std::string_view path) const {
   Match match;
-  auto tree = trees_.find(std::string(method));
+  auto tree = trees_.find(method);
   if (tree == trees_.end() || path.empty() || path.front() != '/') return match;
   auto segments = Segments(path);
   std::vector<std::string> values;
@@ -164,7 +164,7 @@ Engine::Match Engine::Find(std::string_view method, std::string_view path) const
 const Route* Engine::Walk(const Node* node, const std::vector<std::string_view>& segments,
                           size_t depth, std::vector<std::string>& values) {
   if (depth == segments.size()) return node->route;
-  auto fixed = node->fixed.find(std::string(segments[depth]));
+  auto fixed = node->fixed.find(segments[depth]);
   if (fixed != node->fixed.end()) {
     if (const Route* r = Walk(fixed->second.get(), segments, depth + 1, values)) return r;
   }

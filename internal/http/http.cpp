@@ -46,7 +46,7 @@ bool IsSafeHeaderValue(std::string_view value) {
 }
 
 std::string Request::Header(std::string_view name) const {
-  auto it = headers.find(std::string(name));
+  auto it = headers.find(name);
   return it == headers.end() ? std::string() : it->second;
 }
 

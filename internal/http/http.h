@@ -15,8 +15,10 @@
 
 namespace korvel::http {
 
+// Transparent, so a lookup by a string_view needs no std::string of the name.
 struct CaseInsensitiveLess {
-  bool operator()(const std::string& a, const std::string& b) const {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const {
     size_t n = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < n; ++i) {
       char x = Lower(a[i]), y = Lower(b[i]);
