@@ -23,8 +23,8 @@ void JsonAPI(http::Request& req, http::Response& res, http::Chain& next) {
 void CorrelationID(http::Request& req, http::Response& res, http::Chain& next) {
   std::string id = req.Header("debug-id");
   if (id.empty()) id = util::Uuid::NewV4FromThreadGenerator().ToString();
-  req.context.Set(key::CorrelationID, id);
   res.SetHeader("debug-id", id);
+  req.context.Set(key::CorrelationID, std::move(id));
   next.Next(req, res);
 }
 
