@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -249,10 +250,15 @@ void AppendJsonLine(std::string& out, Level level, std::string_view message,
   };
   out += '{';
   size_t n = fields.size();
+  // The names are looked up once: the repeated-key checks below compare every pair of them.
+  constexpr size_t kKeptNames = 48;
+  std::array<std::string_view, kKeptNames> kept;
+  for (size_t i = 0; i < n && i < kKeptNames; ++i) kept[i] = fields.Name(i);
+  auto name_of = [&](size_t i) { return i < kKeptNames ? kept[i] : fields.Name(i); };
   for (size_t i = 0; i < n; ++i) {
-    std::string_view name = fields.Name(i);
+    std::string_view name = name_of(i);
     bool seen = false;
-    for (size_t j = 0; j < i && !seen; ++j) seen = fields.Name(j) == name;
+    for (size_t j = 0; j < i && !seen; ++j) seen = name_of(j) == name;
     if (seen) continue;
     if (name == "level") {
       has_level = true;
@@ -266,7 +272,7 @@ void AppendJsonLine(std::string& out, Level level, std::string_view message,
     } else {
       size_t last = i;
       for (size_t j = i + 1; j < n; ++j) {
-        if (fields.Name(j) == name) last = j;
+        if (name_of(j) == name) last = j;
       }
       key(name);
       fields.AppendJson(out, last);
