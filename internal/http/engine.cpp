@@ -1,5 +1,7 @@
 #include "internal/http/engine.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include "internal/http/envelope.h"
 #include "internal/http/reply.h"
 
@@ -13,8 +15,11 @@ struct Engine::Node {
 
 namespace {
 
-std::vector<std::string_view> Segments(std::string_view path) {
-  std::vector<std::string_view> parts;
+// Paths of the API have a handful of segments; only longer ones take memory of their own.
+using SegmentList = boost::container::small_vector<std::string_view, 8>;
+
+SegmentList Segments(std::string_view path) {
+  SegmentList parts;
   size_t start = 1;  // paths start with '/'
   while (start <= path.size()) {
     size_t end = path.find('/', start);
@@ -154,14 +159,14 @@ Engine::Match Engine::Find(std::string_view method, std::string_view path) const
   if (tree == trees_.end() || path.empty() || path.front() != '/') return match;
   auto segments = Segments(path);
   std::vector<std::string> values;
-  match.route = Walk(tree->second.get(), segments, 0, values);
+  match.route = Walk(tree->second.get(), {segments.data(), segments.size()}, 0, values);
   if (match.route) match.values = std::move(values);
   return match;
 }
 
 // Depth-first: a fixed segment wins over a parameter, backtracking when the fixed branch
 // leads nowhere.
-const Route* Engine::Walk(const Node* node, const std::vector<std::string_view>& segments,
+const Route* Engine::Walk(const Node* node, std::span<const std::string_view> segments,
                           size_t depth, std::vector<std::string>& values) {
   if (depth == segments.size()) return node->route;
   auto fixed = node->fixed.find(segments[depth]);

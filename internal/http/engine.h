@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -140,7 +141,7 @@ class Engine {
 
  private:
   struct Node;
-  static const Route* Walk(const Node* node, const std::vector<std::string_view>& segments,
+  static const Route* Walk(const Node* node, std::span<const std::string_view> segments,
                            size_t depth, std::vector<std::string>& values);
   void Dispatch(Request& req, Response& res) const;
 

@@ -64,7 +64,7 @@ struct Response {
   // Sets a header, replacing one of the same name. A name that is not an HTTP token or a value
   // with CR, LF or another control byte (tab aside) is refused: dropped and logged, so that no
   // text from a request can add headers or a body to the reply.
-  void SetHeader(const std::string& name, const std::string& value);
+  void SetHeader(std::string_view name, std::string_view value);
   // Drops (and logs) every header SetHeader would refuse; for headers placed directly.
   void DropUnsafeHeaders();
   bool HasHeader(const std::string& name) const { return headers.contains(name); }
