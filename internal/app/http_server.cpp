@@ -139,8 +139,8 @@ WireResponse ToWire(http::Response&& res, unsigned version) {
   WireResponse out;
   out.version(version);
   out.result(static_cast<unsigned>(res.status));
-  std::string content_type = "text/plain";
-  for (auto& [name, value] : res.headers) {
+  std::string_view content_type = "text/plain";
+  for (const auto& [name, value] : res.headers) {
     if (util::EqualsIgnoreCase(name, "Content-Type")) {
       content_type = value;
       continue;

@@ -54,20 +54,28 @@ ContextInfo FromRequestContext(const Context& ctx) {
   return info;
 }
 
+namespace {
+constexpr key kLogged[] = {
+    key::CorrelationID, key::OrganizationIDKey, key::OutletID, key::AppVersion,
+    key::AppID,         key::AppType,           key::UserID,   key::Platform,
+    key::DeviceOS,      key::UserLocale};
+}  // namespace
+
 logger::Fields LogFields(const Context& ctx) {
-  static constexpr key kLogged[] = {
-      key::CorrelationID, key::OrganizationIDKey, key::OutletID, key::AppVersion,
-      key::AppID,         key::AppType,           key::UserID,   key::Platform,
-      key::DeviceOS,      key::UserLocale};
   logger::Fields fields;
   fields.reserve(std::size(kLogged) + 1);
   for (key k : kLogged) fields.emplace_back(KeyName(k), ctx.Get(k));
   return fields;
 }
 
-logger::ContextLogger NewContextLogger(const Context& ctx, std::string method) {
-  logger::Fields fields = LogFields(ctx);
-  fields.emplace_back("Method", std::move(method));
+logger::ContextLogger NewContextLogger(const Context& ctx, std::string_view method) {
+  // Every logger of a request carries these fields, so they are gathered in one buffer.
+  size_t bytes = method.size();
+  for (key k : kLogged) bytes += ctx.Get(k).size();
+  logger::TextFields fields;
+  fields.Reserve(bytes);
+  for (key k : kLogged) fields.Add(KeyName(k), ctx.Get(k));
+  fields.Add("Method", method);
   return logger::ContextLogger(std::move(fields));
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "internal/logger/logger.h"
 #include "internal/util/uuid.h"
@@ -61,7 +62,7 @@ ContextInfo FromRequestContext(const Context& ctx);
 logger::Fields LogFields(const Context& ctx);
 
 // A logger whose entry carries LogFields(ctx) and "Method": method.
-logger::ContextLogger NewContextLogger(const Context& ctx, std::string method);
+logger::ContextLogger NewContextLogger(const Context& ctx, std::string_view method);
 
 // No request stores a log entry of its own, so this is always the plain process logger.
 const logger::ContextLogger& FromContext(const Context& ctx);

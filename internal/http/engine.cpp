@@ -1,20 +1,25 @@
 #include "internal/http/engine.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include "internal/http/envelope.h"
 #include "internal/http/reply.h"
 
 namespace korvel::http {
 
 struct Engine::Node {
-  std::unordered_map<std::string, std::unique_ptr<Node>> fixed;
+  TextMap<std::unique_ptr<Node>> fixed;
   std::unique_ptr<Node> param;
   const Route* route = nullptr;
 };
 
 namespace {
 
-std::vector<std::string_view> Segments(std::string_view path) {
-  std::vector<std::string_view> parts;
+// Paths of the API have a handful of segments; only longer ones take memory of their own.
+using SegmentList = boost::container::small_vector<std::string_view, 8>;
+
+SegmentList Segments(std::string_view path) {
+  SegmentList parts;
   size_t start = 1;  // paths start with '/'
   while (start <= path.size()) {
     size_t end = path.find('/', start);
@@ -150,21 +155,21 @@ std::vector<const Route*> Engine::Routes() const {
 
 Engine::Match Engine::Find(std::string_view method, std::string_view path) const {
   Match match;
-  auto tree = trees_.find(std::string(method));
+  auto tree = trees_.find(method);
   if (tree == trees_.end() || path.empty() || path.front() != '/') return match;
   auto segments = Segments(path);
   std::vector<std::string> values;
-  match.route = Walk(tree->second.get(), segments, 0, values);
+  match.route = Walk(tree->second.get(), {segments.data(), segments.size()}, 0, values);
   if (match.route) match.values = std::move(values);
   return match;
 }
 
 // Depth-first: a fixed segment wins over a parameter, backtracking when the fixed branch
 // leads nowhere.
-const Route* Engine::Walk(const Node* node, const std::vector<std::string_view>& segments,
+const Route* Engine::Walk(const Node* node, std::span<const std::string_view> segments,
                           size_t depth, std::vector<std::string>& values) {
   if (depth == segments.size()) return node->route;
-  auto fixed = node->fixed.find(std::string(segments[depth]));
+  auto fixed = node->fixed.find(segments[depth]);
   if (fixed != node->fixed.end()) {
     if (const Route* r = Walk(fixed->second.get(), segments, depth + 1, values)) return r;
   }

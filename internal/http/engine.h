@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,6 +16,15 @@
 namespace korvel::http {
 
 class Chain;
+
+// Hashes std::string and std::string_view alike, so that maps keyed by text are searched with
+// a view of the request's text instead of a copy.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+template <class T>
+using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 
 using HandlerFunc = std::function<void(Request&, Response&)>;
 // A middleware runs its part and calls chain.Next(req, res) to continue; returning without
@@ -131,13 +141,13 @@ class Engine {
 
  private:
   struct Node;
-  static const Route* Walk(const Node* node, const std::vector<std::string_view>& segments,
+  static const Route* Walk(const Node* node, std::span<const std::string_view> segments,
                            size_t depth, std::vector<std::string>& values);
   void Dispatch(Request& req, Response& res) const;
 
   std::vector<Middleware> global_;
   std::vector<std::unique_ptr<Route>> routes_;
-  std::unordered_map<std::string, std::unique_ptr<Node>> trees_;
+  TextMap<std::unique_ptr<Node>> trees_;
   size_t max_body_limit_ = kDefaultBodyLimit;
   HandlerFunc dispatch_;
 };

@@ -46,7 +46,7 @@ bool IsSafeHeaderValue(std::string_view value) {
 }
 
 std::string Request::Header(std::string_view name) const {
-  auto it = headers.find(std::string(name));
+  auto it = headers.find(name);
   return it == headers.end() ? std::string() : it->second;
 }
 
@@ -63,13 +63,14 @@ std::optional<std::string> Request::Query(std::string_view name) const {
   return it->second;
 }
 
-void Response::SetHeader(const std::string& name, const std::string& value) {
+void Response::SetHeader(std::string_view name, std::string_view value) {
   if (!IsSafeHeaderName(name) || !IsSafeHeaderValue(value)) {
     LogRefusedHeader(name, value);
     return;
   }
-  headers.erase(name);
-  headers.emplace(name, value);
+  auto [first, last] = headers.equal_range(name);
+  headers.erase(first, last);
+  headers.emplace(std::string(name), std::string(value));
 }
 
 void Response::DropUnsafeHeaders() {

@@ -15,8 +15,10 @@
 
 namespace korvel::http {
 
+// Transparent, so a lookup by a string_view needs no std::string of the name.
 struct CaseInsensitiveLess {
-  bool operator()(const std::string& a, const std::string& b) const {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const {
     size_t n = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < n; ++i) {
       char x = Lower(a[i]), y = Lower(b[i]);
@@ -62,7 +64,7 @@ struct Response {
   // Sets a header, replacing one of the same name. A name that is not an HTTP token or a value
   // with CR, LF or another control byte (tab aside) is refused: dropped and logged, so that no
   // text from a request can add headers or a body to the reply.
-  void SetHeader(const std::string& name, const std::string& value);
+  void SetHeader(std::string_view name, std::string_view value);
   // Drops (and logs) every header SetHeader would refuse; for headers placed directly.
   void DropUnsafeHeaders();
   bool HasHeader(const std::string& name) const { return headers.contains(name); }

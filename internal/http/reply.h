@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "internal/http/envelope.h"
@@ -23,6 +24,10 @@ void WriteResponse(http::Response& res, const http::Request& req,
 // "Service temporarily unavailable"}: the database could not be reached for this request.
 void WriteServiceUnavailable(http::Response& res, const http::Request& req,
                              std::string_view method);
+
+// The body text of a JSON value: compact, bytes that are not UTF-8 replaced by U+FFFD, and
+// doubles in their shortest form, an integral one without a fraction ("5", not "5.0").
+std::string ReplyJson(const contract::Json& value);
 
 // Writes any JSON value with the given status (the direct reply family).
 void WriteJSON(http::Response& res, int status, const contract::Json& body);

@@ -4,7 +4,9 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -115,20 +117,119 @@ void AppendTextValue(std::string& out, const nlohmann::ordered_json& value) {
   }
 }
 
-// The fields of a line as one sequence: the entry's own, then those of the call.
+// The fields of a line as one sequence: the entry's text fields and others, then the call's.
 struct FieldRange {
-  const Fields& first;
-  const Fields& second;
-  size_t size() const { return first.size() + second.size(); }
-  const Fields::value_type& operator[](size_t i) const {
-    return i < first.size() ? first[i] : second[i - first.size()];
+  const TextFields& own_text;
+  const Fields& own;
+  const Fields& extra;
+  const TextFields& extra_text;
+
+  size_t size() const { return own_text.size() + own.size() + extra.size() + extra_text.size(); }
+
+  // Which part holds field i, and its place there.
+  enum class Part { kOwnText, kOwn, kExtra, kExtraText };
+  std::pair<Part, size_t> Locate(size_t i) const {
+    if (i < own_text.size()) return {Part::kOwnText, i};
+    i -= own_text.size();
+    if (i < own.size()) return {Part::kOwn, i};
+    i -= own.size();
+    if (i < extra.size()) return {Part::kExtra, i};
+    return {Part::kExtraText, i - extra.size()};
+  }
+
+  std::string_view Name(size_t i) const {
+    auto [part, at] = Locate(i);
+    switch (part) {
+      case Part::kOwnText:
+        return own_text.Name(at);
+      case Part::kOwn:
+        return own[at].first;
+      case Part::kExtra:
+        return extra[at].first;
+      case Part::kExtraText:
+        break;
+    }
+    return extra_text.Name(at);
+  }
+
+  // The value of field i: text, or else the JSON value.
+  const nlohmann::ordered_json* Json(size_t i) const {
+    auto [part, at] = Locate(i);
+    if (part == Part::kOwn) return &own[at].second;
+    if (part == Part::kExtra) return &extra[at].second;
+    return nullptr;
+  }
+  std::string_view Text(size_t i) const {
+    auto [part, at] = Locate(i);
+    return part == Part::kOwnText ? own_text.Value(at) : extra_text.Value(at);
+  }
+
+  void AppendJson(std::string& out, size_t i) const {
+    if (const auto* value = Json(i)) {
+      AppendJsonValue(out, *value);
+    } else {
+      AppendJsonString(out, Text(i));
+    }
+  }
+  void AppendText(std::string& out, size_t i) const {
+    if (const auto* value = Json(i)) {
+      AppendTextValue(out, *value);
+    } else {
+      AppendTextValue(out, Text(i));
+    }
   }
 };
+
+// The text util::FormatRFC3339 gives ("2025-03-15T10:00:00.25Z"), written into the line: the
+// time of every line is formatted here, without that function's temporaries.
+void AppendTime(std::string& out, util::Time t) {
+  using namespace std::chrono;
+  auto day = floor<days>(t);
+  year_month_day ymd{day};
+  hh_mm_ss<microseconds> hms{t - day};
+  auto digits = [&out](long long value, int width) {
+    char buffer[20];
+    char* end = buffer + sizeof buffer;
+    char* p = end;
+    bool negative = value < 0;
+    unsigned long long rest = negative ? 0ULL - static_cast<unsigned long long>(value)
+                                       : static_cast<unsigned long long>(value);
+    do {
+      *--p = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+      --width;
+    } while (rest != 0 || width > 0);
+    if (negative) *--p = '-';
+    out.append(p, end);
+  };
+  digits(static_cast<int>(ymd.year()), 4);
+  out += '-';
+  digits(static_cast<unsigned>(ymd.month()), 2);
+  out += '-';
+  digits(static_cast<unsigned>(ymd.day()), 2);
+  out += 'T';
+  digits(hms.hours().count(), 2);
+  out += ':';
+  digits(hms.minutes().count(), 2);
+  out += ':';
+  digits(hms.seconds().count(), 2);
+  long long micros = hms.subseconds().count();
+  if (micros != 0) {
+    int width = 6;
+    while (micros % 10 == 0) {
+      micros /= 10;
+      --width;
+    }
+    out += '.';
+    digits(micros, width);
+  }
+  out += 'Z';
+}
 
 // The line as a JSON object: a key given twice keeps its first place and its last value, and
 // "level", "msg" and "time" are set last, as when the fields are assigned to an object in turn.
 void AppendJsonLine(std::string& out, Level level, std::string_view message,
-                    const FieldRange& fields, std::string_view time) {
+                    const FieldRange& fields, util::Time time) {
   bool has_level = false, has_msg = false, has_time = false;
   bool first = true;
   auto key = [&](std::string_view name) {
@@ -141,12 +242,23 @@ void AppendJsonLine(std::string& out, Level level, std::string_view message,
     key(name);
     AppendJsonString(out, value);
   };
+  auto fixed_time = [&](std::string_view name) {
+    key(name);
+    out += '"';
+    AppendTime(out, time);
+    out += '"';
+  };
   out += '{';
   size_t n = fields.size();
+  // The names are looked up once: the repeated-key checks below compare every pair of them.
+  constexpr size_t kKeptNames = 48;
+  std::array<std::string_view, kKeptNames> kept;
+  for (size_t i = 0; i < n && i < kKeptNames; ++i) kept[i] = fields.Name(i);
+  auto name_of = [&](size_t i) { return i < kKeptNames ? kept[i] : fields.Name(i); };
   for (size_t i = 0; i < n; ++i) {
-    const std::string& name = fields[i].first;
+    std::string_view name = name_of(i);
     bool seen = false;
-    for (size_t j = 0; j < i && !seen; ++j) seen = fields[j].first == name;
+    for (size_t j = 0; j < i && !seen; ++j) seen = name_of(j) == name;
     if (seen) continue;
     if (name == "level") {
       has_level = true;
@@ -156,35 +268,35 @@ void AppendJsonLine(std::string& out, Level level, std::string_view message,
       fixed(name, message);
     } else if (name == "time") {
       has_time = true;
-      fixed(name, time);
+      fixed_time(name);
     } else {
       size_t last = i;
       for (size_t j = i + 1; j < n; ++j) {
-        if (fields[j].first == name) last = j;
+        if (name_of(j) == name) last = j;
       }
       key(name);
-      AppendJsonValue(out, fields[last].second);
+      fields.AppendJson(out, last);
     }
   }
   if (!has_level) fixed("level", LevelName(level));
   if (!has_msg) fixed("msg", message);
-  if (!has_time) fixed("time", time);
+  if (!has_time) fixed_time("time");
   out += '}';
 }
 
 void AppendTextLine(std::string& out, Level level, std::string_view message,
-                    const FieldRange& fields, std::string_view time) {
+                    const FieldRange& fields, util::Time time) {
   out += "time=";
-  out += time;
+  AppendTime(out, time);
   out += " level=";
   out += LevelName(level);
   out += " msg=";
   AppendTextValue(out, message);
   for (size_t i = 0; i < fields.size(); ++i) {
     out += ' ';
-    out += fields[i].first;
+    out += fields.Name(i);
     out += '=';
-    AppendTextValue(out, fields[i].second);
+    fields.AppendText(out, i);
   }
 }
 
@@ -327,9 +439,12 @@ void Emit(std::string line) {
   Sink().info(line);
 }
 
+constinit const Fields kNoFields;
+constinit const TextFields kNoText;
+
 void WriteLine(Level level, std::string_view message, const FieldRange& fields) {
   if (!Enabled(level) && level > Level::kFatal) return;
-  std::string time = util::FormatRFC3339(util::Now());
+  util::Time time = util::Now();
   std::string line;
   line.reserve(256 + 48 * fields.size());
   if (g_json) {
@@ -367,12 +482,19 @@ void Setup(std::string_view level_name, std::string_view format) {
 bool Enabled(Level level) { return static_cast<int>(level) <= g_level.load(); }
 
 void Write(Level level, std::string_view message, const Fields& fields) {
-  static const Fields kNone;
-  WriteLine(level, message, FieldRange{fields, kNone});
+  WriteLine(level, message, FieldRange{kNoText, fields, kNoFields, kNoText});
 }
 
 void Write(Level level, std::string_view message, const Fields& fields, const Fields& extra) {
-  WriteLine(level, message, FieldRange{fields, extra});
+  WriteLine(level, message, FieldRange{kNoText, fields, extra, kNoText});
+}
+
+void TextFields::Add(std::string_view name, std::string_view value) {
+  if (count_ == kCapacity) return;
+  values_ += value;
+  names_[count_] = name;
+  ends_[count_] = static_cast<uint32_t>(values_.size());
+  ++count_;
 }
 
 void StartBackground(size_t capacity) {
@@ -417,9 +539,23 @@ void ProcessFatal(std::string_view message) {
 }
 
 ContextLogger ContextLogger::WithField(std::string key, nlohmann::ordered_json value) const {
-  Fields fields = fields_;
-  fields.emplace_back(std::move(key), std::move(value));
-  return ContextLogger(std::move(fields));
+  ContextLogger copy = *this;
+  copy.fields_.emplace_back(std::move(key), std::move(value));
+  return copy;
+}
+
+Fields ContextLogger::GetFields() const {
+  Fields all;
+  all.reserve(text_.size() + fields_.size());
+  for (size_t i = 0; i < text_.size(); ++i) {
+    all.emplace_back(std::string(text_.Name(i)), std::string(text_.Value(i)));
+  }
+  all.insert(all.end(), fields_.begin(), fields_.end());
+  return all;
+}
+
+void ContextLogger::Emit(Level level, std::string_view message) const {
+  WriteLine(level, message, FieldRange{text_, fields_, kNoFields, kNoText});
 }
 
 void ContextLogger::Errorf(const korvel::Error& err, std::string_view message) const {
@@ -428,12 +564,19 @@ void ContextLogger::Errorf(const korvel::Error& err, std::string_view message) c
 
 void ContextLogger::Errorf(std::string_view err, std::string_view message) const {
   if (!Enabled(Level::kError)) return;
-  Write(Level::kError, message, fields_, Fields{{"Error", std::string(err)}});
+  TextFields error;
+  error.Add("Error", err);
+  WriteLine(Level::kError, message, FieldRange{text_, fields_, kNoFields, error});
 }
 
 void ContextLogger::Infof(std::string_view message, const Fields& extra) const {
   if (!Enabled(Level::kInfo)) return;
-  Write(Level::kInfo, message, fields_, extra);
+  WriteLine(Level::kInfo, message, FieldRange{text_, fields_, extra, kNoText});
+}
+
+void ContextLogger::Infof(std::string_view message, const TextFields& extra) const {
+  if (!Enabled(Level::kInfo)) return;
+  WriteLine(Level::kInfo, message, FieldRange{text_, fields_, kNoFields, extra});
 }
 
 const ContextLogger& NonContext() {

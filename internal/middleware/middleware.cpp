@@ -22,9 +22,9 @@ void JsonAPI(http::Request& req, http::Response& res, http::Chain& next) {
 
 void CorrelationID(http::Request& req, http::Response& res, http::Chain& next) {
   std::string id = req.Header("debug-id");
-  if (id.empty()) id = util::Uuid::NewV4().ToString();
-  req.context.Set(key::CorrelationID, id);
+  if (id.empty()) id = util::Uuid::NewV4FromThreadGenerator().ToString();
   res.SetHeader("debug-id", id);
+  req.context.Set(key::CorrelationID, std::move(id));
   next.Next(req, res);
 }
 
@@ -63,7 +63,7 @@ void HTTPStatLogger(http::Request& req, http::Response& res, http::Chain& next) 
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (!logger::Enabled(logger::Level::kInfo)) return;
   std::string status_code = std::to_string(res.status);
-  std::string status_text = http::StatusText(res.status);
+  std::string_view status_text = http::StatusText(res.status);
   std::string taken = util::Format6f(seconds);
   std::string message;
   message.reserve(160 + req.path.size() + req.raw_query.size());
@@ -80,14 +80,14 @@ void HTTPStatLogger(http::Request& req, http::Response& res, http::Chain& next) 
   message += " ResponseTimeTaken:";
   message += taken;
   message += "]";
-  logger::Fields stats;
-  stats.reserve(6);
-  stats.emplace_back("RequestMethod", req.method);
-  stats.emplace_back("RequestPath", req.path);
-  stats.emplace_back("RequestURLQueryParam", req.raw_query);
-  stats.emplace_back("ResponseStatusCode", std::move(status_code));
-  stats.emplace_back("ResponseStatusText", std::move(status_text));
-  stats.emplace_back("ResponseTimeTaken", std::move(taken));
+  logger::TextFields stats;
+  stats.Reserve(message.size());
+  stats.Add("RequestMethod", req.method);
+  stats.Add("RequestPath", req.path);
+  stats.Add("RequestURLQueryParam", req.raw_query);
+  stats.Add("ResponseStatusCode", status_code);
+  stats.Add("ResponseStatusText", status_text);
+  stats.Add("ResponseTimeTaken", taken);
   appcontext::NewContextLogger(req.context, "HTTPStatLogger").Infof(message, stats);
 }
 

@@ -3,6 +3,7 @@
 #include <uuid/uuid.h>
 
 #include <cstring>
+#include <random>
 
 #include "internal/util/strings.h"
 
@@ -13,6 +14,23 @@ Uuid Uuid::NewV4() {
   uuid_t raw;
   uuid_generate_random(raw);
   std::memcpy(id.bytes_.data(), raw, 16);
+  return id;
+}
+
+Uuid Uuid::NewV4FromThreadGenerator() {
+  thread_local std::mt19937_64 generator = [] {
+    std::random_device source;
+    std::seed_seq seed{source(), source(), source(), source(),
+                       source(), source(), source(), source()};
+    return std::mt19937_64(seed);
+  }();
+  Uuid id;
+  uint64_t high = generator();
+  uint64_t low = generator();
+  std::memcpy(id.bytes_.data(), &high, 8);
+  std::memcpy(id.bytes_.data() + 8, &low, 8);
+  id.bytes_[6] = static_cast<uint8_t>((id.bytes_[6] & 0x0F) | 0x40);  // version 4
+  id.bytes_[8] = static_cast<uint8_t>((id.bytes_[8] & 0x3F) | 0x80);  // RFC 4122 variant
   return id;
 }
 

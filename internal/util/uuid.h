@@ -16,6 +16,10 @@ class Uuid {
   Uuid() : bytes_{} {}
 
   static Uuid NewV4();
+  // A version 4 UUID from a generator of the calling thread, seeded once from the kernel's
+  // random source: unique, but not for secrets (a request's correlation id), and without the
+  // read of the random source NewV4 makes per call.
+  static Uuid NewV4FromThreadGenerator();
   // Accepts the canonical 36-character form in either letter case. Failures name the
   // problem: "invalid UUID length: 3", "invalid UUID format".
   static Result<Uuid> Parse(std::string_view text);

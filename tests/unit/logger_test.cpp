@@ -7,8 +7,11 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "internal/logger/logger.h"
+#include "internal/util/time.h"
 
 namespace {
 
@@ -70,6 +73,91 @@ TEST(TextLogLine, KeepsEveryFieldInOrder) {
   EXPECT_NE(level, std::string::npos) << line;
   EXPECT_EQ(line.rfind("time=", 0), 0u) << line;
   korvel::logger::Setup("info", "json");
+}
+
+}  // namespace
+
+namespace {
+
+// The line with its time value cut out, so two lines written moments apart compare.
+std::string WithoutTime(std::string line) {
+  size_t at = line.find("\"time\":\"");
+  if (at != std::string::npos) {
+    size_t end = line.find('"', at + 8);
+    return line.erase(at + 8, end - at - 8);
+  }
+  if (line.rfind("time=", 0) == 0) line.erase(5, line.find(' ') - 5);
+  return line;
+}
+
+template <class Write>
+std::string Captured(Write write) {
+  ::testing::internal::CaptureStdout();
+  write();
+  return WithoutTime(::testing::internal::GetCapturedStdout());
+}
+
+// A request's own fields are kept as text in one buffer rather than as JSON values; the lines
+// must not change for it, whatever the values hold or however the call's fields repeat them.
+TEST(TextFields, WriteTheSameLinesAsJsonValues) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, std::string>> own;
+    Fields extra;
+  };
+  const Case cases[] = {
+      {"request fields", {{"CorrelationID", "c-1"}, {"UserID", ""}, {"Method", "H::M"}}, {}},
+      {"awkward text",
+       {{"Q", "quote \" back \\"}, {"C", std::string("ctl \x01\n\t\0", 9)}, {"U", "é \xff"}},
+       {{"N", 7}}},
+      {"call repeats a field", {{"A", "1"}, {"B", "2"}}, {{"A", "3"}, {"C", "with space"}}},
+      {"reserved keys", {{"msg", "x"}, {"time", "t"}}, {{"level", "z"}}},
+      {"empty name and value", {{"", ""}}, {}},
+  };
+  for (const char* format : {"json", "text"}) {
+    korvel::logger::Setup("info", format);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(format) + ": " + c.name);
+      korvel::logger::TextFields text;
+      Fields json;
+      for (const auto& [name, value] : c.own) {
+        text.Add(name, value);
+        json.emplace_back(name, value);
+      }
+      korvel::logger::ContextLogger as_text(text), as_json(json);
+      EXPECT_EQ(Captured([&] { as_text.Infof("m \"1\"", c.extra); }),
+                Captured([&] { as_json.Infof("m \"1\"", c.extra); }));
+      EXPECT_EQ(Captured([&] { as_text.Errorf("bad \"x\"", "failed"); }),
+                Captured([&] { as_json.Errorf("bad \"x\"", "failed"); }));
+      korvel::logger::TextFields extra_text;
+      Fields extra_json;
+      for (const auto& [name, value] : c.own) {
+        extra_text.Add(name, value);
+        extra_json.emplace_back(name, value);
+      }
+      EXPECT_EQ(Captured([&] { as_json.Infof("m", extra_text); }),
+                Captured([&] { as_json.Infof("m", extra_json); }));
+      EXPECT_EQ(as_text.GetFields(), json);
+    }
+  }
+  korvel::logger::Setup("info", "json");
+}
+
+// The line's time is written by the logger itself; it must be the service's RFC 3339 text
+// (fraction only when not zero, trailing zeros dropped), whatever the clock shows.
+TEST(JsonLogLine, TimeIsTheServiceTimestampText) {
+  korvel::logger::Setup("info", "json");
+  for (int i = 0; i < 50; ++i) {
+    ::testing::internal::CaptureStdout();
+    korvel::logger::Write(Level::kInfo, "m", {});
+    std::string line = ::testing::internal::GetCapturedStdout();
+    auto parsed = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_TRUE(parsed.is_object()) << line;
+    std::string time = parsed["time"];
+    auto read = korvel::util::ParseTimestamp(time);
+    ASSERT_TRUE(read.has_value()) << time;
+    EXPECT_EQ(korvel::util::FormatRFC3339(*read), time);
+  }
 }
 
 }  // namespace

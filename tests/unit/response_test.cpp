@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -150,6 +152,72 @@ TEST(WriteResponse, DoublesInTheirShortestForm) {
   korvel::http::Response direct;
   korvel::util::WriteJSON(direct, 200, data);
   EXPECT_EQ(direct.body.substr(0, 12), R"({"price":5,")");
+}
+
+// What a reply body held when it was built as a tree and dumped by the JSON library: integral
+// doubles turned into integers first, then a compact dump with invalid UTF-8 replaced.
+std::string LibraryText(Json value) {
+  auto integral = [](auto& self, Json& v) -> void {
+    if (v.is_number_float()) {
+      double d = v.get<double>();
+      if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9007199254740992.0) {
+        v = static_cast<int64_t>(d);
+      }
+    } else if (v.is_structured()) {
+      for (auto& item : v) self(self, item);
+    }
+  };
+  integral(integral, value);
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The reply writer walks the tree itself; every awkward value must come out byte for byte as
+// the library wrote it, in envelopes and direct replies alike.
+TEST(ReplyJson, WritesWhatTheLibraryWrote) {
+  struct Case {
+    const char* name;
+    Json value;
+  };
+  const std::vector<Case> cases = {
+      {"quotes and backslashes", Json{{"k\"ey", "say \"hi\" \\ back"}}},
+      {"control bytes", Json{{"ctl", std::string("a\x01\x1f\b\f\n\r\t\x7f", 10)}}},
+      {"nul byte", Json{{"nul", std::string("a\0b", 3)}}},
+      {"non-ASCII", Json{{"name", "café ☕ 日本"}, {"ключ", "значение"}}},
+      {"invalid UTF-8", Json{{"bad\xff", "x \xc3 y \xfe"}}},
+      {"large numbers", Json{{"i64", INT64_MIN},
+                             {"u64", UINT64_MAX},
+                             {"big", 1e300},
+                             {"2^53", 9007199254740992.0},
+                             {"under 2^53", 9007199254740991.0},
+                             {"tiny", 5e-324},
+                             {"neg zero", -0.0},
+                             {"fraction", -1234.5678}}},
+      {"not finite", Json{{"nan", std::nan("")}, {"inf", INFINITY}}},
+      {"null, empty and nested", Json{{"null", nullptr},
+                                      {"", ""},
+                                      {"obj", Json::object()},
+                                      {"arr", Json::array()},
+                                      {"deep", Json::array({Json::array({1.0, 2.5}), false})}}},
+      {"scalar", Json(2.0)},
+      {"string alone", Json("just text")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(korvel::util::ReplyJson(c.value), LibraryText(c.value));
+    korvel::http::Request req;
+    korvel::http::Response res;
+    korvel::util::WriteResponse(res, req, BuildSuccessResponse(c.value), 200, "Test::Write");
+    EXPECT_EQ(res.body, LibraryText(BuildSuccessResponse(c.value).ToJson()));
+  }
+  auto failed = BuildErrorResponse(
+      {NewResponseError("303", "req\"uest", "bad \xff \"x\"\n"), NewResponseError("", "", "")});
+  korvel::http::Request req;
+  korvel::http::Response res;
+  korvel::util::WriteResponse(res, req, failed, 400, "Test::Write");
+  EXPECT_EQ(res.body, LibraryText(failed.ToJson()));
+  Response empty_errors = BuildErrorResponse({});
+  korvel::util::WriteResponse(res, req, empty_errors, 500, "Test::Write");
+  EXPECT_EQ(res.body, LibraryText(empty_errors.ToJson()));
 }
 
 TEST(ResponseError, TextFormIsCodeEntityCause) {

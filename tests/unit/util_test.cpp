@@ -5,6 +5,8 @@
 #include <chrono>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "internal/util/strings.h"
 #include "internal/util/time.h"
@@ -71,6 +73,30 @@ TEST(Uuid, NewV4IsRandomVersion4) {
     EXPECT_EQ(Uuid::Parse(text)->ToString(), text);
   }
   EXPECT_EQ(seen.size(), 100u);
+}
+
+// Each thread seeds its own generator: ids drawn on several threads at once must not repeat
+// (a shared or fixed seed would give every thread the same sequence).
+TEST(Uuid, ThreadGeneratorGivesDistinctVersion4AcrossThreads) {
+  constexpr int kThreads = 4, kEach = 200;
+  std::vector<std::vector<std::string>> drawn(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&drawn, t] {
+      for (int i = 0; i < kEach; ++i) {
+        drawn[t].push_back(Uuid::NewV4FromThreadGenerator().ToString());
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  std::set<std::string> seen;
+  for (const auto& ids : drawn) {
+    for (const auto& text : ids) {
+      EXPECT_TRUE(korvel::testing::IsUuidV4(text)) << text;
+      seen.insert(text);
+    }
+  }
+  EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kEach));
 }
 
 Time At(int y, unsigned m, unsigned d, int hh, int mm, int ss, long micros = 0) {
