@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -66,6 +68,44 @@ ExitStatus Decode(int wait_status) {
 }
 
 }  // namespace
+
+// The inodes of the listening TCP sockets (IPv4 and IPv6) on `port`, from the kernel's tables.
+std::vector<std::string> ListeningSocketInodes(int port) {
+  std::vector<std::string> inodes;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // the column titles
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+          timeout >> inode;
+      if (state != "0A") continue;  // LISTEN
+      size_t colon = local.rfind(':');
+      if (colon == std::string::npos) continue;
+      if (std::stoi(local.substr(colon + 1), nullptr, 16) == port) inodes.push_back(inode);
+    }
+  }
+  return inodes;
+}
+
+// Whether process `pid` holds a socket listening on `port`. A free port picked for one server
+// can be taken by another test's server before this one binds it; that server answers
+// GET /health as well, so an answer alone does not say whose server it is.
+bool ListensOn(pid_t pid, int port) {
+  std::vector<std::string> inodes = ListeningSocketInodes(port);
+  if (inodes.empty()) return false;
+  std::error_code ec;
+  for (const auto& fd :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+    if (ec || !target.starts_with("socket:[")) continue;
+    std::string inode = target.substr(8, target.size() - 9);
+    if (std::find(inodes.begin(), inodes.end(), inode) != inodes.end()) return true;
+  }
+  return false;
+}
 
 int FreePort() {
   std::random_device device;
@@ -250,7 +290,9 @@ void ServerProcess::Start() {
         throw std::runtime_error("the server exited with status " + std::to_string(*done) +
                                  " before it answered GET /health\n" + Describe());
       }
-      if (auto res = client.Get("/health"); res && res->status == 200) return;
+      if (auto res = client.Get("/health"); res && res->status == 200 && ListensOn(pid_, port_)) {
+        return;
+      }
       if (std::chrono::steady_clock::now() >= deadline) {
         throw std::runtime_error("the server did not answer GET /health within 30 s\n" +
                                  Describe());
