@@ -21,7 +21,6 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <semaphore>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -56,8 +55,8 @@ constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 // A fixed set of threads taking jobs from one queue. A job submitted while threads are idle
 // goes straight to the one that became idle last (its stack and caches are still warm, and
 // the others stay asleep); a thread that finds jobs queued when it finishes one takes the
-// next without sleeping. An idle thread sleeps on a semaphore of its own that is released
-// after the pool's lock is, so the thread woken never has to wait for that lock.
+// next without sleeping. Each idle thread sleeps on a condition of its own, told after the
+// pool's lock is released, so the thread woken does not have to wait for that lock.
 class WorkerPool {
  public:
   void Start(size_t threads) {
@@ -76,7 +75,7 @@ class WorkerPool {
       idle_.pop_back();
       worker->job = std::move(job);
     }
-    worker->wake.release();
+    worker->ready.notify_one();  // the slot lives as long as the pool
   }
   // Runs the queued jobs, then ends the threads.
   void Stop() {
@@ -84,18 +83,18 @@ class WorkerPool {
     {
       std::lock_guard lock(mu_);
       stopping_ = true;
-      idle.swap(idle_);
+      idle = idle_;
     }
-    for (Slot* worker : idle) worker->wake.release();
+    for (Slot* worker : idle) worker->ready.notify_one();
     for (auto& t : threads_) t.join();
     threads_.clear();
     slots_.clear();
   }
 
  private:
-  // A thread's place in the pool: released with a job set, or without one to end.
+  // A thread's place in the pool; `job` is set (under the pool's lock) when it is handed one.
   struct Slot {
-    std::binary_semaphore wake{0};
+    std::condition_variable ready;
     std::move_only_function<void()> job;
   };
 
@@ -104,7 +103,7 @@ class WorkerPool {
     while (true) {
       std::move_only_function<void()> job;
       {
-        std::lock_guard lock(mu_);
+        std::unique_lock lock(mu_);
         if (!jobs_.empty()) {
           job = std::move(jobs_.front());
           jobs_.pop_front();
@@ -112,13 +111,14 @@ class WorkerPool {
           return;
         } else {
           idle_.push_back(&self);
+          self.ready.wait(lock, [&] { return self.job != nullptr || stopping_; });
+          if (self.job == nullptr) {
+            idle_.erase(std::find(idle_.begin(), idle_.end(), &self));
+            return;
+          }
+          job = std::move(self.job);
+          self.job = nullptr;
         }
-      }
-      if (job == nullptr) {
-        self.wake.acquire();
-        if (self.job == nullptr) return;  // stopping
-        job = std::move(self.job);
-        self.job = nullptr;
       }
       job();
     }
