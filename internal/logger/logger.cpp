@@ -226,8 +226,15 @@ class BackgroundWriter {
     }
     queue_.push_back(std::move(line));
     uint64_t sequence = ++queued_;
-    if (!armed_) {
-      armed_ = true;
+    if (t_writes_own_lines) {
+      if (!armed_) {
+        armed_ = true;
+        lines_.notify_one();
+      }
+    } else if (!urgent_ && !writing_) {
+      // Threads that leave the writing to the writer thread have it woken at once: one
+      // wake-up per line, not a second one when they wait for it.
+      urgent_ = true;
       lines_.notify_one();
     }
     return sequence;
