@@ -207,6 +207,9 @@ void Serve(const http::Engine& engine, http::Request& req, http::Response& res) 
 
 class Session;
 
+// The session whose reply the current thread is handing to the log (see Session::Reply).
+thread_local const Session* t_replying = nullptr;
+
 class HttpServer::Impl {
  public:
   Impl(const http::Engine& engine, ServerOptions options)
@@ -328,7 +331,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // The reply has left and the next request is awaited: the connection is as good as idle,
   // and no other thread touches it any more.
   bool AnsweredAndWaiting() const {
-    return state_ == State::kHandling && reading_ahead_ && (done_.load() & kReplySent) != 0;
+    return reading_ahead_ && (done_.load() & kReplySent) != 0;
   }
 
   void WaitForRequest() {
@@ -480,13 +483,18 @@ class Session : public std::enable_shared_from_this<Session> {
     response.keep_alive(keep_alive_);
     reply_.emplace(std::move(response));
     serializer_.emplace(*reply_);
+    t_replying = this;
     logger::AfterWritten(logger::LastQueuedByThisThread(),
                          [self = shared_from_this()] { self->Send(); });
+    t_replying = nullptr;
   }
 
-  // On the thread that learnt the reply may go.
+  // On the thread that learnt the reply may go. The log writer thread, which releases the
+  // replies of every I/O thread, leaves those of requests run on an I/O thread to that thread
+  // again: so many small replies are written in parallel, not all by one thread.
   void Send() {
-    if (keep_alive_ && SendWithoutWaiting()) {
+    bool may_send_here = !on_io_thread_ || t_replying == this;
+    if (keep_alive_ && may_send_here && SendWithoutWaiting()) {
       serializer_.reset();
       reply_.reset();
       reply_sent_at_ = std::chrono::steady_clock::now();
