@@ -1,5 +1,8 @@
 #include "internal/app/http_server.h"
 
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -11,6 +14,8 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
+
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -47,48 +52,82 @@ constexpr size_t kKeptBufferBytes = 8 * 1024;
 constexpr auto kLingerTime = std::chrono::seconds(10);
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
-// A fixed set of threads taking jobs from one queue.
+// A fixed set of threads taking jobs from one queue. A job submitted while threads are idle
+// goes straight to the one that became idle last (its stack and caches are still warm, and
+// the others stay asleep); a thread that finds jobs queued when it finishes one takes the
+// next without sleeping. Each idle thread sleeps on a condition of its own, told after the
+// pool's lock is released, so the thread woken does not have to wait for that lock.
 class WorkerPool {
  public:
   void Start(size_t threads) {
-    for (size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { Run(); });
+    for (size_t i = 0; i < threads; ++i) slots_.push_back(std::make_unique<Slot>());
+    for (auto& slot : slots_) threads_.emplace_back([this, slot = slot.get()] { Run(*slot); });
   }
   void Submit(std::move_only_function<void()> job) {
+    Slot* worker = nullptr;
     {
       std::lock_guard lock(mu_);
-      jobs_.push_back(std::move(job));
+      if (idle_.empty()) {
+        jobs_.push_back(std::move(job));
+        return;
+      }
+      worker = idle_.back();
+      idle_.pop_back();
+      worker->job = std::move(job);
     }
-    ready_.notify_one();
+    worker->ready.notify_one();  // the slot lives as long as the pool
   }
   // Runs the queued jobs, then ends the threads.
   void Stop() {
+    std::vector<Slot*> idle;
     {
       std::lock_guard lock(mu_);
       stopping_ = true;
+      idle = idle_;
     }
-    ready_.notify_all();
+    for (Slot* worker : idle) worker->ready.notify_one();
     for (auto& t : threads_) t.join();
     threads_.clear();
+    slots_.clear();
   }
 
  private:
-  void Run() {
+  // A thread's place in the pool; `job` is set (under the pool's lock) when it is handed one.
+  struct Slot {
+    std::condition_variable ready;
+    std::move_only_function<void()> job;
+  };
+
+  void Run(Slot& self) {
+    logger::WriteOwnLinesOnThisThread();
     while (true) {
       std::move_only_function<void()> job;
       {
         std::unique_lock lock(mu_);
-        ready_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-        if (jobs_.empty()) return;
-        job = std::move(jobs_.front());
-        jobs_.pop_front();
+        if (!jobs_.empty()) {
+          job = std::move(jobs_.front());
+          jobs_.pop_front();
+        } else if (stopping_) {
+          return;
+        } else {
+          idle_.push_back(&self);
+          self.ready.wait(lock, [&] { return self.job != nullptr || stopping_; });
+          if (self.job == nullptr) {
+            idle_.erase(std::find(idle_.begin(), idle_.end(), &self));
+            return;
+          }
+          job = std::move(self.job);
+          self.job = nullptr;
+        }
       }
       job();
     }
   }
 
   std::mutex mu_;
-  std::condition_variable ready_;
   std::deque<std::move_only_function<void()>> jobs_;
+  std::vector<Slot*> idle_;  // the most recently idle last
+  std::vector<std::unique_ptr<Slot>> slots_;
   std::vector<std::thread> threads_;
   bool stopping_ = false;
 };
@@ -168,6 +207,9 @@ void Serve(const http::Engine& engine, http::Request& req, http::Response& res) 
 
 class Session;
 
+// The session whose reply the current thread is handing to the log (see Session::Reply).
+thread_local const Session* t_replying = nullptr;
+
 class HttpServer::Impl {
  public:
   Impl(const http::Engine& engine, ServerOptions options)
@@ -190,7 +232,9 @@ class HttpServer::Impl {
 
   const http::Engine& engine() const { return engine_; }
   const ServerOptions& options() const { return options_; }
-  bool stopping() const { return stopping_.load(std::memory_order_relaxed); }
+  // Sequentially consistent: a reply sent off the I/O thread checks it after marking the reply
+  // sent, and Session::Stop checks that mark after it is set (neither may miss the other).
+  bool stopping() const { return stopping_.load(); }
   WorkerPool& workers() { return workers_; }
 
   void Register(Session* session) {
@@ -242,13 +286,19 @@ class HttpServer::Impl {
 
 // One connection: reads a request, hands it to a worker, writes the reply, and reads the
 // next one (requests that arrived meanwhile wait in the buffer, so pipelined requests are
-// answered in order). All its steps run on the one I/O thread of its context.
+// answered in order). Its steps run on the one I/O thread of its context, except the writing
+// of a reply: the thread that learns the reply may go (the worker, or the log writer once the
+// request's lines are out) sends it straight away when the socket takes it all, and leaves
+// the rest to the I/O thread otherwise. Meanwhile the I/O thread already waits for the next
+// request; whichever of the two (reply sent, next bytes read) comes last carries the
+// connection on, so a keep-alive request costs no hand-back to the I/O thread.
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, HttpServer::Impl& server)
       : stream_(std::move(socket)),
         server_(server),
-        buffer_(server.options().max_header_bytes + 64 * 1024) {
+        buffer_(server.options().max_header_bytes + 64 * 1024),
+        idle_watch_(stream_.get_executor()) {
     beast::error_code ec;
     auto peer = stream_.socket().remote_endpoint(ec);
     if (!ec) remote_addr_ = peer.address().to_string();
@@ -265,7 +315,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // The server stops: a connection waiting for its next request is closed now; others close
   // after their reply.
   void Stop() {
-    if (state_ != State::kIdle) return;
+    if (state_ != State::kIdle && !AnsweredAndWaiting()) return;
     beast::error_code ec;
     if (stream_.socket().available(ec) > 0 && !ec) return;  // a request is arriving
     stream_.socket().close(ec);
@@ -273,6 +323,16 @@ class Session : public std::enable_shared_from_this<Session> {
 
  private:
   enum class State { kIdle, kReading, kHandling, kWriting, kDraining };
+  // The two events that end the handling of a request on a kept-alive connection.
+  static constexpr int kReplySent = 1;
+  static constexpr int kNextRead = 2;
+  static constexpr int kBothDone = kReplySent | kNextRead;
+
+  // The reply has left and the next request is awaited: the connection is as good as idle,
+  // and no other thread touches it any more.
+  bool AnsweredAndWaiting() const {
+    return reading_ahead_ && (done_.load() & kReplySent) != 0;
+  }
 
   void WaitForRequest() {
     if (buffer_.size() > 0) {
@@ -361,14 +421,21 @@ class Session : public std::enable_shared_from_this<Session> {
            ec == wire::error::partial_message;
   }
 
-  // Runs the engine on a worker, or here when the route never blocks; the reply is written
-  // back on its I/O thread.
+  // Runs the engine on a worker, or here when the route never blocks.
   void Handle() {
     state_ = State::kHandling;
     stream_.expires_never();
     WireRequest request = parser_->release();
     parser_.reset();
     keep_alive_ = request.keep_alive();
+    reply_failed_ = false;
+    read_ahead_ec_ = {};
+    if (keep_alive_ && buffer_.size() == 0) {
+      done_.store(0);
+      ReadAhead();
+    } else {
+      done_.store(kNextRead);  // pipelined bytes are in the buffer, or nothing more is read
+    }
     unsigned version = request.version();
     auto run = [self = shared_from_this(), request = std::move(request), version]() mutable {
       http::Request req = ToRequest(std::move(request), self->remote_addr_);
@@ -389,6 +456,8 @@ class Session : public std::enable_shared_from_this<Session> {
     state_ = State::kHandling;
     stream_.expires_never();
     keep_alive_ = false;
+    reply_failed_ = false;
+    done_.store(kNextRead);
     http::Request req = PartialRequest(parser_ ? &*parser_ : nullptr, remote_addr_);
     parser_.reset();
     server_.workers().Submit([self = shared_from_this(), req = std::move(req), status]() mutable {
@@ -407,29 +476,149 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // The reply leaves once the log lines of its request are written, so a client that has its
   // answer finds the request in the log; the thread that ran the request does not wait.
+  // Until the reply is sent the worker's side (reply_, serializer_, keep_alive_) belongs to
+  // the thread holding the reply; the I/O thread takes it back through done_ or a dispatch.
   void Reply(WireResponse response) {
-    logger::AfterWritten(logger::LastQueuedByThisThread(),
-                         [self = shared_from_this(), response = std::move(response)]() mutable {
-                           auto executor = self->stream_.get_executor();
-                           net::dispatch(executor, [self = std::move(self),
-                                                    response = std::move(response)]() mutable {
-                             self->Write(std::move(response));
-                           });
-                         });
-  }
-
-  void Write(WireResponse response) {
-    state_ = State::kWriting;
     if (server_.stopping()) keep_alive_ = false;
     response.keep_alive(keep_alive_);
     reply_.emplace(std::move(response));
+    serializer_.emplace(*reply_);
+    t_replying = this;
+    logger::AfterWritten(logger::LastQueuedByThisThread(),
+                         [self = shared_from_this()] { self->Send(); });
+    t_replying = nullptr;
+  }
+
+  // On the thread that learnt the reply may go. The log writer thread, which releases the
+  // replies of every I/O thread, leaves those of requests run on an I/O thread to that thread
+  // again: so many small replies are written in parallel, not all by one thread.
+  void Send() {
+    bool may_send_here = !on_io_thread_ || t_replying == this;
+    if (keep_alive_ && may_send_here && SendWithoutWaiting()) {
+      serializer_.reset();
+      reply_.reset();
+      reply_sent_at_ = std::chrono::steady_clock::now();
+      ReplySent();
+      return;
+    }
+    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->WriteRest(); });
+  }
+
+  // Sends what the socket takes now without blocking; true when the whole reply went. A
+  // failure is left for the I/O thread's write to meet and report.
+  bool SendWithoutWaiting() {
+    const int fd = stream_.socket().native_handle();
+    constexpr size_t kMaxPieces = 16;
+    while (!serializer_->is_done()) {
+      bool all_taken = true;
+      beast::error_code ec;
+      serializer_->next(ec, [&](beast::error_code&, const auto& buffers) {
+        iovec pieces[kMaxPieces];
+        size_t count = 0;
+        size_t offered = 0;
+        for (auto piece : beast::buffers_range_ref(buffers)) {
+          if (count == kMaxPieces) break;
+          pieces[count++] = iovec{const_cast<void*>(piece.data()), piece.size()};
+          offered += piece.size();
+        }
+        msghdr message{};
+        message.msg_iov = pieces;
+        message.msg_iovlen = count;
+        ssize_t sent = ::sendmsg(fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent <= 0) {
+          all_taken = false;
+          return;
+        }
+        serializer_->consume(static_cast<size_t>(sent));
+        all_taken = static_cast<size_t>(sent) == offered;
+      });
+      if (ec || !all_taken) return false;
+    }
+    return true;
+  }
+
+  // On the I/O thread: what the socket did not take at once, with the write timeout.
+  void WriteRest() {
+    state_ = State::kWriting;
+    if (serializer_->is_done()) return OnReplyWritten({});
     stream_.expires_after(server_.options().write_timeout);
-    wire::async_write(stream_, *reply_, [self = shared_from_this()](beast::error_code ec, size_t) {
-      self->reply_.reset();
-      if (ec) return self->Close();
-      if (!self->keep_alive_) return self->Linger();
-      self->WaitForRequest();
+    wire::async_write(
+        stream_, *serializer_,
+        [self = shared_from_this()](beast::error_code ec, size_t) { self->OnReplyWritten(ec); });
+  }
+
+  void OnReplyWritten(beast::error_code ec) {
+    serializer_.reset();
+    reply_.reset();
+    reply_sent_at_ = std::chrono::steady_clock::now();
+    reply_failed_ = static_cast<bool>(ec);
+    if ((reply_failed_ || !keep_alive_) && reading_ahead_) {
+      beast::error_code cancel_ec;
+      stream_.socket().cancel(cancel_ec);  // the connection ends: stop awaiting a request
+    }
+    ReplySent();
+  }
+
+  // Any thread; after this the reply's thread no longer touches the session.
+  void ReplySent() {
+    Arrive(kReplySent);
+    // A stop that began meanwhile saw the reply still out (and left the connection alone).
+    if (server_.stopping()) {
+      net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->Stop(); });
+    }
+  }
+
+  // On the I/O thread: the next request is awaited while the current one is handled, without
+  // the stream's timers (the watch below keeps the idle timeout); an error read here only
+  // ends the connection once the reply is out.
+  void ReadAhead() {
+    if (buffer_.capacity() > kKeptBufferBytes) buffer_.shrink_to_fit();
+    reading_ahead_ = true;
+    stream_.socket().async_read_some(buffer_.prepare(kFirstReadBytes),
+                                     [self = shared_from_this()](beast::error_code ec, size_t n) {
+                                       self->reading_ahead_ = false;
+                                       if (!ec) self->buffer_.commit(n);
+                                       self->read_ahead_ec_ = ec;
+                                       self->Arrive(kNextRead);
+                                     });
+    if (!idle_watch_armed_) WatchIdle(server_.options().idle_timeout);
+  }
+
+  // The idle timeout of a connection that awaits its next request after a reply sent off the
+  // I/O thread. Armed once and re-armed for what is left, rather than per request.
+  void WatchIdle(std::chrono::steady_clock::duration after) {
+    idle_watch_armed_ = true;
+    idle_watch_.expires_after(after);
+    idle_watch_.async_wait([weak = weak_from_this()](beast::error_code ec) {
+      auto self = weak.lock();
+      if (!self) return;
+      self->idle_watch_armed_ = false;
+      if (!ec) self->OnIdleWatch();
     });
+  }
+
+  void OnIdleWatch() {
+    if (!reading_ahead_) return;
+    const auto timeout = server_.options().idle_timeout;
+    if (!AnsweredAndWaiting()) return WatchIdle(timeout);
+    auto idle_for = std::chrono::steady_clock::now() - reply_sent_at_;
+    if (idle_for < timeout) return WatchIdle(timeout - idle_for);
+    beast::error_code ec;
+    stream_.socket().cancel(ec);
+  }
+
+  // Whichever thread brings the second of the two events carries the connection on, on its
+  // I/O thread.
+  void Arrive(int event) {
+    if ((done_.fetch_or(event) | event) != kBothDone) return;
+    net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->Continue(); });
+  }
+
+  void Continue() {
+    if (reply_failed_) return Close();
+    if (!keep_alive_) return Linger();
+    if (read_ahead_ec_) return Close();
+    WaitForRequest();
   }
 
   // Ends the sending side and discards what the client still sends until it closes.
@@ -461,10 +650,20 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_;
   std::optional<wire::request_parser<wire::string_body>> parser_;
   std::optional<WireResponse> reply_;
+  std::optional<wire::response_serializer<wire::string_body>> serializer_;
   std::string remote_addr_;
   State state_ = State::kIdle;
   bool keep_alive_ = true;
   bool on_io_thread_ = false;
+  // The handling of one request (see Arrive): the events seen so far, what the read ahead
+  // brought, whether the reply failed and when it left.
+  std::atomic<int> done_{0};
+  bool reading_ahead_ = false;
+  beast::error_code read_ahead_ec_;
+  bool reply_failed_ = false;
+  std::chrono::steady_clock::time_point reply_sent_at_;
+  net::steady_timer idle_watch_;
+  bool idle_watch_armed_ = false;
 };
 
 Status HttpServer::Impl::Bind(const std::string& port) {

@@ -305,8 +305,10 @@ Result<std::unique_ptr<Database::PooledConnection>> Database::Checkout(
   std::unique_lock lock(mu_);
   if (waiters_.empty()) {
     if (!idle_.empty()) {
-      auto conn = std::move(idle_.front());
-      idle_.pop_front();
+      // The connection returned last: its server process has just run and is still warm,
+      // while the others can stay asleep. Waiters are still served in arrival order.
+      auto conn = std::move(idle_.back());
+      idle_.pop_back();
       lock.unlock();
       return Revive(std::move(conn));
     }

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -300,10 +301,21 @@ void AppendTextLine(std::string& out, Level level, std::string_view message,
   }
 }
 
-// Lines queued by request threads and written by one thread, many lines per write. spdlog's
-// asynchronous logger writes and flushes each line on its own, which is the cost this avoids;
-// it also reports when a line is out, which lets a reply wait for its request's lines without
-// holding a thread.
+// Lines queued by request threads and written many lines per write. spdlog's asynchronous
+// logger writes and flushes each line on its own, which is the cost this avoids; it also
+// reports when a line is out, which lets a reply wait for its request's lines without holding
+// a thread.
+//
+// Who writes: a worker thread (WriteOwnLinesOnThisThread) that waits for its lines
+// (AfterWritten) while nobody is writing writes the queue itself, so its reply costs no
+// wake-up of another thread; lines queued meanwhile go out in the same or the next batch of
+// that thread. Other threads that wait (the I/O threads, which must not stall their other
+// connections on the log) have the writer thread woken, unless someone is writing already.
+// Lines no one waits for (outside requests) are taken by the writer thread a short while after
+// the first of them, and everything when the queue fills up or the logger stops; it thus wakes
+// per batch, not per line.
+thread_local bool t_writes_own_lines = false;
+
 class BackgroundWriter {
  public:
   explicit BackgroundWriter(size_t capacity) : capacity_(std::max<size_t>(1, capacity)) {
@@ -317,25 +329,44 @@ class BackgroundWriter {
       // After the stop the caller writes, still in order with what went before.
       return WriteNow(line);
     }
-    room_.wait(lock, [this] { return queue_.size() < capacity_ || stopped_; });
-    if (stopped_) {
-      return WriteNow(line);
+    if (queue_.size() >= capacity_) {
+      urgent_ = true;
+      lines_.notify_one();
+      room_.wait(lock, [this] { return queue_.size() < capacity_ || stopped_; });
+      if (stopped_) return WriteNow(line);
     }
     queue_.push_back(std::move(line));
     uint64_t sequence = ++queued_;
-    if (queue_.size() == 1) lines_.notify_one();
+    if (t_writes_own_lines) {
+      if (!armed_) {
+        armed_ = true;
+        lines_.notify_one();
+      }
+    } else if (!urgent_ && !writing_) {
+      // Threads that leave the writing to the writer thread have it woken at once: one
+      // wake-up per line, not a second one when they wait for it.
+      urgent_ = true;
+      lines_.notify_one();
+    }
     return sequence;
   }
 
   void AfterWritten(uint64_t sequence, std::move_only_function<void()> done) {
-    {
-      std::lock_guard lock(mu_);
-      if (sequence > written_) {
-        waiters_.emplace_back(sequence, std::move(done));
-        return;
-      }
+    std::unique_lock lock(mu_);
+    if (sequence <= written_) {
+      lock.unlock();
+      done();
+      return;
     }
-    done();
+    waiters_.emplace_back(sequence, std::move(done));
+    // The thread writing now releases it once its line is out.
+    if (writing_) return;
+    if (t_writes_own_lines) {
+      WriteQueued(lock, kCallerBatches);
+    } else if (!urgent_) {
+      urgent_ = true;
+      lines_.notify_one();
+    }
   }
 
   // Writes what is queued, then ends the thread; later lines are written by their callers.
@@ -350,6 +381,11 @@ class BackgroundWriter {
   }
 
  private:
+  // Lines no reply waits for are written this long after the first of them at the latest.
+  static constexpr auto kGrace = std::chrono::milliseconds(2);
+  // How many batches a thread that waits for its own line writes before it hands over.
+  static constexpr int kCallerBatches = 2;
+
   // Called with the lock held, once the thread has ended.
   uint64_t WriteNow(std::string_view line) {
     std::string text(line);
@@ -364,52 +400,75 @@ class BackgroundWriter {
     std::fflush(stdout);
   }
 
-  void Run() {
-    std::vector<std::string> batch;
-    std::string buffer;
-    while (true) {
-      uint64_t upto = 0;
-      {
-        std::unique_lock lock(mu_);
-        lines_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-        if (queue_.empty()) {
-          stopped_ = true;
-          room_.notify_all();
-          break;
-        }
-        batch.swap(queue_);
-        upto = queued_;
-      }
+  // Called with the lock held and nobody writing: writes what is queued (the caller's line
+  // among it) and runs the callbacks whose lines are out. A thread keeps writing while lines
+  // come in, for a few batches at most; what is left then goes to the writer thread, so no
+  // caller is kept from its own work for long. Returns with the lock held again.
+  void WriteQueued(std::unique_lock<std::mutex>& lock, int batches) {
+    writing_ = true;
+    for (int i = 0; i < batches && !queue_.empty(); ++i) {
+      batch_.swap(queue_);
+      uint64_t upto = queued_;
+      lock.unlock();
       room_.notify_all();
-      buffer.clear();
-      for (auto& line : batch) {
-        buffer += line;
-        buffer += '\n';
+      text_.clear();
+      for (auto& line : batch_) {
+        text_ += line;
+        text_ += '\n';
       }
-      batch.clear();
-      WriteOut(buffer);
-      if (buffer.capacity() > (1u << 20)) std::string().swap(buffer);
-      ReleaseWaiters(upto);
+      batch_.clear();
+      WriteOut(text_);
+      if (text_.capacity() > (1u << 20)) std::string().swap(text_);
+      lock.lock();
+      written_ = upto;
+      TakeReady();
+      if (!ready_.empty()) {
+        lock.unlock();
+        for (auto& done : ready_) done();
+        ready_.clear();
+        lock.lock();
+      }
     }
-    ReleaseWaiters(queued_);
+    writing_ = false;
+    if (!queue_.empty() && !urgent_) {
+      urgent_ = true;
+      lines_.notify_one();
+    } else if (stopping_) {
+      lines_.notify_all();  // the writer thread may wait for this batch to end
+    }
   }
 
-  void ReleaseWaiters(uint64_t upto) {
-    std::vector<std::move_only_function<void()>> ready;
-    {
-      std::lock_guard lock(mu_);
-      written_ = std::max(written_, upto);
-      for (size_t i = 0; i < waiters_.size();) {
-        if (waiters_[i].first <= written_) {
-          ready.push_back(std::move(waiters_[i].second));
-          waiters_[i] = std::move(waiters_.back());
-          waiters_.pop_back();
-        } else {
-          ++i;
-        }
+  // Moves the callbacks whose lines are out to ready_; with the lock held.
+  void TakeReady() {
+    for (size_t i = 0; i < waiters_.size();) {
+      if (waiters_[i].first <= written_) {
+        ready_.push_back(std::move(waiters_[i].second));
+        waiters_[i] = std::move(waiters_.back());
+        waiters_.pop_back();
+      } else {
+        ++i;
       }
     }
-    for (auto& done : ready) done();
+  }
+
+  void Run() {
+    std::unique_lock lock(mu_);
+    while (true) {
+      lines_.wait(lock, [this] { return stopping_ || urgent_ || armed_; });
+      if (!stopping_ && !urgent_) {
+        lines_.wait_for(lock, kGrace, [this] { return stopping_ || urgent_; });
+      }
+      armed_ = false;
+      urgent_ = false;
+      if (writing_) {
+        if (!stopping_) continue;  // the writing thread empties the queue
+        lines_.wait(lock, [this] { return !writing_; });
+      }
+      WriteQueued(lock, std::numeric_limits<int>::max());
+      if (stopping_ && queue_.empty() && !writing_) break;
+    }
+    stopped_ = true;
+    room_.notify_all();
   }
 
   const size_t capacity_;
@@ -420,8 +479,15 @@ class BackgroundWriter {
   std::vector<std::pair<uint64_t, std::move_only_function<void()>>> waiters_;
   uint64_t queued_ = 0;
   uint64_t written_ = 0;
+  bool armed_ = false;   // the writer thread knows of queued lines
+  bool urgent_ = false;  // the queue is full, or a writing caller handed over
+  bool writing_ = false;
   bool stopping_ = false;
   bool stopped_ = false;
+  // Used only by the thread that is writing.
+  std::vector<std::string> batch_;
+  std::string text_;
+  std::vector<std::move_only_function<void()>> ready_;
   std::thread thread_;
 };
 
@@ -512,6 +578,8 @@ void StopBackground() {
 }
 
 uint64_t LastQueuedByThisThread() { return t_last_queued; }
+
+void WriteOwnLinesOnThisThread() { t_writes_own_lines = true; }
 
 void AfterWritten(uint64_t sequence, std::move_only_function<void()> done) {
   BackgroundWriter* writer = g_writer.load(std::memory_order_acquire);

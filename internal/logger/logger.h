@@ -68,8 +68,12 @@ void StopBackground();
 // The sequence number of the last line the calling thread queued (0 when none).
 uint64_t LastQueuedByThisThread();
 // Runs `done` once every line up to `sequence` is written: at once when it is, else on the
-// writer thread, so `done` must be short and must not log.
+// thread that writes them, so `done` must be short and must not log.
 void AfterWritten(uint64_t sequence, std::move_only_function<void()> done);
+// Lets AfterWritten on the calling thread write the queued lines itself when no other thread
+// is writing, instead of waking the writer thread: for threads that may block (request
+// workers), not for threads that serve many connections at once.
+void WriteOwnLinesOnThisThread();
 
 // The plain process log: "2006/01/02 15:04:05 message" on standard error.
 void Process(std::string_view message);

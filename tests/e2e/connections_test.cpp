@@ -247,6 +247,90 @@ TEST_F(ConnectionsTest, PipelinedRequestsAreAnsweredInOrder) {
   }
 }
 
+// A kept-alive connection is closed once it has waited the idle time-out since its last
+// reply, not since its request arrived; one that keeps sending within the time-out stays open.
+TEST_F(ConnectionsTest, KeptAliveConnectionIsClosedAfterTheIdleTimeout) {
+  ServerOptions options;
+  options.server_settings = {"idle-timeout-in-second: 1"};
+  ServerProcess& server = StartServer(options);
+  const std::string health = "GET /health HTTP/1.1\r\nHost: t\r\n\r\n";
+
+  RawConnection busy(server.Port());
+  for (int i = 0; i < 5; ++i) {
+    busy.Send(health);
+    HttpReply reply = busy.ReadReply(10s);
+    ASSERT_EQ(reply.status, 200) << "request " << i << " " << reply.error;
+    std::this_thread::sleep_for(600ms);  // 3 s in all, each gap well inside the time-out
+  }
+
+  RawConnection idle(server.Port());
+  idle.Send(health);
+  ASSERT_EQ(idle.ReadReply(10s).status, 200);
+  auto replied = std::chrono::steady_clock::now();
+  EXPECT_TRUE(idle.WaitClosed(10s));
+  auto waited = std::chrono::steady_clock::now() - replied;
+  EXPECT_GE(waited, 900ms);
+  EXPECT_LT(waited, 5s);
+}
+
+// Many clients at once keep connections alive, pipeline bursts of requests and walk away in
+// the middle of them (before, between and while replies are written); every reply a client
+// reads is the one for its request, in order, and the server keeps serving throughout.
+TEST_F(ConnectionsTest, PipeliningClientsThatAbortLeaveTheServerServing) {
+  ServerProcess& server = StartServer();
+  constexpr int kClients = 12;
+  constexpr int kRounds = 40;
+  std::atomic<int> wrong{0};
+  std::atomic<int> answered{0};
+  std::vector<std::thread> clients;
+  for (int t = 0; t < kClients; ++t) {
+    clients.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        RawConnection conn(server.Port());
+        const int burst = 1 + (t + round) % 6;
+        std::string bytes;
+        for (int i = 0; i < burst; ++i) {
+          std::string id =
+              std::to_string(t) + "-" + std::to_string(round) + "-" + std::to_string(i);
+          bytes +=
+              (i % 2 == 0 ? "GET /health HTTP/1.1\r\n" : "GET /nope?x=" + id + " HTTP/1.1\r\n");
+          bytes += "Host: t\r\ndebug-id: " + id + "\r\n\r\n";
+        }
+        // Some rounds end the connection after sending, some after part of the replies, some
+        // with half a request still to come; the others read everything.
+        switch (round % 4) {
+          case 0:
+            conn.Send(bytes);
+            break;
+          case 1:
+            conn.Send(bytes + "GET /health HTTP/1.1\r\nHo");
+            break;
+          default: {
+            conn.Send(bytes);
+            int to_read = round % 4 == 2 ? burst / 2 : burst;
+            for (int i = 0; i < to_read; ++i) {
+              HttpReply reply = conn.ReadReply(10s);
+              std::string id =
+                  std::to_string(t) + "-" + std::to_string(round) + "-" + std::to_string(i);
+              if (reply.status != (i % 2 == 0 ? 200 : 404) || reply.Header("debug-id") != id) {
+                ++wrong;
+              }
+              ++answered;
+            }
+          }
+        }
+      }
+    });
+  }
+  for (auto& c : clients) c.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GT(answered.load(), 0);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(client_->Get("/health").status, 200);
+  }
+  EXPECT_TRUE(server.Running());
+}
+
 // At the stop signal every request already received is answered and every write it made is
 // kept; the process then exits with 0.
 class StopWithRequestsInFlight : public korvel::testing::TenantSuite {};
