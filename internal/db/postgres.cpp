@@ -639,8 +639,9 @@ std::unique_ptr<Executor> Database::TakeSpare() {
     // Never ahead of a checkout that already waits, and never beyond the limit.
     if (!waiters_.empty()) return nullptr;
     if (!idle_.empty()) {
-      idle = std::move(idle_.front());
-      idle_.pop_front();
+      // Like a checkout, the connection returned last: its backend is the warmest.
+      idle = std::move(idle_.back());
+      idle_.pop_back();
     } else if (options_.max_open <= 0 || open_ < options_.max_open) {
       ++open_;
     } else {
