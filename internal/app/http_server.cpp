@@ -330,9 +330,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   // The reply has left and the next request is awaited: the connection is as good as idle,
   // and no other thread touches it any more.
-  bool AnsweredAndWaiting() const {
-    return reading_ahead_ && (done_.load() & kReplySent) != 0;
-  }
+  bool AnsweredAndWaiting() const { return reading_ahead_ && (done_.load() & kReplySent) != 0; }
 
   void WaitForRequest() {
     if (buffer_.size() > 0) {
