@@ -122,21 +122,32 @@ int ColumnCount() {
   return n;
 }
 
-// Reads every column of the table by name.
-template <class R, class Table>
-Result<R> ReadRow(const pqxx::row& row, const Table& table) {
+namespace detail {
+
+// Reads the table's columns into a record, each from the cell `cell(field)` gives.
+template <class R, class Table, class Cell>
+Result<R> ReadFields(const Table& table, Cell cell) {
   try {
     R record;
     Status status;
     fields::ForEach(table, [&](const auto& field) {
       if (!status || !field.InTable()) return;
-      status = ReadColumn(row[std::string(field.column)], record.*field.member);
+      status = ReadColumn(cell(field), record.*field.member);
     });
     if (!status) return Fail(status.error());
     return record;
   } catch (const std::exception& e) {
     return Fail(std::string("failed to read a row of ") + R::TableName() + ": " + e.what());
   }
+}
+
+}  // namespace detail
+
+// Reads every column of the table by name.
+template <class R, class Table>
+Result<R> ReadRow(const pqxx::row& row, const Table& table) {
+  return detail::ReadFields<R>(table,
+                               [&](const auto& field) { return row[std::string(field.column)]; });
 }
 template <fields::HasFields R>
 Result<R> ReadRow(const pqxx::row& row) {
@@ -147,38 +158,36 @@ Result<R> ReadRow(const pqxx::row& row) {
 // join that selects ColumnList<A>("a"), ColumnList<B>("b"), where names repeat across tables.
 template <fields::HasFields R>
 Result<R> ReadRowAt(const pqxx::row& row, int first) {
-  try {
-    R record;
-    Status status;
-    int column = first;
-    fields::ForEach(R::Fields(), [&](const auto& field) {
-      if (!status || !field.InTable()) return;
-      status = ReadColumn(row[column++], record.*field.member);
-    });
-    if (!status) return Fail(status.error());
-    return record;
-  } catch (const std::exception& e) {
-    return Fail(std::string("failed to read a row of ") + R::TableName() + ": " + e.what());
-  }
+  int column = first;
+  return detail::ReadFields<R>(R::Fields(), [&](const auto&) { return row[column++]; });
 }
 
-// Every row of a result, or the first failure.
-template <fields::HasFields R>
-Result<std::vector<R>> ReadRows(const pqxx::result& rows) {
+// Every row of a result read through `table`, or the first failure.
+template <class R, class Table>
+Result<std::vector<R>> ReadRows(const pqxx::result& rows, const Table& table) {
   std::vector<R> out;
   out.reserve(rows.size());
   for (const auto& row : rows) {
-    auto record = ReadRow<R>(row);
+    auto record = ReadRow<R>(row, table);
     if (!record) return Fail(record.error());
     out.push_back(std::move(*record));
   }
   return out;
 }
 // The same for a statement's outcome, passing its failure on.
+template <class R, class Table>
+Result<std::vector<R>> ReadRows(const Result<pqxx::result>& rows, const Table& table) {
+  if (!rows) return Fail(rows.error());
+  return ReadRows<R>(*rows, table);
+}
+// Every row of a result as a record of its own table.
+template <fields::HasFields R>
+Result<std::vector<R>> ReadRows(const pqxx::result& rows) {
+  return ReadRows<R>(rows, R::Fields());
+}
 template <fields::HasFields R>
 Result<std::vector<R>> ReadRows(const Result<pqxx::result>& rows) {
-  if (!rows) return Fail(rows.error());
-  return ReadRows<R>(*rows);
+  return ReadRows<R>(rows, R::Fields());
 }
 // The first row of a statement's outcome as a record.
 template <fields::HasFields R>

@@ -235,64 +235,41 @@ db::Params ScopeParams(const AnalyticsScope& scope) {
   return db::Params::Of(scope.organization_id, scope.outlet_id, scope.from, scope.to);
 }
 
-// The rows of kSelectSalesAmounts: every column of a sales period but its items.
-Result<std::vector<entities::SalesAnalytics>> ReadSalesAmounts(const Result<pqxx::result>& result) {
-  if (!result) return Fail(result.error());
-  constexpr auto kColumns = std::tuple{
-      fields::Both("date", &entities::SalesAnalytics::date),
-      fields::Both("sales", &entities::SalesAnalytics::sales),
-      fields::Both("orders", &entities::SalesAnalytics::orders),
-      fields::Both("tax", &entities::SalesAnalytics::tax),
-      fields::Both("discount", &entities::SalesAnalytics::discount),
-      fields::Both("net_sales", &entities::SalesAnalytics::net_sales),
-  };
-  std::vector<entities::SalesAnalytics> rows;
-  rows.reserve(result->size());
-  for (const auto& row : *result) {
-    KORVEL_TRY(auto record, db::ReadRow<entities::SalesAnalytics>(row, kColumns));
-    rows.push_back(std::move(record));
-  }
-  return rows;
-}
+// The columns of kSelectSalesAmounts: every column of a sales period but its items.
+constexpr auto kSalesAmountColumns = std::tuple{
+    fields::Both("date", &entities::SalesAnalytics::date),
+    fields::Both("sales", &entities::SalesAnalytics::sales),
+    fields::Both("orders", &entities::SalesAnalytics::orders),
+    fields::Both("tax", &entities::SalesAnalytics::tax),
+    fields::Both("discount", &entities::SalesAnalytics::discount),
+    fields::Both("net_sales", &entities::SalesAnalytics::net_sales),
+};
 
-Result<std::map<util::Time, int64_t>> ReadSalesItems(const Result<pqxx::result>& result) {
-  if (!result) return Fail(result.error());
-  std::map<util::Time, int64_t> items;
-  for (const auto& row : *result) {
-    KORVEL_TRY(auto period, db::ReadValue<util::Time>(row["date"]));
-    KORVEL_TRY(auto count, db::ReadValue<int64_t>(row["items"]));
-    items.emplace(period, count);
-  }
-  return items;
-}
+// The columns of kSelectProductSales: every column of the product report but the order count.
+constexpr auto kProductSalesColumns = std::tuple_cat(
+    entities::ProductSales::Fields(),
+    std::tuple{fields::Both("average_price", &entities::ProductAnalytics::average_price)});
 
-// The rows of kSelectProductSales: every column of the product report but the order count.
-Result<std::vector<entities::ProductAnalytics>> ReadProductSales(
-    const Result<pqxx::result>& result) {
+// The count of column `count` per value of column `key`, one row per key.
+template <class Map>
+Result<Map> ReadCountsBy(const Result<pqxx::result>& result, const char* key, const char* count) {
   if (!result) return Fail(result.error());
-  constexpr auto kColumns = std::tuple_cat(
-      entities::ProductSales::Fields(),
-      std::tuple{fields::Both("average_price", &entities::ProductAnalytics::average_price)});
-  std::vector<entities::ProductAnalytics> rows;
-  rows.reserve(result->size());
+  Map counts;
   for (const auto& row : *result) {
-    KORVEL_TRY(auto record, db::ReadRow<entities::ProductAnalytics>(row, kColumns));
-    rows.push_back(std::move(record));
-  }
-  return rows;
-}
-
-Result<std::unordered_map<util::Uuid, int64_t>> ReadOrderCounts(
-    const Result<pqxx::result>& result) {
-  if (!result) return Fail(result.error());
-  std::unordered_map<util::Uuid, int64_t> counts;
-  counts.reserve(result->size());
-  for (const auto& row : *result) {
-    KORVEL_TRY(auto product, db::ReadValue<util::Uuid>(row["product_id"]));
-    KORVEL_TRY(auto count, db::ReadValue<int64_t>(row["order_count"]));
-    counts.emplace(product, count);
+    KORVEL_TRY(auto k, db::ReadValue<typename Map::key_type>(row[key]));
+    KORVEL_TRY(auto n, db::ReadValue<int64_t>(row[count]));
+    counts.emplace(std::move(k), n);
   }
   return counts;
+}
+
+// A read for db::ReadSideBySide: runs `stmt` and keeps what `read` makes of its rows in `out`.
+template <class T, class Reader>
+db::Read ReadInto(T& out, db::Statement stmt, const db::Params& params, Reader read) {
+  return [&out, stmt, &params, read](db::Executor& on) -> Status {
+    KORVEL_TRY(out, read(on.Exec(stmt, params)));
+    return {};
+  };
 }
 
 // The summary row of kSelectProfitLossTotals, which comes first, and the period rows after it.
@@ -321,14 +298,14 @@ Result<std::vector<entities::SalesAnalytics>> AnalyticsRepositoryImpl::GetSalesA
   std::vector<entities::SalesAnalytics> rows;
   std::map<util::Time, int64_t> items;
   const std::array<db::Read, 2> reads{
-      [&](db::Executor& on) -> Status {
-        KORVEL_TRY(rows, ReadSalesAmounts(on.Exec(kSelectSalesAmounts, params)));
-        return {};
-      },
-      [&](db::Executor& on) -> Status {
-        KORVEL_TRY(items, ReadSalesItems(on.Exec(kSelectSalesItems, params)));
-        return {};
-      },
+      ReadInto(rows, kSelectSalesAmounts, params,
+               [](const auto& result) {
+                 return db::ReadRows<entities::SalesAnalytics>(result, kSalesAmountColumns);
+               }),
+      ReadInto(items, kSelectSalesItems, params,
+               [](const auto& result) {
+                 return ReadCountsBy<std::map<util::Time, int64_t>>(result, "date", "items");
+               }),
   };
   KORVEL_CHECK(db::ReadSideBySide(ex, reads));
   // A period with orders but no lines (or only lines of other outlets) has no items.
@@ -348,14 +325,15 @@ Result<std::vector<entities::ProductAnalytics>> AnalyticsRepositoryImpl::GetProd
   std::vector<entities::ProductAnalytics> rows;
   std::unordered_map<util::Uuid, int64_t> order_counts;
   const std::array<db::Read, 2> reads{
-      [&](db::Executor& on) -> Status {
-        KORVEL_TRY(rows, ReadProductSales(on.Exec(kSelectProductSales, limited)));
-        return {};
-      },
-      [&](db::Executor& on) -> Status {
-        KORVEL_TRY(order_counts, ReadOrderCounts(on.Exec(kSelectProductOrderCounts, params)));
-        return {};
-      },
+      ReadInto(rows, kSelectProductSales, limited,
+               [](const auto& result) {
+                 return db::ReadRows<entities::ProductAnalytics>(result, kProductSalesColumns);
+               }),
+      ReadInto(order_counts, kSelectProductOrderCounts, params,
+               [](const auto& result) {
+                 return ReadCountsBy<std::unordered_map<util::Uuid, int64_t>>(result, "product_id",
+                                                                              "order_count");
+               }),
   };
   KORVEL_CHECK(db::ReadSideBySide(ex, reads));
   for (auto& row : rows) {
@@ -392,11 +370,9 @@ Result<entities::ProfitLossAnalytics> AnalyticsRepositoryImpl::GetProfitLossAnal
       [&](db::Executor& on) -> Status {
         return ReadProfitLossTotals(on.Exec(kSelectProfitLossTotals, period_params), out);
       },
-      [&](db::Executor& on) -> Status {
-        KORVEL_TRY(out.product_data, db::ReadRows<entities::ProductProfitData>(
-                                         on.Exec(kSelectProfitLossByProduct, params)));
-        return {};
-      },
+      ReadInto(
+          out.product_data, kSelectProfitLossByProduct, params,
+          [](const auto& result) { return db::ReadRows<entities::ProductProfitData>(result); }),
   };
   KORVEL_CHECK(db::ReadSideBySide(ex, reads));
   return out;
