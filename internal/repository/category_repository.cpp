@@ -1,7 +1,7 @@
 #include "internal/repository/category_repository_impl.h"
 
 #include "internal/db/records.h"
-
+#include "internal/repository/list_query.h"
 #include "internal/util/strings.h"
 
 namespace korvel::repository {
@@ -59,10 +59,30 @@ const db::ComposedStatement kListCategories{
         "AND ($3::text IS NULL OR (name ILIKE $3::text OR description ILIKE $3::text)) "
         "ORDER BY created_at, id LIMIT $4 OFFSET $5"};
 
+// The list as the back office opens it, with no filter but the organization (see ListQuery):
+// counted from idx_categories_organization_id alone, paged along
+// idx_categories_organization_created_at_id.
+constexpr db::Statement kCountCategoriesOfOrganization{
+    "categories_count_of_organization",
+    "SELECT count(*) FROM categories WHERE organization_id = $1"};
+
+const db::ComposedStatement kListCategoriesOfOrganization{
+    "categories_list_of_organization",
+    "SELECT " + kColumns +
+        " FROM categories WHERE organization_id = $1 ORDER BY created_at, id LIMIT $2 OFFSET $3"};
+
 db::Params FilterParams(const CategoryListFilter& filter) {
   std::optional<std::string> pattern;
   if (filter.search) pattern = util::LikePattern(*filter.search);
   return db::Params::Of(filter.organization_id, filter.business_type, pattern);
+}
+
+ListQuery CategoryListQuery(const CategoryListFilter& filter) {
+  if (!filter.business_type && !filter.search) {
+    return {kCountCategoriesOfOrganization, kListCategoriesOfOrganization,
+            db::Params::Of(filter.organization_id)};
+  }
+  return {kCountCategories, kListCategories, FilterParams(filter)};
 }
 
 Result<std::vector<entities::Category>> ReadCategories(const Result<pqxx::result>& rows) {
@@ -127,17 +147,18 @@ Status CategoryRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) co
 
 Result<std::pair<std::vector<entities::Category>, int64_t>> CategoryRepositoryImpl::List(
     db::Executor& ex, const CategoryListFilter& filter, int64_t limit, int64_t offset) const {
-  db::Params params = FilterParams(filter);
-  KORVEL_TRY(const int64_t total, db::ReadScalar<int64_t>(ex.QueryOne(kCountCategories, params)));
-  params.Add(limit);
-  params.Add(offset);
-  KORVEL_TRY(auto categories, ReadCategories(ex.Exec(kListCategories, params)));
+  ListQuery query = CategoryListQuery(filter);
+  KORVEL_TRY(const int64_t total, db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
+  query.params.Add(limit);
+  query.params.Add(offset);
+  KORVEL_TRY(auto categories, ReadCategories(ex.Exec(query.page, query.params)));
   return std::make_pair(std::move(categories), total);
 }
 
 Result<int64_t> CategoryRepositoryImpl::Count(db::Executor& ex,
                                               const CategoryListFilter& filter) const {
-  return db::ReadScalar<int64_t>(ex.QueryOne(kCountCategories, FilterParams(filter)));
+  const ListQuery query = CategoryListQuery(filter);
+  return db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params));
 }
 
 }  // namespace korvel::repository

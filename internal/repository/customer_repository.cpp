@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "internal/repository/list_query.h"
 #include "internal/util/strings.h"
 
 namespace korvel::repository {
@@ -20,6 +21,15 @@ const std::string kColumns = db::ColumnList<entities::Customer>();
   " AND ($4::boolean IS NULL OR is_default = $4::boolean)"
 
 const std::string kListSelect = "SELECT " + kColumns + " FROM customers" KORVEL_CUSTOMER_LIST_WHERE;
+
+// The list as the back office opens it, with no filter but the organization (see ListQuery):
+// counted from idx_customers_organization_id alone, and newest first along
+// idx_customers_organization_created_at_id.
+const std::string kListOfOrganizationSelect =
+    "SELECT " + kColumns + " FROM customers WHERE organization_id = $1";
+
+constexpr db::Statement kCountCustomersOfOrganization{
+    "customers_count_of_organization", "SELECT count(*) FROM customers WHERE organization_id = $1"};
 
 const db::ComposedStatement kInsertCustomer{"customers_insert",
                                             db::InsertSql<entities::Customer>()};
@@ -45,28 +55,33 @@ constexpr db::Statement kCountCustomers{
 
 #undef KORVEL_CUSTOMER_LIST_WHERE
 
-// One statement per accepted sort column and direction; id breaks ties so that pages do not
-// overlap.
-db::ComposedStatement ListSorted(const char* name, const char* order) {
-  return {name, kListSelect + " ORDER BY " + order + " LIMIT $5 OFFSET $6"};
+// One statement per accepted sort column and direction, with filters and without; id breaks ties
+// so that pages do not overlap.
+struct SortedList {
+  db::ComposedStatement filtered;
+  db::ComposedStatement of_organization;
+};
+SortedList ListSorted(const std::string& name, const std::string& order) {
+  return {{name, kListSelect + " ORDER BY " + order + " LIMIT $5 OFFSET $6"},
+          {name + "_of_organization",
+           kListOfOrganizationSelect + " ORDER BY " + order + " LIMIT $2 OFFSET $3"}};
 }
-const db::ComposedStatement kListCustomersNewestFirst =
+const SortedList kListCustomersNewestFirst =
     ListSorted("customers_list_default", "created_at DESC, id DESC");
-const db::ComposedStatement kListCustomersNameAsc =
-    ListSorted("customers_list_name_asc", "name ASC, id ASC");
-const db::ComposedStatement kListCustomersNameDesc =
+const SortedList kListCustomersNameAsc = ListSorted("customers_list_name_asc", "name ASC, id ASC");
+const SortedList kListCustomersNameDesc =
     ListSorted("customers_list_name_desc", "name DESC, id DESC");
-const db::ComposedStatement kListCustomersEmailAsc =
+const SortedList kListCustomersEmailAsc =
     ListSorted("customers_list_email_asc", "email ASC, id ASC");
-const db::ComposedStatement kListCustomersEmailDesc =
+const SortedList kListCustomersEmailDesc =
     ListSorted("customers_list_email_desc", "email DESC, id DESC");
-const db::ComposedStatement kListCustomersCreatedAsc =
+const SortedList kListCustomersCreatedAsc =
     ListSorted("customers_list_created_at_asc", "created_at ASC, id ASC");
-const db::ComposedStatement kListCustomersCreatedDesc =
+const SortedList kListCustomersCreatedDesc =
     ListSorted("customers_list_created_at_desc", "created_at DESC, id DESC");
-const db::ComposedStatement kListCustomersUpdatedAsc =
+const SortedList kListCustomersUpdatedAsc =
     ListSorted("customers_list_updated_at_asc", "updated_at ASC, id ASC");
-const db::ComposedStatement kListCustomersUpdatedDesc =
+const SortedList kListCustomersUpdatedDesc =
     ListSorted("customers_list_updated_at_desc", "updated_at DESC, id DESC");
 
 const db::ComposedStatement kUpdateCustomer{"customers_update",
@@ -92,7 +107,7 @@ constexpr db::Statement kMarkDefaultCustomer{
     "UPDATE customers SET is_default = true, updated_at = $3 "
     "WHERE id = $1 AND organization_id = $2"};
 
-const db::ComposedStatement& ListStatement(CustomerSortField field, bool descending) {
+const SortedList& ListStatements(CustomerSortField field, bool descending) {
   switch (field) {
     case CustomerSortField::kName:
       return descending ? kListCustomersNameDesc : kListCustomersNameAsc;
@@ -134,6 +149,15 @@ db::Params FilterParams(const CustomerListFilter& filter) {
   return params;
 }
 
+ListQuery CustomerListQuery(const CustomerListFilter& filter, CustomerOrder order) {
+  const SortedList& sorted = ListStatements(order.field, order.descending);
+  if (filter.search.empty() && !filter.is_active && !filter.is_default) {
+    return {kCountCustomersOfOrganization, sorted.of_organization,
+            db::Params::Of(filter.organization_id)};
+  }
+  return {kCountCustomers, sorted.filtered, FilterParams(filter)};
+}
+
 // Held until the transaction ends (see kLockOrganizationCustomers).
 Status LockOrganization(db::Executor& tx, const util::Uuid& organization_id) {
   KORVEL_CHECK(tx.Exec(kLockOrganizationCustomers, db::Params::Of(organization_id)));
@@ -170,13 +194,12 @@ Result<CustomerPage> CustomerRepositoryImpl::List(db::Executor& ex,
                                                   const CustomerListFilter& filter,
                                                   CustomerOrder order, int64_t limit,
                                                   int64_t offset) const {
-  db::Params params = FilterParams(filter);
+  ListQuery query = CustomerListQuery(filter, order);
   CustomerPage page;
-  KORVEL_TRY(page.total_count, db::ReadScalar<int64_t>(ex.QueryOne(kCountCustomers, params)));
-  params.Add(limit);
-  params.Add(offset);
-  KORVEL_TRY(page.customers, db::ReadRows<entities::Customer>(
-                                 ex.Exec(ListStatement(order.field, order.descending), params)));
+  KORVEL_TRY(page.total_count, db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
+  query.params.Add(limit);
+  query.params.Add(offset);
+  KORVEL_TRY(page.customers, db::ReadRows<entities::Customer>(ex.Exec(query.page, query.params)));
   return page;
 }
 

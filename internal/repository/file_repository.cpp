@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "internal/db/records.h"
+#include "internal/repository/list_query.h"
 #include "internal/util/time.h"
 
 namespace korvel::repository {
@@ -85,6 +86,16 @@ const db::ComposedStatement kListFiles{
                       "AND ($4::boolean IS NULL OR is_public = $4::boolean) "
                       "ORDER BY created_at DESC, id LIMIT $5 OFFSET $6"};
 
+// One organization's files without further filters (see ListQuery): counted from
+// idx_files_organization_created_at_id alone and paged along it.
+constexpr db::Statement kCountFilesOfOrganization{
+    "files_count_of_organization", "SELECT count(*) FROM files WHERE organization_id = $1"};
+
+const db::ComposedStatement kListFilesOfOrganization{
+    "files_list_of_organization",
+    "SELECT " + kColumns +
+        " FROM files WHERE organization_id = $1 ORDER BY created_at DESC, id LIMIT $2 OFFSET $3"};
+
 db::Params FilterParams(const FileFilters& f) {
   db::Params p;
   p.Add(f.organization_id);
@@ -100,6 +111,14 @@ db::Params FilterParams(const FileFilters& f) {
     p.Add(nullptr);
   }
   return p;
+}
+
+ListQuery FileListQuery(const FileFilters& f) {
+  if (f.organization_id && !f.user_id && (!f.file_type || f.file_type->empty()) && !f.is_public) {
+    return {kCountFilesOfOrganization, kListFilesOfOrganization,
+            db::Params::Of(*f.organization_id)};
+  }
+  return {kCountFiles, kListFiles, FilterParams(f)};
 }
 
 }  // namespace
@@ -171,12 +190,11 @@ Status FileRepositoryImpl::LockFileName(db::Executor& ex, const std::string& fil
 
 Result<FilePage> FileRepositoryImpl::List(db::Executor& ex, const FileFilters& filters,
                                           int64_t limit, int64_t offset) const {
-  KORVEL_TRY(const int64_t total,
-             db::ReadScalar<int64_t>(ex.QueryOne(kCountFiles, FilterParams(filters))));
-  db::Params params = FilterParams(filters);
-  params.Add(limit);
-  params.Add(offset);
-  KORVEL_TRY(auto files, db::ReadRows<entities::File>(ex.Exec(kListFiles, params)));
+  ListQuery query = FileListQuery(filters);
+  KORVEL_TRY(const int64_t total, db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
+  query.params.Add(limit);
+  query.params.Add(offset);
+  KORVEL_TRY(auto files, db::ReadRows<entities::File>(ex.Exec(query.page, query.params)));
   return FilePage{std::move(files), total};
 }
 

@@ -4,6 +4,7 @@
 
 #include "internal/db/records.h"
 #include "internal/entities/entities.h"
+#include "internal/repository/list_query.h"
 #include "internal/repository/relation_loader.h"
 #include "internal/util/strings.h"
 
@@ -67,6 +68,28 @@ const db::ComposedStatement kListMovements{
     "SELECT " + QualifiedColumns() + kListConditions +
         " ORDER BY inventory_movements.created_at DESC, inventory_movements.id DESC "
         "LIMIT $12 OFFSET $13"};
+
+// The ledger as it is opened most, the organization's rows or those of one outlet, newest first
+// and with no other filter (see ListQuery); without the search no product is joined.
+constexpr db::Statement kCountMovementsOfOrganization{
+    "inventory_movements_count_of_organization",
+    "SELECT count(*) FROM inventory_movements WHERE organization_id = $1"};
+
+const db::ComposedStatement kListMovementsOfOrganization{
+    "inventory_movements_list_of_organization",
+    "SELECT " + kColumns +
+        " FROM inventory_movements WHERE organization_id = $1 "
+        "ORDER BY created_at DESC, id DESC LIMIT $2 OFFSET $3"};
+
+constexpr db::Statement kCountMovementsOfOutlet{
+    "inventory_movements_count_of_outlet",
+    "SELECT count(*) FROM inventory_movements WHERE organization_id = $1 AND outlet_id = $2"};
+
+const db::ComposedStatement kListMovementsOfOutlet{
+    "inventory_movements_list_of_outlet",
+    "SELECT " + kColumns +
+        " FROM inventory_movements WHERE organization_id = $1 AND outlet_id = $2 "
+        "ORDER BY created_at DESC, id DESC LIMIT $3 OFFSET $4"};
 
 constexpr db::Statement kCountMovementsByProductAndOutlet{
     "inventory_movements_count_by_product_and_outlet",
@@ -191,6 +214,21 @@ db::Params FilterParams(const InventoryMovementFilters& f) {
   return p;
 }
 
+ListQuery MovementListQuery(const InventoryMovementFilters& f) {
+  const bool at_most_outlet = f.organization_id && !f.product_id && !f.order_id && !f.payment_id &&
+                              !f.user_id && !f.movement_type && !f.reference_type &&
+                              (!f.search || f.search->empty()) && !f.date_from && !f.date_to;
+  if (at_most_outlet && f.outlet_id) {
+    return {kCountMovementsOfOutlet, kListMovementsOfOutlet,
+            db::Params::Of(*f.organization_id, *f.outlet_id)};
+  }
+  if (at_most_outlet) {
+    return {kCountMovementsOfOrganization, kListMovementsOfOrganization,
+            db::Params::Of(*f.organization_id)};
+  }
+  return {kCountMovements, kListMovements, FilterParams(f)};
+}
+
 }  // namespace
 
 Status InventoryMovementRepositoryImpl::Create(db::Executor& ex,
@@ -217,17 +255,18 @@ Result<entities::InventoryMovement> InventoryMovementRepositoryImpl::GetWithRela
 Result<InventoryMovementPage> InventoryMovementRepositoryImpl::List(
     db::Executor& ex, const InventoryMovementFilters& filters, int64_t limit,
     int64_t offset) const {
-  KORVEL_TRY(const int64_t total, Count(ex, filters));
-  db::Params params = FilterParams(filters);
-  params.Add(limit);
-  params.Add(offset);
-  KORVEL_TRY(auto rows, ReadAll(ex, ex.Exec(kListMovements, params), kListRelations));
+  ListQuery query = MovementListQuery(filters);
+  KORVEL_TRY(const int64_t total, db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
+  query.params.Add(limit);
+  query.params.Add(offset);
+  KORVEL_TRY(auto rows, ReadAll(ex, ex.Exec(query.page, query.params), kListRelations));
   return InventoryMovementPage{std::move(rows), total};
 }
 
 Result<int64_t> InventoryMovementRepositoryImpl::Count(
     db::Executor& ex, const InventoryMovementFilters& filters) const {
-  return db::ReadScalar<int64_t>(ex.QueryOne(kCountMovements, FilterParams(filters)));
+  const ListQuery query = MovementListQuery(filters);
+  return db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params));
 }
 
 Result<InventoryMovementPage> InventoryMovementRepositoryImpl::GetByProductAndOutlet(

@@ -8,6 +8,7 @@
 
 #include "internal/db/records.h"
 #include "internal/entities/entities.h"
+#include "internal/repository/list_query.h"
 #include "internal/repository/relation_loader.h"
 #include "internal/util/strings.h"
 
@@ -142,6 +143,37 @@ const db::ComposedStatement kListInventory{
     "inventory_list", "SELECT " + QualifiedColumns() + kListConditions +
                           " ORDER BY products.name, inventory.id LIMIT $8 OFFSET $9"};
 
+// The stock lists opened most, all of the organization's records or those of one outlet, with
+// no other filter (see ListQuery). Their count needs no product: the record's product is a
+// left join on its key, which adds no row.
+constexpr db::Statement kCountInventoryOfOrganization{
+    "inventory_count_of_organization",
+    "SELECT count(*) FROM inventory JOIN outlets ON outlets.id = inventory.outlet_id "
+    "WHERE outlets.organization_id = $1"};
+
+const db::ComposedStatement kListInventoryOfOrganization{
+    "inventory_list_of_organization",
+    "SELECT " + QualifiedColumns() +
+        " FROM inventory "
+        "JOIN outlets ON outlets.id = inventory.outlet_id "
+        "LEFT JOIN products ON products.id = inventory.product_id "
+        "WHERE outlets.organization_id = $1 "
+        "ORDER BY products.name, inventory.id LIMIT $2 OFFSET $3"};
+
+constexpr db::Statement kCountInventoryOfOutlet{
+    "inventory_count_of_outlet",
+    "SELECT count(*) FROM inventory JOIN outlets ON outlets.id = inventory.outlet_id "
+    "WHERE outlets.organization_id = $1 AND inventory.outlet_id = $2"};
+
+const db::ComposedStatement kListInventoryOfOutlet{
+    "inventory_list_of_outlet",
+    "SELECT " + QualifiedColumns() +
+        " FROM inventory "
+        "JOIN outlets ON outlets.id = inventory.outlet_id "
+        "LEFT JOIN products ON products.id = inventory.product_id "
+        "WHERE outlets.organization_id = $1 AND inventory.outlet_id = $2 "
+        "ORDER BY products.name, inventory.id LIMIT $3 OFFSET $4"};
+
 // Attaches Product (with its Category) and/or Outlet to every record.
 Status AttachRelations(db::Executor& ex, std::vector<entities::Inventory>& records,
                        bool with_product, bool with_outlet) {
@@ -184,6 +216,20 @@ db::Params FilterParams(const InventoryFilters& f) {
     p.Add(nullptr);
   }
   return p;
+}
+
+ListQuery InventoryListQuery(const InventoryFilters& f) {
+  const bool at_most_outlet = !f.product_id && !f.category_id && !f.low_stock && !f.zero_stock &&
+                              (!f.search || f.search->empty());
+  if (at_most_outlet && f.outlet_id) {
+    return {kCountInventoryOfOutlet, kListInventoryOfOutlet,
+            db::Params::Of(f.organization_id, *f.outlet_id)};
+  }
+  if (at_most_outlet) {
+    return {kCountInventoryOfOrganization, kListInventoryOfOrganization,
+            db::Params::Of(f.organization_id)};
+  }
+  return {kCountInventory, kListInventory, FilterParams(f)};
 }
 
 // Steps of the stock-change rule on `ex`; `next` turns the locked quantity into the new one.
@@ -453,17 +499,18 @@ Result<double> InventoryRepositoryImpl::GetTotalValueByOutlet(db::Executor& ex,
 Result<InventoryPage> InventoryRepositoryImpl::List(db::Executor& ex,
                                                     const InventoryFilters& filters, int64_t limit,
                                                     int64_t offset) const {
-  KORVEL_TRY(const int64_t total, Count(ex, filters));
-  db::Params params = FilterParams(filters);
-  params.Add(limit);
-  params.Add(offset);
-  KORVEL_TRY(auto records, ReadWithRelations(ex, ex.Exec(kListInventory, params), true, true));
+  ListQuery query = InventoryListQuery(filters);
+  KORVEL_TRY(const int64_t total, db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
+  query.params.Add(limit);
+  query.params.Add(offset);
+  KORVEL_TRY(auto records, ReadWithRelations(ex, ex.Exec(query.page, query.params), true, true));
   return InventoryPage{std::move(records), total};
 }
 
 Result<int64_t> InventoryRepositoryImpl::Count(db::Executor& ex,
                                                const InventoryFilters& filters) const {
-  return db::ReadScalar<int64_t>(ex.QueryOne(kCountInventory, FilterParams(filters)));
+  const ListQuery query = InventoryListQuery(filters);
+  return db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params));
 }
 
 }  // namespace korvel::repository

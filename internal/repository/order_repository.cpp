@@ -10,6 +10,7 @@
 
 #include "internal/db/records.h"
 #include "internal/entities/entities.h"
+#include "internal/repository/list_query.h"
 #include "internal/repository/relation_loader.h"
 #include "internal/util/strings.h"
 
@@ -89,6 +90,27 @@ const db::ComposedStatement kListOrders{
     "orders_list", "SELECT " + kOrderColumns +
                        " FROM orders" KORVEL_ORDER_LIST_WHERE
                        " ORDER BY created_at DESC, id DESC LIMIT $14 OFFSET $15"};
+
+// The list as tills and the back office open it, with no filter but the organization, or but
+// the organization and one outlet (see ListQuery): counted from idx_orders_organization_id and
+// idx_orders_organization_outlet_created_at alone, paged along the organization's (and outlet's)
+// created_at index.
+constexpr db::Statement kCountOrdersOfOrganization{
+    "orders_count_of_organization", "SELECT count(*) FROM orders WHERE organization_id = $1"};
+
+const db::ComposedStatement kListOrdersOfOrganization{
+    "orders_list_of_organization", "SELECT " + kOrderColumns +
+                                       " FROM orders WHERE organization_id = $1"
+                                       " ORDER BY created_at DESC, id DESC LIMIT $2 OFFSET $3"};
+
+constexpr db::Statement kCountOrdersOfOutlet{
+    "orders_count_of_outlet",
+    "SELECT count(*) FROM orders WHERE organization_id = $1 AND outlet_id = $2"};
+
+const db::ComposedStatement kListOrdersOfOutlet{
+    "orders_list_of_outlet", "SELECT " + kOrderColumns +
+                                 " FROM orders WHERE organization_id = $1 AND outlet_id = $2"
+                                 " ORDER BY created_at DESC, id DESC LIMIT $3 OFFSET $4"};
 
 // One atomic step per counter row: the first call of a month creates the row with 1, every
 // later call increments it under the row lock the upsert takes; a call that races the creation
@@ -383,6 +405,26 @@ db::Params ListParams(const util::Uuid& organization_id, const entities::OrderLi
   return p;
 }
 
+// Whether the filters leave out every order of the organization but those of one outlet at
+// most; a filter naming the caller's own organization leaves out nothing.
+bool FiltersAtMostByOutlet(const util::Uuid& organization_id, const entities::OrderListFilters& f) {
+  const bool own_organization = !f.organization_id || *f.organization_id == organization_id;
+  return own_organization && !f.user_id && !f.customer_id && !f.order_type && !f.status &&
+         !f.payment_status && !f.is_void && !f.is_refund && !f.date_from && !f.date_to &&
+         f.search.empty();
+}
+
+ListQuery OrderListQuery(const util::Uuid& organization_id, const entities::OrderListFilters& f) {
+  if (FiltersAtMostByOutlet(organization_id, f)) {
+    if (f.outlet_id) {
+      return {kCountOrdersOfOutlet, kListOrdersOfOutlet,
+              db::Params::Of(organization_id, *f.outlet_id)};
+    }
+    return {kCountOrdersOfOrganization, kListOrdersOfOrganization, db::Params::Of(organization_id)};
+  }
+  return {kCountOrders, kListOrders, ListParams(organization_id, f)};
+}
+
 Status Done(const Result<pqxx::result>& r) {
   if (!r) return Fail(r.error());
   return {};
@@ -466,14 +508,14 @@ Status OrderRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id,
 Result<OrderPage> OrderRepositoryImpl::List(db::Executor& ex, const util::Uuid& organization_id,
                                             const entities::OrderListFilters& filters,
                                             int64_t limit, int64_t offset) const {
-  db::Params params = ListParams(organization_id, filters);
-  auto count = ex.QueryOne(kCountOrders, params);
+  ListQuery query = OrderListQuery(organization_id, filters);
+  auto count = ex.QueryOne(query.count, query.params);
   if (!count) return Fail(count.error());
   OrderPage page;
   page.total_count = db::GetInt((*count)[0]);
   if (page.total_count == 0) return page;
-  params.Add(limit).Add(offset);
-  auto rows = ex.Exec(kListOrders, params);
+  query.params.Add(limit).Add(offset);
+  auto rows = ex.Exec(query.page, query.params);
   if (!rows) return Fail(rows.error());
   auto orders = db::ReadRows<entities::Order>(*rows);
   if (!orders) return Fail(orders.error());

@@ -4,6 +4,7 @@
 
 #include "internal/db/records.h"
 #include "internal/entities/order.h"
+#include "internal/repository/list_query.h"
 #include "internal/repository/outlet_repository_impl.h"
 
 namespace korvel::repository {
@@ -68,6 +69,16 @@ db::Params FilterParams(const OutletFilter& f) {
   return p;
 }
 
+// One organization's outlets without further filters take the organization's own statements
+// (see ListQuery).
+ListQuery OutletListQuery(const OutletFilter& filter) {
+  if (filter.organization_id && !filter.name && !filter.currency && !filter.is_active) {
+    return {kCountOutletsByOrganization, kSelectOutletsByOrganizationPage,
+            db::Params::Of(*filter.organization_id)};
+  }
+  return {kCountOutletsFiltered, kSelectOutletsFiltered, FilterParams(filter)};
+}
+
 }  // namespace
 
 Result<Outlet> OutletRepositoryImpl::Create(db::Executor& ex, Outlet outlet) const {
@@ -122,16 +133,17 @@ Status OutletRepositoryImpl::UpdateActiveStatus(db::Executor& ex, const util::Uu
 
 Result<OutletPage> OutletRepositoryImpl::List(db::Executor& ex, const OutletFilter& filter,
                                               int64_t limit, int64_t offset) const {
+  ListQuery query = OutletListQuery(filter);
   OutletPage page;
-  KORVEL_TRY(page.total, Count(ex, filter));
-  db::Params params = FilterParams(filter);
-  params.Add(limit).Add(offset);
-  KORVEL_TRY(page.outlets, db::ReadRows<Outlet>(ex.Exec(kSelectOutletsFiltered, params)));
+  KORVEL_TRY(page.total, db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
+  query.params.Add(limit).Add(offset);
+  KORVEL_TRY(page.outlets, db::ReadRows<Outlet>(ex.Exec(query.page, query.params)));
   return page;
 }
 
 Result<int64_t> OutletRepositoryImpl::Count(db::Executor& ex, const OutletFilter& filter) const {
-  return db::ReadScalar<int64_t>(ex.QueryOne(kCountOutletsFiltered, FilterParams(filter)));
+  const ListQuery query = OutletListQuery(filter);
+  return db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params));
 }
 
 }  // namespace korvel::repository

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "internal/db/records.h"
+#include "internal/repository/list_query.h"
 #include "internal/util/strings.h"
 
 namespace korvel::repository {
@@ -57,6 +58,19 @@ const db::ComposedStatement kListPaymentMethods{
 
 #undef KORVEL_PAYMENT_METHOD_LIST_WHERE
 
+// The list as the back office opens it, with no filter but the organization (see ListQuery):
+// counted from idx_payment_methods_organization_id alone, paged along
+// idx_payment_methods_organization_created_at_id.
+constexpr db::Statement kCountPaymentMethodsOfOrganization{
+    "payment_methods_count_of_organization",
+    "SELECT count(*) FROM payment_methods WHERE organization_id = $1"};
+
+const db::ComposedStatement kListPaymentMethodsOfOrganization{
+    "payment_methods_list_of_organization",
+    "SELECT " + kColumns +
+        " FROM payment_methods WHERE organization_id = $1 ORDER BY created_at, id "
+        "LIMIT $2 OFFSET $3"};
+
 constexpr db::Statement kExistsPaymentMethodByName{
     "payment_methods_exists_by_name",
     "SELECT EXISTS (SELECT 1 FROM payment_methods WHERE organization_id = $1 AND name = $2 "
@@ -77,6 +91,14 @@ db::Params FilterParams(const PaymentMethodFilters& f) {
   }
   p.Add(pattern);
   return p;
+}
+
+ListQuery PaymentMethodListQuery(const PaymentMethodFilters& f) {
+  if (!f.type && !f.is_active && (!f.search || f.search->empty())) {
+    return {kCountPaymentMethodsOfOrganization, kListPaymentMethodsOfOrganization,
+            db::Params::Of(f.organization_id)};
+  }
+  return {kCountPaymentMethods, kListPaymentMethods, FilterParams(f)};
 }
 
 Result<std::vector<entities::PaymentMethod>> ReadMethods(const Result<pqxx::result>& rows) {
@@ -125,18 +147,18 @@ Status PaymentMethodRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& i
 
 Result<std::pair<std::vector<entities::PaymentMethod>, int64_t>> PaymentMethodRepositoryImpl::List(
     db::Executor& ex, const PaymentMethodFilters& filters, int64_t limit, int64_t offset) const {
-  db::Params params = FilterParams(filters);
-  KORVEL_TRY(const int64_t total,
-             db::ReadScalar<int64_t>(ex.QueryOne(kCountPaymentMethods, params)));
-  params.Add(limit);
-  params.Add(offset);
-  KORVEL_TRY(auto methods, ReadMethods(ex.Exec(kListPaymentMethods, params)));
+  ListQuery query = PaymentMethodListQuery(filters);
+  KORVEL_TRY(const int64_t total, db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
+  query.params.Add(limit);
+  query.params.Add(offset);
+  KORVEL_TRY(auto methods, ReadMethods(ex.Exec(query.page, query.params)));
   return std::make_pair(std::move(methods), total);
 }
 
 Result<int64_t> PaymentMethodRepositoryImpl::Count(db::Executor& ex,
                                                    const PaymentMethodFilters& filters) const {
-  return db::ReadScalar<int64_t>(ex.QueryOne(kCountPaymentMethods, FilterParams(filters)));
+  const ListQuery query = PaymentMethodListQuery(filters);
+  return db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params));
 }
 
 Result<bool> PaymentMethodRepositoryImpl::ExistsByName(

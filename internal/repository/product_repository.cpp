@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "internal/db/records.h"
+#include "internal/repository/list_query.h"
 #include "internal/util/strings.h"
 
 namespace korvel::repository {
@@ -119,6 +120,17 @@ const db::ComposedStatement kListProducts{"products_list",
 
 #undef KORVEL_PRODUCT_LIST_WHERE
 
+// The list as the back office opens it, with no filter but the organization (see ListQuery):
+// counted from idx_products_organization_id alone, paged along
+// idx_products_organization_created_at_id.
+constexpr db::Statement kCountProductsOfOrganization{
+    "products_count_of_organization", "SELECT count(*) FROM products WHERE organization_id = $1"};
+
+const db::ComposedStatement kListProductsOfOrganization{
+    "products_list_of_organization",
+    "SELECT " + kProductColumns +
+        " FROM products WHERE organization_id = $1 ORDER BY created_at, id LIMIT $2 OFFSET $3"};
+
 db::Params FilterParams(const ProductListFilter& filter) {
   db::Params params =
       db::Params::Of(filter.organization_id, filter.category_id, filter.business_type);
@@ -138,6 +150,19 @@ db::Params FilterParams(const ProductListFilter& filter) {
     }
   }
   return params;
+}
+
+bool FiltersOnlyByOrganization(const ProductListFilter& filter) {
+  return !filter.category_id && !filter.business_type && !filter.is_active && !filter.search &&
+         !filter.price_min && !filter.price_max;
+}
+
+ListQuery ProductListQuery(const ProductListFilter& filter) {
+  if (FiltersOnlyByOrganization(filter)) {
+    return {kCountProductsOfOrganization, kListProductsOfOrganization,
+            db::Params::Of(filter.organization_id)};
+  }
+  return {kCountProducts, kListProducts, FilterParams(filter)};
 }
 
 Result<std::vector<entities::Product>> ReadProducts(const Result<pqxx::result>& rows) {
@@ -286,11 +311,11 @@ Result<std::pair<std::vector<entities::Product>, int64_t>> ProductRepositoryImpl
   // Three statements rather than one joined page: with its filters bound as parameters the
   // page is planned anew on every run, and planning the joined statement costs PostgreSQL more
   // than the two statements it saves.
-  db::Params params = FilterParams(filter);
-  KORVEL_TRY(const int64_t total, db::ReadScalar<int64_t>(ex.QueryOne(kCountProducts, params)));
-  params.Add(limit);
-  params.Add(offset);
-  KORVEL_TRY(auto products, ReadProducts(ex.Exec(kListProducts, params)));
+  ListQuery query = ProductListQuery(filter);
+  KORVEL_TRY(const int64_t total, db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
+  query.params.Add(limit);
+  query.params.Add(offset);
+  KORVEL_TRY(auto products, ReadProducts(ex.Exec(query.page, query.params)));
   if (products.empty()) return std::make_pair(std::move(products), total);
 
   // The variants of the whole page in one statement, handed out to their products.
@@ -310,7 +335,8 @@ Result<std::pair<std::vector<entities::Product>, int64_t>> ProductRepositoryImpl
 
 Result<int64_t> ProductRepositoryImpl::Count(db::Executor& ex,
                                              const ProductListFilter& filter) const {
-  return db::ReadScalar<int64_t>(ex.QueryOne(kCountProducts, FilterParams(filter)));
+  const ListQuery query = ProductListQuery(filter);
+  return db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params));
 }
 
 }  // namespace korvel::repository

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "internal/db/records.h"
+#include "internal/repository/list_query.h"
 #include "internal/repository/user_repository_impl.h"
 
 namespace korvel::repository {
@@ -63,6 +64,17 @@ const db::ComposedStatement kListUsers{"users_list_filtered",
                                        "SELECT " + kColumns + " FROM users " + kFilterWhere +
                                            " ORDER BY created_at, id LIMIT $5 OFFSET $6"};
 
+// The list the staff screen opens, one organization's users without further filters (see
+// ListQuery): counted from idx_users_organization_id alone, paged along
+// idx_users_organization_created_at_id.
+constexpr db::Statement kCountUsersOfOrganization{
+    "users_count_of_organization", "SELECT COUNT(*) FROM users WHERE organization_id = $1"};
+
+const db::ComposedStatement kListUsersOfOrganization{
+    "users_list_of_organization",
+    "SELECT " + kColumns +
+        " FROM users WHERE organization_id = $1 ORDER BY created_at, id LIMIT $2 OFFSET $3"};
+
 constexpr const char* kEmailIndex = "uq_users_email";
 
 db::Params FilterParams(const UserFilter& filter) {
@@ -80,6 +92,14 @@ db::Params FilterParams(const UserFilter& filter) {
     params.Add(nullptr);
   }
   return params;
+}
+
+ListQuery UserListQuery(const UserFilter& filter) {
+  if (filter.organization_id && !filter.role && !filter.outlet_id && !filter.is_active) {
+    return {kCountUsersOfOrganization, kListUsersOfOrganization,
+            db::Params::Of(*filter.organization_id)};
+  }
+  return {kCountUsers, kListUsers, FilterParams(filter)};
 }
 
 // A write refused by the e-mail index reads like the read-before-write check's refusal.
@@ -140,12 +160,11 @@ Status UserRepositoryImpl::UpdateActiveStatus(db::Executor& ex, const util::Uuid
 
 Result<UserPage> UserRepositoryImpl::List(db::Executor& ex, const UserFilter& filter, int64_t limit,
                                           int64_t offset) const {
-  const db::Params where = FilterParams(filter);
+  ListQuery query = UserListQuery(filter);
   UserPage page;
-  KORVEL_TRY(page.total_count, db::ReadScalar<int64_t>(ex.QueryOne(kCountUsers, where)));
-  db::Params paged = where;
-  paged.Add(limit).Add(offset);
-  KORVEL_TRY(page.users, db::ReadRows<User>(ex.Exec(kListUsers, paged)));
+  KORVEL_TRY(page.total_count, db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
+  query.params.Add(limit).Add(offset);
+  KORVEL_TRY(page.users, db::ReadRows<User>(ex.Exec(query.page, query.params)));
   return page;
 }
 

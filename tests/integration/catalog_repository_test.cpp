@@ -327,6 +327,54 @@ TEST_F(CatalogRepositoryTest, ProductLookupsStayInTheCallersOrganization) {
   }
 }
 
+// Without filters the list runs its own statements, with filters the general ones; filters that
+// match every row must give the same page and total, in creation order, on every page.
+TEST_F(CatalogRepositoryTest, ProductListWithoutFiltersAgreesWithMatchingFilters) {
+  auto without_filters = [](const util::Uuid& org) {
+    ProductListFilter f;
+    f.organization_id = org;
+    return f;
+  };
+  auto matching_everything = [&](const util::Uuid& org) {
+    ProductListFilter f = without_filters(org);
+    f.price_min = 0;
+    f.search = "";
+    return f;
+  };
+  struct Case {
+    std::string name;
+    util::Uuid organization;
+    int64_t limit;
+    int64_t offset;
+    LabelList want;
+    int64_t total;
+  };
+  const std::vector<Case> cases = {
+      {"whole list of A", org_a_, 10, 0, {"A/Cola", "A/Tea", "A/Old Juice", "A/Chips"}, 4},
+      {"first page", org_a_, 2, 0, {"A/Cola", "A/Tea"}, 4},
+      {"last full page", org_a_, 2, 2, {"A/Old Juice", "A/Chips"}, 4},
+      {"last short page", org_a_, 3, 3, {"A/Chips"}, 4},
+      {"offset at the end", org_a_, 2, 4, {}, 4},
+      {"offset past the end", org_a_, 2, 40, {}, 4},
+      {"organization B", org_b_, 10, 0, {"B/Cola", "B/Bun", "B/Stray"}, 3},
+      {"organization without products", util::Uuid::NewV4(), 10, 0, {}, 0},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [variant, filter] :
+         {std::pair{"without filters", without_filters(c.organization)},
+          std::pair{"matching filters", matching_everything(c.organization)}}) {
+      SCOPED_TRACE(c.name + ", " + variant);
+      auto listed = products_.List(db_, filter, c.limit, c.offset);
+      ASSERT_TRUE(listed) << listed.error().message;
+      EXPECT_EQ(Labels(listed->first), c.want);
+      EXPECT_EQ(listed->second, c.total);
+      auto counted = products_.Count(db_, filter);
+      ASSERT_TRUE(counted) << counted.error().message;
+      EXPECT_EQ(*counted, c.total);
+    }
+  }
+}
+
 TEST_F(CatalogRepositoryTest, ActiveStatusChangesOnlyTheCallersProduct) {
   auto before_a = products_.GetByID(db_, cola_a_);
   ASSERT_TRUE(before_a);

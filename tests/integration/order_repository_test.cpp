@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,77 @@ TEST_F(OrderRepositoryTest, LookupsAndSingleColumnUpdatesStayInTheOrganization) 
   EXPECT_TRUE(orders_.GetByID(db_.Db(), order.id, org_));
   ASSERT_TRUE(orders_.Delete(db_.Db(), order.id, org_));
   EXPECT_TRUE(orders_.GetByID(db_.Db(), order.id, org_).error().IsNotFound());
+}
+
+// Without filters, or with only an outlet, the list runs its own statements, otherwise the
+// general ones; filters that match every order must give the same page and total, newest first,
+// on every page, and never an order of another organization.
+TEST_F(OrderRepositoryTest, ListWithoutFiltersAgreesWithMatchingFilters) {
+  const util::Uuid other_outlet = util::Uuid::NewV4();
+  std::map<util::Uuid, std::string> labels;
+  // Orders a minute apart in this order, so the newest-first list has a known order.
+  int minute = 0;
+  auto add = [&](const std::string& label, const util::Uuid& org, const util::Uuid& outlet) {
+    entities::Order order = NewOrder("ORD/202401/" + std::to_string(100000 + ++minute));
+    db_.Exec("UPDATE orders SET organization_id = '" + org.ToString() + "', outlet_id = '" +
+             outlet.ToString() +
+             "', created_at = timestamptz '2024-01-01 00:00:00+00' + interval '" +
+             std::to_string(minute) + " minutes' WHERE id = '" + order.id.ToString() + "'");
+    labels[order.id] = label;
+  };
+  add("main 1", org_, outlet_);
+  add("bar 1", org_, other_outlet);
+  add("main 2", org_, outlet_);
+  add("foreign", other_org_, outlet_);
+  add("main 3", org_, outlet_);
+  add("bar 2", org_, other_outlet);
+
+  auto at = [](const util::Uuid& outlet) {
+    entities::OrderListFilters f;
+    f.outlet_id = outlet;
+    return f;
+  };
+  struct Case {
+    std::string name;
+    util::Uuid organization;
+    entities::OrderListFilters filters;
+    int64_t limit;
+    int64_t offset;
+    std::vector<std::string> want;
+    int64_t total;
+  };
+  entities::OrderListFilters own_organization;
+  own_organization.organization_id = org_;
+  entities::OrderListFilters other_organization;
+  other_organization.organization_id = other_org_;
+  const std::vector<Case> cases = {
+      {"whole organization", org_, {}, 10, 0, {"bar 2", "main 3", "main 2", "bar 1", "main 1"}, 5},
+      {"first page", org_, {}, 2, 0, {"bar 2", "main 3"}, 5},
+      {"last short page", org_, {}, 2, 4, {"main 1"}, 5},
+      {"offset past the end", org_, {}, 2, 6, {}, 5},
+      {"own organization named", org_, own_organization, 3, 0, {"bar 2", "main 3", "main 2"}, 5},
+      {"another organization named", org_, other_organization, 10, 0, {}, 0},
+      {"one outlet", org_, at(outlet_), 10, 0, {"main 3", "main 2", "main 1"}, 3},
+      {"one outlet, last page", org_, at(outlet_), 2, 2, {"main 1"}, 3},
+      {"one outlet, past the end", org_, at(outlet_), 2, 3, {}, 3},
+      {"outlet shared by another organization", other_org_, at(outlet_), 10, 0, {"foreign"}, 1},
+      {"outlet without orders", org_, at(util::Uuid::NewV4()), 10, 0, {}, 0},
+  };
+  for (const auto& c : cases) {
+    entities::OrderListFilters matching = c.filters;
+    matching.date_from = util::Time{};
+    matching.search = "ORD/";
+    for (const auto& [variant, filters] :
+         {std::pair{"as given", c.filters}, std::pair{"with matching filters", matching}}) {
+      SCOPED_TRACE(c.name + ", " + variant);
+      auto page = orders_.List(db_.Db(), c.organization, filters, c.limit, c.offset);
+      ASSERT_TRUE(page) << page.error().message;
+      std::vector<std::string> got;
+      for (const auto& order : page->orders) got.push_back(labels[order.id]);
+      EXPECT_EQ(got, c.want);
+      EXPECT_EQ(page->total_count, c.total);
+    }
+  }
 }
 
 // Reports find payments by their copy of the order's organization, so a payment saved onto
