@@ -4,7 +4,6 @@
 #include <unordered_map>
 
 #include "internal/db/records.h"
-#include "internal/repository/list_query.h"
 #include "internal/util/strings.h"
 
 namespace korvel::repository {
@@ -120,16 +119,24 @@ const db::ComposedStatement kListProducts{"products_list",
 
 #undef KORVEL_PRODUCT_LIST_WHERE
 
-// The list as the back office opens it, with no filter but the organization (see ListQuery):
-// counted from idx_products_organization_id alone, paged along
-// idx_products_organization_created_at_id.
+// The list as the back office opens it, with no filter but the organization (see ListQuery in
+// list_query.h), in one statement: the count (from idx_products_organization_id alone), the page
+// (along idx_products_organization_created_at_id) and the page's variants. The count row is there
+// even when the page is empty (an offset past the end); then the product columns are null.
+// Unlike the filtered statements its plan is made once and cached, so the join costs no
+// planning per run.
 constexpr db::Statement kCountProductsOfOrganization{
     "products_count_of_organization", "SELECT count(*) FROM products WHERE organization_id = $1"};
 
-const db::ComposedStatement kListProductsOfOrganization{
-    "products_list_of_organization",
-    "SELECT " + kProductColumns +
-        " FROM products WHERE organization_id = $1 ORDER BY created_at, id LIMIT $2 OFFSET $3"};
+const db::ComposedStatement kListProductsOfOrganizationWithVariants{
+    "products_list_of_organization_with_variants",
+    "SELECT counted.n, " + kProductThenVariantColumns +
+        " FROM (SELECT count(*) AS n FROM products WHERE organization_id = $1) counted"
+        " LEFT JOIN LATERAL (SELECT " +
+        kProductColumns +
+        " FROM products WHERE organization_id = $1 ORDER BY created_at, id LIMIT $2 OFFSET $3) p"
+        " ON true LEFT JOIN product_variants v ON v.product_id = p.id"
+        " ORDER BY p.created_at, p.id, v.created_at, v.id"};
 
 db::Params FilterParams(const ProductListFilter& filter) {
   db::Params params =
@@ -157,14 +164,6 @@ bool FiltersOnlyByOrganization(const ProductListFilter& filter) {
          !filter.price_min && !filter.price_max;
 }
 
-ListQuery ProductListQuery(const ProductListFilter& filter) {
-  if (FiltersOnlyByOrganization(filter)) {
-    return {kCountProductsOfOrganization, kListProductsOfOrganization,
-            db::Params::Of(filter.organization_id)};
-  }
-  return {kCountProducts, kListProducts, FilterParams(filter)};
-}
-
 Result<std::vector<entities::Product>> ReadProducts(const Result<pqxx::result>& rows) {
   return db::ReadRows<entities::Product>(rows);
 }
@@ -183,6 +182,7 @@ Result<std::vector<entities::Product>> FoldProductsWithVariants(const pqxx::resu
   std::vector<entities::Product> products;
   std::string_view current_id;
   for (const auto& row : rows) {
+    if (row[first].is_null()) continue;  // no product on this row: an empty page
     const std::string_view id = row[first].c_str();
     if (products.empty() || id != current_id) {
       KORVEL_TRY(auto product, db::ReadRowAt<entities::Product>(row, first));
@@ -308,14 +308,22 @@ Status ProductRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) con
 
 Result<std::pair<std::vector<entities::Product>, int64_t>> ProductRepositoryImpl::List(
     db::Executor& ex, const ProductListFilter& filter, int64_t limit, int64_t offset) const {
+  if (FiltersOnlyByOrganization(filter)) {
+    KORVEL_TRY(const auto rows, ex.Exec(kListProductsOfOrganizationWithVariants,
+                                        db::Params::Of(filter.organization_id, limit, offset)));
+    const int64_t total = rows.empty() ? 0 : db::GetInt(rows[0][0]);
+    KORVEL_TRY(auto products, FoldProductsWithVariants(rows, 1));
+    return std::make_pair(std::move(products), total);
+  }
+
   // Three statements rather than one joined page: with its filters bound as parameters the
   // page is planned anew on every run, and planning the joined statement costs PostgreSQL more
   // than the two statements it saves.
-  ListQuery query = ProductListQuery(filter);
-  KORVEL_TRY(const int64_t total, db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
-  query.params.Add(limit);
-  query.params.Add(offset);
-  KORVEL_TRY(auto products, ReadProducts(ex.Exec(query.page, query.params)));
+  db::Params params = FilterParams(filter);
+  KORVEL_TRY(const int64_t total, db::ReadScalar<int64_t>(ex.QueryOne(kCountProducts, params)));
+  params.Add(limit);
+  params.Add(offset);
+  KORVEL_TRY(auto products, ReadProducts(ex.Exec(kListProducts, params)));
   if (products.empty()) return std::make_pair(std::move(products), total);
 
   // The variants of the whole page in one statement, handed out to their products.
@@ -335,8 +343,11 @@ Result<std::pair<std::vector<entities::Product>, int64_t>> ProductRepositoryImpl
 
 Result<int64_t> ProductRepositoryImpl::Count(db::Executor& ex,
                                              const ProductListFilter& filter) const {
-  const ListQuery query = ProductListQuery(filter);
-  return db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params));
+  if (FiltersOnlyByOrganization(filter)) {
+    return db::ReadScalar<int64_t>(
+        ex.QueryOne(kCountProductsOfOrganization, db::Params::Of(filter.organization_id)));
+  }
+  return db::ReadScalar<int64_t>(ex.QueryOne(kCountProducts, FilterParams(filter)));
 }
 
 }  // namespace korvel::repository

@@ -328,8 +328,34 @@ TEST_F(CatalogRepositoryTest, ProductLookupsStayInTheCallersOrganization) {
 }
 
 // Without filters the list runs its own statements, with filters the general ones; filters that
-// match every row must give the same page and total, in creation order, on every page.
+// match every row must give the same page and total, in creation order, on every page, each
+// product with its variants in creation order (variants never count as rows of the page).
 TEST_F(CatalogRepositoryTest, ProductListWithoutFiltersAgreesWithMatchingFilters) {
+  // Tea has two variants, Old Juice one, inserted out of their creation order.
+  auto add_variant = [&](const util::Uuid& product, const std::string& name, int minute) {
+    tdb_.Exec(
+        "INSERT INTO product_variants (id, product_id, name, created_at, updated_at) VALUES ('" +
+        util::Uuid::NewV4().ToString() + "', '" + product.ToString() + "', '" + name +
+        "', timestamptz '2024-02-01 00:00:00+00' + interval '" + std::to_string(minute) +
+        " minutes', now())");
+  };
+  auto tea = products_.GetByName(db_, org_a_, "Tea");
+  auto juice = products_.GetByName(db_, org_a_, "Old Juice");
+  ASSERT_TRUE(tea && juice);
+  add_variant(tea->id, "Large", 2);
+  add_variant(tea->id, "Small", 1);
+  add_variant(juice->id, "Bottle", 3);
+  // "name: variant, variant" per product of the page, in order.
+  auto with_variants = [&](const std::vector<entities::Product>& products) {
+    LabelList out;
+    for (const auto& product : products) {
+      std::string line = product.name + ":";
+      for (const auto& v : product.ProductVariants) line += " " + v.name;
+      out.push_back(line);
+    }
+    return out;
+  };
+
   auto without_filters = [](const util::Uuid& org) {
     ProductListFilter f;
     f.organization_id = org;
@@ -351,6 +377,7 @@ TEST_F(CatalogRepositoryTest, ProductListWithoutFiltersAgreesWithMatchingFilters
   };
   const std::vector<Case> cases = {
       {"whole list of A", org_a_, 10, 0, {"A/Cola", "A/Tea", "A/Old Juice", "A/Chips"}, 4},
+      {"page of products with variants", org_a_, 2, 1, {"A/Tea", "A/Old Juice"}, 4},
       {"first page", org_a_, 2, 0, {"A/Cola", "A/Tea"}, 4},
       {"last full page", org_a_, 2, 2, {"A/Old Juice", "A/Chips"}, 4},
       {"last short page", org_a_, 3, 3, {"A/Chips"}, 4},
@@ -368,6 +395,10 @@ TEST_F(CatalogRepositoryTest, ProductListWithoutFiltersAgreesWithMatchingFilters
       ASSERT_TRUE(listed) << listed.error().message;
       EXPECT_EQ(Labels(listed->first), c.want);
       EXPECT_EQ(listed->second, c.total);
+      if (c.organization == org_a_ && c.limit == 10 && c.offset == 0) {
+        EXPECT_EQ(with_variants(listed->first),
+                  (LabelList{"Cola:", "Tea: Small Large", "Old Juice: Bottle", "Chips:"}));
+      }
       auto counted = products_.Count(db_, filter);
       ASSERT_TRUE(counted) << counted.error().message;
       EXPECT_EQ(*counted, c.total);
