@@ -60,8 +60,8 @@ const db::ComposedStatement kListCategories{
         "ORDER BY created_at, id LIMIT $4 OFFSET $5"};
 
 // The list as the back office opens it, with no filter but the organization (see ListQuery):
-// counted from idx_categories_organization_id alone, paged along
-// idx_categories_organization_created_at_id.
+// the count can be answered from an index of the organization, and the page walks
+// idx_categories_organization_created_at_id in its order.
 constexpr db::Statement kCountCategoriesOfOrganization{
     "categories_count_of_organization",
     "SELECT count(*) FROM categories WHERE organization_id = $1"};

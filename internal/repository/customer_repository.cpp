@@ -23,8 +23,8 @@ const std::string kColumns = db::ColumnList<entities::Customer>();
 const std::string kListSelect = "SELECT " + kColumns + " FROM customers" KORVEL_CUSTOMER_LIST_WHERE;
 
 // The list as the back office opens it, with no filter but the organization (see ListQuery):
-// counted from idx_customers_organization_id alone, and newest first along
-// idx_customers_organization_created_at_id.
+// the count can be answered from an index of the organization, and the newest-first page walks
+// idx_customers_organization_created_at_id backwards.
 const std::string kListOfOrganizationSelect =
     "SELECT " + kColumns + " FROM customers WHERE organization_id = $1";
 

@@ -86,8 +86,8 @@ const db::ComposedStatement kListFiles{
                       "AND ($4::boolean IS NULL OR is_public = $4::boolean) "
                       "ORDER BY created_at DESC, id LIMIT $5 OFFSET $6"};
 
-// One organization's files without further filters (see ListQuery): counted from
-// idx_files_organization_created_at_id alone and paged along it.
+// One organization's files without further filters (see ListQuery): the count can be answered
+// from idx_files_organization_created_at_id, and the page walks it backwards.
 constexpr db::Statement kCountFilesOfOrganization{
     "files_count_of_organization", "SELECT count(*) FROM files WHERE organization_id = $1"};
 

@@ -12,8 +12,8 @@ namespace korvel::repository {
 // always given), and one that carries every filter as `($n IS NULL OR ...)`. Prepared, the
 // filtered pair soon runs a generic plan that tests every absent filter on every row and cannot
 // use an index for its order, so it counts through the table and sorts all of the
-// organization's rows for each page; the written-out pair walks its index for the page and
-// counts from the index alone.
+// organization's rows for each page; the written-out pair walks its index for the page and can
+// count from an index.
 struct ListQuery {
   db::Statement count;
   db::Statement page;

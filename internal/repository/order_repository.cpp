@@ -92,9 +92,9 @@ const db::ComposedStatement kListOrders{
                        " ORDER BY created_at DESC, id DESC LIMIT $14 OFFSET $15"};
 
 // The list as tills and the back office open it, with no filter but the organization, or but
-// the organization and one outlet (see ListQuery): counted from idx_orders_organization_id and
-// idx_orders_organization_outlet_created_at alone, paged along the organization's (and outlet's)
-// created_at index.
+// the organization and one outlet (see ListQuery): the count tests no absent filter, and the
+// newest-first page walks idx_orders_organization_created_at (or
+// idx_orders_organization_outlet_created_at) backwards.
 constexpr db::Statement kCountOrdersOfOrganization{
     "orders_count_of_organization", "SELECT count(*) FROM orders WHERE organization_id = $1"};
 

@@ -59,8 +59,8 @@ const db::ComposedStatement kListPaymentMethods{
 #undef KORVEL_PAYMENT_METHOD_LIST_WHERE
 
 // The list as the back office opens it, with no filter but the organization (see ListQuery):
-// counted from idx_payment_methods_organization_id alone, paged along
-// idx_payment_methods_organization_created_at_id.
+// the count can be answered from an index of the organization, and the page walks
+// idx_payment_methods_organization_created_at_id in its order.
 constexpr db::Statement kCountPaymentMethodsOfOrganization{
     "payment_methods_count_of_organization",
     "SELECT count(*) FROM payment_methods WHERE organization_id = $1"};

@@ -120,7 +120,7 @@ const db::ComposedStatement kListProducts{"products_list",
 #undef KORVEL_PRODUCT_LIST_WHERE
 
 // The list as the back office opens it, with no filter but the organization (see ListQuery in
-// list_query.h), in one statement: the count (from idx_products_organization_id alone), the page
+// list_query.h), in one statement: the count (from idx_products_organization_id), the page
 // (along idx_products_organization_created_at_id) and the page's variants. The count row is there
 // even when the page is empty (an offset past the end); then the product columns are null.
 // Unlike the filtered statements its plan is made once and cached, so the join costs no

@@ -65,8 +65,8 @@ const db::ComposedStatement kListUsers{"users_list_filtered",
                                            " ORDER BY created_at, id LIMIT $5 OFFSET $6"};
 
 // The list the staff screen opens, one organization's users without further filters (see
-// ListQuery): counted from idx_users_organization_id alone, paged along
-// idx_users_organization_created_at_id.
+// ListQuery): the count can be answered from an index of the organization, and the page walks
+// idx_users_organization_created_at_id in its order.
 constexpr db::Statement kCountUsersOfOrganization{
     "users_count_of_organization", "SELECT COUNT(*) FROM users WHERE organization_id = $1"};
 
