@@ -153,6 +153,9 @@ for i in range(1000):
     if reply.status != 200:
         sys.exit(f"creating product {i} failed: {reply.status} {data[:300]!r}")
 EOF
+# As autovacuum would leave the tables after a while: visibility map set (counts read the index
+# alone) and statistics fresh. 1,000 inserts stay under autovacuum's own threshold.
+"${psql_db[@]}" -c "VACUUM ANALYZE" >/dev/null
 product_id="$("${psql_db[@]}" -c "SELECT id FROM products WHERE organization_id = '$org_id' ORDER BY sku LIMIT 1 OFFSET 500")"
 one_path="/api/v1/products/$product_id"
 list_path="/api/v1/products?page=1&limit=10"
