@@ -266,6 +266,14 @@ class HttpServer::Impl {
     return contexts;
   }
 
+  // Runs one I/O thread's loop. The log writer is woken once for the lines of all the events
+  // of one turn of the loop (a deferred wake is posted behind the events already at hand).
+  static void RunLoop(net::io_context& context) {
+    logger::DeferredWakes wakes(
+        [&context](std::move_only_function<void()> wake) { net::post(context, std::move(wake)); });
+    context.run();
+  }
+
   std::vector<std::unique_ptr<net::io_context>> contexts_;
   size_t next_context_ = 0;
   tcp::acceptor acceptor_;
@@ -379,10 +387,11 @@ class Session : public std::enable_shared_from_this<Session> {
 
     // The body may be as large as the matched route accepts.
     std::string_view target = header.target();
-    auto route = server_.engine().Find(
-        header.method_string(), http::PercentDecode(target.substr(0, target.find('?')), false));
-    uint64_t limit = route.route ? route.route->body_limit : server_.engine().MaxBodyLimit();
-    on_io_thread_ = route.route && route.route->non_blocking;
+    match_ = server_.engine().Find(header.method_string(),
+                                   http::PercentDecode(target.substr(0, target.find('?')), false));
+    const http::Route* route = match_.route;
+    uint64_t limit = route ? route->body_limit : server_.engine().MaxBodyLimit();
+    on_io_thread_ = route && route->non_blocking;
     if (auto length = parser_->content_length(); length && *length > limit) return Refuse(413);
     parser_->body_limit(limit);
 
@@ -435,8 +444,10 @@ class Session : public std::enable_shared_from_this<Session> {
       done_.store(kNextRead);  // pipelined bytes are in the buffer, or nothing more is read
     }
     unsigned version = request.version();
-    auto run = [self = shared_from_this(), request = std::move(request), version]() mutable {
+    auto run = [self = shared_from_this(), request = std::move(request), version,
+                match = std::move(match_)]() mutable {
       http::Request req = ToRequest(std::move(request), self->remote_addr_);
+      req.found = std::move(match);
       http::Response res;
       Serve(self->server_.engine(), req, res);
       self->Reply(ToWire(std::move(res), version));
@@ -647,6 +658,7 @@ class Session : public std::enable_shared_from_this<Session> {
   HttpServer::Impl& server_;
   beast::flat_buffer buffer_;
   std::optional<wire::request_parser<wire::string_body>> parser_;
+  http::RouteMatch match_;  // the route of the request whose header was read last
   std::optional<WireResponse> reply_;
   std::optional<wire::response_serializer<wire::string_body>> serializer_;
   std::string remote_addr_;
@@ -721,9 +733,9 @@ Status HttpServer::Impl::Serve() {
   Accept();
   std::vector<std::thread> threads;
   for (size_t i = 1; i < contexts_.size(); ++i) {
-    threads.emplace_back([context = contexts_[i].get()] { context->run(); });
+    threads.emplace_back([context = contexts_[i].get()] { RunLoop(*context); });
   }
-  contexts_.front()->run();
+  RunLoop(*contexts_.front());
   for (auto& t : threads) t.join();
   workers_.Stop();
   {

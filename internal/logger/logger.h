@@ -75,6 +75,23 @@ void AfterWritten(uint64_t sequence, std::move_only_function<void()> done);
 // workers), not for threads that serve many connections at once.
 void WriteOwnLinesOnThisThread();
 
+// While it lives, the writer thread is woken for lines of the calling thread through `defer`,
+// which must run the function given to it on this thread once the events at hand are handled:
+// for event-loop threads (the I/O threads), which then wake the writer once per turn of their
+// loop instead of once per line. The deferred function must run while the writer runs, or
+// the lines wait for the next wake.
+class DeferredWakes {
+ public:
+  explicit DeferredWakes(std::move_only_function<void(std::move_only_function<void()>)> defer);
+  ~DeferredWakes();
+  DeferredWakes(const DeferredWakes&) = delete;
+  DeferredWakes& operator=(const DeferredWakes&) = delete;
+
+ private:
+  std::move_only_function<void(std::move_only_function<void()>)> defer_;
+  std::move_only_function<void(std::move_only_function<void()>)>* outer_;
+};
+
 // The plain process log: "2006/01/02 15:04:05 message" on standard error.
 void Process(std::string_view message);
 [[noreturn]] void ProcessFatal(std::string_view message);
