@@ -55,8 +55,9 @@ constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 // A fixed set of threads taking jobs from one queue. A job submitted while threads are idle
 // goes straight to the one that became idle last (its stack and caches are still warm, and
 // the others stay asleep); a thread that finds jobs queued when it finishes one takes the
-// next without sleeping. Each idle thread sleeps on a condition of its own, told after the
-// pool's lock is released, so the thread woken does not have to wait for that lock.
+// next without sleeping. Each idle thread sleeps on a lock and condition of its own: the job
+// is handed over there, after the pool's lock is released, so neither the thread woken nor
+// the threads submitting wait for the pool's lock because of the hand-off.
 class WorkerPool {
  public:
   void Start(size_t threads) {
@@ -73,9 +74,8 @@ class WorkerPool {
       }
       worker = idle_.back();
       idle_.pop_back();
-      worker->job = std::move(job);
     }
-    worker->ready.notify_one();  // the slot lives as long as the pool
+    worker->Hand(std::move(job));  // the slot lives as long as the pool
   }
   // Runs the queued jobs, then ends the threads.
   void Stop() {
@@ -83,19 +83,37 @@ class WorkerPool {
     {
       std::lock_guard lock(mu_);
       stopping_ = true;
-      idle = idle_;
+      idle.swap(idle_);
     }
-    for (Slot* worker : idle) worker->ready.notify_one();
+    for (Slot* worker : idle) worker->Hand(nullptr);  // an empty job: look again, then end
     for (auto& t : threads_) t.join();
     threads_.clear();
     slots_.clear();
   }
 
  private:
-  // A thread's place in the pool; `job` is set (under the pool's lock) when it is handed one.
+  // A thread's place in the pool. Taken off the idle list (under the pool's lock) by the one
+  // thread that then hands it a job, so `job` has one writer and one reader at a time.
   struct Slot {
+    std::mutex mu;
     std::condition_variable ready;
+    bool handed = false;
     std::move_only_function<void()> job;
+
+    void Hand(std::move_only_function<void()> next) {
+      {
+        std::lock_guard lock(mu);
+        job = std::move(next);
+        handed = true;
+      }
+      ready.notify_one();
+    }
+    std::move_only_function<void()> Await() {
+      std::unique_lock lock(mu);
+      ready.wait(lock, [this] { return handed; });
+      handed = false;
+      return std::move(job);
+    }
   };
 
   void Run(Slot& self) {
@@ -103,7 +121,7 @@ class WorkerPool {
     while (true) {
       std::move_only_function<void()> job;
       {
-        std::unique_lock lock(mu_);
+        std::lock_guard lock(mu_);
         if (!jobs_.empty()) {
           job = std::move(jobs_.front());
           jobs_.pop_front();
@@ -111,16 +129,10 @@ class WorkerPool {
           return;
         } else {
           idle_.push_back(&self);
-          self.ready.wait(lock, [&] { return self.job != nullptr || stopping_; });
-          if (self.job == nullptr) {
-            idle_.erase(std::find(idle_.begin(), idle_.end(), &self));
-            return;
-          }
-          job = std::move(self.job);
-          self.job = nullptr;
         }
       }
-      job();
+      if (!job) job = self.Await();
+      if (job) job();
     }
   }
 
@@ -446,6 +458,7 @@ class Session : public std::enable_shared_from_this<Session> {
     unsigned version = request.version();
     auto run = [self = shared_from_this(), request = std::move(request), version,
                 match = std::move(match_)]() mutable {
+      logger::AwaitedLines awaited;  // the reply waits for the request's lines
       http::Request req = ToRequest(std::move(request), self->remote_addr_);
       req.found = std::move(match);
       http::Response res;
@@ -470,6 +483,7 @@ class Session : public std::enable_shared_from_this<Session> {
     http::Request req = PartialRequest(parser_ ? &*parser_ : nullptr, remote_addr_);
     parser_.reset();
     server_.workers().Submit([self = shared_from_this(), req = std::move(req), status]() mutable {
+      logger::AwaitedLines awaited;  // the reply waits for the request's lines
       http::Response res;
       self->server_.engine().ServeRefused(req, res, [status](http::Request& r, http::Response& w) {
         if (status == 413) {

@@ -319,6 +319,10 @@ thread_local bool t_writes_own_lines = false;
 thread_local std::move_only_function<void(std::move_only_function<void()>)>* t_defer = nullptr;
 // A deferred wake of the writer thread is pending on this thread.
 thread_local bool t_wake_deferred = false;
+// An AwaitedLines scope is open on this thread, and it queued lines that nothing has armed the
+// writer thread for yet (the scope's AfterWritten will have them written).
+thread_local bool t_lines_awaited = false;
+thread_local bool t_unarmed_lines = false;
 
 class BackgroundWriter {
  public:
@@ -342,7 +346,9 @@ class BackgroundWriter {
     queue_.push_back(std::move(line));
     uint64_t sequence = ++queued_;
     if (t_writes_own_lines) {
-      if (!armed_) {
+      if (t_lines_awaited) {
+        t_unarmed_lines = true;
+      } else if (!armed_) {
         armed_ = true;
         lines_.notify_one();
       }
@@ -359,6 +365,15 @@ class BackgroundWriter {
       lines_.notify_one();
     }
     return sequence;
+  }
+
+  // Has the writer thread take the queued lines a short while from now, unless it knows of
+  // them already or they are written.
+  void Arm() {
+    std::lock_guard lock(mu_);
+    if (armed_ || urgent_ || written_ >= queued_) return;
+    armed_ = true;
+    lines_.notify_one();
   }
 
   void AfterWritten(uint64_t sequence, std::move_only_function<void()> done) {
@@ -617,7 +632,16 @@ DeferredWakes::DeferredWakes(std::move_only_function<void(std::move_only_functio
 
 DeferredWakes::~DeferredWakes() { t_defer = outer_; }
 
+AwaitedLines::AwaitedLines() : outer_(t_lines_awaited) { t_lines_awaited = true; }
+
+AwaitedLines::~AwaitedLines() {
+  t_lines_awaited = outer_;
+  if (!std::exchange(t_unarmed_lines, false)) return;
+  if (BackgroundWriter* writer = g_writer.load(std::memory_order_acquire)) writer->Arm();
+}
+
 void AfterWritten(uint64_t sequence, std::move_only_function<void()> done) {
+  t_unarmed_lines = false;  // every line of this thread up to `sequence` is waited for now
   BackgroundWriter* writer = g_writer.load(std::memory_order_acquire);
   if (writer == nullptr || sequence == 0) {
     done();
