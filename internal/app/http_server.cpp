@@ -55,8 +55,9 @@ constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 // A fixed set of threads taking jobs from one queue. A job submitted while threads are idle
 // goes straight to the one that became idle last (its stack and caches are still warm, and
 // the others stay asleep); a thread that finds jobs queued when it finishes one takes the
-// next without sleeping. Each idle thread sleeps on a condition of its own, told after the
-// pool's lock is released, so the thread woken does not have to wait for that lock.
+// next without sleeping. Each idle thread sleeps on a lock and condition of its own: the job
+// is handed over there, after the pool's lock is released, so neither the thread woken nor
+// the threads submitting wait for the pool's lock because of the hand-off.
 class WorkerPool {
  public:
   void Start(size_t threads) {
@@ -73,9 +74,8 @@ class WorkerPool {
       }
       worker = idle_.back();
       idle_.pop_back();
-      worker->job = std::move(job);
     }
-    worker->ready.notify_one();  // the slot lives as long as the pool
+    worker->Hand(std::move(job));  // the slot lives as long as the pool
   }
   // Runs the queued jobs, then ends the threads.
   void Stop() {
@@ -83,19 +83,37 @@ class WorkerPool {
     {
       std::lock_guard lock(mu_);
       stopping_ = true;
-      idle = idle_;
+      idle.swap(idle_);
     }
-    for (Slot* worker : idle) worker->ready.notify_one();
+    for (Slot* worker : idle) worker->Hand(nullptr);  // an empty job: look again, then end
     for (auto& t : threads_) t.join();
     threads_.clear();
     slots_.clear();
   }
 
  private:
-  // A thread's place in the pool; `job` is set (under the pool's lock) when it is handed one.
+  // A thread's place in the pool. Taken off the idle list (under the pool's lock) by the one
+  // thread that then hands it a job, so `job` has one writer and one reader at a time.
   struct Slot {
+    std::mutex mu;
     std::condition_variable ready;
+    bool handed = false;
     std::move_only_function<void()> job;
+
+    void Hand(std::move_only_function<void()> next) {
+      {
+        std::lock_guard lock(mu);
+        job = std::move(next);
+        handed = true;
+      }
+      ready.notify_one();
+    }
+    std::move_only_function<void()> Await() {
+      std::unique_lock lock(mu);
+      ready.wait(lock, [this] { return handed; });
+      handed = false;
+      return std::move(job);
+    }
   };
 
   void Run(Slot& self) {
@@ -103,7 +121,7 @@ class WorkerPool {
     while (true) {
       std::move_only_function<void()> job;
       {
-        std::unique_lock lock(mu_);
+        std::lock_guard lock(mu_);
         if (!jobs_.empty()) {
           job = std::move(jobs_.front());
           jobs_.pop_front();
@@ -111,16 +129,10 @@ class WorkerPool {
           return;
         } else {
           idle_.push_back(&self);
-          self.ready.wait(lock, [&] { return self.job != nullptr || stopping_; });
-          if (self.job == nullptr) {
-            idle_.erase(std::find(idle_.begin(), idle_.end(), &self));
-            return;
-          }
-          job = std::move(self.job);
-          self.job = nullptr;
         }
       }
-      job();
+      if (!job) job = self.Await();
+      if (job) job();
     }
   }
 
@@ -266,6 +278,14 @@ class HttpServer::Impl {
     return contexts;
   }
 
+  // Runs one I/O thread's loop. The log writer is woken once for the lines of all the events
+  // of one turn of the loop (a deferred wake is posted behind the events already at hand).
+  static void RunLoop(net::io_context& context) {
+    logger::DeferredWakes wakes(
+        [&context](std::move_only_function<void()> wake) { net::post(context, std::move(wake)); });
+    context.run();
+  }
+
   std::vector<std::unique_ptr<net::io_context>> contexts_;
   size_t next_context_ = 0;
   tcp::acceptor acceptor_;
@@ -379,10 +399,11 @@ class Session : public std::enable_shared_from_this<Session> {
 
     // The body may be as large as the matched route accepts.
     std::string_view target = header.target();
-    auto route = server_.engine().Find(
-        header.method_string(), http::PercentDecode(target.substr(0, target.find('?')), false));
-    uint64_t limit = route.route ? route.route->body_limit : server_.engine().MaxBodyLimit();
-    on_io_thread_ = route.route && route.route->non_blocking;
+    match_ = server_.engine().Find(header.method_string(),
+                                   http::PercentDecode(target.substr(0, target.find('?')), false));
+    const http::Route* route = match_.route;
+    uint64_t limit = route ? route->body_limit : server_.engine().MaxBodyLimit();
+    on_io_thread_ = route && route->non_blocking;
     if (auto length = parser_->content_length(); length && *length > limit) return Refuse(413);
     parser_->body_limit(limit);
 
@@ -435,8 +456,11 @@ class Session : public std::enable_shared_from_this<Session> {
       done_.store(kNextRead);  // pipelined bytes are in the buffer, or nothing more is read
     }
     unsigned version = request.version();
-    auto run = [self = shared_from_this(), request = std::move(request), version]() mutable {
+    auto run = [self = shared_from_this(), request = std::move(request), version,
+                match = std::move(match_)]() mutable {
+      logger::AwaitedLines awaited;  // the reply waits for the request's lines
       http::Request req = ToRequest(std::move(request), self->remote_addr_);
+      req.found = std::move(match);
       http::Response res;
       Serve(self->server_.engine(), req, res);
       self->Reply(ToWire(std::move(res), version));
@@ -459,6 +483,7 @@ class Session : public std::enable_shared_from_this<Session> {
     http::Request req = PartialRequest(parser_ ? &*parser_ : nullptr, remote_addr_);
     parser_.reset();
     server_.workers().Submit([self = shared_from_this(), req = std::move(req), status]() mutable {
+      logger::AwaitedLines awaited;  // the reply waits for the request's lines
       http::Response res;
       self->server_.engine().ServeRefused(req, res, [status](http::Request& r, http::Response& w) {
         if (status == 413) {
@@ -647,6 +672,7 @@ class Session : public std::enable_shared_from_this<Session> {
   HttpServer::Impl& server_;
   beast::flat_buffer buffer_;
   std::optional<wire::request_parser<wire::string_body>> parser_;
+  http::RouteMatch match_;  // the route of the request whose header was read last
   std::optional<WireResponse> reply_;
   std::optional<wire::response_serializer<wire::string_body>> serializer_;
   std::string remote_addr_;
@@ -721,9 +747,9 @@ Status HttpServer::Impl::Serve() {
   Accept();
   std::vector<std::thread> threads;
   for (size_t i = 1; i < contexts_.size(); ++i) {
-    threads.emplace_back([context = contexts_[i].get()] { context->run(); });
+    threads.emplace_back([context = contexts_[i].get()] { RunLoop(*context); });
   }
-  contexts_.front()->run();
+  RunLoop(*contexts_.front());
   for (auto& t : threads) t.join();
   workers_.Stop();
   {

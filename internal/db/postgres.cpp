@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <boost/container/small_vector.hpp>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -319,13 +320,14 @@ Result<std::unique_ptr<Database::PooledConnection>> Database::Checkout(
     }
   }
   // Counted under the lock the checkout holds anyway, so the figures cost nothing extra.
-  Waiter waiter;
-  waiters_.push_back(&waiter);
+  auto shared = std::make_shared<Waiter>();
+  Waiter& waiter = *shared;
+  waiters_.push_back(shared);
   ++waits_;
   auto wait_started = std::chrono::steady_clock::now();
   while (!waiter.served) {
     if (waiter.served_cv.wait_until(lock, deadline) == std::cv_status::timeout && !waiter.served) {
-      waiters_.erase(std::find(waiters_.begin(), waiters_.end(), &waiter));
+      waiters_.erase(std::find(waiters_.begin(), waiters_.end(), shared));
       ++timeouts_;
       waited_ += std::chrono::steady_clock::now() - wait_started;
       return Fail("failed to acquire a database connection: pool exhausted",
@@ -357,40 +359,47 @@ Result<std::unique_ptr<Database::PooledConnection>> Database::Connect() {
     pooled->opened_at = std::chrono::steady_clock::now();
     return pooled;
   } catch (const std::exception& e) {
+    std::shared_ptr<Waiter> served;
     {
       std::lock_guard lock(mu_);
-      PassSlotLocked();
+      served = PassSlotLocked();
     }
+    Tell(served);
     return Fail("failed to connect to database: " + FirstLine(e.what()), ErrorKind::kUnavailable);
   }
 }
 
-void Database::PassSlotLocked() {
+std::shared_ptr<Database::Waiter> Database::PassSlotLocked() {
   if (waiters_.empty()) {
     --open_;
-    return;
+    return nullptr;
   }
-  Waiter* next = waiters_.front();
+  std::shared_ptr<Waiter> next = std::move(waiters_.front());
   waiters_.pop_front();
   next->served = true;
-  // Told under the lock: once it is released the waiter may see `served` and be gone.
-  next->served_cv.notify_one();
+  return next;
+}
+
+// The waiter may have seen `served` already (a spurious wake-up) and left; the shared record
+// outlives it, so telling it late is harmless.
+void Database::Tell(const std::shared_ptr<Waiter>& served) {
+  if (served) served->served_cv.notify_one();
 }
 
 void Database::Return(std::unique_ptr<PooledConnection> conn, bool broken) {
   bool usable = !broken && conn->conn && conn->conn->is_open();
+  std::shared_ptr<Waiter> served;
   {
     std::lock_guard lock(mu_);
     if (!waiters_.empty()) {
       if (usable) {
-        Waiter* next = waiters_.front();
+        served = std::move(waiters_.front());
         waiters_.pop_front();
-        next->conn = std::move(conn);
-        next->served = true;
-        next->served_cv.notify_one();
-        return;
+        served->conn = std::move(conn);
+        served->served = true;
+      } else {
+        served = PassSlotLocked();
       }
-      PassSlotLocked();
     } else if (usable && static_cast<int>(idle_.size()) < options_.max_idle) {
       idle_.push_back(std::move(conn));
       return;
@@ -398,7 +407,8 @@ void Database::Return(std::unique_ptr<PooledConnection> conn, bool broken) {
       --open_;
     }
   }
-  conn.reset();  // closes outside the lock
+  Tell(served);
+  conn.reset();  // closes outside the lock (null when a waiter took it)
 }
 
 Result<Database::Lease> Database::Acquire(bool transaction) {
@@ -508,27 +518,31 @@ Result<pqxx::result> Database::Run(PooledConnection& conn, pqxx::transaction_bas
         .count();
   };
   try {
-    std::string name(stmt.name);
+    // The name as the connection keeps it: found by the view, so a statement that runs again
+    // costs no copy of its name.
+    const std::string* name = nullptr;
     if (stmt.plan_each_run) {
       if (auto claimed = ClaimStatementName(stmt); !claimed) return Fail(claimed.error());
     } else {
-      auto prepared = conn.prepared.find(name);
+      auto prepared = conn.prepared.find(stmt.name);
       if (prepared == conn.prepared.end()) {
         if (auto claimed = ClaimStatementName(stmt); !claimed) return Fail(claimed.error());
-        conn.conn->prepare(name, std::string(stmt.sql));
-        conn.prepared.emplace(name, std::string(stmt.sql));
+        std::string key(stmt.name);
+        conn.conn->prepare(key, std::string(stmt.sql));
+        prepared = conn.prepared.emplace(std::move(key), std::string(stmt.sql)).first;
       } else if (prepared->second != stmt.sql) {
         return Fail(StatementNameReused(stmt.name));
       }
+      name = &prepared->first;
     }
-    std::vector<const char*> values;
-    values.reserve(params.Values().size());
+    // Statements take a handful of parameters; only long lists take memory of their own.
+    boost::container::small_vector<const char*, 16> values;
     for (const auto& v : params.Values()) values.push_back(v ? v->c_str() : nullptr);
     sent = true;
     pqxx::result rows =
         stmt.plan_each_run
             ? work.exec_params(std::string(stmt.sql), pqxx::prepare::make_dynamic_params(values))
-            : work.exec_prepared(name, pqxx::prepare::make_dynamic_params(values));
+            : work.exec_prepared(*name, pqxx::prepare::make_dynamic_params(values));
     double ms = elapsed_ms();
     if (ms > static_cast<double>(kSlowStatement.count())) {
       LogStatement("slow SQL statement", stmt, ms, nullptr);
@@ -594,8 +608,12 @@ class Database::Spare final : public Executor {
     } else if (idle_) {
       db_.Return(std::move(idle_), /*broken=*/false);
     } else if (holds_slot_) {
-      std::lock_guard lock(db_.mu_);
-      db_.PassSlotLocked();
+      std::shared_ptr<Waiter> served;
+      {
+        std::lock_guard lock(db_.mu_);
+        served = db_.PassSlotLocked();
+      }
+      Tell(served);
     }
   }
 

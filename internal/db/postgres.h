@@ -233,9 +233,13 @@ class Database final : public Executor {
   // (its slot in the count of open connections is kept either way).
   Result<std::unique_ptr<PooledConnection>> Revive(std::unique_ptr<PooledConnection> conn);
   Result<std::unique_ptr<PooledConnection>> Connect();
+  struct Waiter;
   // Gives up one slot of the open count: to the longest waiter, who opens a connection with
-  // it, or back to the pool. Called with mu_ held.
-  void PassSlotLocked();
+  // it, or back to the pool. Called with mu_ held; returns the waiter to tell (see Tell).
+  [[nodiscard]] std::shared_ptr<Waiter> PassSlotLocked();
+  // Wakes a waiter served under the lock, once the lock is released: so the waiter does not
+  // wake only to wait for the lock its server still holds.
+  static void Tell(const std::shared_ptr<Waiter>& served);
   // Runs one statement in `work`, preparing it on the connection first when needed, and logs
   // failed and slow statements (their SQL and name, never the bound values). `sent` tells
   // whether the statement may have reached the server.
@@ -250,12 +254,11 @@ class Database final : public Executor {
   Error TranslateOn(PooledConnection& conn, const std::exception& e, const Statement* stmt,
                     bool& broken);
 
-  struct Waiter;
-
   std::string dsn_;
   PoolOptions options_;
   std::mutex mu_;
-  std::deque<Waiter*> waiters_;  // in arrival order
+  // In arrival order; shared with the thread that serves one, which tells it after unlocking.
+  std::deque<std::shared_ptr<Waiter>> waiters_;
   std::deque<std::unique_ptr<PooledConnection>> idle_;
   int open_ = 0;
   uint64_t waits_ = 0;
@@ -263,9 +266,16 @@ class Database final : public Executor {
   std::chrono::steady_clock::duration waited_{};
 };
 
+// Hashes std::string and std::string_view alike, for lookups by a view.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
 struct Tx::PooledConnection {
   std::unique_ptr<pqxx::connection> conn;
-  std::unordered_map<std::string, std::string> prepared;  // name -> SQL
+  // name -> SQL, searched by a view of the name.
+  std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> prepared;
   std::chrono::steady_clock::time_point opened_at;
   bool broken = false;
 };

@@ -194,7 +194,8 @@ void Engine::ServeRefused(Request& req, Response& res, const HandlerFunc& reply)
 }
 
 void Engine::Dispatch(Request& req, Response& res) const {
-  Match match = Find(req.method, req.path);
+  Match match = req.found ? std::move(*req.found) : Find(req.method, req.path);
+  req.found.reset();
   if (match.route) {
     const Route& route = *match.route;
     req.route = match.route;

@@ -133,10 +133,7 @@ class Engine {
   // The largest body any route accepts; the transport reads no more than this.
   size_t MaxBodyLimit() const { return max_body_limit_; }
 
-  struct Match {
-    const Route* route = nullptr;
-    std::vector<std::string> values;
-  };
+  using Match = RouteMatch;
   Match Find(std::string_view method, std::string_view path) const;
 
  private:

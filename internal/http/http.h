@@ -35,6 +35,12 @@ using Headers = std::multimap<std::string, std::string, CaseInsensitiveLess>;
 
 struct Route;
 
+// A route found for a method and path, with the values of its path parameters in order.
+struct RouteMatch {
+  const Route* route = nullptr;
+  std::vector<std::string> values;
+};
+
 struct Request {
   std::string method;
   std::string path;       // decoded path without the query
@@ -46,6 +52,9 @@ struct Request {
   std::vector<std::pair<std::string, std::string>> path_params;
   appcontext::Context context;
   const Route* route = nullptr;  // the matched route, set by the router
+  // The route the transport found for this method and path already (it needs the route's body
+  // limit before the body is read); the router takes it instead of searching again.
+  std::optional<RouteMatch> found;
 
   // The first value of a header, "" when absent.
   std::string Header(std::string_view name) const;

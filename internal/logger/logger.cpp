@@ -315,6 +315,14 @@ void AppendTextLine(std::string& out, Level level, std::string_view message,
 // the first of them, and everything when the queue fills up or the logger stops; it thus wakes
 // per batch, not per line.
 thread_local bool t_writes_own_lines = false;
+// Set on event-loop threads (DeferredWakes): runs a function after the events at hand.
+thread_local std::move_only_function<void(std::move_only_function<void()>)>* t_defer = nullptr;
+// A deferred wake of the writer thread is pending on this thread.
+thread_local bool t_wake_deferred = false;
+// An AwaitedLines scope is open on this thread, and it queued lines that nothing has armed the
+// writer thread for yet (the scope's AfterWritten will have them written).
+thread_local bool t_lines_awaited = false;
+thread_local bool t_unarmed_lines = false;
 
 class BackgroundWriter {
  public:
@@ -338,17 +346,34 @@ class BackgroundWriter {
     queue_.push_back(std::move(line));
     uint64_t sequence = ++queued_;
     if (t_writes_own_lines) {
-      if (!armed_) {
+      if (t_lines_awaited) {
+        t_unarmed_lines = true;
+      } else if (!armed_) {
         armed_ = true;
         lines_.notify_one();
       }
     } else if (!urgent_ && !writing_) {
       // Threads that leave the writing to the writer thread have it woken at once: one
-      // wake-up per line, not a second one when they wait for it.
+      // wake-up per line, not a second one when they wait for it; an event-loop thread wakes
+      // it once for the lines of all the events it handles in one turn.
+      if (t_defer != nullptr) {
+        lock.unlock();
+        DeferWake();
+        return sequence;
+      }
       urgent_ = true;
       lines_.notify_one();
     }
     return sequence;
+  }
+
+  // Has the writer thread take the queued lines a short while from now, unless it knows of
+  // them already or they are written.
+  void Arm() {
+    std::lock_guard lock(mu_);
+    if (armed_ || urgent_ || written_ >= queued_) return;
+    armed_ = true;
+    lines_.notify_one();
   }
 
   void AfterWritten(uint64_t sequence, std::move_only_function<void()> done) {
@@ -364,6 +389,11 @@ class BackgroundWriter {
     if (t_writes_own_lines) {
       WriteQueued(lock, kCallerBatches);
     } else if (!urgent_) {
+      if (t_defer != nullptr) {
+        lock.unlock();
+        DeferWake();
+        return;
+      }
       urgent_ = true;
       lines_.notify_one();
     }
@@ -385,6 +415,20 @@ class BackgroundWriter {
   static constexpr auto kGrace = std::chrono::milliseconds(2);
   // How many batches a thread that waits for its own line writes before it hands over.
   static constexpr int kCallerBatches = 2;
+
+  // On an event-loop thread: one wake of the writer thread for what the thread queues until
+  // the events at hand are handled, unless someone writes it first.
+  void DeferWake() {
+    if (t_wake_deferred) return;
+    t_wake_deferred = true;
+    (*t_defer)([this] {
+      t_wake_deferred = false;
+      std::lock_guard lock(mu_);
+      if (urgent_ || writing_ || written_ >= queued_) return;
+      urgent_ = true;
+      lines_.notify_one();
+    });
+  }
 
   // Called with the lock held, once the thread has ended.
   uint64_t WriteNow(std::string_view line) {
@@ -581,7 +625,23 @@ uint64_t LastQueuedByThisThread() { return t_last_queued; }
 
 void WriteOwnLinesOnThisThread() { t_writes_own_lines = true; }
 
+DeferredWakes::DeferredWakes(std::move_only_function<void(std::move_only_function<void()>)> defer)
+    : defer_(std::move(defer)), outer_(t_defer) {
+  t_defer = &defer_;
+}
+
+DeferredWakes::~DeferredWakes() { t_defer = outer_; }
+
+AwaitedLines::AwaitedLines() : outer_(t_lines_awaited) { t_lines_awaited = true; }
+
+AwaitedLines::~AwaitedLines() {
+  t_lines_awaited = outer_;
+  if (!std::exchange(t_unarmed_lines, false)) return;
+  if (BackgroundWriter* writer = g_writer.load(std::memory_order_acquire)) writer->Arm();
+}
+
 void AfterWritten(uint64_t sequence, std::move_only_function<void()> done) {
+  t_unarmed_lines = false;  // every line of this thread up to `sequence` is waited for now
   BackgroundWriter* writer = g_writer.load(std::memory_order_acquire);
   if (writer == nullptr || sequence == 0) {
     done();

@@ -75,6 +75,38 @@ void AfterWritten(uint64_t sequence, std::move_only_function<void()> done);
 // workers), not for threads that serve many connections at once.
 void WriteOwnLinesOnThisThread();
 
+// While it lives, the calling thread (one that writes its own lines) waits with AfterWritten
+// for the lines it logs before the scope ends, as a request worker does for its reply: those
+// lines then need no wake of the writer thread. Lines nothing waited for when the scope ends
+// are handed to the writer thread then.
+class AwaitedLines {
+ public:
+  AwaitedLines();
+  ~AwaitedLines();
+  AwaitedLines(const AwaitedLines&) = delete;
+  AwaitedLines& operator=(const AwaitedLines&) = delete;
+
+ private:
+  bool outer_;
+};
+
+// While it lives, the writer thread is woken for lines of the calling thread through `defer`,
+// which must run the function given to it on this thread once the events at hand are handled:
+// for event-loop threads (the I/O threads), which then wake the writer once per turn of their
+// loop instead of once per line. The deferred function must run while the writer runs, or
+// the lines wait for the next wake.
+class DeferredWakes {
+ public:
+  explicit DeferredWakes(std::move_only_function<void(std::move_only_function<void()>)> defer);
+  ~DeferredWakes();
+  DeferredWakes(const DeferredWakes&) = delete;
+  DeferredWakes& operator=(const DeferredWakes&) = delete;
+
+ private:
+  std::move_only_function<void(std::move_only_function<void()>)> defer_;
+  std::move_only_function<void(std::move_only_function<void()>)>* outer_;
+};
+
 // The plain process log: "2006/01/02 15:04:05 message" on standard error.
 void Process(std::string_view message);
 [[noreturn]] void ProcessFatal(std::string_view message);

@@ -188,6 +188,33 @@ TEST_F(ConnectionScopeTest, ReturningThreadDoesNotOvertakeAWaiter) {
   EXPECT_EQ(served, (std::vector<std::string>{"waiter", "returning thread"}));
 }
 
+// Waiters are woken after the pool's lock is released, often after they have already seen
+// that they were served: under a long run of hand-offs on a small pool no wake is lost (no
+// checkout runs into its timeout), no connection or slot goes missing, and every statement runs.
+TEST_F(ConnectionScopeTest, HandOffsUnderLoadLoseNoConnection) {
+  constexpr int kThreads = 16;
+  constexpr int kRounds = 150;
+  auto pool = OpenPool(db_, 2, 5s);  // a lost wake shows as a timeout, not a hang
+  std::atomic<int> failed{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&] {
+      for (int round = 0; round < kRounds; ++round) {
+        ConnectionScope scope;
+        if (!pool->QueryOne(kBackend)) ++failed;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  auto stats = pool->GetStats();
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_EQ(stats.timeouts, 0u);
+  EXPECT_GT(stats.waits, 0u) << "the pool was never exhausted: nothing was handed off";
+  EXPECT_EQ(stats.in_use, 0);
+  EXPECT_LE(stats.open, 2);
+  EXPECT_TRUE(pool->QueryOne(kBackend).has_value());
+}
+
 // Through the middleware chain: the handler's statements hold one connection, and it is back
 // in the pool when the chain returns, before the transport writes the reply.
 TEST_F(ConnectionScopeTest, RequestGivesItsConnectionBackBeforeTheReply) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -158,6 +161,40 @@ TEST(JsonLogLine, TimeIsTheServiceTimestampText) {
     ASSERT_TRUE(read.has_value()) << time;
     EXPECT_EQ(korvel::util::FormatRFC3339(*read), time);
   }
+}
+
+// An event-loop thread leaves the wake of the log writer to the end of its turn: the lines it
+// logs during one turn cost one wake, and a reply waiting for them is released only once that
+// wake has run and the lines are out, in the order they were logged.
+TEST(BackgroundWriter, EventLoopThreadWakesTheWriterOncePerTurn) {
+  korvel::logger::Setup("info", "json");
+  ::testing::internal::CaptureStdout();
+  korvel::logger::StartBackground(64);
+  std::vector<std::move_only_function<void()>> turn;
+  std::promise<void> released;
+  {
+    korvel::logger::DeferredWakes wakes(
+        [&turn](std::move_only_function<void()> wake) { turn.push_back(std::move(wake)); });
+    for (const char* message : {"first", "second", "third"}) {
+      korvel::logger::Write(Level::kInfo, message, {});
+    }
+    korvel::logger::AfterWritten(korvel::logger::LastQueuedByThisThread(),
+                                 [&released] { released.set_value(); });
+    ASSERT_EQ(turn.size(), 1u) << "one wake per turn, not one per line";
+    auto waiting = released.get_future();
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
+        << "nothing wakes the writer before the turn ends";
+    turn.front()();
+    EXPECT_EQ(waiting.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  }
+  korvel::logger::StopBackground();
+  std::string out = ::testing::internal::GetCapturedStdout();
+  auto first = out.find("\"first\"");
+  auto second = out.find("\"second\"");
+  auto third = out.find("\"third\"");
+  ASSERT_NE(third, std::string::npos) << out;
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, third);
 }
 
 }  // namespace
