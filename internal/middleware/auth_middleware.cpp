@@ -30,7 +30,8 @@ http::Middleware AuthMiddleware::RequireAuth() const {
     auto log = [&req] {
       return appcontext::NewContextLogger(req.context, "AuthMiddleware::RequireAuth");
     };
-    auto token = util::jwt::BearerToken(req.Header("Authorization"));
+    const std::string header = req.Header("Authorization");
+    auto token = util::jwt::BearerTokenView(header);
     if (!token) {
       log().Error("AuthMiddleware::RequireAuth -> Missing authorization token");
       WriteAuthError(res, 401, "Authorization token is required");
@@ -62,8 +63,9 @@ http::Middleware AuthMiddleware::RequireAuth() const {
 
 http::Middleware AuthMiddleware::RequireRole(std::vector<std::string> roles) const {
   return [roles = std::move(roles)](http::Request& req, http::Response& res, http::Chain& next) {
-    const auto info = appcontext::FromRequestContext(req.context);
-    if (std::find(roles.begin(), roles.end(), info.UserRole) != roles.end()) {
+    // Only the role is read: the whole caller record would copy every context value.
+    const std::string& role = req.context.Get(appcontext::key::UserRole);
+    if (std::find(roles.begin(), roles.end(), role) != roles.end()) {
       next.Next(req, res);
       return;
     }

@@ -64,14 +64,11 @@ Result<contract::LoginResponse> AuthServiceImpl::Login(const appcontext::Context
 
 Result<contract::UserResponse> AuthServiceImpl::CheckToken(std::string_view token,
                                                            UserRead read) const {
-  auto claims = util::jwt::Verify(token, secret_, std::chrono::system_clock::now());
-  if (!claims) return Fail(Wrap("invalid token", claims.error()));
+  auto subject = util::jwt::VerifySubject(token, secret_, std::chrono::system_clock::now());
+  if (!subject) return Fail(Wrap("invalid token", subject.error()));
   // Only "user_id" identifies the caller; everything else is read from the user's row.
-  auto user_id = claims->find("user_id");
-  if (user_id == claims->end() || !user_id->is_string()) {
-    return Fail(Wrap("invalid token", Error("invalid token")));
-  }
-  auto id = util::Uuid::Parse(user_id->get<std::string>());
+  if (!subject->user_id) return Fail(Wrap("invalid token", Error("invalid token")));
+  auto id = util::Uuid::Parse(*subject->user_id);
   if (!id) return Fail(Wrap("invalid token", Error("invalid token")));
   auto user = (users_.*read)(*id);
   if (!user) return Fail(Wrap("user not found", user.error()));
@@ -97,8 +94,8 @@ Result<contract::LoginResponse> AuthServiceImpl::RefreshToken(const appcontext::
 }
 
 Status AuthServiceImpl::Logout(const appcontext::Context& /*ctx*/, std::string_view token) const {
-  auto claims = util::jwt::Verify(token, secret_, std::chrono::system_clock::now());
-  if (!claims) return Fail(Wrap("invalid token", claims.error()));
+  auto subject = util::jwt::VerifySubject(token, secret_, std::chrono::system_clock::now());
+  if (!subject) return Fail(Wrap("invalid token", subject.error()));
   return {};
 }
 

@@ -22,6 +22,17 @@ Result<std::string> Sign(const nlohmann::ordered_json& claims, std::string_view 
 Result<nlohmann::ordered_json> Verify(std::string_view token, std::string_view key,
                                       std::chrono::system_clock::time_point now);
 
+// What the token guard reads of a good token.
+struct TokenSubject {
+  std::optional<std::string> user_id;  // the "user_id" claim, when it is a string
+};
+
+// The checks of Verify, in the same order and with the same error texts, reading only the
+// claims it needs instead of building a tree of them. Made for every request's guard: the
+// HMAC context is keyed once per thread and key.
+Result<TokenSubject> VerifySubject(std::string_view token, std::string_view key,
+                                   std::chrono::system_clock::time_point now);
+
 // base64url without padding (RFC 4648 section 5).
 std::string Base64UrlEncode(std::string_view data);
 // Refuses padding and characters outside the url-safe alphabet.
@@ -30,5 +41,7 @@ std::optional<std::string> Base64UrlDecode(std::string_view text);
 // The bearer token of an "Authorization" header value: present only when splitting at every
 // single space gives exactly two parts and the first is exactly "Bearer".
 std::optional<std::string> BearerToken(std::string_view header);
+// The same, as a view into `header`.
+std::optional<std::string_view> BearerTokenView(std::string_view header);
 
 }  // namespace korvel::util::jwt
