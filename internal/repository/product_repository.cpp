@@ -120,23 +120,18 @@ const db::ComposedStatement kListProducts{"products_list",
 #undef KORVEL_PRODUCT_LIST_WHERE
 
 // The list as the back office opens it, with no filter but the organization (see ListQuery in
-// list_query.h), in one statement: the count (from idx_products_organization_id), the page
-// (along idx_products_organization_created_at_id) and the page's variants. The count row is there
-// even when the page is empty (an offset past the end); then the product columns are null.
-// Unlike the filtered statements its plan is made once and cached, so the join costs no
-// planning per run.
+// list_query.h): the page (along idx_products_organization_created_at_id) with the count (from
+// idx_products_organization_id alone) on each of its rows. Page and count stay apart from the
+// variants: joined to them as well, the statement's cached plan estimates the bound limit
+// generically and costs more than a plan for the actual values, so PostgreSQL planned it anew
+// on every run (about a third more of its CPU per list than the separate statements).
 constexpr db::Statement kCountProductsOfOrganization{
     "products_count_of_organization", "SELECT count(*) FROM products WHERE organization_id = $1"};
 
-const db::ComposedStatement kListProductsOfOrganizationWithVariants{
-    "products_list_of_organization_with_variants",
-    "SELECT counted.n, " + kProductThenVariantColumns +
-        " FROM (SELECT count(*) AS n FROM products WHERE organization_id = $1) counted"
-        " LEFT JOIN LATERAL (SELECT " +
-        kProductColumns +
-        " FROM products WHERE organization_id = $1 ORDER BY created_at, id LIMIT $2 OFFSET $3) p"
-        " ON true LEFT JOIN product_variants v ON v.product_id = p.id"
-        " ORDER BY p.created_at, p.id, v.created_at, v.id"};
+const db::ComposedStatement kListProductsOfOrganizationCounted{
+    "products_list_of_organization_counted",
+    "SELECT (SELECT count(*) FROM products WHERE organization_id = $1), " + kProductColumns +
+        " FROM products WHERE organization_id = $1 ORDER BY created_at, id LIMIT $2 OFFSET $3"};
 
 db::Params FilterParams(const ProductListFilter& filter) {
   db::Params params =
@@ -182,7 +177,6 @@ Result<std::vector<entities::Product>> FoldProductsWithVariants(const pqxx::resu
   std::vector<entities::Product> products;
   std::string_view current_id;
   for (const auto& row : rows) {
-    if (row[first].is_null()) continue;  // no product on this row: an empty page
     const std::string_view id = row[first].c_str();
     if (products.empty() || id != current_id) {
       KORVEL_TRY(auto product, db::ReadRowAt<entities::Product>(row, first));
@@ -308,23 +302,33 @@ Status ProductRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) con
 
 Result<std::pair<std::vector<entities::Product>, int64_t>> ProductRepositoryImpl::List(
     db::Executor& ex, const ProductListFilter& filter, int64_t limit, int64_t offset) const {
+  int64_t total = 0;
+  std::vector<entities::Product> products;
   if (FiltersOnlyByOrganization(filter)) {
-    KORVEL_TRY(const auto rows, ex.Exec(kListProductsOfOrganizationWithVariants,
+    KORVEL_TRY(const auto rows, ex.Exec(kListProductsOfOrganizationCounted,
                                         db::Params::Of(filter.organization_id, limit, offset)));
-    const int64_t total = rows.empty() ? 0 : db::GetInt(rows[0][0]);
-    KORVEL_TRY(auto products, FoldProductsWithVariants(rows, 1));
-    return std::make_pair(std::move(products), total);
+    if (rows.empty()) {  // a page past the end: the count still answers
+      KORVEL_TRY(total, db::ReadScalar<int64_t>(ex.QueryOne(
+                            kCountProductsOfOrganization, db::Params::Of(filter.organization_id))));
+      return std::make_pair(std::move(products), total);
+    }
+    KORVEL_TRY(total, db::ReadValue<int64_t>(rows[0][0]));
+    products.reserve(rows.size());
+    for (const auto& row : rows) {
+      KORVEL_TRY(auto product, db::ReadRowAt<entities::Product>(row, 1));
+      products.push_back(std::move(product));
+    }
+  } else {
+    // Three statements rather than one joined page: with its filters bound as parameters the
+    // page is planned anew on every run, and planning the joined statement costs PostgreSQL
+    // more than the two statements it saves.
+    db::Params params = FilterParams(filter);
+    KORVEL_TRY(total, db::ReadScalar<int64_t>(ex.QueryOne(kCountProducts, params)));
+    params.Add(limit);
+    params.Add(offset);
+    KORVEL_TRY(products, ReadProducts(ex.Exec(kListProducts, params)));
+    if (products.empty()) return std::make_pair(std::move(products), total);
   }
-
-  // Three statements rather than one joined page: with its filters bound as parameters the
-  // page is planned anew on every run, and planning the joined statement costs PostgreSQL more
-  // than the two statements it saves.
-  db::Params params = FilterParams(filter);
-  KORVEL_TRY(const int64_t total, db::ReadScalar<int64_t>(ex.QueryOne(kCountProducts, params)));
-  params.Add(limit);
-  params.Add(offset);
-  KORVEL_TRY(auto products, ReadProducts(ex.Exec(kListProducts, params)));
-  if (products.empty()) return std::make_pair(std::move(products), total);
 
   // The variants of the whole page in one statement, handed out to their products.
   std::vector<util::Uuid> ids;
