@@ -359,12 +359,7 @@ Result<std::unique_ptr<Database::PooledConnection>> Database::Connect() {
     pooled->opened_at = std::chrono::steady_clock::now();
     return pooled;
   } catch (const std::exception& e) {
-    std::shared_ptr<Waiter> served;
-    {
-      std::lock_guard lock(mu_);
-      served = PassSlotLocked();
-    }
-    Tell(served);
+    PassSlot();
     return Fail("failed to connect to database: " + FirstLine(e.what()), ErrorKind::kUnavailable);
   }
 }
@@ -378,6 +373,15 @@ std::shared_ptr<Database::Waiter> Database::PassSlotLocked() {
   waiters_.pop_front();
   next->served = true;
   return next;
+}
+
+void Database::PassSlot() {
+  std::shared_ptr<Waiter> served;
+  {
+    std::lock_guard lock(mu_);
+    served = PassSlotLocked();
+  }
+  Tell(served);
 }
 
 // The waiter may have seen `served` already (a spurious wake-up) and left; the shared record
@@ -608,12 +612,7 @@ class Database::Spare final : public Executor {
     } else if (idle_) {
       db_.Return(std::move(idle_), /*broken=*/false);
     } else if (holds_slot_) {
-      std::shared_ptr<Waiter> served;
-      {
-        std::lock_guard lock(db_.mu_);
-        served = db_.PassSlotLocked();
-      }
-      Tell(served);
+      db_.PassSlot();
     }
   }
 

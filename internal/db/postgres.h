@@ -237,6 +237,8 @@ class Database final : public Executor {
   // Gives up one slot of the open count: to the longest waiter, who opens a connection with
   // it, or back to the pool. Called with mu_ held; returns the waiter to tell (see Tell).
   [[nodiscard]] std::shared_ptr<Waiter> PassSlotLocked();
+  // The same for a caller not holding mu_: passes the slot and tells the waiter it went to.
+  void PassSlot();
   // Wakes a waiter served under the lock, once the lock is released: so the waiter does not
   // wake only to wait for the lock its server still holds.
   static void Tell(const std::shared_ptr<Waiter>& served);

@@ -356,13 +356,7 @@ class BackgroundWriter {
       // Threads that leave the writing to the writer thread have it woken at once: one
       // wake-up per line, not a second one when they wait for it; an event-loop thread wakes
       // it once for the lines of all the events it handles in one turn.
-      if (t_defer != nullptr) {
-        lock.unlock();
-        DeferWake();
-        return sequence;
-      }
-      urgent_ = true;
-      lines_.notify_one();
+      WakeWriter(lock);
     }
     return sequence;
   }
@@ -389,13 +383,7 @@ class BackgroundWriter {
     if (t_writes_own_lines) {
       WriteQueued(lock, kCallerBatches);
     } else if (!urgent_) {
-      if (t_defer != nullptr) {
-        lock.unlock();
-        DeferWake();
-        return;
-      }
-      urgent_ = true;
-      lines_.notify_one();
+      WakeWriter(lock);
     }
   }
 
@@ -415,6 +403,18 @@ class BackgroundWriter {
   static constexpr auto kGrace = std::chrono::milliseconds(2);
   // How many batches a thread that waits for its own line writes before it hands over.
   static constexpr int kCallerBatches = 2;
+
+  // Wakes the writer thread for the queued lines now, or on an event-loop thread once the
+  // events at hand are handled (DeferWake). May release `lock`.
+  void WakeWriter(std::unique_lock<std::mutex>& lock) {
+    if (t_defer != nullptr) {
+      lock.unlock();
+      DeferWake();
+      return;
+    }
+    urgent_ = true;
+    lines_.notify_one();
+  }
 
   // On an event-loop thread: one wake of the writer thread for what the thread queues until
   // the events at hand are handled, unless someone writes it first.

@@ -20,11 +20,7 @@ const db::ComposedStatement kInsertUser{"users_insert", db::InsertSql<User>()};
 const db::ComposedStatement kSelectUserByID{
     "users_select_by_id", "SELECT " + kColumns + " FROM users WHERE id = $1 LIMIT 1"};
 
-// The caller's columns of the token guard, read by CallerFields.
-constexpr db::Statement kSelectCallerByID{
-    "users_select_caller_by_id",
-    "SELECT id, organization_id, email, role, is_active FROM users WHERE id = $1"};
-
+// The caller's columns of the token guard.
 constexpr auto CallerFields() {
   return std::tuple{
       fields::Both("id", &User::id),
@@ -34,6 +30,10 @@ constexpr auto CallerFields() {
       fields::Both("is_active", &User::is_active),
   };
 }
+
+const db::ComposedStatement kSelectCallerByID{
+    "users_select_caller_by_id",
+    "SELECT " + db::ColumnList(CallerFields()) + " FROM users WHERE id = $1"};
 
 const db::ComposedStatement kSelectUserByEmail{
     "users_select_by_email", "SELECT " + kColumns + " FROM users WHERE email = $1 LIMIT 1"};
