@@ -99,6 +99,91 @@ TEST_F(VoidsTest, RepeatedUnitsInOneRequestAreBoundedToo) {
   EXPECT_DOUBLE_EQ(Row("orders", o.id)["subtotal"].get<double>(), 6);
 }
 
+// Lines naming one item add up on it, as if voided one after the other; the order is voided
+// once no item has units left, counting the units this request takes.
+TEST_F(VoidsTest, LinesOfOneItemAddUpAndTheLastUnitsVoidTheOrder) {
+  Tenant t = NewTenant();
+  OrderRows o = NewOrder(t, {{NewProduct(t, "Mug"), 3, 2, 1}, {NewProduct(t, "Jug"), 1, 7, 3}});
+
+  ASSERT_EQ(
+      VoidItems(t, o.id, json::array({Line(o.item_ids[0], 1), Line(o.item_ids[0], 1)})).status,
+      200);
+  json mug = Row("order_items", o.item_ids[0]);
+  EXPECT_EQ(mug["refund_quantity"], 2);
+  EXPECT_DOUBLE_EQ(mug["refund_amount"].get<double>(), 4);
+  EXPECT_EQ(mug["is_partially_refunded"], true);
+  EXPECT_EQ(mug["status"], "cancelled");
+  EXPECT_EQ(Row("order_items", o.item_ids[1])["status"], "pending");
+  json order = Row("orders", o.id);
+  EXPECT_DOUBLE_EQ(order["subtotal"].get<double>(), 9);
+  EXPECT_DOUBLE_EQ(order["total_cost"].get<double>(), 4);
+  EXPECT_EQ(order["is_void"], false);
+
+  ASSERT_EQ(
+      VoidItems(t, o.id, json::array({Line(o.item_ids[1], 1), Line(o.item_ids[0], 1)}), "closing")
+          .status,
+      200);
+  mug = Row("order_items", o.item_ids[0]);
+  EXPECT_EQ(mug["refund_quantity"], 3);
+  EXPECT_EQ(mug["is_fully_refunded"], true);
+  EXPECT_EQ(mug["is_partially_refunded"], false);
+  EXPECT_EQ(mug["refund_reason"], "closing");
+  EXPECT_EQ(Row("order_items", o.item_ids[1])["is_fully_refunded"], true);
+  order = Row("orders", o.id);
+  EXPECT_DOUBLE_EQ(order["subtotal"].get<double>(), 0);
+  EXPECT_EQ(order["is_void"], true);
+  EXPECT_EQ(order["void_reason"], "closing");
+}
+
+// A refused line anywhere in the request answers the first failing line's cause, in request
+// order, and leaves every line before it unwritten.
+TEST_F(VoidsTest, AFailingLineAfterGoodOnesWritesNothing) {
+  Tenant t = NewTenant();
+  Tenant other = NewTenant();
+  const std::string p = NewProduct(t, "Saucer");
+  OrderRows o = NewOrder(t, {{p, 2, 3}, {p, 1, 4}});
+  OrderRows sibling = NewOrder(t, {{p, 1, 3}});
+  OrderRows foreign = NewOrder(other, {{NewProduct(other, "Saucer"), 1, 3}});
+  const std::string missing = Uuid();
+
+  struct Case {
+    std::string name;
+    json items;
+    std::string cause;
+  };
+  const std::vector<Case> cases = {
+      {"missing item second", json::array({Line(o.item_ids[0], 1), Line(missing, 1)}),
+       "failed to void order: order item not found: record not found"},
+      {"another order's item second",
+       json::array({Line(o.item_ids[0], 1), Line(sibling.item_ids[0], 1)}),
+       "failed to void order: order item does not belong to this order"},
+      {"another organization's item second",
+       json::array({Line(o.item_ids[1], 1), Line(foreign.item_ids[0], 1)}),
+       "failed to void order: order item does not belong to this order"},
+      {"too many units on the third line",
+       json::array({Line(o.item_ids[0], 1), Line(o.item_ids[1], 1), Line(o.item_ids[1], 1)}),
+       "failed to void order: void quantity cannot exceed original quantity for item 3"},
+      {"over-quantity before a missing item",
+       json::array({Line(o.item_ids[0], 3), Line(missing, 1)}),
+       "failed to void order: void quantity cannot exceed original quantity for item 1"},
+      {"missing item before an over-quantity",
+       json::array({Line(missing, 1), Line(o.item_ids[0], 3)}),
+       "failed to void order: order item not found: record not found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpReply r = VoidItems(t, o.id, c.items);
+    EXPECT_EQ(r.status, 500);
+    EXPECT_EQ(Cause(r), c.cause);
+  }
+  for (const auto& id : {o.item_ids[0], o.item_ids[1], sibling.item_ids[0], foreign.item_ids[0]}) {
+    json item = Row("order_items", id);
+    EXPECT_EQ(item["refund_quantity"], 0) << id;
+    EXPECT_EQ(item["status"], "pending") << id;
+  }
+  EXPECT_DOUBLE_EQ(Row("orders", o.id)["subtotal"].get<double>(), 10);
+}
+
 TEST_F(VoidsTest, RefusedVoidsAnswerTheirCause) {
   Tenant t = NewTenant();
   Tenant other = NewTenant();
@@ -256,6 +341,40 @@ TEST_F(OrderRefundsTest, RefundByLinesDefaultsToTheUnitsLeftAtTheirPrice) {
   EXPECT_EQ(order["refund_reason"], "returned");
 }
 
+// Lines naming one item add up on it as if refunded one after the other: a line without a
+// quantity takes what the lines before it left, the last line's reason stays, and each line's
+// amount is stored to the cent as it is added.
+TEST_F(OrderRefundsTest, LinesOfOneItemAddUpInRequestOrder) {
+  Tenant t = NewTenant();
+  const std::string p = NewProduct(t, "Spoon");
+  OrderRows o = PaidOrder(t, {{p, 4, 3}, {p, 2, 5}}, 22);
+  HttpReply r = Refund(
+      t, o.id,
+      {{"reason", "returned"},
+       {"order_items",
+        json::array(
+            {{{"order_item_id", o.item_ids[0]}, {"refund_quantity", 1}},
+             {{"order_item_id", o.item_ids[1]}, {"refund_quantity", 1}, {"refund_amount", 0.005}},
+             {{"order_item_id", o.item_ids[0]}, {"reason", "bent"}},
+             {{"order_item_id", o.item_ids[1]},
+              {"refund_quantity", 1},
+              {"refund_amount", 0.005},
+              {"reason", "scratched"}}})}});
+  ASSERT_EQ(r.status, 200) << r.body;
+  json spoons = Row("order_items", o.item_ids[0]);
+  EXPECT_EQ(spoons["refund_quantity"], 4);
+  EXPECT_DOUBLE_EQ(spoons["refund_amount"].get<double>(), 12);
+  EXPECT_EQ(spoons["is_fully_refunded"], true);
+  EXPECT_EQ(spoons["refund_reason"], "bent");
+  json second = Row("order_items", o.item_ids[1]);
+  EXPECT_EQ(second["refund_quantity"], 2);
+  EXPECT_DOUBLE_EQ(second["refund_amount"].get<double>(), 0.02);
+  EXPECT_EQ(second["is_fully_refunded"], true);
+  EXPECT_EQ(second["refund_reason"], "scratched");
+  // The order stores the sum of the amounts as given: 3 + 9 + 0.005 + 0.005.
+  EXPECT_DOUBLE_EQ(Row("orders", o.id)["refund_amount"].get<double>(), 12.01);
+}
+
 TEST_F(OrderRefundsTest, RefusedOrderRefundsAnswerTheirCauseAndWriteNothing) {
   Tenant t = NewTenant();
   Tenant other = NewTenant();
@@ -300,6 +419,17 @@ TEST_F(OrderRefundsTest, RefusedOrderRefundsAnswerTheirCauseAndWriteNothing) {
       {"another order's line",
        o.id,
        {{"order_items", json::array({{{"order_item_id", partly.item_ids[0]}}})}},
+       "internal_error",
+       "failed to refund order: order item does not belong to this order"},
+      {"a missing line after a good one",
+       o.id,
+       {{"order_items", json::array({line, {{"order_item_id", Uuid()}}})}},
+       "internal_error",
+       "failed to refund order: order item not found: record not found"},
+      {"another order's line after a good one",
+       o.id,
+       {{"order_items", json::array({{{"order_item_id", o.item_ids[0]}, {"refund_quantity", 1}},
+                                     {{"order_item_id", partly.item_ids[0]}}})}},
        "internal_error",
        "failed to refund order: order item does not belong to this order"},
       {"partly paid order",
