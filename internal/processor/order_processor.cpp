@@ -46,7 +46,33 @@ Result<entities::Order> FindOrder(const repository::OrderRepository& orders, db:
   return order;
 }
 
+// The item a void or refund line names, from the items read for the request; the checks a
+// line's item must pass, in their order.
+Result<entities::OrderItem*> LineItem(ItemsByID& items, const entities::Order& order,
+                                      const util::Uuid& item_id) {
+  auto it = items.find(item_id);
+  if (it == items.end()) return Fail(Wrap("order item not found", NotFoundError()));
+  if (it->second.order_id != order.id) return Fail("order item does not belong to this order");
+  return &it->second;
+}
+
 }  // namespace
+
+template <class Line>
+Result<ItemsByID> OrderProcessorImpl::LinesAndOrderItems(db::Executor& tx,
+                                                         const entities::Order& order,
+                                                         const std::vector<Line>& lines) const {
+  std::vector<util::Uuid> ids;
+  ids.reserve(lines.size());
+  for (const auto& line : lines) ids.push_back(line.order_item_id);
+  KORVEL_TRY_WRAP(auto rows, items_.GetByIDsAndOrderID(tx, ids, order.id), "order item not found");
+  ItemsByID out;
+  for (auto& row : rows) {
+    const util::Uuid id = row.id;
+    out.emplace(id, std::move(row));
+  }
+  return out;
+}
 
 struct OrderProcessorImpl::PricedLines {
   std::vector<entities::OrderItem> items;
@@ -396,24 +422,28 @@ Status OrderProcessorImpl::VoidOrder(const models::VoidOrderRequest& req, const 
 Status OrderProcessorImpl::VoidItems(db::Executor& tx, const entities::Order& order,
                                      const models::VoidOrderRequest& req,
                                      const util::Uuid& user_id) const {
+  KORVEL_TRY(auto items, LinesAndOrderItems(tx, order, *req.items));
+  std::vector<repository::ItemVoid> writes;
+  writes.reserve(req.items->size());
   double voided_amount = 0;
   double voided_cost = 0;
   for (size_t i = 0; i < req.items->size(); ++i) {
     const auto& line = (*req.items)[i];
-    const std::string position = std::to_string(i + 1);
-    KORVEL_TRY_WRAP(auto item, items_.GetByIDInAnyOrder(tx, line.order_item_id),
-                    "order item not found");
-    if (item.order_id != order.id) return Fail("order item does not belong to this order");
-    // Bounded by the units the line still has, so repeated voids never take more than it held.
-    if (line.quantity > item.quantity - item.refund_quantity) {
-      return Fail("void quantity cannot exceed original quantity for item " + position);
+    KORVEL_TRY(entities::OrderItem * item, LineItem(items, order, line.order_item_id));
+    // Bounded by the units the line still has, so repeated voids never take more than it held;
+    // the lines before this one in the request count as taken.
+    if (line.quantity > item->quantity - item->refund_quantity) {
+      return Fail("void quantity cannot exceed original quantity for item " +
+                  std::to_string(i + 1));
     }
-    KORVEL_CHECK_WRAP(items_.VoidOrderItem(tx, item.id, line.quantity, req.reason, user_id),
-                      "failed to void order item " + position);
+    item->refund_quantity += line.quantity;
+    writes.push_back({item->id, line.quantity});
     const auto units = static_cast<double>(line.quantity);
-    voided_amount = std::fma(units, item.unit_price, voided_amount);
-    voided_cost = std::fma(units, item.unit_cost, voided_cost);
+    voided_amount = std::fma(units, item->unit_price, voided_amount);
+    voided_cost = std::fma(units, item->unit_cost, voided_cost);
   }
+  KORVEL_CHECK_WRAP(items_.VoidOrderItems(tx, writes, req.reason, user_id),
+                    "failed to void order item 1");
 
   KORVEL_TRY_WRAP(auto outlet, outlets_.GetByID(tx, order.outlet_id), "outlet not found");
   entities::Order totals = order;
@@ -424,10 +454,10 @@ Status OrderProcessorImpl::VoidItems(db::Executor& tx, const entities::Order& or
       std::fma(outlet.tax_rate, totals.subtotal, totals.subtotal) - totals.discount_amount;
   KORVEL_CHECK_WRAP(orders_.UpdateTotals(tx, totals), "failed to update order totals");
 
-  KORVEL_TRY_WRAP(auto items, items_.GetByOrderIDs(tx, {order.id}),
-                  "failed to get remaining order items");
-  for (const auto& item : items) {
-    if (item.quantity - item.refund_quantity > 0) return {};
+  // Every item of the order was read under the order's lock, and this request's units are
+  // counted in: no second read is needed to see whether any units are left.
+  for (const auto& [id, item] : items) {
+    if (item.order_id == order.id && item.quantity - item.refund_quantity > 0) return {};
   }
   KORVEL_CHECK_WRAP(orders_.VoidOrderWithStatus(tx, order.id, kCancelled, req.reason, user_id),
                     "failed to void order after all items voided");
@@ -453,23 +483,26 @@ Status OrderProcessorImpl::RefundOrder(const util::Uuid& order_id,
       }
       refunded = *req.refund_amount;
     } else if (req.order_items) {
+      KORVEL_TRY(auto items, LinesAndOrderItems(tx, order, *req.order_items));
+      std::vector<repository::ItemRefund> writes;
+      writes.reserve(req.order_items->size());
       for (const auto& line : *req.order_items) {
-        KORVEL_TRY_WRAP(auto item, items_.GetByIDInAnyOrder(tx, line.order_item_id),
-                        "order item not found");
-        if (item.order_id != order.id) return Fail("order item does not belong to this order");
-        const int64_t remaining = item.quantity - item.refund_quantity;
+        KORVEL_TRY(entities::OrderItem * item, LineItem(items, order, line.order_item_id));
+        // The lines before this one in the request count as refunded.
+        const int64_t remaining = item->quantity - item->refund_quantity;
         const int64_t units =
             line.refund_quantity.value_or(0) > 0 ? *line.refund_quantity : remaining;
         if (units > remaining || units <= 0) {
           return Fail("refund quantity cannot exceed original quantity");
         }
         const double amount =
-            line.refund_amount.value_or(static_cast<double>(units) * item.unit_price);
-        KORVEL_CHECK_WRAP(items_.RefundOrderItem(tx, item.id, units, line.reason.value_or(reason),
-                                                 amount, user_id),
-                          "failed to refund order item");
+            line.refund_amount.value_or(static_cast<double>(units) * item->unit_price);
+        item->refund_quantity += units;
+        writes.push_back({item->id, units, amount, line.reason.value_or(reason)});
         refunded += amount;
       }
+      KORVEL_CHECK_WRAP(items_.RefundOrderItems(tx, writes, user_id),
+                        "failed to refund order item");
     }
     KORVEL_CHECK_WRAP(orders_.SetRefundAmount(tx, order.id, refunded),
                       "failed to update order refund amount");

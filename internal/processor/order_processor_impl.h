@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "internal/db/postgres.h"
@@ -14,6 +15,9 @@
 #include "internal/repository/product_variant_repository.h"
 
 namespace korvel::processor {
+
+// Order items by id, as one request reads and changes them.
+using ItemsByID = std::unordered_map<util::Uuid, entities::OrderItem>;
 
 class OrderProcessorImpl final : public OrderProcessor {
  public:
@@ -76,6 +80,11 @@ class OrderProcessorImpl final : public OrderProcessor {
                                      const util::Uuid& outlet_id) const;
   // Every allocation of the payment names a line of the paid order.
   Status CheckAllocations(db::Executor& tx, const models::CreatePaymentRequest& req) const;
+  // The items the lines name (in any order) and every item of `order`, in one read under the
+  // order's lock; a failed read is "order item not found: ...".
+  template <class Line>
+  Result<ItemsByID> LinesAndOrderItems(db::Executor& tx, const entities::Order& order,
+                                       const std::vector<Line>& lines) const;
   Status VoidItems(db::Executor& tx, const entities::Order& order,
                    const models::VoidOrderRequest& req, const util::Uuid& user_id) const;
 

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "internal/db/records.h"
@@ -229,6 +230,45 @@ constexpr db::Statement kRefundOrderItem{
     "is_fully_refunded = (refund_quantity + $2 >= quantity), "
     "refund_reason = $3, refunded_at = $4, refunded_by = $5, updated_at = $4 WHERE id = $1"};
 
+// The lines of one void or order refund, read at once: the items they name, whatever their
+// order, and every item of the voided order (which a void needs to tell whether units are left).
+const db::ComposedStatement kSelectOrderItemsByIDsAndOrder{
+    "order_items_select_by_ids_and_order",
+    "SELECT " + kItemColumns + " FROM order_items WHERE id = ANY($1::uuid[]) OR order_id = $2"};
+
+// Every line of one void: the lines travel as one JSON array and are summed per item first, so
+// that an item named on several lines changes once by all of their units, as it would after one
+// kVoidOrderItem per line.
+constexpr db::Statement kVoidOrderItems{
+    "order_items_void_many",
+    "UPDATE order_items AS i SET refund_quantity = i.refund_quantity + v.units, "
+    "refund_amount = COALESCE(i.refund_amount, 0) + i.unit_price * v.units, "
+    "is_partially_refunded = (i.refund_quantity + v.units > 0 "
+    "AND i.refund_quantity + v.units < i.quantity), "
+    "is_fully_refunded = (i.refund_quantity + v.units >= i.quantity), "
+    "refund_reason = $2, refunded_at = $3, refunded_by = $4, status = 'cancelled', "
+    "updated_at = $3 "
+    "FROM (SELECT id, sum(units)::bigint AS units "
+    "FROM jsonb_to_recordset($1::jsonb) AS x(id uuid, units bigint) GROUP BY id) AS v "
+    "WHERE i.id = v.id"};
+
+// Every line of one order refund, summed per item as for voids. Each amount is rounded to the
+// cent before it is added, as storing it line by line would round it; the reason is that of
+// the item's last line.
+constexpr db::Statement kRefundOrderItems{
+    "order_items_refund_many",
+    "UPDATE order_items AS i SET refund_quantity = i.refund_quantity + r.units, "
+    "refund_amount = COALESCE(i.refund_amount, 0) + r.amount, "
+    "is_partially_refunded = (i.refund_quantity + r.units > 0 "
+    "AND i.refund_quantity + r.units < i.quantity), "
+    "is_fully_refunded = (i.refund_quantity + r.units >= i.quantity), "
+    "refund_reason = r.reason, refunded_at = $2, refunded_by = $3, updated_at = $2 "
+    "FROM (SELECT id, sum(units)::bigint AS units, sum(round(amount, 2)) AS amount, "
+    "(array_agg(reason ORDER BY pos DESC))[1] AS reason "
+    "FROM jsonb_to_recordset($1::jsonb) AS x(pos bigint, id uuid, units bigint, "
+    "amount numeric, reason text) GROUP BY id) AS r "
+    "WHERE i.id = r.id"};
+
 #undef KORVEL_ORDER_LIST_WHERE
 
 template <class Stmt>
@@ -434,6 +474,20 @@ Status DoneOne(const Result<int64_t>& affected) {
   if (!affected) return Fail(affected.error());
   if (*affected == 0) return Fail(NotFoundError());
   return {};
+}
+
+// A statement over several rows, of which `wanted` distinct ones must change.
+Status DoneAll(const Result<int64_t>& affected, size_t wanted) {
+  if (!affected) return Fail(affected.error());
+  if (*affected < static_cast<int64_t>(wanted)) return Fail(NotFoundError());
+  return {};
+}
+
+template <class Line>
+size_t DistinctItems(const std::vector<Line>& lines) {
+  std::unordered_set<util::Uuid> ids;
+  for (const auto& line : lines) ids.insert(line.item_id);
+  return ids.size();
 }
 
 }  // namespace
@@ -699,6 +753,43 @@ Status OrderItemRepositoryImpl::VoidOrderItem(db::Executor& ex, const util::Uuid
                                               const util::Uuid& user_id) const {
   return DoneOne(ex.ExecAffected(kVoidOrderItem,
                                  db::Params::Of(item_id, quantity, reason, util::Now(), user_id)));
+}
+
+Result<std::vector<entities::OrderItem>> OrderItemRepositoryImpl::GetByIDsAndOrderID(
+    db::Executor& ex, const std::vector<util::Uuid>& ids, const util::Uuid& order_id) const {
+  return db::ReadRows<entities::OrderItem>(
+      ex.Exec(kSelectOrderItemsByIDsAndOrder, db::Params::Of(ids, order_id)));
+}
+
+Status OrderItemRepositoryImpl::VoidOrderItems(db::Executor& ex, const std::vector<ItemVoid>& lines,
+                                               const std::string& reason,
+                                               const util::Uuid& user_id) const {
+  if (lines.empty()) return {};
+  nlohmann::json rows = nlohmann::json::array();
+  for (const auto& line : lines) {
+    rows.push_back({{"id", line.item_id.ToString()}, {"units", line.quantity}});
+  }
+  return DoneAll(
+      ex.ExecAffected(kVoidOrderItems, db::Params::Of(rows, reason, util::Now(), user_id)),
+      DistinctItems(lines));
+}
+
+Status OrderItemRepositoryImpl::RefundOrderItems(db::Executor& ex,
+                                                 const std::vector<ItemRefund>& lines,
+                                                 const util::Uuid& user_id) const {
+  if (lines.empty()) return {};
+  nlohmann::json rows = nlohmann::json::array();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const ItemRefund& line = lines[i];
+    // The amount travels as the same text a single parameter would carry.
+    rows.push_back({{"pos", i},
+                    {"id", line.item_id.ToString()},
+                    {"units", line.quantity},
+                    {"amount", util::FormatNumber(line.amount)},
+                    {"reason", line.reason}});
+  }
+  return DoneAll(ex.ExecAffected(kRefundOrderItems, db::Params::Of(rows, util::Now(), user_id)),
+                 DistinctItems(lines));
 }
 
 Status OrderItemRepositoryImpl::RefundOrderItem(db::Executor& ex, const util::Uuid& item_id,

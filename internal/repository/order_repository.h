@@ -107,6 +107,20 @@ class OrderRepository {
 // "ORD/%04d%02d/%06d": year, month and the month's running number (more digits when needed).
 std::string FormatOrderNumber(int year, int month, int64_t sequence);
 
+// Units taken back from one item by one line of a void.
+struct ItemVoid {
+  util::Uuid item_id;
+  int64_t quantity = 0;
+};
+
+// One line of an order refund: units and amount given back on one item, with the line's reason.
+struct ItemRefund {
+  util::Uuid item_id;
+  int64_t quantity = 0;
+  double amount = 0;
+  std::string reason;
+};
+
 // Statements over "order_items". Items carry no organization of their own: the reads that take
 // an organization id go through the item's order.
 class OrderItemRepository {
@@ -132,6 +146,10 @@ class OrderItemRepository {
   // The item by id alone, whatever its order: a caller that has its order compares.
   virtual Result<entities::OrderItem> GetByIDInAnyOrder(db::Executor& ex,
                                                         const util::Uuid& id) const = 0;
+  // In one statement: the items named in `ids`, whatever their order (a caller that has its
+  // order compares), and every item of the order `order_id`; each row once, without relations.
+  virtual Result<std::vector<entities::OrderItem>> GetByIDsAndOrderID(
+      db::Executor& ex, const std::vector<util::Uuid>& ids, const util::Uuid& order_id) const = 0;
   // Adds `quantity` voided units (at the unit price) to the item's refund columns and marks
   // it "cancelled".
   virtual Status VoidOrderItem(db::Executor& ex, const util::Uuid& item_id, int64_t quantity,
@@ -140,6 +158,16 @@ class OrderItemRepository {
   virtual Status RefundOrderItem(db::Executor& ex, const util::Uuid& item_id, int64_t quantity,
                                  const std::string& reason, double amount,
                                  const util::Uuid& user_id) const = 0;
+  // Every line of one void in one statement, with the result of VoidOrderItem applied line by
+  // line in the given order (lines naming one item add up on it). "record not found" when an
+  // item is gone.
+  virtual Status VoidOrderItems(db::Executor& ex, const std::vector<ItemVoid>& lines,
+                                const std::string& reason, const util::Uuid& user_id) const = 0;
+  // Every line of one order refund in one statement, with the result of RefundOrderItem applied
+  // line by line in the given order: units and amounts (each stored to the cent as it is added)
+  // add up on an item named twice, whose reason is then its last line's.
+  virtual Status RefundOrderItems(db::Executor& ex, const std::vector<ItemRefund>& lines,
+                                  const util::Uuid& user_id) const = 0;
 };
 
 }  // namespace korvel::repository

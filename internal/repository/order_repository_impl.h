@@ -68,11 +68,18 @@ class OrderItemRepositoryImpl final : public OrderItemRepository {
                       entities::OrderItemStatus status) const override;
   Result<entities::OrderItem> GetByIDInAnyOrder(db::Executor& ex,
                                                 const util::Uuid& id) const override;
+  Result<std::vector<entities::OrderItem>> GetByIDsAndOrderID(
+      db::Executor& ex, const std::vector<util::Uuid>& ids,
+      const util::Uuid& order_id) const override;
   Status VoidOrderItem(db::Executor& ex, const util::Uuid& item_id, int64_t quantity,
                        const std::string& reason, const util::Uuid& user_id) const override;
   Status RefundOrderItem(db::Executor& ex, const util::Uuid& item_id, int64_t quantity,
                          const std::string& reason, double amount,
                          const util::Uuid& user_id) const override;
+  Status VoidOrderItems(db::Executor& ex, const std::vector<ItemVoid>& lines,
+                        const std::string& reason, const util::Uuid& user_id) const override;
+  Status RefundOrderItems(db::Executor& ex, const std::vector<ItemRefund>& lines,
+                          const util::Uuid& user_id) const override;
 };
 
 }  // namespace korvel::repository
