@@ -1,6 +1,7 @@
 #include "internal/processor/order_processor_impl.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -360,10 +361,10 @@ Result<models::PaymentResponse> OrderProcessorImpl::CreatePayment(
       return Fail("payment amount exceeds remaining balance");
     }
     KORVEL_CHECK(CheckAllocations(tx, req));
-    KORVEL_TRY(auto created, payments_.CreatePaymentWithInventoryMovement(tx, req, order, paid));
-    // Read back inside the transaction: the reply can then never miss a stored payment.
-    KORVEL_TRY_WRAP(auto payment, payments_.GetByID(tx, created.id, organization_id),
-                    "failed to retrieve created payment");
+    // The payment and its allocations come back from their inserts: the reply is what was
+    // stored, with no read after the writes.
+    KORVEL_TRY(auto payment, payments_.CreatePaymentWithInventoryMovement(tx, req, order, paid));
+    payment.PaymentMethod = std::make_shared<entities::PaymentMethod>(*method);
     models::PaymentResponse reply = mappers::PaymentWithoutEmptyTexts(payment);
     KORVEL_CHECK(RunComplete(tx, hook, &reply));
     return reply;
@@ -374,7 +375,7 @@ Status OrderProcessorImpl::RefundPayment(const util::Uuid& payment_id, double am
                                          const std::string& reason, const util::Uuid& user_id,
                                          const util::Uuid& organization_id,
                                          const TxHook* hook) const {
-  KORVEL_TRY_WRAP(auto found, payments_.GetByID(db_, payment_id, organization_id),
+  KORVEL_TRY_WRAP(auto found, payments_.GetRowByID(db_, payment_id, organization_id),
                   "payment not found");
   return db_.InTransaction([&](db::Tx& tx) -> Status {
     KORVEL_CHECK(RunClaim(tx, hook));
@@ -391,7 +392,7 @@ Status OrderProcessorImpl::RefundPayment(const util::Uuid& payment_id, double am
       return Fail("refund amount cannot exceed payment amount");
     }
     KORVEL_CHECK(payments_.RefundPaymentWithInventoryMovement(tx, payment_id, amount, reason,
-                                                              user_id, payment));
+                                                              user_id, payment, order));
     return RunComplete<models::PaymentResponse>(tx, hook, nullptr);
   });
 }

@@ -33,12 +33,14 @@ constexpr db::Statement kInsertPayment{
     "split_total, split_description, refund_amount, refund_reason, refunded_at, refunded_by, "
     "metadata, created_at, updated_at"};
 
-// All allocations of one payment in one statement: the columns travel as parallel arrays.
+// All allocations of one payment in one statement: the columns travel as parallel arrays. The
+// stored rows come back for the reply, in the order they were written.
 constexpr db::Statement kInsertAllocations{
     "payment_order_items_insert_batch",
     "INSERT INTO payment_order_items (id, payment_id, order_item_id, amount, created_at, "
     "updated_at) SELECT u.id, $1, u.order_item_id, u.amount, $4, $4 "
-    "FROM unnest($2::uuid[], $3::uuid[], $5::numeric[]) AS u(id, order_item_id, amount)"};
+    "FROM unnest($2::uuid[], $3::uuid[], $5::numeric[]) AS u(id, order_item_id, amount) "
+    "RETURNING id, payment_id, order_item_id, amount, created_at, updated_at"};
 
 const std::string kPaymentColumns = db::ColumnList<entities::Payment>();
 
@@ -160,6 +162,12 @@ Result<entities::Payment> PaymentRepositoryImpl::GetByID(db::Executor& ex, const
   return std::move(one.front());
 }
 
+Result<entities::Payment> PaymentRepositoryImpl::GetRowByID(
+    db::Executor& ex, const util::Uuid& id, const util::Uuid& organization_id) const {
+  return ReadPayment(
+      ex.QueryOne(kSelectPaymentInOrganization, db::Params::Of(id, organization_id)));
+}
+
 Result<entities::Payment> PaymentRepositoryImpl::GetForUpdate(db::Executor& ex,
                                                               const util::Uuid& id) const {
   return ReadPayment(ex.QueryOne(kSelectPaymentForUpdate, db::Params::Of(id)));
@@ -236,7 +244,8 @@ Result<entities::Payment> PaymentRepositoryImpl::CreatePaymentWithInventoryMovem
     }
     db::Params params = db::Params::Of(payment.id, ids, item_ids, util::Now());
     params.Add(AmountArrayLiteral(*req.payment_order_items));
-    if (auto done = tx.Exec(kInsertAllocations, params); !done) return Fail(done.error());
+    KORVEL_TRY(payment.PaymentOrderItems,
+               db::ReadRows<entities::PaymentOrderItem>(tx.Exec(kInsertAllocations, params)));
   }
 
   const bool completes =
@@ -307,11 +316,10 @@ Status PaymentRepositoryImpl::TakeGoodsOutOfStock(db::Executor& tx, const entiti
 
 Status PaymentRepositoryImpl::RefundPaymentWithInventoryMovement(
     db::Executor& tx, const util::Uuid& payment_id, double amount, const std::string& reason,
-    const util::Uuid& user_id, const entities::Payment& payment) const {
+    const util::Uuid& user_id, const entities::Payment& payment,
+    const entities::Order& order) const {
   KORVEL_CHECK_WRAP(RefundPayment(tx, payment_id, amount, reason, user_id),
                     "failed to refund payment");
-  KORVEL_TRY_WRAP(auto order, orders_.GetByIDInAnyOrganization(tx, payment.order_id),
-                  "failed to get order");
   KORVEL_CHECK_WRAP(orders_.AddRefundAmount(tx, order.id, amount),
                     "failed to update order refund amount");
   return PutGoodsBack(tx, order, amount, reason, user_id, payment);
@@ -332,24 +340,37 @@ Status PaymentRepositoryImpl::PutGoodsBack(db::Executor& tx, const entities::Ord
     return Fail(Wrap("failed to get order items for inventory adjustment", units_out.error()));
   }
   const double ratio = amount / payment.amount;
-  for (const auto& item : InStockLockOrder(std::move(*items))) {
+  std::vector<entities::OrderItem> returning;
+  std::vector<std::pair<util::Uuid, int64_t>> changes;
+  std::string products;
+  for (auto& item : InStockLockOrder(std::move(*items))) {
     int64_t units = static_cast<int64_t>(std::trunc(ratio * static_cast<double>(item.quantity)));
     auto out = units_out->find(item.id.ToString());
     units = std::min(units, out == units_out->end() ? 0 : out->second);
     if (units <= 0) continue;
+    changes.emplace_back(item.product_id, units);
+    if (!products.empty()) products += ", ";
+    products += item.product_id.ToString();
+    returning.push_back(std::move(item));
+  }
+  if (changes.empty()) return {};
+  // Every line's stock record is locked and changed at once; the ledger rows follow one by one,
+  // so that a refused row names its product.
+  KORVEL_TRY_WRAP(const auto stock, inventory_.AdjustQuantities(tx, order.outlet_id, changes),
+                  "failed to restore inventory for product " + products);
+  for (size_t i = 0; i < returning.size(); ++i) {
+    const entities::OrderItem& item = returning[i];
+    const int64_t units = changes[i].second;
+    const StockChange& change = stock[i];
     const std::string product = item.product_id.ToString();
-    auto change = inventory_.AdjustQuantity(tx, item.product_id, order.outlet_id, units);
-    if (!change) {
-      return Fail(Wrap("failed to restore inventory for product " + product, change.error()));
-    }
     entities::InventoryMovement row;
     row.organization_id = order.organization_id;
     row.outlet_id = order.outlet_id;
     row.product_id = item.product_id;
     row.movement_type = "refund";
     row.quantity = units;
-    row.previous_quantity = change->new_quantity - units;
-    row.new_quantity = change->new_quantity;
+    row.previous_quantity = change.new_quantity - units;
+    row.new_quantity = change.new_quantity;
     row.unit_cost = item.unit_cost;
     row.total_cost = item.unit_cost * static_cast<double>(units);
     row.reference_type = "refund";

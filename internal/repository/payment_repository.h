@@ -25,6 +25,9 @@ class PaymentRepository {
   // organization; otherwise "record not found".
   virtual Result<entities::Payment> GetByID(db::Executor& ex, const util::Uuid& id,
                                             const util::Uuid& organization_id) const = 0;
+  // The payment alone, without relations, when its order belongs to the organization.
+  virtual Result<entities::Payment> GetRowByID(db::Executor& ex, const util::Uuid& id,
+                                               const util::Uuid& organization_id) const = 0;
   // The payment alone, locked until the transaction ends.
   virtual Result<entities::Payment> GetForUpdate(db::Executor& ex, const util::Uuid& id) const = 0;
   // The order's payments with PaymentMethod and PaymentOrderItems.
@@ -46,16 +49,19 @@ class PaymentRepository {
   // the payment and its allocations, the order's payment status (and status when paid in
   // full) and, on the completing payment, one stock change and one "sale" ledger row per line
   // that still has units. `paid_so_far` is the sum of the completed payments before this one.
+  // Answers the payment as stored, with its PaymentOrderItems as stored (no PaymentMethod).
   virtual Result<entities::Payment> CreatePaymentWithInventoryMovement(
       db::Executor& tx, const models::CreatePaymentRequest& req, const entities::Order& order,
       double paid_so_far) const = 0;
-  // The refund transaction, on `tx` holding the order's and the payment's locks: the payment
-  // "refunded", the order's refund amount raised, and the refunded share of the goods that
-  // left stock for the order put back with one "refund" ledger row per line.
+  // The refund transaction, on `tx` holding the order's and the payment's locks (`order` is
+  // the payment's order as read under its lock): the payment "refunded", the order's refund
+  // amount raised, and the refunded share of the goods that left stock for the order put back
+  // with one "refund" ledger row per line.
   virtual Status RefundPaymentWithInventoryMovement(db::Executor& tx, const util::Uuid& payment_id,
                                                     double amount, const std::string& reason,
                                                     const util::Uuid& user_id,
-                                                    const entities::Payment& payment) const = 0;
+                                                    const entities::Payment& payment,
+                                                    const entities::Order& order) const = 0;
 };
 
 }  // namespace korvel::repository

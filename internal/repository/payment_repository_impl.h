@@ -17,6 +17,8 @@ class PaymentRepositoryImpl final : public PaymentRepository {
   Status Create(db::Executor& ex, entities::Payment& payment) const override;
   Result<entities::Payment> GetByID(db::Executor& ex, const util::Uuid& id,
                                     const util::Uuid& organization_id) const override;
+  Result<entities::Payment> GetRowByID(db::Executor& ex, const util::Uuid& id,
+                                       const util::Uuid& organization_id) const override;
   Result<entities::Payment> GetForUpdate(db::Executor& ex, const util::Uuid& id) const override;
   Result<std::vector<entities::Payment>> GetByOrderID(db::Executor& ex,
                                                       const util::Uuid& order_id) const override;
@@ -33,7 +35,8 @@ class PaymentRepositoryImpl final : public PaymentRepository {
   Status RefundPaymentWithInventoryMovement(db::Executor& tx, const util::Uuid& payment_id,
                                             double amount, const std::string& reason,
                                             const util::Uuid& user_id,
-                                            const entities::Payment& payment) const override;
+                                            const entities::Payment& payment,
+                                            const entities::Order& order) const override;
 
  private:
   Status TakeGoodsOutOfStock(db::Executor& tx, const entities::Order& order,

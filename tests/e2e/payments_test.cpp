@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -138,6 +139,45 @@ TEST_F(PaymentsTest, MoneyIsComparedInWholeCents) {
   HttpReply over = Pay(t, hundred.id, method, 60.01);
   EXPECT_EQ(Cause(over), "failed to create payment: payment amount exceeds remaining balance");
   EXPECT_EQ(PaymentCount(hundred.id), 1);
+}
+
+// The reply shows the payment and its allocations as stored, amounts rounded to the cent by
+// the database, not as the request gave them.
+TEST_F(PaymentsTest, TheReplyIsThePaymentAsStored) {
+  Tenant t = NewTenant();
+  OrderRows o = NewOrder(t, {{NewProduct(t, "Jam"), 1, 0.25}, {NewProduct(t, "Bun"), 1, 0.25}});
+  HttpReply r = Pay(t, o.id, NewPaymentMethod(t), 0.5,
+                    {{"metadata", {{"till", 3}}},
+                     {"payment_order_items",
+                      json::array({{{"order_item_id", o.item_ids[1]}, {"amount", 0.124}},
+                                   {{"order_item_id", o.item_ids[0]}, {"amount", 0.376}}})}});
+  ASSERT_EQ(r.status, 200) << r.body;
+  const json payment = r.Json()["data"];
+  const json stored = Row("payments", payment["id"]);
+  EXPECT_EQ(payment["metadata"], (json{{"till", 3}}));
+  EXPECT_DOUBLE_EQ(payment["amount"].get<double>(), stored["amount"].get<double>());
+  auto rows = Db().Exec(
+      "SELECT id::text, order_item_id::text, amount::float8 FROM payment_order_items "
+      "WHERE payment_id = '" +
+      payment["id"].get<std::string>() + "'");
+  std::map<std::string, std::pair<std::string, double>> by_id;
+  for (const auto& row : rows) {
+    by_id[row[0].as<std::string>()] = {row[1].as<std::string>(), row[2].as<double>()};
+  }
+  ASSERT_EQ(payment["payment_order_items"].size(), 2u);
+  std::map<std::string, double> amount_of_item;
+  for (const auto& allocation : payment["payment_order_items"]) {
+    SCOPED_TRACE(allocation.dump());
+    auto it = by_id.find(allocation["id"].get<std::string>());
+    ASSERT_NE(it, by_id.end());
+    EXPECT_EQ(allocation["payment_id"], payment["id"]);
+    EXPECT_EQ(allocation["order_item_id"], it->second.first);
+    EXPECT_DOUBLE_EQ(allocation["amount"].get<double>(), it->second.second);
+    amount_of_item[allocation["order_item_id"].get<std::string>()] =
+        allocation["amount"].get<double>();
+  }
+  EXPECT_DOUBLE_EQ(amount_of_item[o.item_ids[1]], 0.12);
+  EXPECT_DOUBLE_EQ(amount_of_item[o.item_ids[0]], 0.38);
 }
 
 TEST_F(PaymentsTest, RefusedPaymentsAnswerTheirCauseAndWriteNothing) {
