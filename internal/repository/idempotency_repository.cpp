@@ -12,30 +12,35 @@ constexpr db::Statement kSelectLiveKey{
     "created_at FROM idempotency_keys "
     "WHERE organization_id = $1 AND route = $2 AND key = $3 AND created_at >= $4"};
 
-constexpr db::Statement kDeleteExpiredKey{
-    "idempotency_keys_delete_expired_key",
-    "DELETE FROM idempotency_keys "
-    "WHERE organization_id = $1 AND route = $2 AND key = $3 AND created_at < $4"};
-
-// The wait on a concurrent insert of the same key is a lock wait, so lock_timeout bounds it;
-// the setting lasts until the transaction ends and is lifted again right after the insert.
-constexpr db::Statement kSetLockTimeout{"idempotency_keys_set_lock_timeout",
-                                        "SELECT set_config('lock_timeout', $1, true)"};
-
-constexpr db::Statement kInsertKey{
-    "idempotency_keys_insert",
-    "INSERT INTO idempotency_keys (organization_id, route, key, request_hash, response_status, "
-    "response_body, created_at) VALUES ($1, $2, $3, $4, 0, '', $5) ON CONFLICT DO NOTHING"};
+// The claim of a key is one statement. A concurrent claim of the same key makes its insert wait
+// for the other transaction's outcome; that wait is a lock wait, bounded by lock_timeout, which
+// is set for the transaction just before the insert and set back to 0 (no bound) once the
+// insert is done, so the statements after it wait for their locks as they otherwise would. The
+// count is taken before the second set_config runs: an aggregate reads all of its input first.
+// A record of the key that has expired is replaced in place, as if it were gone.
+constexpr db::Statement kClaimKey{
+    "idempotency_keys_claim",
+    "WITH bounded AS (SELECT set_config('lock_timeout', $6, true)), "
+    "claimed AS (INSERT INTO idempotency_keys (organization_id, route, key, request_hash, "
+    "response_status, response_body, created_at) "
+    "SELECT $1::uuid, $2::text, $3::text, $4::text, 0, '', $5::timestamptz FROM bounded "
+    "ON CONFLICT (organization_id, route, key) DO UPDATE SET "
+    "request_hash = EXCLUDED.request_hash, response_status = 0, response_body = '', "
+    "created_at = EXCLUDED.created_at WHERE idempotency_keys.created_at < $7 RETURNING 1) "
+    "SELECT c.n, set_config('lock_timeout', '0', true) "
+    "FROM (SELECT count(*) AS n FROM claimed) AS c"};
 
 constexpr db::Statement kCompleteKey{
     "idempotency_keys_complete",
     "UPDATE idempotency_keys SET response_status = $4, response_body = $5 "
     "WHERE organization_id = $1 AND route = $2 AND key = $3"};
 
+// Rows another request is deleting (or claiming) right now are skipped rather than waited for:
+// concurrent requests clear different rows instead of queueing on the same ones.
 constexpr db::Statement kDeleteExpired{
     "idempotency_keys_delete_expired",
     "DELETE FROM idempotency_keys WHERE ctid IN (SELECT ctid FROM idempotency_keys "
-    "WHERE created_at < $1 LIMIT $2)"};
+    "WHERE created_at < $1 LIMIT $2 FOR UPDATE SKIP LOCKED)"};
 
 constexpr std::string_view kLockTimeoutText = "lock timeout";
 
@@ -63,25 +68,17 @@ Result<IdempotencyClaim> IdempotencyRepositoryImpl::Claim(db::Executor& tx,
                                                           const IdempotencyRecord& record,
                                                           util::Time expired_before,
                                                           int wait_ms) const {
-  auto forgotten = tx.Exec(kDeleteExpiredKey, db::Params::Of(record.organization_id, record.route,
-                                                             record.key, expired_before));
-  if (!forgotten) return Fail(forgotten.error());
-  if (auto set = tx.Exec(kSetLockTimeout, db::Params::Of(std::to_string(wait_ms) + "ms")); !set) {
-    return Fail(set.error());
-  }
-  auto inserted =
-      tx.ExecAffected(kInsertKey, db::Params::Of(record.organization_id, record.route, record.key,
-                                                 record.request_hash, record.created_at));
-  if (!inserted) {
-    if (inserted.error().message.find(kLockTimeoutText) != std::string::npos) {
+  auto claimed =
+      tx.QueryOne(kClaimKey, db::Params::Of(record.organization_id, record.route, record.key,
+                                            record.request_hash, record.created_at,
+                                            std::to_string(wait_ms) + "ms", expired_before));
+  if (!claimed) {
+    if (claimed.error().message.find(kLockTimeoutText) != std::string::npos) {
       return IdempotencyClaim::kBusy;
     }
-    return Fail(inserted.error());
+    return Fail(claimed.error());
   }
-  if (auto reset = tx.Exec(kSetLockTimeout, db::Params::Of("0")); !reset) {
-    return Fail(reset.error());
-  }
-  return *inserted == 1 ? IdempotencyClaim::kClaimed : IdempotencyClaim::kTaken;
+  return db::GetInt((*claimed)[0]) == 1 ? IdempotencyClaim::kClaimed : IdempotencyClaim::kTaken;
 }
 
 Status IdempotencyRepositoryImpl::Complete(db::Executor& tx,

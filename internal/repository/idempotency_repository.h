@@ -39,9 +39,10 @@ class IdempotencyRepository {
                                                         const std::string& route,
                                                         const std::string& key,
                                                         util::Time expired_before) const = 0;
-  // Inside the caller's transaction: forgets an expired record of the key, then inserts the
-  // key. A concurrent transaction inserting the same key makes this one wait for its outcome,
-  // at most `wait_ms` milliseconds (then kBusy).
+  // Inside the caller's transaction, in one statement: inserts the key, in place of an expired
+  // record of it. A concurrent transaction inserting the same key makes this one wait for its
+  // outcome, at most `wait_ms` milliseconds (then kBusy); later statements of the transaction
+  // wait for their locks without that bound.
   virtual Result<IdempotencyClaim> Claim(db::Executor& tx, const IdempotencyRecord& record,
                                          util::Time expired_before, int wait_ms) const = 0;
   // Stores the reply of a claimed key.
