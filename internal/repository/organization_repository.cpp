@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "internal/db/records.h"
+#include "internal/repository/list_query.h"
 #include "internal/repository/organization_repository_impl.h"
 
 namespace korvel::repository {
@@ -41,6 +42,22 @@ const db::ComposedStatement kSelectOrganizations{
     "organizations_select_filtered", "SELECT " + kColumns + " FROM organizations " + kFilterWhere +
                                          " ORDER BY created_at, id LIMIT $3 OFFSET $4"};
 
+// The list as it is opened most, with no filter (see ListQuery): the count tests no absent
+// filter, and the page walks idx_organizations_created_at_id.
+constexpr db::Statement kCountAllOrganizations{"organizations_count",
+                                               "SELECT count(*) FROM organizations"};
+
+const db::ComposedStatement kSelectAllOrganizations{
+    "organizations_select",
+    "SELECT " + kColumns + " FROM organizations ORDER BY created_at, id LIMIT $1 OFFSET $2"};
+
+ListQuery OrganizationListQuery(const OrganizationFilter& filter) {
+  if (!filter.plan_type && !filter.name) {
+    return {kCountAllOrganizations, kSelectAllOrganizations, db::Params()};
+  }
+  return {kCountOrganizations, kSelectOrganizations, db::Params::Of(filter.plan_type, filter.name)};
+}
+
 }  // namespace
 
 Result<Organization> OrganizationRepositoryImpl::Create(db::Executor& ex,
@@ -76,13 +93,11 @@ Status OrganizationRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id
 Result<OrganizationPage> OrganizationRepositoryImpl::List(db::Executor& ex,
                                                           const OrganizationFilter& filter,
                                                           int64_t limit, int64_t offset) const {
+  ListQuery query = OrganizationListQuery(filter);
   OrganizationPage page;
-  KORVEL_TRY(page.total, db::ReadScalar<int64_t>(ex.QueryOne(
-                             kCountOrganizations, db::Params::Of(filter.plan_type, filter.name))));
-  KORVEL_TRY(
-      page.organizations,
-      db::ReadRows<Organization>(ex.Exec(
-          kSelectOrganizations, db::Params::Of(filter.plan_type, filter.name, limit, offset))));
+  KORVEL_TRY(page.total, db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
+  query.params.Add(limit).Add(offset);
+  KORVEL_TRY(page.organizations, db::ReadRows<Organization>(ex.Exec(query.page, query.params)));
   return page;
 }
 

@@ -19,6 +19,7 @@
 #include "internal/repository/file_repository_impl.h"
 #include "internal/repository/inventory_movement_repository_impl.h"
 #include "internal/repository/inventory_repository_impl.h"
+#include "internal/repository/organization_repository_impl.h"
 #include "internal/repository/outlet_repository_impl.h"
 #include "internal/repository/payment_method_repository_impl.h"
 #include "internal/repository/user_repository_impl.h"
@@ -214,6 +215,27 @@ TEST_F(ListRepositoryTest, Users) {
         if (matching) filter.is_active = true;
         KORVEL_TRY(auto page, users.List(db_, filter, limit, offset));
         return Labeled(page.users, page.total_count);
+      });
+}
+
+// The platform's list of every organization, oldest first; the scope plays no part. The two
+// organizations the fixture's outlets name have no rows of their own here.
+TEST_F(ListRepositoryTest, Organizations) {
+  for (const char* label : {"first", "second", "third"}) {
+    Insert("organizations", label, {{"name", Q(label)}, {"plan_type", "'basic'"}});
+  }
+  OrganizationRepositoryImpl organizations;
+  ExpectPages(
+      {
+          {"whole list", {org_a_}, 10, 0, {"first", "second", "third"}, 3},
+          {"middle page", {org_a_}, 1, 1, {"second"}, 3},
+          {"offset past the end", {org_a_}, 2, 4, {}, 3},
+      },
+      [&](const Scope&, bool matching, int64_t limit, int64_t offset) -> Result<Listed> {
+        OrganizationFilter filter;
+        if (matching) filter.plan_type = "basic";
+        KORVEL_TRY(auto page, organizations.List(db_, filter, limit, offset));
+        return Labeled(page.organizations, page.total);
       });
 }
 
