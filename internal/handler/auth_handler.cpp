@@ -48,8 +48,7 @@ void AuthHandler::Login(http::Request& req, http::Response& res) const {
     return;
   }
   log.Infof("AuthHandler::Login -> Successfully logged in user = " + login->user.email);
-  util::WriteResponse(res, req, contract::BuildSuccessResponse(login->ToJson()), 200,
-                      "AuthHandler::Login");
+  util::WriteResponse(res, req, contract::BuildSuccessResponse(*login), 200, "AuthHandler::Login");
 }
 
 void AuthHandler::Logout(http::Request& req, http::Response& res) const {
@@ -101,7 +100,7 @@ void AuthHandler::DescribeToken(http::Request& req, http::Response& res, const c
     return;
   }
   log.Infof(name + " -> " + success + user->email);
-  direct::ReplyRecord(res, 200, fields::ToJson(*user));
+  direct::ReplyRecord(res, 200, *user);
 }
 
 void AuthHandler::ValidateToken(http::Request& req, http::Response& res) const {

@@ -40,6 +40,13 @@ void ReplyMessage(http::Response& res, std::string message,
 
 // The record itself as the body.
 void ReplyRecord(http::Response& res, int status, const contract::Json& record);
+// The same for a record with a field table, written without building its tree.
+template <fields::HasFields R>
+void ReplyRecord(http::Response& res, int status, const R& record) {
+  res.status = status;
+  res.written = true;
+  res.body = fields::ToJsonText(record);
+}
 
 // Logs "<method> -> <text>" with the error.
 void LogFailure(const logger::ContextLogger& log, std::string_view method, std::string_view text,

@@ -66,7 +66,7 @@ void UserHandler::CreateUser(http::Request& req, http::Response& res) const {
     return;
   }
   log.Infof(method + " -> Successfully created user = " + contract::UserLogText(*created));
-  direct::ReplyRecord(res, 201, fields::ToJson(*created));
+  direct::ReplyRecord(res, 201, *created);
 }
 
 void UserHandler::GetUser(http::Request& req, http::Response& res) const {
@@ -80,7 +80,7 @@ void UserHandler::GetUser(http::Request& req, http::Response& res) const {
     return;
   }
   log.Infof(method + " -> Successfully retrieved user = " + contract::UserLogText(*user));
-  direct::ReplyRecord(res, 200, fields::ToJson(*user));
+  direct::ReplyRecord(res, 200, *user);
 }
 
 void UserHandler::ListUsers(http::Request& req, http::Response& res) const {
@@ -118,7 +118,7 @@ void UserHandler::UpdateUser(http::Request& req, http::Response& res) const {
     return;
   }
   log.Infof(method + " -> Successfully updated user = " + contract::UserLogText(*updated));
-  direct::ReplyRecord(res, 200, fields::ToJson(*updated));
+  direct::ReplyRecord(res, 200, *updated);
 }
 
 template <class Act>

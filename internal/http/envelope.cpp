@@ -5,7 +5,7 @@ namespace korvel::contract {
 Json Response::ToJson() const {
   Json out = Json::object();
   out["success"] = success;
-  out["data"] = data;
+  out["data"] = GetData();
   if (errors.has_value()) {
     Json list = Json::array();
     for (const auto& e : *errors) {
@@ -21,6 +21,8 @@ Json Response::ToJson() const {
   }
   return out;
 }
+
+Json Response::GetData() const { return data_text.empty() ? data : Json::parse(data_text); }
 
 Json PaginationResponse::ToJson() const {
   Json out = Json::object();

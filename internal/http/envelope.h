@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "internal/util/fields.h"
+
 namespace korvel::contract {
 
 using Json = nlohmann::ordered_json;
@@ -33,11 +35,15 @@ struct ResponseError {
 struct Response {
   bool success = false;
   Json data;  // null when absent
+  // The data already written as JSON text (a record's reply, see BuildSuccessResponse); when
+  // set, it is the data and `data` stays null.
+  std::string data_text;
   std::optional<std::vector<ResponseError>> errors;
 
   bool HasErrors() const { return errors.has_value() && !errors->empty(); }
   bool GetSuccess() const { return success; }
-  const Json& GetData() const { return data; }
+  // The data as a tree, read back from data_text when it is set.
+  Json GetData() const;
   const std::optional<std::vector<ResponseError>>& GetErrors() const { return errors; }
   Json ToJson() const;
 };
@@ -69,5 +75,21 @@ struct SuccessResponse {
 ResponseError NewResponseError(std::string code, std::string entity, std::string cause);
 Response BuildErrorResponse(std::vector<ResponseError> errors);
 Response BuildSuccessResponse(Json data);
+// A record or a list of records as the data, written as reply text at once rather than built
+// into a tree that is only written out.
+template <fields::HasFields R>
+Response BuildSuccessResponse(const R& record) {
+  Response r;
+  r.success = true;
+  r.data_text = fields::ToJsonText(record);
+  return r;
+}
+template <fields::HasFields R>
+Response BuildSuccessResponse(const std::vector<R>& records) {
+  Response r;
+  r.success = true;
+  r.data_text = fields::ToJsonText(records);
+  return r;
+}
 
 }  // namespace korvel::contract

@@ -45,9 +45,10 @@ bool IsSafeHeaderValue(std::string_view value) {
   return true;
 }
 
-std::string Request::Header(std::string_view name) const {
+const std::string& Request::Header(std::string_view name) const {
+  static const std::string kAbsent;
   auto it = headers.find(name);
-  return it == headers.end() ? std::string() : it->second;
+  return it == headers.end() ? kAbsent : it->second;
 }
 
 std::string Request::Param(std::string_view name) const {

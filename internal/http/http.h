@@ -56,8 +56,9 @@ struct Request {
   // limit before the body is read); the router takes it instead of searching again.
   std::optional<RouteMatch> found;
 
-  // The first value of a header, "" when absent.
-  std::string Header(std::string_view name) const;
+  // The first value of a header, "" when absent; valid while the request's headers are
+  // unchanged.
+  const std::string& Header(std::string_view name) const;
   // A path parameter (":id" -> Param("id")), "" when the route has none.
   std::string Param(std::string_view name) const;
   // The first value of a query key, nullopt when the key is absent.

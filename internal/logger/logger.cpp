@@ -181,52 +181,6 @@ struct FieldRange {
   }
 };
 
-// The text util::FormatRFC3339 gives ("2025-03-15T10:00:00.25Z"), written into the line: the
-// time of every line is formatted here, without that function's temporaries.
-void AppendTime(std::string& out, util::Time t) {
-  using namespace std::chrono;
-  auto day = floor<days>(t);
-  year_month_day ymd{day};
-  hh_mm_ss<microseconds> hms{t - day};
-  auto digits = [&out](long long value, int width) {
-    char buffer[20];
-    char* end = buffer + sizeof buffer;
-    char* p = end;
-    bool negative = value < 0;
-    unsigned long long rest = negative ? 0ULL - static_cast<unsigned long long>(value)
-                                       : static_cast<unsigned long long>(value);
-    do {
-      *--p = static_cast<char>('0' + rest % 10);
-      rest /= 10;
-      --width;
-    } while (rest != 0 || width > 0);
-    if (negative) *--p = '-';
-    out.append(p, end);
-  };
-  digits(static_cast<int>(ymd.year()), 4);
-  out += '-';
-  digits(static_cast<unsigned>(ymd.month()), 2);
-  out += '-';
-  digits(static_cast<unsigned>(ymd.day()), 2);
-  out += 'T';
-  digits(hms.hours().count(), 2);
-  out += ':';
-  digits(hms.minutes().count(), 2);
-  out += ':';
-  digits(hms.seconds().count(), 2);
-  long long micros = hms.subseconds().count();
-  if (micros != 0) {
-    int width = 6;
-    while (micros % 10 == 0) {
-      micros /= 10;
-      --width;
-    }
-    out += '.';
-    digits(micros, width);
-  }
-  out += 'Z';
-}
-
 // The line as a JSON object: a key given twice keeps its first place and its last value, and
 // "level", "msg" and "time" are set last, as when the fields are assigned to an object in turn.
 void AppendJsonLine(std::string& out, Level level, std::string_view message,
@@ -246,7 +200,7 @@ void AppendJsonLine(std::string& out, Level level, std::string_view message,
   auto fixed_time = [&](std::string_view name) {
     key(name);
     out += '"';
-    AppendTime(out, time);
+    util::AppendRFC3339(out, time);
     out += '"';
   };
   out += '{';
@@ -288,7 +242,7 @@ void AppendJsonLine(std::string& out, Level level, std::string_view message,
 void AppendTextLine(std::string& out, Level level, std::string_view message,
                     const FieldRange& fields, util::Time time) {
   out += "time=";
-  AppendTime(out, time);
+  util::AppendRFC3339(out, time);
   out += " level=";
   out += LevelName(level);
   out += " msg=";

@@ -30,7 +30,7 @@ http::Middleware AuthMiddleware::RequireAuth() const {
     auto log = [&req] {
       return appcontext::NewContextLogger(req.context, "AuthMiddleware::RequireAuth");
     };
-    const std::string header = req.Header("Authorization");
+    const std::string& header = req.Header("Authorization");
     auto token = util::jwt::BearerTokenView(header);
     if (!token) {
       log().Error("AuthMiddleware::RequireAuth -> Missing authorization token");

@@ -52,7 +52,7 @@ http::Middleware Cors::Middleware() const {
 }
 
 void Cors::Handle(http::Request& req, http::Response& res, http::Chain& next) const {
-  std::string origin = req.Header("Origin");
+  const std::string& origin = req.Header("Origin");
   // Replies differ by Origin whenever a list of origins is configured.
   if (!any_origin_) res.SetHeader("Vary", "Origin");
   if (!Allowed(origin)) {

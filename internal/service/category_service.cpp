@@ -20,7 +20,7 @@ contract::Response CategoryServiceImpl::CreateCategory(
     const appcontext::ContextInfo& ctx, const contract::CreateCategoryRequest& req) const {
   auto created = processor_.CreateCategory({ctx.OrganizationID, req.name, req.description});
   if (!created) return Failure(created.error());
-  return contract::BuildSuccessResponse(fields::ToJson(*created));
+  return contract::BuildSuccessResponse(*created);
 }
 
 contract::Response CategoryServiceImpl::ListCategories(
@@ -35,14 +35,14 @@ contract::Response CategoryServiceImpl::ListCategories(
   out.page = req.page;
   out.limit = req.limit;
   out.total_pages = binding::TotalPages(listed->total, req.limit);
-  return contract::BuildSuccessResponse(out.ToJson());
+  return contract::BuildSuccessResponse(out);
 }
 
 contract::Response CategoryServiceImpl::GetCategoryByID(const appcontext::ContextInfo& ctx,
                                                         const util::Uuid& id) const {
   auto category = processor_.GetCategoryByID(ctx.OrganizationID, id);
   if (!category) return Failure(category.error());
-  return contract::BuildSuccessResponse(fields::ToJson(*category));
+  return contract::BuildSuccessResponse(*category);
 }
 
 contract::Response CategoryServiceImpl::UpdateCategory(
@@ -50,7 +50,7 @@ contract::Response CategoryServiceImpl::UpdateCategory(
     const contract::UpdateCategoryRequest& req) const {
   auto updated = processor_.UpdateCategory(ctx.OrganizationID, id, req);
   if (!updated) return Failure(updated.error());
-  return contract::BuildSuccessResponse(fields::ToJson(*updated));
+  return contract::BuildSuccessResponse(*updated);
 }
 
 contract::Response CategoryServiceImpl::DeleteCategory(const appcontext::ContextInfo& ctx,

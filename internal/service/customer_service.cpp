@@ -32,7 +32,7 @@ contract::Response CustomerServiceImpl::ListCustomers(const contract::ListCustom
                                                       const util::Uuid& organization_id) const {
   auto page = processor_.ListCustomers(req, organization_id);
   if (!page) return Failure(page.error());
-  return contract::BuildSuccessResponse(page->ToJson());
+  return contract::BuildSuccessResponse(*page);
 }
 
 contract::Response CustomerServiceImpl::UpdateCustomer(

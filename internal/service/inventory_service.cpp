@@ -21,12 +21,12 @@ contract::Response Failure(const Error& err) {
 
 contract::Response RecordReply(const Result<models::InventoryResponse>& result) {
   if (!result) return Failure(result.error());
-  return contract::BuildSuccessResponse(fields::ToJson(*result));
+  return contract::BuildSuccessResponse(*result);
 }
 
 contract::Response ListReply(const Result<std::vector<models::InventoryResponse>>& result) {
   if (!result) return Failure(result.error());
-  return contract::BuildSuccessResponse(fields::ListToJson(*result));
+  return contract::BuildSuccessResponse(*result);
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ contract::Response InventoryServiceImpl::ListInventory(const contract::ListInven
   out.page = req.page;
   out.limit = req.limit;
   out.total_pages = binding::TotalPages(page->total, req.limit);
-  return contract::BuildSuccessResponse(out.ToJson());
+  return contract::BuildSuccessResponse(out);
 }
 
 contract::Response InventoryServiceImpl::GetInventoryByID(const util::Uuid& id,
@@ -99,7 +99,7 @@ contract::Response InventoryServiceImpl::ListInventoryMovements(
   out.page = req.page;
   out.limit = req.limit;
   out.total_pages = binding::TotalPages(page->total, req.limit);
-  return contract::BuildSuccessResponse(out.ToJson());
+  return contract::BuildSuccessResponse(out);
 }
 
 }  // namespace korvel::service

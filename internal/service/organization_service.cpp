@@ -30,7 +30,7 @@ contract::Response OrganizationServiceImpl::CreateOrganization(
   reply.default_outlet = contract::OutletResponse::Shown(created->default_outlet);
   // Onboarding shows the new outlet without a business type; only the outlet routes name one.
   reply.default_outlet.business_type = "";
-  return contract::BuildSuccessResponse(reply.ToJson());
+  return contract::BuildSuccessResponse(reply);
 }
 
 contract::Response OrganizationServiceImpl::ListOrganizations(
@@ -43,14 +43,14 @@ contract::Response OrganizationServiceImpl::ListOrganizations(
   reply.page = req.page;
   reply.limit = req.limit;
   reply.total_pages = binding::TotalPages(found->total, req.limit);
-  return contract::BuildSuccessResponse(reply.ToJson());
+  return contract::BuildSuccessResponse(reply);
 }
 
 contract::Response OrganizationServiceImpl::GetOrganizationByID(const appcontext::ContextInfo& ctx,
                                                                 const util::Uuid& id) const {
   auto organization = processor_.GetOrganizationByID(ctx, id);
   if (!organization) return ServiceError(organization.error());
-  return contract::BuildSuccessResponse(fields::ToJson(*organization));
+  return contract::BuildSuccessResponse(*organization);
 }
 
 contract::Response OrganizationServiceImpl::UpdateOrganization(
@@ -58,7 +58,7 @@ contract::Response OrganizationServiceImpl::UpdateOrganization(
     const contract::UpdateOrganizationRequest& req) const {
   auto organization = processor_.UpdateOrganization(ctx, id, req);
   if (!organization) return ServiceError(organization.error());
-  return contract::BuildSuccessResponse(fields::ToJson(*organization));
+  return contract::BuildSuccessResponse(*organization);
 }
 
 contract::Response OrganizationServiceImpl::DeleteOrganization(const appcontext::ContextInfo& ctx,

@@ -36,7 +36,7 @@ contract::Response OutletServiceImpl::ListOutlets(const appcontext::ContextInfo&
   reply.limit = paging.limit;
   // An empty list still reports one page.
   reply.total_pages = std::max<int64_t>(binding::TotalPages(found->total, paging.limit), 1);
-  return contract::BuildSuccessResponse(reply.ToJson());
+  return contract::BuildSuccessResponse(reply);
 }
 
 contract::Response OutletServiceImpl::GetOutletByID(const appcontext::ContextInfo& ctx,
@@ -44,7 +44,7 @@ contract::Response OutletServiceImpl::GetOutletByID(const appcontext::ContextInf
                                                     const util::Uuid& outlet_id) const {
   auto outlet = processor_.GetOutletByID(ctx, organization_id, outlet_id);
   if (!outlet) return ServiceError(outlet.error());
-  return contract::BuildSuccessResponse(fields::ToJson(contract::OutletResponse::Shown(*outlet)));
+  return contract::BuildSuccessResponse(contract::OutletResponse::Shown(*outlet));
 }
 
 contract::Response OutletServiceImpl::UpdateOutlet(const appcontext::ContextInfo& ctx,
@@ -52,14 +52,14 @@ contract::Response OutletServiceImpl::UpdateOutlet(const appcontext::ContextInfo
                                                    const contract::UpdateOutletRequest& req) const {
   auto outlet = processor_.UpdateOutlet(ctx, outlet_id, req);
   if (!outlet) return ServiceError(outlet.error());
-  return contract::BuildSuccessResponse(fields::ToJson(contract::OutletResponse::Shown(*outlet)));
+  return contract::BuildSuccessResponse(contract::OutletResponse::Shown(*outlet));
 }
 
 contract::Response OutletServiceImpl::CreateOutlet(const appcontext::ContextInfo& ctx,
                                                    const contract::CreateOutletRequest& req) const {
   auto outlet = processor_.CreateOutlet(ctx, req);
   if (!outlet) return ServiceError(outlet.error());
-  return contract::BuildSuccessResponse(fields::ToJson(contract::OutletResponse::Shown(*outlet)));
+  return contract::BuildSuccessResponse(contract::OutletResponse::Shown(*outlet));
 }
 
 contract::Response OutletServiceImpl::DeleteOutlet(const appcontext::ContextInfo& ctx,

@@ -18,21 +18,21 @@ contract::Response PaymentMethodServiceImpl::CreatePaymentMethod(
   create.organization_id = organization_id;
   auto created = processor_.CreatePaymentMethod(create);
   if (!created) return Failure(kPaymentMethodCreateError, created.error());
-  return contract::BuildSuccessResponse(fields::ToJson(*created));
+  return contract::BuildSuccessResponse(*created);
 }
 
 contract::Response PaymentMethodServiceImpl::GetPaymentMethodByID(const util::Uuid& organization_id,
                                                                   const util::Uuid& id) const {
   auto method = processor_.GetPaymentMethodByID(organization_id, id);
   if (!method) return Failure(kPaymentMethodNotFound, method.error());
-  return contract::BuildSuccessResponse(fields::ToJson(*method));
+  return contract::BuildSuccessResponse(*method);
 }
 
 contract::Response PaymentMethodServiceImpl::ListPaymentMethods(
     const util::Uuid& organization_id, const contract::ListPaymentMethodsRequest& req) const {
   auto page = processor_.ListPaymentMethods(organization_id, req);
   if (!page) return Failure(kPaymentMethodListError, page.error());
-  return contract::BuildSuccessResponse(page->ToJson());
+  return contract::BuildSuccessResponse(*page);
 }
 
 contract::Response PaymentMethodServiceImpl::UpdatePaymentMethod(
@@ -40,7 +40,7 @@ contract::Response PaymentMethodServiceImpl::UpdatePaymentMethod(
     const contract::UpdatePaymentMethodRequest& req) const {
   auto updated = processor_.UpdatePaymentMethod(organization_id, id, req);
   if (!updated) return Failure(kPaymentMethodUpdateError, updated.error());
-  return contract::BuildSuccessResponse(fields::ToJson(*updated));
+  return contract::BuildSuccessResponse(*updated);
 }
 
 contract::Response PaymentMethodServiceImpl::DeletePaymentMethod(const util::Uuid& organization_id,
@@ -57,7 +57,7 @@ contract::Response PaymentMethodServiceImpl::GetActivePaymentMethodsByOrganizati
   auto methods =
       processor_.GetActivePaymentMethodsByOrganization(organization_id, requested_organization_id);
   if (!methods) return Failure(kPaymentMethodListError, methods.error());
-  return contract::BuildSuccessResponse(fields::ListToJson(*methods));
+  return contract::BuildSuccessResponse(*methods);
 }
 
 }  // namespace korvel::service

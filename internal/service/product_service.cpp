@@ -21,7 +21,7 @@ contract::Response ProductServiceImpl::CreateProduct(
   models::CreateProductRequest create{req, ctx.OrganizationID};
   auto created = processor_.CreateProduct(create);
   if (!created) return Failure(created.error());
-  return contract::BuildSuccessResponse(created->ToJson());
+  return contract::BuildSuccessResponse(*created);
 }
 
 contract::Response ProductServiceImpl::ListProducts(
@@ -36,14 +36,14 @@ contract::Response ProductServiceImpl::ListProducts(
   out.page = req.page;
   out.limit = req.limit;
   out.total_pages = binding::TotalPages(listed->total, req.limit);
-  return contract::BuildSuccessResponse(out.ToJson());
+  return contract::BuildSuccessResponse(out);
 }
 
 contract::Response ProductServiceImpl::GetProductByID(const appcontext::ContextInfo& ctx,
                                                       const util::Uuid& id) const {
   auto product = processor_.GetProductByID(ctx.OrganizationID, id);
   if (!product) return Failure(product.error());
-  return contract::BuildSuccessResponse(product->ToJson());
+  return contract::BuildSuccessResponse(*product);
 }
 
 contract::Response ProductServiceImpl::UpdateProduct(
@@ -51,7 +51,7 @@ contract::Response ProductServiceImpl::UpdateProduct(
     const contract::UpdateProductRequest& req) const {
   auto updated = processor_.UpdateProduct(ctx.OrganizationID, id, req);
   if (!updated) return Failure(updated.error());
-  return contract::BuildSuccessResponse(updated->ToJson());
+  return contract::BuildSuccessResponse(*updated);
 }
 
 contract::Response ProductServiceImpl::DeleteProduct(const appcontext::ContextInfo& ctx,

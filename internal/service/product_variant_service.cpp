@@ -29,7 +29,7 @@ contract::Response ProductVariantServiceImpl::UpdateProductVariant(
     const contract::UpdateProductVariantRequest& req) const {
   auto updated = processor_.UpdateProductVariant(ctx.OrganizationID, id, req);
   if (!updated) return Failure(updated.error());
-  return contract::BuildSuccessResponse(updated->ToJson());
+  return contract::BuildSuccessResponse(*updated);
 }
 
 contract::Response ProductVariantServiceImpl::DeleteProductVariant(
@@ -45,7 +45,7 @@ contract::Response ProductVariantServiceImpl::GetProductVariantByID(
     const appcontext::ContextInfo& ctx, const util::Uuid& id) const {
   auto variant = processor_.GetProductVariantByID(ctx.OrganizationID, id);
   if (!variant) return Failure(variant.error());
-  return contract::BuildSuccessResponse(variant->ToJson());
+  return contract::BuildSuccessResponse(*variant);
 }
 
 contract::Response ProductVariantServiceImpl::GetProductVariantsByProductID(

@@ -25,6 +25,8 @@
 //
 // What is derived from it:
 //   fields::ToJson(record)          ordered JSON object, keys in table order   (this header)
+//   fields::ToJsonText(record)      the reply text of that object, written without building
+//                                   it                                          (this header)
 //   fields::Bind<Record>(body)      a JSON body read through binding::ObjectReader, with the
 //                                   binder's own failure texts                  (this header)
 //   db::ReadRow<Record>(row)        every column by name; unreadable text fails (db/records.h)
@@ -57,6 +59,7 @@
 
 #include "internal/util/error.h"
 #include "internal/util/json_body.h"
+#include "internal/util/json_writer.h"
 #include "internal/util/text_enum.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"
@@ -231,6 +234,109 @@ nlohmann::ordered_json ToJson(const R& record) {
 template <class R>
 nlohmann::ordered_json ListToJson(const std::vector<R>& records) {
   return ValueToJson(records);
+}
+
+// ---- JSON text, written without a tree ----
+//
+// The same keys, order and values as ToJson, written straight into a util::JsonWriter: the
+// text is what util::ReplyJson gives for ToJson's tree, byte for byte.
+
+template <class R, class Table>
+void WriteJson(util::JsonWriter& out, const R& record, const Table& table);
+
+template <class T>
+void WriteValue(util::JsonWriter& out, const T& value) {
+  if constexpr (IsOptional<T>::value) {
+    if (!value) {
+      out.Null();
+    } else {
+      WriteValue(out, *value);
+    }
+  } else if constexpr (IsVector<T>::value) {
+    out.Raw('[');
+    bool first = true;
+    for (const auto& element : value) {
+      if (!first) out.Raw(',');
+      first = false;
+      WriteValue(out, element);
+    }
+    out.Raw(']');
+  } else if constexpr (std::is_same_v<T, util::Uuid>) {
+    out.Id(value);
+  } else if constexpr (std::is_same_v<T, util::Time>) {
+    out.Timestamp(value);
+  } else if constexpr (util::TextEnum<T>) {
+    out.String(ToText(value));
+  } else if constexpr (HasFields<T>) {
+    WriteJson(out, value, T::Fields());
+  } else if constexpr (requires {
+                         T::Empty();
+                         value.Value();
+                       }) {
+    if (value.Value()) {
+      out.Value(*value.Value());
+    } else {
+      static const auto kEmpty = *T::Empty().Value();
+      out.Value(kEmpty);
+    }
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    out.String(value);
+  } else if constexpr (std::is_same_v<T, bool>) {
+    out.Bool(value);
+  } else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) {
+    out.Integer(value);
+  } else if constexpr (std::is_integral_v<T>) {
+    out.Unsigned(value);
+  } else if constexpr (std::is_floating_point_v<T>) {
+    out.Double(static_cast<double>(value));
+  } else if constexpr (std::is_same_v<T, nlohmann::ordered_json> ||
+                       std::is_same_v<T, nlohmann::json>) {
+    out.Value(value);
+  } else {
+    out.Value(nlohmann::ordered_json(value));
+  }
+}
+
+// The record as ToJson(record, table) would write it.
+template <class R, class Table>
+void WriteJson(util::JsonWriter& out, const R& record, const Table& table) {
+  out.Raw('{');
+  bool first = true;
+  ForEach(table, [&](const auto& field) {
+    if (!field.InJson()) return;
+    const auto& value = record.*field.member;
+    if (field.omit_empty && IsEmptyValue(value)) return;
+    if (!first) out.Raw(',');
+    first = false;
+    out.String(field.key);
+    out.Raw(':');
+    using T = std::remove_cvref_t<decltype(value)>;
+    if constexpr (requires {
+                    T::Empty();
+                    value.Value();
+                  }) {
+      if (field.absent_as_null && !value.Value()) {
+        out.Null();
+        return;
+      }
+    }
+    WriteValue(out, value);
+  });
+  out.Raw('}');
+}
+
+// The reply text of a record, or of a list of records.
+template <HasFields R>
+std::string ToJsonText(const R& record) {
+  util::JsonWriter& out = util::JsonWriter::ForThisThread();
+  WriteJson(out, record, R::Fields());
+  return out.Take();
+}
+template <HasFields R>
+std::string ToJsonText(const std::vector<R>& records) {
+  util::JsonWriter& out = util::JsonWriter::ForThisThread();
+  WriteValue(out, records);
+  return out.Take();
 }
 
 // ---- body binding ----

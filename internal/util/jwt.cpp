@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace korvel::util::jwt {
@@ -277,6 +278,19 @@ std::string AlgText(const std::string& header_text) {
   return it == header.end() ? std::string() : it->dump();
 }
 
+// The time claims against `now`, in this order: an expiry is required and must lie in the
+// future, a "not before" must not.
+Status CheckTimes(const std::optional<double>& exp, const std::optional<double>& nbf,
+                  std::chrono::system_clock::time_point now) {
+  double now_seconds = std::chrono::duration<double>(now.time_since_epoch()).count();
+  if (!exp.has_value()) return Fail("token has invalid claims: token has no expiry");
+  if (!(now_seconds < *exp)) return Fail("token has invalid claims: token is expired");
+  if (nbf.has_value() && now_seconds < *nbf) {
+    return Fail("token has invalid claims: token is not valid yet");
+  }
+  return {};
+}
+
 enum Claim : size_t { kExp, kNbf, kUserID, kClaimCount };
 constexpr const char* kClaimNames[kClaimCount] = {"exp", "nbf", "user_id"};
 constexpr const char* kHeaderNames[] = {"alg"};
@@ -337,14 +351,54 @@ Status Check(std::string_view token, std::string_view key,
   if (!exp) return Fail("token has invalid claims: " + exp.error().message);
   auto nbf = TimeClaim(claims[kNbf], "nbf");
   if (!nbf) return Fail("token has invalid claims: " + nbf.error().message);
-  double now_seconds = std::chrono::duration<double>(now.time_since_epoch()).count();
-  if (!exp->has_value()) return Fail("token has invalid claims: token has no expiry");
-  if (!(now_seconds < **exp)) return Fail("token has invalid claims: token is expired");
-  if (nbf->has_value() && now_seconds < **nbf) {
-    return Fail("token has invalid claims: token is not valid yet");
-  }
-  return {};
+  return CheckTimes(*exp, *nbf, now);
 }
+
+// A token this thread verified, with what the guard reads of it.
+struct VerifiedToken {
+  std::string token;
+  std::string key;
+  std::optional<double> exp;
+  std::optional<double> nbf;
+  std::optional<std::string> user_id;
+};
+
+// Tokens verified lately on this thread, one slot per hash of the token text. A client sends
+// its token with every request, and what the checks before the time claims find depends on
+// the token's text and the key alone; a repeat then needs only the time checks, not the two
+// hash passes and the decoding. Texts are compared in constant time, so the time a reply takes
+// tells nothing about how much of a made-up token matched a good one.
+class VerifiedTokens {
+ public:
+  const VerifiedToken* Find(std::string_view token, std::string_view key) const {
+    const VerifiedToken& slot = slots_[SlotOf(token)];
+    if (!Same(slot.token, token) || !Same(slot.key, key)) return nullptr;
+    return &slot;
+  }
+  void Keep(std::string_view token, std::string_view key, const std::optional<double>& exp,
+            const std::optional<double>& nbf, const std::optional<std::string>& user_id) {
+    VerifiedToken& slot = slots_[SlotOf(token)];
+    slot.token.assign(token);
+    slot.key.assign(key);
+    slot.exp = exp;
+    slot.nbf = nbf;
+    slot.user_id = user_id;
+  }
+
+ private:
+  static constexpr size_t kSlots = 16;
+  static constexpr size_t kLongestKept = 4096;  // longer tokens are checked every time
+
+  static size_t SlotOf(std::string_view token) {
+    return std::hash<std::string_view>{}(token) % kSlots;
+  }
+  static bool Same(const std::string& kept, std::string_view given) {
+    return !kept.empty() && kept.size() == given.size() && given.size() <= kLongestKept &&
+           CRYPTO_memcmp(kept.data(), given.data(), given.size()) == 0;
+  }
+
+  std::array<VerifiedToken, kSlots> slots_;
+};
 
 }  // namespace
 
@@ -407,6 +461,11 @@ Result<nlohmann::ordered_json> Verify(std::string_view token, std::string_view k
 
 Result<TokenSubject> VerifySubject(std::string_view token, std::string_view key,
                                    std::chrono::system_clock::time_point now) {
+  thread_local VerifiedTokens verified;
+  if (const VerifiedToken* known = verified.Find(token, key)) {
+    KORVEL_CHECK(CheckTimes(known->exp, known->nbf, now));
+    return TokenSubject{known->user_id};
+  }
   thread_local std::string claims_text;
   std::array<Member, kClaimCount> claims;
   KORVEL_CHECK(Check(token, key, now, claims_text, claims));
@@ -414,6 +473,9 @@ Result<TokenSubject> VerifySubject(std::string_view token, std::string_view key,
   if (claims[kUserID].kind == Member::Kind::kString) {
     subject.user_id = std::move(claims[kUserID].text);
   }
+  // Check has read both time claims as numbers or absent by now.
+  verified.Keep(token, key, *TimeClaim(claims[kExp], "exp"), *TimeClaim(claims[kNbf], "nbf"),
+                subject.user_id);
   return subject;
 }
 

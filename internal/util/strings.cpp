@@ -1,6 +1,7 @@
 #include "internal/util/strings.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace korvel::util {
@@ -131,7 +132,12 @@ std::string Format2f(double value) {
 }
 
 std::string Format6f(double value) {
-  char buf[64];
+  char buf[400];  // "%f" of the largest double has 309 digits before the point
+  if (std::isfinite(value)) {
+    // The same correctly rounded digits as "%f", without printf's format parsing.
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
+    if (ec == std::errc()) return std::string(buf, end);
+  }
   int n = std::snprintf(buf, sizeof buf, "%f", value);
   return std::string(buf, static_cast<size_t>(n));
 }

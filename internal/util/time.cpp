@@ -34,27 +34,58 @@ Time Now() {
 }
 
 std::string FormatRFC3339(Time t) {
+  std::string out;
+  AppendRFC3339(out, t);
+  return out;
+}
+
+// Written digit by digit rather than through snprintf: replies and log lines carry many of
+// these. The fields are those of "%04d-%02u-%02uT%02d:%02d:%02d", a negative year with its
+// sign inside the width, as printf gives it.
+void AppendRFC3339(std::string& out, Time t) {
   using namespace std::chrono;
   auto day = floor<days>(t);
   year_month_day ymd{day};
   hh_mm_ss<microseconds> hms{t - day};
-  char buf[64];
-  int n = std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02ld:%02ld:%02lld",
-                        static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                        static_cast<unsigned>(ymd.day()), static_cast<long>(hms.hours().count()),
-                        static_cast<long>(hms.minutes().count()),
-                        static_cast<long long>(hms.seconds().count()));
-  std::string out(buf, static_cast<size_t>(n));
-  long long micros = hms.subseconds().count();
+  char buffer[48];
+  char* end = buffer + sizeof buffer;
+  char* p = end;
+  auto digits = [&p](unsigned long long value, int width) {
+    do {
+      *--p = static_cast<char>('0' + value % 10);
+      value /= 10;
+      --width;
+    } while (value != 0 || width > 0);
+  };
+  *--p = 'Z';
+  auto micros = static_cast<unsigned long long>(hms.subseconds().count());
   if (micros != 0) {
-    char frac[8];
-    std::snprintf(frac, sizeof frac, "%06lld", micros);
-    std::string f(frac);
-    while (!f.empty() && f.back() == '0') f.pop_back();
-    out += "." + f;
+    int width = 6;
+    while (micros % 10 == 0) {
+      micros /= 10;
+      --width;
+    }
+    digits(micros, width);
+    *--p = '.';
   }
-  out += "Z";
-  return out;
+  digits(static_cast<unsigned long long>(hms.seconds().count()), 2);
+  *--p = ':';
+  digits(static_cast<unsigned long long>(hms.minutes().count()), 2);
+  *--p = ':';
+  digits(static_cast<unsigned long long>(hms.hours().count()), 2);
+  *--p = 'T';
+  digits(static_cast<unsigned>(ymd.day()), 2);
+  *--p = '-';
+  digits(static_cast<unsigned>(ymd.month()), 2);
+  *--p = '-';
+  int year = static_cast<int>(ymd.year());
+  if (year < 0) {
+    digits(static_cast<unsigned long long>(-static_cast<long long>(year)), 3);
+    *--p = '-';
+  } else {
+    digits(static_cast<unsigned long long>(year), 4);
+  }
+  out.append(p, end);
 }
 
 Result<Time> ParseTimestamp(std::string_view text) {

@@ -16,6 +16,8 @@ Time Now();
 // RFC 3339 in UTC with the fraction only when it is not zero, trailing zeros dropped:
 // "2025-03-15T10:00:00Z", "2025-03-15T10:00:00.25Z".
 std::string FormatRFC3339(Time t);
+// Appends the text FormatRFC3339 gives to `out`.
+void AppendRFC3339(std::string& out, Time t);
 
 // Parses the text form PostgreSQL gives for timestamptz in a UTC session
 // ("2025-03-15 10:00:00.123456+00") and RFC 3339 text ("2025-03-15T10:00:00Z").

@@ -28,6 +28,8 @@ class Uuid {
 
   bool IsNil() const;
   std::string ToString() const;
+  // Appends the text ToString gives to `out`.
+  void AppendTo(std::string& out) const;
   const std::array<uint8_t, 16>& Bytes() const { return bytes_; }
 
   friend bool operator==(const Uuid&, const Uuid&) = default;

@@ -214,6 +214,45 @@ TEST(JwtVerify, EveryTokenGetsItsResultAndText) {
   }
 }
 
+// A token checked again on the same thread (as every request of a client checks it) gets the
+// result a first check would give: its times against the new moment, the key it is checked
+// with now, and no other token's result for a token that differs in one byte.
+TEST(JwtVerify, ARepeatedTokenIsCheckedAsAFirstOne) {
+  const std::string windowed = Token(kHS256, kClaims);  // nbf 1700000000, exp 1800000000
+  const system_clock::time_point before{seconds(1600000000)};
+  const system_clock::time_point after{seconds(1800000000)};
+  struct Step {
+    const char* name;
+    std::string token;
+    std::string key;
+    system_clock::time_point now;
+    std::string error;  // "" for a good token
+  };
+  std::string forged = windowed;
+  char& inside_signature = forged[forged.size() - 5];
+  inside_signature = inside_signature == 'A' ? 'B' : 'A';
+  const std::vector<Step> steps = {
+      {"first check", windowed, kKey, kNow, ""},
+      {"again", windowed, kKey, kNow, ""},
+      {"again after its expiry", windowed, kKey, after, kExpired},
+      {"again before its start", windowed, kKey, before, kNotYet},
+      {"again with another key", windowed, "other-secret", kNow, kBadSignature},
+      {"one byte of the signature changed", forged, kKey, kNow, kBadSignature},
+      {"and once more as at first", windowed, kKey, kNow, ""},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    auto subject = jwt::VerifySubject(step.token, step.key, step.now);
+    if (step.error.empty()) {
+      ASSERT_TRUE(subject) << subject.error().message;
+      EXPECT_EQ(subject->user_id, kUser);
+    } else {
+      ASSERT_FALSE(subject);
+      EXPECT_EQ(subject.error().message, step.error);
+    }
+  }
+}
+
 TEST(JwtSign, TokensAreByteForByteTheReferenceHmac) {
   ordered_json claims = ordered_json::object();
   claims["user_id"] = kUser;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <limits>
 #include <set>
 #include <string>
 #include <thread>
@@ -119,6 +122,10 @@ TEST(FormatRFC3339, FractionOnlyWhenNotZeroAndTrimmed) {
       {At(2025, 3, 15, 10, 0, 0, 100000), "2025-03-15T10:00:00.1Z"},
       {At(1999, 12, 31, 23, 59, 59, 999999), "1999-12-31T23:59:59.999999Z"},
       {At(2024, 2, 29, 0, 0, 0), "2024-02-29T00:00:00Z"},
+      {At(1, 1, 1, 0, 0, 0, 10), "0001-01-01T00:00:00.00001Z"},
+      {At(1969, 12, 31, 23, 59, 59, 500000), "1969-12-31T23:59:59.5Z"},
+      {At(-44, 3, 15, 12, 0, 0), "-044-03-15T12:00:00Z"},  // printf's %04d keeps the sign
+      {At(12345, 6, 7, 8, 9, 10), "12345-06-07T08:09:10Z"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -213,6 +220,18 @@ TEST(Format2f, TwoDecimalsAsPrintfRounds) {
   }
   EXPECT_EQ(korvel::util::Format6f(0.5), "0.500000");
   EXPECT_EQ(korvel::util::Format6f(12), "12.000000");
+}
+
+// The request log's time taken: the digits printf's "%f" gives, halfway cases included.
+TEST(Strings, Format6fIsPrintfsFixedForm) {
+  const double kInfinity = std::numeric_limits<double>::infinity();
+  for (double value :
+       {0.0, -0.0, 0.0000005, 0.0000015, 0.0000025, 2.5e-7, 1.0000005, 123.4567895, 0.000123456789,
+        59.9999999, 1e20, -3.25, 1e300, kInfinity, -kInfinity, std::nan("")}) {
+    char expected[400];
+    std::snprintf(expected, sizeof expected, "%f", value);
+    EXPECT_EQ(korvel::util::Format6f(value), expected) << value;
+  }
 }
 
 TEST(Strings, TrimSplitAndCase) {
