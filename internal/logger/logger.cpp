@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "internal/util/json_writer.h"
 #include "internal/util/strings.h"
 #include "internal/util/time.h"
 
@@ -73,18 +74,10 @@ void AppendJsonDump(std::string& out, const nlohmann::ordered_json& value) {
   out += value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// Printable ASCII without quote or backslash reads the same inside JSON quotes; anything
-// else goes through the JSON library, which escapes it and replaces invalid UTF-8.
-bool IsPlainJsonText(std::string_view text) {
-  for (char c : text) {
-    auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u >= 0x7f || c == '"' || c == '\\') return false;
-  }
-  return true;
-}
-
+// Plain text goes between quotes as it is; anything else through the JSON library, which
+// escapes it and replaces invalid UTF-8.
 void AppendJsonString(std::string& out, std::string_view text) {
-  if (IsPlainJsonText(text)) {
+  if (util::IsPlainJsonText(text)) {
     out += '"';
     out += text;
     out += '"';
