@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -58,12 +59,20 @@ SummarizePaymentMethods(std::vector<entities::PaymentMethodAnalytics> rows) {
   return {summary, std::move(data)};
 }
 
+// a + b, held at the bounds of int64_t where it would overflow: the periods' item sums
+// arrive held there already (the statements bound them), and so does their total.
+int64_t BoundedSum(int64_t a, int64_t b) {
+  int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
 contract::SalesSummary SummarizeSales(const std::vector<entities::SalesAnalytics>& rows) {
   contract::SalesSummary s;
   for (const auto& r : rows) {
     s.total_sales += r.sales;
     s.total_orders += r.orders;
-    s.total_items += r.items;
+    s.total_items = BoundedSum(s.total_items, r.items);
     s.total_tax += r.tax;
     s.total_discount += r.discount;
     s.net_sales += r.net_sales;

@@ -3,12 +3,14 @@
 // writes the rows: the service's write paths, and plain SQL that names only the documented
 // columns (an import, a restore, another program); they follow the order when a row moves to
 // another order or the order's organization or time changes. A report shows only its caller's
-// lines and payments even when two organizations trade in the same instant.
+// lines and payments even when two organizations trade in the same instant, and a sum of
+// quantities beyond the 64-bit range does not fail a report.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <ctime>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -343,6 +345,41 @@ TEST_F(ReportCopiesTest, CopiesFollowTheOrderWhateverTheWriterDoes) {
     }
   }
   EXPECT_EQ(Db().Count("SELECT count(*) FROM order_items WHERE order_id = '" + missing + "'"), 0);
+}
+
+// Two lines of 2^63 - 1 units sum to more than a 64-bit integer holds, and so do two days of
+// such sums: the reports answer with the largest figure they can carry instead of failing.
+TEST_F(ReportCopiesTest, QuantitySumsBeyondTheIntegerRangeDoNotFailAReport) {
+  Tenant t = NewTenant();
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  const ForeignSale sale = WriteForeignSale(Db(), t, Noon(0), {kMax, kMax});
+  WriteForeignSale(Db(), t, Noon(-1), {kMax});  // another product, the day before
+
+  struct Case {
+    const char* report;
+    const char* pointer;
+  };
+  const Case cases[] = {
+      {"sales", "/data/data/0/items"},
+      {"sales", "/data/summary/total_items"},
+      {"products", "/data/data/0/quantity_sold"},
+      {"dashboard", "/data/top_products/0/quantity_sold"},
+      {"dashboard", "/data/recent_sales/0/items"},
+      {"profit-loss", "/data/product_data/0/quantity_sold"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.report) + c.pointer);
+    HttpReply r = t.client->Get(std::string("/api/v1/analytics/") + c.report + Period());
+    ASSERT_EQ(r.status, 200) << r.body;
+    const json value = r.Json().value(json::json_pointer(c.pointer), json());
+    ASSERT_TRUE(value.is_number_integer()) << r.body;
+    EXPECT_EQ(value.get<int64_t>(), kMax);
+  }
+  HttpReply products = t.client->Get("/api/v1/analytics/products" + Period());
+  const json top = products.Json()["data"]["data"][0];
+  EXPECT_EQ(top["product_id"], sale.product);
+  EXPECT_EQ(top["order_count"], 1);
+  EXPECT_GT(top["average_price"].get<double>(), 0);
 }
 
 }  // namespace
