@@ -138,17 +138,23 @@ Result<models::DashboardAnalyticsResponse> AnalyticsProcessorImpl::GetDashboardA
 
   // The four reads are independent: the two over orders run one after the other on the
   // request's connection, the top products and the payment methods beside them on spare
-  // connections when the pool has some free.
+  // connections when the pool has some free. Whatever ran at once, the answer is the first
+  // step that failed in the order overview, top products, payment methods, recent sales: the
+  // recent sales keep their outcome apart from the read that runs them, and count last.
   entities::DashboardOverview overview;
   std::vector<entities::SalesAnalytics> recent_sales;
   std::vector<entities::ProductAnalytics> top_products;
   std::vector<entities::PaymentMethodAnalytics> methods;
+  Status recent_status;
   const std::array<db::Read, 3> reads{
       [&](db::Executor& on) -> Status {
         KORVEL_TRY_WRAP(overview, analytics_.GetDashboardOverview(on, scope),
                         "failed to get dashboard overview");
-        KORVEL_TRY_WRAP(recent_sales, analytics_.GetSalesAnalytics(on, recent, "day"),
-                        "failed to get recent sales");
+        recent_status = [&]() -> Status {
+          KORVEL_TRY_WRAP(recent_sales, analytics_.GetSalesAnalytics(on, recent, "day"),
+                          "failed to get recent sales");
+          return {};
+        }();
         return {};
       },
       [&](db::Executor& on) -> Status {
@@ -164,6 +170,7 @@ Result<models::DashboardAnalyticsResponse> AnalyticsProcessorImpl::GetDashboardA
       },
   };
   KORVEL_CHECK(db::ReadSideBySide(db_, reads));
+  KORVEL_CHECK(recent_status);
 
   models::DashboardAnalyticsResponse out;
   out.scope = ReplyScopeOf(req);

@@ -1,6 +1,6 @@
 // The composition rules of the reports over a repository that records what it was asked:
-// the dashboard's recent-sales window, the sales summary of periods held at the integer bound,
-// and the shares of the payment methods.
+// the dashboard's recent-sales window, which of its failing steps it answers, the sales
+// summary of periods held at the integer bound, and the shares of the payment methods.
 
 #include <gtest/gtest.h>
 
@@ -101,6 +101,40 @@ TEST(AnalyticsProcessorTest, RecentSalesWindowEndsAtDateTo) {
     ASSERT_TRUE(repo.sales_scope.has_value()) << c.name;
     EXPECT_EQ(repo.sales_scope->from, c.want_from) << c.name;
     EXPECT_EQ(repo.sales_scope->to, c.date_to) << c.name;
+  }
+}
+
+TEST(AnalyticsProcessorTest, DashboardAnswersTheFirstFailingStepInItsOrder) {
+  struct Case {
+    std::set<std::string> failing;
+    const char* error;  // "" for a reply
+  };
+  const std::vector<Case> cases = {
+      {{"overview", "products", "methods", "sales"},
+       "failed to get dashboard overview: overview unreadable"},
+      {{"products", "sales"}, "failed to get top products: products unreadable"},
+      {{"products", "methods", "sales"}, "failed to get top products: products unreadable"},
+      {{"methods", "sales"}, "failed to get payment methods: methods unreadable"},
+      {{"sales"}, "failed to get recent sales: sales unreadable"},
+      {{}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    NoStatements ex;
+    RecordingRepository repo;
+    repo.failing = c.failing;
+    AnalyticsProcessorImpl processor(ex, repo, &FixedNow);
+    models::DashboardAnalyticsRequest req;
+    req.organization_id = util::Uuid::NewV4();
+    req.date_from = kNow - days(30);
+    req.date_to = kNow;
+    auto reply = processor.GetDashboardAnalytics(req);
+    if (std::string(c.error).empty()) {
+      EXPECT_TRUE(reply.has_value()) << reply.error().message;
+    } else {
+      ASSERT_FALSE(reply.has_value());
+      EXPECT_EQ(reply.error().message, c.error);
+    }
   }
 }
 
