@@ -13,6 +13,8 @@ namespace korvel::app {
 // "column orders.note" (a column added to a table that existed before), ...
 struct SchemaChanges {
   std::vector<std::string> created;
+  // The warnings the statements raised, one message each ("WARNING:  ...").
+  std::vector<std::string> warnings;
 };
 
 // Applies `schema` to the database of `dsn` in one transaction, serialised against other runs

@@ -25,10 +25,9 @@ constexpr db::Statement kInsertPayment{
     "payments_insert",
     "INSERT INTO payments (id, order_id, payment_method_id, amount, status, transaction_id, "
     "split_number, split_total, split_description, refund_amount, refund_reason, refunded_at, "
-    "refunded_by, metadata, created_at, updated_at, organization_id) "
+    "refunded_by, metadata, created_at, updated_at) "
     "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, "
-    "COALESCE($14::jsonb, '{}'::jsonb), $15, $16, "
-    "(SELECT o.organization_id FROM orders o WHERE o.id = $2)) "
+    "COALESCE($14::jsonb, '{}'::jsonb), $15, $16) "
     "RETURNING id, order_id, payment_method_id, amount, status, transaction_id, split_number, "
     "split_total, split_description, refund_amount, refund_reason, refunded_at, refunded_by, "
     "metadata, created_at, updated_at"};
@@ -58,12 +57,11 @@ const db::ComposedStatement kSelectPaymentForUpdate{
 const db::ComposedStatement kSelectPaymentsByOrderID{
     "payments_select_by_order", "SELECT " + kPaymentColumns + " FROM payments WHERE order_id = $1"};
 
-// The report copy of the organization follows the order, should the payment move to another.
+// The database moves the report copy of the organization along should the payment move to
+// another order.
 constexpr db::Statement kUpdatePayment{
     "payments_update",
-    "UPDATE payments SET order_id = $2, "
-    "organization_id = (SELECT o.organization_id FROM orders o WHERE o.id = $2), "
-    "payment_method_id = $3, amount = $4, status = $5, "
+    "UPDATE payments SET order_id = $2, payment_method_id = $3, amount = $4, status = $5, "
     "transaction_id = $6, split_number = $7, split_total = $8, split_description = $9, "
     "refund_amount = $10, refund_reason = $11, refunded_at = $12, refunded_by = $13, "
     "metadata = COALESCE($14::jsonb, '{}'::jsonb), updated_at = $15 WHERE id = $1"};

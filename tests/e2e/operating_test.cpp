@@ -253,6 +253,12 @@ class EmptyDatabase {
   }
   const std::string& Name() const { return name_; }
   const PgServer& Server() const { return server_; }
+  // Runs `sql` on the database itself and gives its rows.
+  pqxx::result Exec(const std::string& sql) const {
+    pqxx::connection conn(server_.ConnectionString(name_));
+    pqxx::nontransaction tx(conn);
+    return tx.exec(sql);
+  }
 
  private:
   void Maintenance(const std::string& sql) const {
@@ -302,6 +308,92 @@ TEST(Migrate, CreatesTheSchemaOnceAndThenChangesNothing) {
   EXPECT_EQ(second.out.find("created"), std::string::npos) << second.out;
   EXPECT_NE(second.out.find("schema up to date"), std::string::npos) << second.out;
   EXPECT_EQ(empty.Columns(empty.Name()), empty.Columns(reference));
+}
+
+// A database of the time before the database kept the lines' and payments' copies of their
+// order: no triggers, nullable copies, rows written without them or with wrong ones. Migrate
+// fills them, says what it created, and then has nothing left to do; a line whose order is
+// gone leaves its column nullable, with a warning, until it is removed.
+TEST(Migrate, FillsTheReportCopiesOfACurrentDatabase) {
+  EmptyDatabase db;
+  ASSERT_EQ(RunMigrate(db.Config()).exit, 0);
+  const char* kBefore =
+      "DROP TRIGGER order_items_copy_order_on_insert ON order_items;"
+      "DROP TRIGGER order_items_copy_order_on_update ON order_items;"
+      "DROP TRIGGER payments_copy_order_on_insert ON payments;"
+      "DROP TRIGGER payments_copy_order_on_update ON payments;"
+      "DROP TRIGGER orders_update_copies ON orders;"
+      "DROP FUNCTION order_items_copy_order(); DROP FUNCTION payments_copy_order();"
+      "DROP FUNCTION orders_update_copies();"
+      "ALTER TABLE order_items ALTER COLUMN organization_id DROP NOT NULL,"
+      "  ALTER COLUMN order_created_at DROP NOT NULL;"
+      "ALTER TABLE payments ALTER COLUMN organization_id DROP NOT NULL";
+  db.Exec(kBefore);
+  const std::string org = korvel::util::Uuid::NewV4().ToString();
+  db.Exec(
+      "INSERT INTO orders (id, organization_id, outlet_id, user_id, order_number, order_type, "
+      "subtotal, tax_amount, total_amount, created_at) VALUES ('00000000-0000-4000-8000-"
+      "00000000000a', '" +
+      org +
+      "', gen_random_uuid(), gen_random_uuid(), 'M-1', 'dine_in', 1, 0, 1, "
+      "'2025-03-01 10:00+00')");
+  db.Exec(
+      "INSERT INTO order_items (order_id, product_id, quantity, unit_price, total_price, "
+      "organization_id, order_created_at) VALUES "
+      "('00000000-0000-4000-8000-00000000000a', gen_random_uuid(), 1, 1, 1, NULL, NULL), "
+      "('00000000-0000-4000-8000-00000000000a', gen_random_uuid(), 1, 1, 1, gen_random_uuid(), "
+      "now())");
+  db.Exec(
+      "INSERT INTO payments (order_id, payment_method_id, amount) VALUES "
+      "('00000000-0000-4000-8000-00000000000a', gen_random_uuid(), 1)");
+
+  MigrateRun run = RunMigrate(db.Config());
+  ASSERT_EQ(run.exit, 0) << run.out << run.err;
+  for (const char* created :
+       {"created trigger order_items_copy_order_on_insert\n",
+        "created trigger order_items_copy_order_on_update\n",
+        "created trigger payments_copy_order_on_insert\n",
+        "created trigger payments_copy_order_on_update\n", "created trigger orders_update_copies\n",
+        "created function order_items_copy_order\n", "created function payments_copy_order\n",
+        "created function orders_update_copies\n",
+        "created not-null constraint order_items.organization_id\n",
+        "created not-null constraint order_items.order_created_at\n",
+        "created not-null constraint payments.organization_id\n"}) {
+    EXPECT_NE(run.out.find(created), std::string::npos) << created << run.out;
+  }
+  EXPECT_NE(run.out.find(": 3 functions, 3 not-null constraints, 5 triggers created\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(db.Exec("SELECT count(*) FROM order_items oi JOIN orders o ON o.id = oi.order_id "
+                    "WHERE oi.organization_id = o.organization_id "
+                    "AND oi.order_created_at = o.created_at")[0][0]
+                .as<int>(),
+            2);
+  EXPECT_EQ(db.Exec("SELECT count(*) FROM payments WHERE organization_id = '" + org + "'")[0][0]
+                .as<int>(),
+            1);
+  MigrateRun again = RunMigrate(db.Config());
+  ASSERT_EQ(again.exit, 0) << again.out << again.err;
+  EXPECT_NE(again.out.find("schema up to date"), std::string::npos) << again.out;
+
+  // A line left behind by a deleted order.
+  db.Exec(kBefore);
+  db.Exec(
+      "INSERT INTO order_items (order_id, product_id, quantity, unit_price, total_price) "
+      "VALUES (gen_random_uuid(), gen_random_uuid(), 1, 1, 1)");
+  MigrateRun orphan = RunMigrate(db.Config());
+  ASSERT_EQ(orphan.exit, 0) << orphan.out << orphan.err;
+  EXPECT_NE(orphan.err.find("order_items.organization_id: 1 rows have no order to copy from"),
+            std::string::npos)
+      << orphan.err;
+  EXPECT_NE(orphan.out.find("created not-null constraint payments.organization_id\n"),
+            std::string::npos)
+      << orphan.out;
+  EXPECT_EQ(orphan.out.find("created not-null constraint order_items"), std::string::npos)
+      << orphan.out;
+  EXPECT_NE(orphan.out.find("created trigger order_items_copy_order_on_insert\n"),
+            std::string::npos)
+      << orphan.out;
 }
 
 TEST(Migrate, UnreachableDatabaseFailsClearly) {
