@@ -506,7 +506,8 @@ Status OrderProcessorImpl::RefundOrder(const util::Uuid& order_id,
       KORVEL_TRY(auto items, LinesAndOrderItems(tx, order, *req.order_items));
       std::vector<repository::ItemRefund> writes;
       writes.reserve(req.order_items->size());
-      for (const auto& line : *req.order_items) {
+      for (size_t i = 0; i < req.order_items->size(); ++i) {
+        const auto& line = (*req.order_items)[i];
         KORVEL_TRY(entities::OrderItem * item, LineItem(items, order, line.order_item_id));
         // The lines before this one in the request count as refunded.
         const int64_t remaining = item->quantity - item->refund_quantity;
@@ -517,6 +518,15 @@ Status OrderProcessorImpl::RefundOrder(const util::Uuid& order_id,
         }
         const double amount =
             line.refund_amount.value_or(static_cast<double>(units) * item->unit_price);
+        // Whole cents, as the column stores them: the order's refunded total never exceeds its
+        // total, and a line never gives back more than its units still left are worth.
+        if (util::Cents(refunded + amount) > util::Cents(order.total_amount)) {
+          return Fail(kRefundAboveTotal);
+        }
+        if (util::Cents(amount) > util::Cents(static_cast<double>(remaining) * item->unit_price)) {
+          return Fail("refund amount cannot exceed remaining value for item " +
+                      std::to_string(i + 1));
+        }
         item->refund_quantity += units;
         writes.push_back({item->id, units, amount, line.reason.value_or(reason)});
         refunded += amount;
