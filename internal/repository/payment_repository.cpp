@@ -298,6 +298,7 @@ Status PaymentRepositoryImpl::TakeGoodsOutOfStock(db::Executor& tx, const entiti
     row.quantity = -units;
     row.previous_quantity = change.new_quantity + units;
     row.new_quantity = change.new_quantity;
+    row.applied_quantity = change.new_quantity - change.previous_quantity;
     row.unit_cost = item.unit_cost;
     row.total_cost = static_cast<double>(units) * item.unit_cost;
     row.reference_type = "payment";
@@ -326,8 +327,9 @@ Status PaymentRepositoryImpl::RefundPaymentWithInventoryMovement(
 }
 
 // Each line gets back the refunded share of its units, cut toward zero, but never more than
-// the ledger says left stock for it in this order and has not come back yet: a refund of an
-// order that never completed restores nothing.
+// the ledger says really left stock for it in this order (a sale that met a shortfall took
+// only what the stock held) and has not come back yet: a refund of an order that never
+// completed restores nothing.
 Status PaymentRepositoryImpl::PutGoodsBack(db::Executor& tx, const entities::Order& order,
                                            double amount, const std::string& reason,
                                            const util::Uuid& user_id,
@@ -344,10 +346,12 @@ Status PaymentRepositoryImpl::PutGoodsBack(db::Executor& tx, const entities::Ord
   std::vector<std::pair<util::Uuid, int64_t>> changes;
   std::string products;
   for (auto& item : InStockLockOrder(std::move(*items))) {
-    int64_t units = static_cast<int64_t>(std::trunc(ratio * static_cast<double>(item.quantity)));
     auto out = units_out->find(item.id.ToString());
-    units = std::min(units, out == units_out->end() ? 0 : out->second);
-    if (units <= 0) continue;
+    const int64_t left = out == units_out->end() ? 0 : out->second;
+    // Bounded in doubles before the conversion: the share of a line is never more than left.
+    const double share = std::trunc(ratio * static_cast<double>(item.quantity));
+    if (!(share >= 1) || left <= 0) continue;
+    const int64_t units = share >= static_cast<double>(left) ? left : static_cast<int64_t>(share);
     changes.emplace_back(item.product_id, units);
     if (!products.empty()) products += ", ";
     products += item.product_id.ToString();
@@ -371,6 +375,7 @@ Status PaymentRepositoryImpl::PutGoodsBack(db::Executor& tx, const entities::Ord
     row.quantity = units;
     row.previous_quantity = change.new_quantity - units;
     row.new_quantity = change.new_quantity;
+    row.applied_quantity = change.new_quantity - change.previous_quantity;
     row.unit_cost = item.unit_cost;
     row.total_cost = item.unit_cost * static_cast<double>(units);
     row.reference_type = "refund";
