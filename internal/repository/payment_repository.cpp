@@ -73,9 +73,11 @@ constexpr db::Statement kDeletePayment{"payments_delete", "DELETE FROM payments 
 constexpr db::Statement kUpdatePaymentStatus{
     "payments_update_status", "UPDATE payments SET status = $2, updated_at = $3 WHERE id = $1"};
 
+// A refunded payment keeps counting what was not given back of it.
 constexpr db::Statement kTotalPaidByOrder{
     "payments_total_paid_by_order",
-    "SELECT COALESCE(SUM(amount), 0) FROM payments WHERE order_id = $1 AND status = $2"};
+    "SELECT COALESCE(SUM(amount - COALESCE(refund_amount, 0)), 0) FROM payments "
+    "WHERE order_id = $1 AND status IN ($2, $3)"};
 
 constexpr db::Statement kRefundPayment{
     "payments_refund",
@@ -206,7 +208,8 @@ Status PaymentRepositoryImpl::UpdateStatus(db::Executor& ex, const util::Uuid& i
 Result<double> PaymentRepositoryImpl::GetTotalPaidByOrderID(db::Executor& ex,
                                                             const util::Uuid& order_id) const {
   auto row =
-      ex.QueryOne(kTotalPaidByOrder, db::Params::Of(order_id, ToText(PaymentStatus::kCompleted)));
+      ex.QueryOne(kTotalPaidByOrder, db::Params::Of(order_id, ToText(PaymentStatus::kCompleted),
+                                                    ToText(PaymentStatus::kRefunded)));
   if (!row) return Fail(row.error());
   return db::GetDouble((*row)[0]);
 }
@@ -249,7 +252,8 @@ Result<entities::Payment> PaymentRepositoryImpl::CreatePaymentWithInventoryMovem
   }
 
   const bool completes =
-      util::Cents(paid_so_far) + util::Cents(req.amount) >= util::Cents(order.total_amount);
+      static_cast<util::WideCents>(util::Cents(paid_so_far)) + util::Cents(req.amount) >=
+      util::Cents(order.total_amount);
   if (completes) {
     const bool first_completion = order.payment_status != OrderPaymentStatus::kCompleted;
     KORVEL_CHECK_WRAP(orders_.UpdateStatuses(tx, order.id, order.organization_id, kOrderCompleted,

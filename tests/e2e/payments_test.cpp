@@ -422,6 +422,38 @@ TEST_F(PaymentRefundsTest, RefundsNeverPutBackMoreThanLeftStock) {
             2);
 }
 
+// What was given back of a payment stops counting as paid, and what was kept keeps counting: a
+// partial refund reopens the balance by the refund and no more.
+TEST_F(PaymentRefundsTest, APartialRefundReopensOnlyWhatWasGivenBack) {
+  Tenant t = NewTenant();
+  const std::string method = NewPaymentMethod(t);
+  const std::string p = NewProduct(t, "Tray");
+  OrderRows o = NewOrder(t, {{p, 1, 43.89}});
+  HttpReply deposit = Pay(t, o.id, method, 20);
+  ASSERT_EQ(deposit.status, 200) << deposit.body;
+  ASSERT_EQ(RefundPayment(t, deposit.Json()["data"]["id"], 1).status, 200);
+
+  const std::string exceeds = "failed to create payment: payment amount exceeds remaining balance";
+  for (double amount : {43.89, 24.90}) {
+    SCOPED_TRACE(amount);
+    HttpReply r = Pay(t, o.id, method, amount);
+    EXPECT_EQ(Cause(r), exceeds);
+  }
+  EXPECT_EQ(PaymentCount(o.id), 1);
+  HttpReply rest = Pay(t, o.id, method, 24.89);
+  ASSERT_EQ(rest.status, 200) << rest.body;
+  json order = Row("orders", o.id);
+  EXPECT_EQ(order["payment_status"], "completed");
+  EXPECT_EQ(order["status"], "completed");
+  EXPECT_EQ(Db().Count("SELECT (SUM(amount - refund_amount) * 100)::bigint FROM payments "
+                       "WHERE order_id = '" +
+                       o.id + "'"),
+            4389)
+      << "43.89 kept for a 43.89 sale";
+  EXPECT_EQ(Cause(Pay(t, o.id, method, 1)),
+            "failed to create payment: order is already fully paid");
+}
+
 // A sale that met a shortfall took only what the stock held; a refund puts back no more than
 // that, line by line, while the sale row keeps the units sold.
 TEST_F(PaymentRefundsTest, ARefundPutsBackOnlyWhatReallyLeftStock) {
