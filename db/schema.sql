@@ -244,8 +244,15 @@ CREATE TABLE IF NOT EXISTS inventory_movements (
     notes              text,
     metadata           jsonb         DEFAULT '{}'::jsonb,
     created_at         timestamptz,
+    applied_quantity   bigint,
     CONSTRAINT inventory_movements_pkey PRIMARY KEY (id)
 );
+
+-- The change a row really made to the stock record (new minus previous stock): a sale that
+-- meets a shortfall records the units sold in quantity but takes only what the stock held, so
+-- refunds put back no more than this. Empty on rows written before it was kept, which count
+-- as quantity.
+ALTER TABLE inventory_movements ADD COLUMN IF NOT EXISTS applied_quantity bigint;
 
 CREATE INDEX IF NOT EXISTS idx_inventory_movements_organization_id
     ON inventory_movements (organization_id);
