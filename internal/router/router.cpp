@@ -112,6 +112,8 @@ std::vector<std::string> Dependencies::Missing() const {
       {"category_validator", category_validator},
       {"product_service", product_service},
       {"product_validator", product_validator},
+      {"product_variant_service", product_variant_service},
+      {"product_variant_validator", product_variant_validator},
       {"payment_method_service", payment_method_service},
       {"payment_method_validator", payment_method_validator},
       {"customer_service", customer_service},
