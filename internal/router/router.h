@@ -88,6 +88,7 @@ class Router {
   std::unique_ptr<handler::UserHandler> user_;
   std::unique_ptr<handler::CategoryHandler> category_;
   std::unique_ptr<handler::ProductHandler> product_;
+  std::unique_ptr<handler::ProductVariantHandler> product_variant_;
   std::unique_ptr<handler::PaymentMethodHandler> payment_method_;
   std::unique_ptr<handler::CustomerHandler> customer_;
   std::unique_ptr<handler::OutletSettingHandlerImpl> outlet_setting_;
