@@ -171,12 +171,7 @@ Result<SchemaChanges> ApplySchema(const std::string& dsn, std::string_view schem
   }
 }
 
-int RunMigrate(int argc, char** argv, std::ostream& out, std::ostream& err) {
-  (void)argv;
-  if (argc > 2) {
-    err << "migrate: takes no arguments\nusage: korvel-pos migrate\n";
-    return 1;
-  }
+int RunMigrate(std::ostream& out, std::ostream& err) {
   const config::Config& cfg = config::LoadConfig();
   logger::Setup("fatal", cfg.log.log_format);
   // A database that does not answer must not hang the command.

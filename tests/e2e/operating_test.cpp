@@ -1,12 +1,17 @@
 // The service as operators run it: readiness while the database goes away and comes back,
-// the metrics page, cross-origin calls through the real transport, the published API document
-// and the migrate command on empty, current and unreachable databases.
+// the metrics page, cross-origin calls through the real transport, the published API document,
+// the migrate command on empty, current and unreachable databases, and the command line.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <pqxx/pqxx>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -409,6 +414,104 @@ TEST(Migrate, UnreachableDatabaseFailsClearly) {
   EXPECT_EQ(run.exit, 1);
   EXPECT_NE(run.err.find("migrate: failed to connect to database: "), std::string::npos) << run.err;
   EXPECT_EQ(run.out, "");
+}
+
+// ---- the command line ----
+
+// A TCP listener that never answers, standing in for the database: a command that reaches for
+// the database leaves a connection in its queue.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof addr;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), size) != 0 ||
+        ::listen(fd_, 16) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &size)) {
+      throw std::runtime_error("cannot listen");
+    }
+    port_ = ntohs(addr.sin_port);
+  }
+  ~SilentListener() { ::close(fd_); }
+  int Port() const { return port_; }
+  // Whether anything connected so far.
+  bool Reached() const {
+    int conn = ::accept(fd_, nullptr, nullptr);
+    if (conn < 0) return false;
+    ::close(conn);
+    return true;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// Help, version and usage errors answer from the arguments alone: they exit at once without
+// reaching the database or serving on the port, help and version with 0 on standard output,
+// a usage error with 2 and the usage on standard error.
+TEST(CommandLine, HelpVersionAndUsageErrorsTouchNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit;
+    std::vector<std::string> out;  // pieces of standard output
+    std::vector<std::string> err;  // pieces of standard error
+  };
+  const std::vector<std::string> usage = {"usage: korvel-pos [command] [options]",
+                                          "\n  serve ",
+                                          "\n  migrate ",
+                                          "\n  create-superadmin ",
+                                          "--email EMAIL",
+                                          "--name NAME",
+                                          "--reset-password",
+                                          "--version"};
+  const std::vector<Case> cases = {
+      {{"--help"}, 0, usage, {}},
+      {{"-h"}, 0, usage, {}},
+      {{"migrate", "--help"}, 0, usage, {}},
+      {{"create-superadmin", "--email", "a@b.co", "-h"}, 0, usage, {}},
+      {{"--version"}, 0, {"korvel-pos 1.0.0\n"}, {}},
+      {{"--bogus"}, 2, {}, {"korvel-pos: unknown command: --bogus\n", "usage: korvel-pos"}},
+      {{"start"}, 2, {}, {"unknown command: start", "usage: korvel-pos"}},
+      {{"serve", "now"}, 2, {}, {"serve: unknown argument: now", "usage: korvel-pos"}},
+      {{"migrate", "--force"}, 2, {}, {"migrate: unknown argument: --force"}},
+      {{"create-superadmin", "--email"}, 2, {}, {"missing value for --email", "usage:"}},
+      {{"create-superadmin", "--name", "N"}, 2, {}, {"--email is required"}},
+      {{"create-superadmin", "--email", "a@b.co"}, 2, {}, {"--name is required"}},
+      {{"create-superadmin", "--email", "a@b.co", "--name", "N", "--password", "x"},
+       2,
+       {},
+       {"create-superadmin: unknown argument: --password"}},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    for (const auto& a : c.args) name += a + " ";
+    SCOPED_TRACE(name);
+    SilentListener database;
+    korvel::config::Database cfg;
+    cfg.host = "127.0.0.1";
+    cfg.port = std::to_string(database.Port());
+    cfg.db = "korvel_pos";
+    cfg.username = "postgres";
+    ServerOptions options;
+    options.args = c.args;
+    ServerProcess process(cfg, options);
+    auto status = process.StartExpectingExit(10s);
+    ASSERT_TRUE(status.has_value()) << "still running\n" << process.Stderr();
+    EXPECT_EQ(*status, c.exit) << process.Stderr();
+    EXPECT_FALSE(database.Reached()) << "the database was reached";
+    EXPECT_EQ(process.Stderr().find("Server starting"), std::string::npos);
+    const std::string out = process.Stdout(), err = process.Stderr();
+    for (const auto& piece : c.out) EXPECT_NE(out.find(piece), std::string::npos) << piece << out;
+    for (const auto& piece : c.err) EXPECT_NE(err.find(piece), std::string::npos) << piece << err;
+    if (c.exit == 0) {
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_EQ(out, "");
+    }
+  }
 }
 
 }  // namespace
