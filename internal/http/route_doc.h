@@ -43,6 +43,9 @@ struct RouteDoc {
   int status = 200;  // of the success reply
   // Statuses of the error envelope beyond 400 and 500, each with what it means.
   std::vector<std::pair<int, std::string>> refusals;
+  // Besides `roles`, the till staff roles (cashier, waiter) the organization's
+  // till_staff_roles setting lists.
+  bool till_staff = false;
 };
 
 }  // namespace korvel::http

@@ -19,6 +19,8 @@
 #include "internal/contract/payment_method.h"
 #include "internal/contract/product.h"
 #include "internal/contract/product_variant.h"
+#include "internal/contract/register.h"
+#include "internal/contract/register_session.h"
 #include "internal/contract/user.h"
 #include "internal/util/fields.h"
 
@@ -354,7 +356,7 @@ Json ApiSchemas() {
       "modifiers:array notes:string metadata:object");
   s["CreateOrderRequest"] = Body(
       "outlet_id:uuid! user_id:uuid table_number:string order_type:string! notes:string "
-      "order_items:[CreateOrderItemRequest] customer_name:string");
+      "order_items:[CreateOrderItemRequest] customer_name:string register_session_id:uuid");
   s["AddToOrderRequest"] =
       Body("order_items:[CreateOrderItemRequest] notes:string metadata:object");
   s["UpdateOrderRequest"] =
@@ -368,8 +370,77 @@ Json ApiSchemas() {
   s["CreatePaymentRequest"] = Body(
       "order_id:uuid! payment_method_id:uuid! amount:number! transaction_id:string "
       "split_number:integer split_total:integer split_description:string "
-      "payment_order_items:[CreatePaymentOrderItemRequest] metadata:object");
-  s["RefundPaymentRequest"] = Body("refund_amount:number! reason:string");
+      "payment_order_items:[CreatePaymentOrderItemRequest] metadata:object "
+      "register_session_id:uuid");
+  s["RefundPaymentRequest"] = Body("refund_amount:number! reason:string register_session_id:uuid");
+  // The register session a sale was taken on, left out when there was none.
+  for (const char* reply : {"OrderResponse", "PaymentResponse"}) {
+    s[reply]["properties"]["register_session_id"] = Json{{"type", "string"}, {"format", "uuid"}};
+  }
+
+  // Registers, their sessions and the till access
+  s["RegisterResponse"] = Infer(Sample<contract::RegisterResponse>());
+  {
+    contract::ListRegistersResponse list;
+    list.registers.emplace_back();
+    s["ListRegistersResponse"] = InferList(ToJsonOf(list), "registers", "RegisterResponse");
+  }
+  s["DeleteRegisterResponse"] = Infer(Sample<contract::DeleteRegisterResponse>());
+  s["CreateRegisterRequest"] = Body("outlet_id:uuid! name:string! is_active:boolean");
+  s["UpdateRegisterRequest"] = Body("name:string is_active:boolean");
+  s["TillAccessResponse"] = Json{
+      {"type", "object"},
+      {"properties",
+       {{"till_staff_roles",
+         {{"type", "array"}, {"items", {{"type", "string"}, {"enum", {"cashier", "waiter"}}}}}}}},
+      {"required", {"till_staff_roles"}}};
+  s["TillAccessRequest"] = s["TillAccessResponse"];
+  s["OpenRegisterSessionRequest"] = Body("opening_float:number");
+  s["CreateCashMovementRequest"] = Body("type:string! amount:number! reason:string!");
+  s["CreateCashMovementRequest"]["properties"]["type"]["enum"] = {"pay_in", "pay_out"};
+  s["CloseRegisterSessionRequest"] = Body("counted_cash:number! notes:string");
+  s["CashMovementResponse"] = Infer(Sample<contract::CashMovementResponse>());
+  {
+    // A closed session's sample, so that every figure has its type; the closing values and
+    // the report's Z figures are null while the session is open.
+    contract::SessionReport report;
+    report.payment_methods.emplace_back();
+    report.z_number = 1;
+    report.closed_at = util::Time{};
+    report.cash.counted = 0.5;
+    report.cash.variance = 0.5;
+    report.first_order_number = "";
+    report.last_order_number = "";
+    Json report_schema = Infer(ToJsonOf(report));
+    for (const char* key : {"z_number", "closed_at", "first_order_number", "last_order_number"}) {
+      report_schema["properties"][key]["type"] =
+          Json::array({report_schema["properties"][key]["type"], "null"});
+    }
+    for (const char* key : {"counted", "variance"}) {
+      report_schema["properties"]["cash"]["properties"][key]["type"] =
+          Json::array({"number", "null"});
+    }
+    s["SessionReport"] = std::move(report_schema);
+    contract::RegisterSessionResponse session;
+    session.closed_by = util::Uuid{};
+    session.closed_at = util::Time{};
+    session.counted_cash = 0.5;
+    session.expected_cash = 0.5;
+    session.cash_variance = 0.5;
+    session.z_number = 1;
+    session.notes = "";
+    Json schema = Infer(ToJsonOf(session));
+    for (const char* key : {"closed_by", "closed_at", "counted_cash", "expected_cash",
+                            "cash_variance", "z_number", "notes"}) {
+      schema["properties"][key]["type"] = Json::array({schema["properties"][key]["type"], "null"});
+    }
+    schema["properties"]["report"] = Ref("SessionReport");
+    s["RegisterSessionResponse"] = std::move(schema);
+    contract::ListRegisterSessionsResponse list;
+    list.sessions.emplace_back();
+    s["ListRegisterSessionsResponse"] =
+        InferList(ToJsonOf(list), "sessions", "RegisterSessionResponse");
+  }
   s["VoidItemRequest"] = Body("order_item_id:uuid! quantity:integer!");
   s["VoidOrderRequest"] =
       Body("order_id:uuid! reason:string! type:string! items:[VoidItemRequest]");
@@ -403,7 +474,13 @@ std::string AccessText(const http::RouteDoc& doc) {
         if (i) roles += i + 1 == doc.roles.size() ? " or " : ", ";
         roles += doc.roles[i];
       }
-      return "Access: bearer token of a user with the role " + roles + ".";
+      std::string text = "Access: bearer token of a user with the role " + roles + ".";
+      if (doc.till_staff) {
+        text +=
+            " Cashiers and waiters too when the organization's till_staff_roles lists their "
+            "role (PUT /api/v1/organization/till-access).";
+      }
+      return text;
     }
   }
   return "";
