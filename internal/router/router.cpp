@@ -93,6 +93,12 @@ RouteDoc Transformer(RouteDoc doc) {
   doc.shape = ReplyShape::kTransformer;
   return doc;
 }
+// Also for the till staff roles the organization lists (RequireTillRole).
+RouteDoc Till(RouteDoc doc) {
+  doc.till_staff = true;
+  return doc;
+}
+const std::vector<std::string> kAdmin{"admin"};
 // Error envelopes with statuses of their own beyond 400 and 500.
 RouteDoc Refusing(RouteDoc doc, std::vector<std::pair<int, std::string>> refusals) {
   doc.refusals = std::move(refusals);
@@ -137,6 +143,10 @@ std::vector<std::string> Dependencies::Missing() const {
       {"order_service", order_service},
       {"order_validator", order_validator},
       {"idempotency", idempotency},
+      {"register_service", register_service},
+      {"register_validator", register_validator},
+      {"register_session_service", register_session_service},
+      {"register_session_validator", register_session_validator},
   };
   std::vector<std::string> missing;
   for (const auto& [name, pointer] : members) {
@@ -217,6 +227,14 @@ Router::Router(Dependencies deps) : deps_(deps) {
       deps_.idempotency != nullptr) {
     order_ = std::make_unique<handler::OrderHandler>(*deps_.order_service, *deps_.order_validator,
                                                      *deps_.idempotency);
+  }
+  if (deps_.register_service != nullptr && deps_.register_validator != nullptr) {
+    register_ = std::make_unique<handler::RegisterHandler>(*deps_.register_service,
+                                                           *deps_.register_validator);
+  }
+  if (deps_.register_session_service != nullptr && deps_.register_session_validator != nullptr) {
+    register_session_ = std::make_unique<handler::RegisterSessionHandler>(
+        *deps_.register_session_service, *deps_.register_session_validator);
   }
 }
 
@@ -302,13 +320,16 @@ void Router::InstallRoutes(http::Engine& engine) const {
   if (category_ && deps_.auth != nullptr) {
     http::RouteGroup categories =
         api.Group("/categories", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+    // The till reads the catalog; changing it stays with admins and managers.
+    http::RouteGroup till_categories =
+        api.Group("/categories", {deps_.auth->RequireAuth(), deps_.auth->RequireTillRole()});
     categories.POST("", Bind(*category_, &handler::CategoryHandler::CreateCategory))
         .Doc(Staff("Create a category", "CategoryResponse", "CreateCategoryRequest"));
-    categories.GET("", Bind(*category_, &handler::CategoryHandler::ListCategories))
-        .Doc(Staff("List categories", "ListCategoriesResponse", "",
-                   Query("page:integer limit:integer search business_type")));
-    categories.GET("/:id", Bind(*category_, &handler::CategoryHandler::GetCategory))
-        .Doc(Staff("Get a category", "CategoryResponse"));
+    till_categories.GET("", Bind(*category_, &handler::CategoryHandler::ListCategories))
+        .Doc(Till(Staff("List categories", "ListCategoriesResponse", "",
+                        Query("page:integer limit:integer search business_type"))));
+    till_categories.GET("/:id", Bind(*category_, &handler::CategoryHandler::GetCategory))
+        .Doc(Till(Staff("Get a category", "CategoryResponse")));
     categories.PUT("/:id", Bind(*category_, &handler::CategoryHandler::UpdateCategory))
         .Doc(Staff("Update a category", "CategoryResponse", "UpdateCategoryRequest"));
     categories.DELETE("/:id", Bind(*category_, &handler::CategoryHandler::DeleteCategory))
@@ -318,15 +339,17 @@ void Router::InstallRoutes(http::Engine& engine) const {
   if (product_ && deps_.auth != nullptr) {
     http::RouteGroup products =
         api.Group("/products", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+    http::RouteGroup till_products =
+        api.Group("/products", {deps_.auth->RequireAuth(), deps_.auth->RequireTillRole()});
     products.POST("", Bind(*product_, &handler::ProductHandler::CreateProduct))
         .Doc(Staff("Create a product with its variants and stock", "ProductResponse",
                    "CreateProductRequest"));
-    products.GET("", Bind(*product_, &handler::ProductHandler::ListProducts))
-        .Doc(Staff("List products", "ListProductsResponse", "",
-                   Query("page:integer limit:integer search business_type category_id "
-                         "is_active:boolean min_price:number max_price:number")));
-    products.GET("/:id", Bind(*product_, &handler::ProductHandler::GetProduct))
-        .Doc(Staff("Get a product", "ProductResponse"));
+    till_products.GET("", Bind(*product_, &handler::ProductHandler::ListProducts))
+        .Doc(Till(Staff("List products", "ListProductsResponse", "",
+                        Query("page:integer limit:integer search business_type category_id "
+                              "is_active:boolean min_price:number max_price:number"))));
+    till_products.GET("/:id", Bind(*product_, &handler::ProductHandler::GetProduct))
+        .Doc(Till(Staff("Get a product", "ProductResponse")));
     products.PUT("/:id", Bind(*product_, &handler::ProductHandler::UpdateProduct))
         .Doc(Staff("Update a product", "ProductResponse", "UpdateProductRequest"));
     products.DELETE("/:id", Bind(*product_, &handler::ProductHandler::DeleteProduct))
@@ -374,10 +397,12 @@ void Router::InstallRoutes(http::Engine& engine) const {
                    "UpdatePaymentMethodRequest"));
     methods.DELETE("/:id", Bind(*payment_method_, &PaymentMethodHandler::DeletePaymentMethod))
         .Doc(Staff("Delete a payment method", "MessageData"));
-    methods
+    http::RouteGroup till_methods =
+        api.Group("/payment-methods", {deps_.auth->RequireAuth(), deps_.auth->RequireTillRole()});
+    till_methods
         .GET("/organization/:organization_id/active",
              Bind(*payment_method_, &PaymentMethodHandler::GetActivePaymentMethodsByOrganization))
-        .Doc(Staff("Active payment methods of an organization", "PaymentMethodList"));
+        .Doc(Till(Staff("Active payment methods of an organization", "PaymentMethodList")));
   }
 
   if (customer_ && deps_.auth != nullptr) {
@@ -385,19 +410,22 @@ void Router::InstallRoutes(http::Engine& engine) const {
     // The fixed segments "default" and "set-default" take precedence over ":id".
     http::RouteGroup customers =
         api.Group("/customers", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
-    customers.POST("", Bind(*customer_, &CustomerHandler::CreateCustomer))
-        .Doc(Staff("Create a customer", "CustomerResponse", "CreateCustomerRequest"));
-    customers.GET("", Bind(*customer_, &CustomerHandler::ListCustomers))
-        .Doc(Staff("List customers", "PaginatedCustomerResponse", "",
-                   Query("page:integer limit:integer search is_active:boolean is_default:boolean "
-                         "sort_by sort_order")));
+    // The till finds and creates customers; changing and removing them stays with the staff.
+    http::RouteGroup till_customers =
+        api.Group("/customers", {deps_.auth->RequireAuth(), deps_.auth->RequireTillRole()});
+    till_customers.POST("", Bind(*customer_, &CustomerHandler::CreateCustomer))
+        .Doc(Till(Staff("Create a customer", "CustomerResponse", "CreateCustomerRequest")));
+    till_customers.GET("", Bind(*customer_, &CustomerHandler::ListCustomers))
+        .Doc(Till(Staff("List customers", "PaginatedCustomerResponse", "",
+                        Query("page:integer limit:integer search is_active:boolean "
+                              "is_default:boolean sort_by sort_order"))));
     customers.POST("/set-default", Bind(*customer_, &CustomerHandler::SetDefaultCustomer))
         .Doc(Staff("Make a customer the default one", "CustomerResponse",
                    "SetDefaultCustomerRequest"));
-    customers.GET("/default", Bind(*customer_, &CustomerHandler::GetDefaultCustomer))
-        .Doc(Staff("The default (walk-in) customer", "CustomerResponse"));
-    customers.GET("/:id", Bind(*customer_, &CustomerHandler::GetCustomer))
-        .Doc(Staff("Get a customer", "CustomerResponse"));
+    till_customers.GET("/default", Bind(*customer_, &CustomerHandler::GetDefaultCustomer))
+        .Doc(Till(Staff("The default (walk-in) customer", "CustomerResponse")));
+    till_customers.GET("/:id", Bind(*customer_, &CustomerHandler::GetCustomer))
+        .Doc(Till(Staff("Get a customer", "CustomerResponse")));
     customers.PUT("/:id", Bind(*customer_, &CustomerHandler::UpdateCustomer))
         .Doc(Staff("Update a customer", "CustomerResponse", "UpdateCustomerRequest"));
     customers.DELETE("/:id", Bind(*customer_, &CustomerHandler::DeleteCustomer))
@@ -523,36 +551,116 @@ void Router::InstallRoutes(http::Engine& engine) const {
   }
   if (order_ && deps_.auth != nullptr) {
     using handler::OrderHandler;
+    // Ringing a sale is the till's; voids and refunds stay with admins and managers.
     http::RouteGroup orders =
-        api.Group("/orders", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+        api.Group("/orders", {deps_.auth->RequireAuth(), deps_.auth->RequireTillRole()});
+    const std::vector<std::pair<int, std::string>> session_refusals = {
+        {404, "The register session named is missing"},
+        {409, "The register session is closed"},
+        {422, "The register session belongs to another outlet"}};
     orders.POST("", Bind(*order_, &OrderHandler::CreateOrder))
-        .Doc(Staff("Open an order with its lines", "OrderResponse", "CreateOrderRequest"));
+        .Doc(Till(
+            Refusing(Staff("Open an order with its lines", "OrderResponse", "CreateOrderRequest"),
+                     session_refusals)));
     orders.GET("", Bind(*order_, &OrderHandler::ListOrders))
-        .Doc(Staff("List orders", "ListOrdersResponse", "",
-                   Query("page:integer limit:integer outlet_id user_id customer_id order_type "
-                         "status payment_status is_void:boolean is_refund:boolean date_from "
-                         "date_to search")));
+        .Doc(Till(Staff("List orders", "ListOrdersResponse", "",
+                        Query("page:integer limit:integer outlet_id user_id customer_id "
+                              "order_type status payment_status is_void:boolean "
+                              "is_refund:boolean date_from date_to search"))));
     orders.GET("/:id", Bind(*order_, &OrderHandler::GetOrderByID))
-        .Doc(Staff("Get an order with its lines and payments", "OrderResponse"));
+        .Doc(Till(Staff("Get an order with its lines and payments", "OrderResponse")));
     orders.PUT("/:id", Bind(*order_, &OrderHandler::UpdateOrder))
-        .Doc(Staff("Change an order's table, status or discount", "OrderResponse",
-                   "UpdateOrderRequest"));
+        .Doc(Till(Staff("Change an order's table, status or discount", "OrderResponse",
+                        "UpdateOrderRequest")));
     orders.POST("/:id/add-items", Bind(*order_, &OrderHandler::AddToOrder))
-        .Doc(Staff("Add lines to an open order", "AddToOrderResponse", "AddToOrderRequest"));
+        .Doc(Till(Staff("Add lines to an open order", "AddToOrderResponse", "AddToOrderRequest")));
     orders.PUT("/:id/customer", Bind(*order_, &OrderHandler::SetOrderCustomer))
-        .Doc(Staff("Attach a customer to a pending order", "SetOrderCustomerResponse",
-                   "SetOrderCustomerRequest"));
+        .Doc(Till(Staff("Attach a customer to a pending order", "SetOrderCustomerResponse",
+                        "SetOrderCustomerRequest")));
     http::RouteGroup payments =
-        api.Group("/payments", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+        api.Group("/payments", {deps_.auth->RequireAuth(), deps_.auth->RequireTillRole()});
     payments.POST("", Bind(*order_, &OrderHandler::CreatePayment))
-        .Doc(Staff("Pay an order, in full or split over its lines", "PaymentResponse",
-                   "CreatePaymentRequest"));
-    payments.POST("/:id/refund", Bind(*order_, &OrderHandler::RefundPayment))
-        .Doc(Staff("Refund a payment", "PaymentResponse", "RefundPaymentRequest"));
-    orders.POST("/void", Bind(*order_, &OrderHandler::VoidOrder))
+        .Doc(Till(Refusing(Staff("Pay an order, in full or split over its lines", "PaymentResponse",
+                                 "CreatePaymentRequest"),
+                           session_refusals)));
+    http::RouteGroup refunds =
+        api.Group("/payments", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+    refunds.POST("/:id/refund", Bind(*order_, &OrderHandler::RefundPayment))
+        .Doc(Refusing(Staff("Refund a payment", "PaymentResponse", "RefundPaymentRequest"),
+                      session_refusals));
+    http::RouteGroup settlement =
+        api.Group("/orders", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+    settlement.POST("/void", Bind(*order_, &OrderHandler::VoidOrder))
         .Doc(Staff("Void an order or some of its lines", "MessageData", "VoidOrderRequest"));
-    orders.POST("/:id/refund", Bind(*order_, &OrderHandler::RefundOrder))
+    settlement.POST("/:id/refund", Bind(*order_, &OrderHandler::RefundOrder))
         .Doc(Staff("Refund an order by amount or by lines", "", "RefundOrderRequest"));
+  }
+
+  if (register_ && register_session_ && deps_.auth != nullptr) {
+    using handler::RegisterHandler;
+    using handler::RegisterSessionHandler;
+    const std::pair<int, std::string> no_register{404, "The register is missing"};
+    const std::pair<int, std::string> no_session{404, "The register session is missing"};
+    const std::pair<int, std::string> other_outlet{
+        403, "A cashier or waiter acting on a register of another outlet than their own"};
+    http::RouteGroup registers =
+        api.Group("/registers", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+    registers.POST("", Bind(*register_, &RegisterHandler::CreateRegister))
+        .Doc(Refusing(
+            Staff("Create a register (a till) of an outlet", "RegisterResponse",
+                  "CreateRegisterRequest"),
+            {{404, "The outlet is missing"}, {409, "The outlet has a register of that name"}}));
+    registers.GET("", Bind(*register_, &RegisterHandler::ListRegisters))
+        .Doc(Staff("List registers", "ListRegistersResponse", "",
+                   Query("page:integer limit:integer outlet_id is_active:boolean")));
+    registers.GET("/:id", Bind(*register_, &RegisterHandler::GetRegister))
+        .Doc(Refusing(Staff("Get a register", "RegisterResponse"), {no_register}));
+    registers.PUT("/:id", Bind(*register_, &RegisterHandler::UpdateRegister))
+        .Doc(Refusing(Staff("Rename, activate or deactivate a register", "RegisterResponse",
+                            "UpdateRegisterRequest"),
+                      {no_register, {409, "The outlet has a register of that name"}}));
+    registers.DELETE("/:id", Bind(*register_, &RegisterHandler::DeleteRegister))
+        .Doc(Refusing(Staff("Delete a register; one that has had sessions is deactivated",
+                            "DeleteRegisterResponse"),
+                      {no_register}));
+    http::RouteGroup till_registers =
+        api.Group("/registers", {deps_.auth->RequireAuth(), deps_.auth->RequireTillRole()});
+    till_registers.POST("/:id/open", Bind(*register_session_, &RegisterSessionHandler::OpenSession))
+        .Doc(Till(Refusing(Staff("Open a session (a shift) on a register with its float",
+                                 "RegisterSessionResponse", "OpenRegisterSessionRequest"),
+                           {no_register,
+                            other_outlet,
+                            {409, "The register already has an open session"},
+                            {422, "The register is not active"}})));
+    http::RouteGroup sessions =
+        api.Group("/register-sessions", {deps_.auth->RequireAuth(), deps_.auth->RequireTillRole()});
+    sessions.GET("", Bind(*register_session_, &RegisterSessionHandler::ListSessions))
+        .Doc(Till(Staff("List register sessions, newest first", "ListRegisterSessionsResponse", "",
+                        Query("page:integer limit:integer register_id outlet_id status "
+                              "date_from date_to"))));
+    sessions.GET("/:id", Bind(*register_session_, &RegisterSessionHandler::GetSession))
+        .Doc(Till(Refusing(Staff("A session with its live X report, or its Z report once "
+                                 "closed",
+                                 "RegisterSessionResponse"),
+                           {no_session})));
+    sessions
+        .POST("/:id/cash-movements",
+              Bind(*register_session_, &RegisterSessionHandler::AddCashMovement))
+        .Doc(Till(Refusing(Staff("Put cash into the drawer or take it out", "CashMovementResponse",
+                                 "CreateCashMovementRequest"),
+                           {no_session, other_outlet, {409, "The session is closed"}})));
+    sessions.POST("/:id/close", Bind(*register_session_, &RegisterSessionHandler::CloseSession))
+        .Doc(Till(Refusing(Staff("Close a session with the cash counted: its Z report",
+                                 "RegisterSessionResponse", "CloseRegisterSessionRequest"),
+                           {no_session, other_outlet, {409, "The session is already closed"}})));
+    http::RouteGroup till_access =
+        api.Group("/organization", {deps_.auth->RequireAuth(), deps_.auth->RequireRole(kAdmin)});
+    till_access.GET("/till-access", Bind(*register_, &RegisterHandler::GetTillAccess))
+        .Doc(Roles(kAdmin, "The staff roles besides admin and manager that may use the till",
+                   "TillAccessResponse"));
+    till_access.PUT("/till-access", Bind(*register_, &RegisterHandler::UpdateTillAccess))
+        .Doc(Roles(kAdmin, "Let cashiers and waiters use the till, or stop them",
+                   "TillAccessResponse", "TillAccessRequest"));
   }
   (void)api;
 }
