@@ -138,7 +138,9 @@ void ReportReads::Check() {
         } else {
           lag = std::numeric_limits<double>::infinity();
           if (!row[2].is_null()) {
-            if (auto seconds = ReadValue<double>(row[2])) lag = *seconds;
+            // The commit time is the primary's clock: a replica whose clock runs behind would
+            // come out ahead of it.
+            if (auto seconds = ReadValue<double>(row[2])) lag = std::max(*seconds, 0.0);
           }
           // A replica caught up at an earlier check holds everything written before it, so it
           // is no further behind than that check; this keeps the WAL of an otherwise idle
@@ -147,7 +149,7 @@ void ReportReads::Check() {
             lag = std::min(lag, static_cast<double>(SteadyNanos() - since) / 1e9);
           }
         }
-        serves = lag >= 0 && lag <= static_cast<double>(options_.max_lag.count());
+        serves = lag <= static_cast<double>(options_.max_lag.count());
       }
     }
   }
