@@ -326,8 +326,6 @@ TEST_F(RegistersTest, APaymentRacingTheCloseIsInTheZReportOrRefused) {
   // Which payments win the race is up to the scheduler; every round's figures add up either
   // way.
   EXPECT_EQ(counted_total + refused_total, 36);
-  RecordProperty("payments_counted", counted_total);
-  RecordProperty("payments_refused", refused_total);
 }
 
 // Split payments of one order on its session, all at once: the order's lock still keeps them
