@@ -155,6 +155,7 @@ Result<Config> ParseConfig(std::string_view yaml_text) {
   d.Integer(server, "max-header-bytes", cfg.server.max_header_bytes);
   d.Integer(server, "max-header-count", cfg.server.max_header_count);
   d.TextList(server, "cors-allowed-origins", cfg.server.cors_allowed_origins);
+  d.Boolean(server, "cors-allow-credentials", cfg.server.cors_allow_credentials);
   d.Boolean(server, "metrics-enabled", cfg.server.metrics_enabled);
 
   YAML::Node pg = d.Section(root, "postgresql");
