@@ -103,15 +103,18 @@ TEST_F(ApiDocumentTest, DocumentIsWellFormedOpenApi) {
   EXPECT_EQ(schemes["bearerAuth"]["type"], "http");
   EXPECT_EQ(schemes["bearerAuth"]["scheme"], "bearer");
 
-  // Every $ref anywhere resolves to a component schema.
+  // Every $ref anywhere resolves to a component (schema, response, header or parameter).
   std::function<void(const json&, const std::string&)> check_refs = [&](const json& node,
                                                                         const std::string& where) {
     if (node.is_object()) {
       if (node.contains("$ref")) {
         std::string ref = node["$ref"];
-        const std::string prefix = "#/components/schemas/";
+        const std::string prefix = "#/components/";
         ASSERT_EQ(ref.rfind(prefix, 0), 0u) << where << ": " << ref;
-        EXPECT_TRUE(schemas.contains(ref.substr(prefix.size()))) << where << ": " << ref;
+        std::string rest = ref.substr(prefix.size());
+        std::string section = rest.substr(0, rest.find('/'));
+        std::string name = rest.substr(rest.find('/') + 1);
+        EXPECT_TRUE(doc["components"][section].contains(name)) << where << ": " << ref;
       }
       for (const auto& [key, value] : node.items()) check_refs(value, where + "/" + key);
     } else if (node.is_array()) {
@@ -143,10 +146,19 @@ TEST_F(ApiDocumentTest, DocumentIsWellFormedOpenApi) {
       for (const auto& [status, response] : op["responses"].items()) {
         EXPECT_TRUE(status == "default" || (status.size() == 3 && std::isdigit(status[0])))
             << status;
-        EXPECT_TRUE(response["description"].is_string()) << status;
+        const json& shown =
+            response.contains("$ref")
+                ? doc["components"]["responses"][response["$ref"].get<std::string>().substr(
+                      std::string("#/components/responses/").size())]
+                : response;
+        EXPECT_TRUE(shown.contains("description") && shown["description"].is_string()) << status;
       }
       std::set<std::string> declared;
-      for (const auto& p : op.value("parameters", json::array())) {
+      for (json p : op.value("parameters", json::array())) {
+        if (p.contains("$ref")) {
+          std::string ref = p["$ref"];
+          p = doc["components"]["parameters"][ref.substr(ref.rfind('/') + 1)];
+        }
         ASSERT_TRUE(p["name"].is_string());
         std::string in = p["in"];
         EXPECT_TRUE(in == "path" || in == "query" || in == "header") << in;
@@ -206,7 +218,7 @@ TEST_F(ApiDocumentTest, EntriesTellAccessBodiesAndReplies) {
                 "#/components/schemas/" + c.body);
     }
     EXPECT_TRUE(op["responses"].contains(c.success));
-    if (c.secured) {
+    if (c.secured && c.access_mentions != "checked by the operation itself") {
       EXPECT_TRUE(op["responses"].contains("401"));
     }
   }
@@ -215,8 +227,14 @@ TEST_F(ApiDocumentTest, EntriesTellAccessBodiesAndReplies) {
   std::set<std::string> query;
   for (const auto& p : list["parameters"]) query.insert(p["name"]);
   EXPECT_TRUE(query.contains("page") && query.contains("limit") && query.contains("search"));
-  EXPECT_EQ(list["responses"]["400"]["content"]["application/json"]["schema"]["$ref"],
-            "#/components/schemas/ErrorEnvelope");
+  // Refusals are the error envelope with the codes of their status.
+  const json& refused = list["responses"]["400"]["content"]["application/json"]["schema"];
+  EXPECT_EQ(refused["properties"]["success"]["const"], false);
+  EXPECT_EQ(refused["properties"]["errors"]["items"]["properties"]["code"]["enum"],
+            json::array({"303", "304", "305", "310"}));
+  const json& failed = list["responses"]["500"]["content"]["application/json"]["schema"];
+  EXPECT_EQ(failed["properties"]["errors"]["items"]["properties"]["code"]["enum"],
+            json::array({"900"}));
 }
 
 TEST_F(ApiDocumentTest, ReplySchemasFollowWhatTheRecordsWrite) {
