@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -154,6 +155,7 @@ Result<Config> ParseConfig(std::string_view yaml_text) {
   d.Integer(server, "write-timeout-in-second", cfg.server.write_timeout_seconds);
   d.Integer(server, "max-header-bytes", cfg.server.max_header_bytes);
   d.Integer(server, "max-header-count", cfg.server.max_header_count);
+  d.Integer(server, "max-body-memory-in-megabytes", cfg.server.max_body_memory_megabytes);
   d.TextList(server, "cors-allowed-origins", cfg.server.cors_allowed_origins);
   d.Boolean(server, "cors-allow-credentials", cfg.server.cors_allow_credentials);
   d.Boolean(server, "metrics-enabled", cfg.server.metrics_enabled);
@@ -193,7 +195,7 @@ Result<Config> ParseConfig(std::string_view yaml_text) {
   return cfg;
 }
 
-Result<Config> ReadConfig(const std::string& base_dir, const std::string& mode) {
+Result<Config> ReadConfig(const std::string& base_dir, const std::string& mode, std::string* file) {
   static constexpr const char* kExtensions[] = {".yaml", ".yml"};
   std::string base = base_dir + "/infra/" + mode;
   for (const char* ext : kExtensions) {
@@ -202,22 +204,45 @@ Result<Config> ReadConfig(const std::string& base_dir, const std::string& mode) 
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad()) return Fail("failed to read config file: cannot read " + base + ext);
+    if (file) *file = base + ext;
     return ParseConfig(text.str());
   }
   return Fail("failed to read config file: Config File \"" + mode + "\" Not Found in \"[" +
               base_dir + "/infra]\"");
 }
 
-const Config& LoadConfig() {
-  static const Config config = [] {
-    auto loaded = ReadConfig(".", RunMode(std::getenv("ENV_MODE")));
-    if (!loaded) {
-      std::fprintf(stderr, "%s\n", loaded.error().message.c_str());
+namespace {
+
+struct Loaded {
+  Config config;
+  ConfigSource source;
+};
+
+const Loaded& LoadOnce() {
+  static const Loaded loaded = [] {
+    Loaded out;
+    const char* env = std::getenv("ENV_MODE");
+    if (env) out.source.env_mode = env;
+    out.source.mode = RunMode(env);
+    std::string file;
+    auto read = ReadConfig(".", out.source.mode, &file);
+    if (!read) {
+      std::fprintf(stderr, "%s\n", read.error().message.c_str());
       std::exit(1);
     }
-    return *loaded;
+    std::error_code ec;
+    auto absolute = std::filesystem::absolute(file, ec);
+    out.source.file = ec ? file : absolute.lexically_normal().string();
+    out.config = std::move(*read);
+    return out;
   }();
-  return config;
+  return loaded;
 }
+
+}  // namespace
+
+const Config& LoadConfig() { return LoadOnce().config; }
+
+const ConfigSource& LoadedConfigSource() { return LoadOnce().source; }
 
 }  // namespace korvel::config

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,8 @@ struct Server {
   int write_timeout_seconds = 0;
   int max_header_bytes = 0;
   int max_header_count = 0;
+  // Memory of the request bodies in flight, all connections together; default 256.
+  int max_body_memory_megabytes = 0;
   // Browser origins allowed to call the API ("*" for any); empty sends no CORS headers.
   std::vector<std::string> cors_allowed_origins;
   // Sends Access-Control-Allow-Credentials: true to listed origins (never to "*").
@@ -89,9 +92,18 @@ struct Config {
 // "local", "development" or "production" from ENV_MODE; anything else is "development".
 std::string RunMode(const char* env_value);
 
+// Where the process configuration came from.
+struct ConfigSource {
+  std::optional<std::string> env_mode;  // ENV_MODE as set; std::nullopt when unset
+  std::string mode;                     // the run mode it resolved to
+  std::string file;                     // the file read, as an absolute path
+};
+
 // Reads infra/<mode>.yaml (or .yml) under `base_dir`. Errors carry the texts
-// "failed to read config file: ..." and "failed to unmarshal config: ...".
-Result<Config> ReadConfig(const std::string& base_dir, const std::string& mode);
+// "failed to read config file: ..." and "failed to unmarshal config: ...". `file`, when
+// given, receives the path of the file that was read.
+Result<Config> ReadConfig(const std::string& base_dir, const std::string& mode,
+                          std::string* file = nullptr);
 // Decodes a YAML document; keys match regardless of letter case.
 Result<Config> ParseConfig(std::string_view yaml_text);
 
@@ -99,5 +111,7 @@ Result<Config> ParseConfig(std::string_view yaml_text);
 // from the working directory, exactly once even under concurrent first calls; failures end
 // the process with the error text and a failure status.
 const Config& LoadConfig();
+// Where LoadConfig's record came from; LoadConfig reads it first when it has not yet run.
+const ConfigSource& LoadedConfigSource();
 
 }  // namespace korvel::config

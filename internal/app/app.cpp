@@ -206,6 +206,8 @@ Status App::Initialize(const config::Config& cfg) {
   deps.category_validator = validators_->category.get();
   deps.product_service = services_->product.get();
   deps.product_validator = validators_->product.get();
+  deps.product_variant_service = services_->product_variant.get();
+  deps.product_variant_validator = validators_->product_variant.get();
   deps.payment_method_service = services_->payment_method.get();
   deps.payment_method_validator = validators_->payment_method.get();
   deps.customer_service = services_->customer.get();

@@ -24,8 +24,6 @@ Json Response::ToJson() const {
 
 Json Response::GetData() const { return data_text.empty() ? data : Json::parse(data_text); }
 
-Json PaginationResponse::ToJson() const { return fields::ToJson(*this); }
-
 Json ErrorResponse::ToJson() const { return fields::ToJson(*this); }
 
 Json SuccessResponse::ToJson() const {

@@ -31,6 +31,7 @@ enum class ReplyShape {
 enum class ErrorShape {
   kCodes,        // the envelope with the numeric codes: 303, 304, 305, 310 answer 400, 900 500
   kWords,        // the envelope with word codes and the operation as entity, answered with 500
+  kNamed,        // the envelope with the entry's `codes` only, each at the status of its code
   kDirect,       // ErrorResponse {error, message, details?, code}
   kTransformer,  // {success false, message, error?}
   kNone,         // the route refuses nothing itself

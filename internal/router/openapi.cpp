@@ -102,6 +102,11 @@ const std::map<std::string, std::string>& CodeMeanings() {
       {constants::kCodeValidationFailed, "refused: the declared rules or the checks failed"},
       {constants::kCodeUnauthorized, "refused: no user identity"},
       {constants::kCodeInternalError, "refused by the business rules, or failed"},
+      {constants::kCodeMalformedRequest, "refused: a path identifier or a body that does not read"},
+      {constants::kCodeRuleRefused, "refused: the body breaks a rule"},
+      {constants::kCodeProductNotFound, "the product is missing"},
+      {constants::kCodeVariantNotFound, "the product has no such variant"},
+      {constants::kCodeVariantNameTaken, "the product has a variant of that name"},
       {"idempotency_key_in_use", "a request with this Idempotency-Key still runs"},
       {"idempotency_key_reused", "the Idempotency-Key was used with another body"},
       {"413", "request body too large"},
@@ -165,7 +170,10 @@ void AddSchemas(SchemaSet& s) {
   s.Reply<contract::ProductVariantResponse>("ProductVariantResponse");
   s.Reply<contract::ProductResponse>("ProductResponse");
   s.Reply<contract::ListProductsResponse>("ListProductsResponse");
+  s.Add("ProductVariantList",
+        Json{{"type", "array"}, {"items", SchemaRef("ProductVariantResponse")}});
   s.Body<contract::CreateProductVariantRequest>("CreateProductVariantRequest");
+  s.Body<contract::UpdateProductVariantRequest>("UpdateProductVariantRequest");
   s.Body<contract::CreateProductRequest>("CreateProductRequest");
   s.Body<contract::UpdateProductRequest>("UpdateProductRequest");
 
@@ -365,6 +373,9 @@ Json Responses(SchemaSet& schemas, const http::Route& route, const http::RouteDo
       out.AddCodes({constants::kCodeInvalidID, constants::kCodeInvalidRequest,
                     constants::kCodeInvalidQuery, constants::kCodeValidationFailed,
                     constants::kCodeUnauthorized, constants::kCodeInternalError});
+      out.AddCodes(doc.codes);
+      break;
+    case ErrorShape::kNamed:
       out.AddCodes(doc.codes);
       break;
     case ErrorShape::kDirect:

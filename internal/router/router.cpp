@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "internal/constants/enums.h"
+#include "internal/constants/http_errors.h"
 #include "internal/contract/file.h"
 #include "internal/middleware/middleware.h"
 #include "internal/router/openapi.h"
@@ -168,6 +169,15 @@ const std::vector<std::string> kCustomerCodes{
     validator::kCustomerInvalidAddress,  validator::kCustomerMissingFields,
     validator::kCustomerInvalidSearch,   validator::kCustomerInvalidSortField,
     validator::kCustomerInvalidSortOrder};
+// The variant routes: a word code per refusal at its own status, the operation as entity; every
+// one of them answers a malformed path or body and a failure inside the service.
+RouteDoc Variants(RouteDoc doc, std::vector<std::string> refusals) {
+  doc.errors = ErrorShape::kNamed;
+  doc.codes = {constants::kCodeMalformedRequest, constants::kCodeInternalError};
+  doc.codes.insert(doc.codes.end(), refusals.begin(), refusals.end());
+  return doc;
+}
+
 RouteDoc Customers(RouteDoc doc) { return WithCodes(std::move(doc), kCustomerCodes); }
 const std::vector<std::string> kPaymentMethodCodes{
     service::kPaymentMethodCreateError, service::kPaymentMethodNotFound,
@@ -187,6 +197,8 @@ std::vector<std::string> Dependencies::Missing() const {
       {"category_validator", category_validator},
       {"product_service", product_service},
       {"product_validator", product_validator},
+      {"product_variant_service", product_variant_service},
+      {"product_variant_validator", product_variant_validator},
       {"payment_method_service", payment_method_service},
       {"payment_method_validator", payment_method_validator},
       {"customer_service", customer_service},
@@ -227,6 +239,10 @@ Router::Router(Dependencies deps) : deps_(deps) {
   if (deps_.product_service != nullptr && deps_.product_validator != nullptr) {
     product_ =
         std::make_unique<handler::ProductHandler>(*deps_.product_service, *deps_.product_validator);
+  }
+  if (deps_.product_variant_service != nullptr && deps_.product_variant_validator != nullptr) {
+    product_variant_ = std::make_unique<handler::ProductVariantHandler>(
+        *deps_.product_variant_service, *deps_.product_variant_validator);
   }
   if (deps_.payment_method_service != nullptr && deps_.payment_method_validator != nullptr) {
     payment_method_ = std::make_unique<handler::PaymentMethodHandler>(
@@ -407,6 +423,26 @@ void Router::InstallRoutes(http::Engine& engine) const {
         .Doc(Staff("Update a product", "ProductResponse", "UpdateProductRequest"));
     products.DELETE("/:id", KORVEL_OP(*product_, DeleteProduct))
         .Doc(Staff("Delete a product", "MessageData"));
+  }
+  if (product_variant_ && deps_.auth != nullptr) {
+    http::RouteGroup variants = api.Group(
+        "/products/:id/variants", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+    variants.GET("", KORVEL_OP(*product_variant_, ListProductVariants))
+        .Doc(Variants(Staff("List a product's variants", "ProductVariantList"),
+                      {constants::kCodeProductNotFound}));
+    variants.POST("", KORVEL_OP(*product_variant_, CreateProductVariant))
+        .Doc(Variants(Staff("Add a variant to a product", "ProductVariantResponse",
+                            "CreateProductVariantRequest"),
+                      {constants::kCodeRuleRefused, constants::kCodeProductNotFound,
+                       constants::kCodeVariantNameTaken}));
+    variants.PUT("/:variant_id", KORVEL_OP(*product_variant_, UpdateProductVariant))
+        .Doc(Variants(Staff("Update a variant of a product", "ProductVariantResponse",
+                            "UpdateProductVariantRequest"),
+                      {constants::kCodeRuleRefused, constants::kCodeProductNotFound,
+                       constants::kCodeVariantNotFound, constants::kCodeVariantNameTaken}));
+    variants.DELETE("/:variant_id", KORVEL_OP(*product_variant_, DeleteProductVariant))
+        .Doc(Variants(Staff("Delete a variant of a product", "MessageData"),
+                      {constants::kCodeProductNotFound, constants::kCodeVariantNotFound}));
   }
   if (payment_method_ && deps_.auth != nullptr) {
     using handler::PaymentMethodHandler;

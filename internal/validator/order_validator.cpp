@@ -24,7 +24,7 @@ const RecordRules& CreatePaymentRules() {
   static const RecordRules kRules =
       RulesFor<R>("CreatePaymentRequest", {{&R::order_id, "required"},
                                            {&R::payment_method_id, "required"},
-                                           {&R::amount, "required,min=0"},
+                                           {&R::amount, "required,min=0,max=99999999.99"},
                                            {&R::split_number, "omitempty,min=1"},
                                            {&R::split_total, "omitempty,min=1"},
                                            {&R::split_description, "omitempty,max=255"},
@@ -34,17 +34,17 @@ const RecordRules& CreatePaymentRules() {
 
 const RecordRules& PaymentAllocationRules() {
   using R = models::CreatePaymentOrderItemRequest;
-  static const RecordRules kRules =
-      RulesFor<R>("CreatePaymentOrderItemRequest",
-                  {{&R::order_item_id, "required"}, {&R::amount, "required,min=0"}});
+  static const RecordRules kRules = RulesFor<R>(
+      "CreatePaymentOrderItemRequest",
+      {{&R::order_item_id, "required"}, {&R::amount, "required,min=0,max=99999999.99"}});
   return kRules;
 }
 
 const RecordRules& RefundPaymentRules() {
   using R = models::RefundPaymentRequest;
-  static const RecordRules kRules =
-      RulesFor<R>("RefundPaymentRequest",
-                  {{&R::refund_amount, "required,min=0"}, {&R::reason, "omitempty,max=255"}});
+  static const RecordRules kRules = RulesFor<R>(
+      "RefundPaymentRequest",
+      {{&R::refund_amount, "required,min=0,max=99999999.99"}, {&R::reason, "omitempty,max=255"}});
   return kRules;
 }
 
@@ -60,8 +60,9 @@ const RecordRules& VoidOrderRules() {
 
 const RecordRules& VoidItemRules() {
   using R = models::VoidItemRequest;
-  static const RecordRules kRules = RulesFor<R>(
-      "VoidItemRequest", {{&R::order_item_id, "required"}, {&R::quantity, "required,min=1"}});
+  static const RecordRules kRules =
+      RulesFor<R>("VoidItemRequest",
+                  {{&R::order_item_id, "required"}, {&R::quantity, "required,min=1,max=1000000"}});
   return kRules;
 }
 
@@ -69,7 +70,7 @@ const RecordRules& RefundOrderRules() {
   using R = models::RefundOrderRequest;
   static const RecordRules kRules =
       RulesFor<R>("RefundOrderRequest", {{&R::reason, "omitempty,max=255"},
-                                         {&R::refund_amount, "omitempty,min=0"},
+                                         {&R::refund_amount, "omitempty,min=0,max=99999999.99"},
                                          {&R::order_items, "omitempty,dive"}});
   return kRules;
 }
@@ -78,8 +79,8 @@ const RecordRules& RefundOrderItemRules() {
   using R = models::RefundOrderItemRequest;
   static const RecordRules kRules =
       RulesFor<R>("RefundOrderItemRequest", {{&R::order_item_id, "required"},
-                                             {&R::refund_quantity, "omitempty,min=1"},
-                                             {&R::refund_amount, "omitempty,min=0"},
+                                             {&R::refund_quantity, "omitempty,min=1,max=1000000"},
+                                             {&R::refund_amount, "omitempty,min=0,max=99999999.99"},
                                              {&R::reason, "omitempty,max=255"}});
   return kRules;
 }
@@ -107,14 +108,14 @@ Status OrderValidatorImpl::Validate(const models::CreatePaymentRequest& req) con
   using Item = models::CreatePaymentOrderItemRequest;
   c.Uuid(&R::order_id, req.order_id)
       .Uuid(&R::payment_method_id, req.payment_method_id)
-      .Number(&R::amount, req.amount)
+      .Money(&R::amount, req.amount)
       .Number(&R::split_number, req.split_number.value_or(0))
       .Number(&R::split_total, req.split_total.value_or(0))
       .Text(&R::split_description, req.split_description);
   c.List(&R::payment_order_items, CountOf(req.payment_order_items),
          req.payment_order_items.has_value(), allocation_, [&](size_t i, RuleChecker& e) {
            const auto& item = (*req.payment_order_items)[i];
-           e.Uuid(&Item::order_item_id, item.order_item_id).Number(&Item::amount, item.amount);
+           e.Uuid(&Item::order_item_id, item.order_item_id).Money(&Item::amount, item.amount);
          });
   return c.Finish();
 }
@@ -122,7 +123,7 @@ Status OrderValidatorImpl::Validate(const models::CreatePaymentRequest& req) con
 Status OrderValidatorImpl::Validate(const models::RefundPaymentRequest& req) const {
   RuleChecker c(payment_refund_);
   using R = models::RefundPaymentRequest;
-  c.Number(&R::refund_amount, req.refund_amount).Text(&R::reason, req.reason);
+  c.Money(&R::refund_amount, req.refund_amount).Text(&R::reason, req.reason);
   return c.Finish();
 }
 
@@ -143,13 +144,13 @@ Status OrderValidatorImpl::Validate(const models::RefundOrderRequest& req) const
   RuleChecker c(order_refund_);
   using R = models::RefundOrderRequest;
   using Item = models::RefundOrderItemRequest;
-  c.Text(&R::reason, req.reason).Number(&R::refund_amount, req.refund_amount);
+  c.Text(&R::reason, req.reason).Money(&R::refund_amount, req.refund_amount);
   c.List(&R::order_items, CountOf(req.order_items), req.order_items.has_value(), order_refund_item_,
          [&](size_t i, RuleChecker& e) {
            const auto& item = (*req.order_items)[i];
            e.Uuid(&Item::order_item_id, item.order_item_id)
                .Number(&Item::refund_quantity, item.refund_quantity.value_or(0))
-               .Number(&Item::refund_amount, item.refund_amount)
+               .Money(&Item::refund_amount, item.refund_amount)
                .Text(&Item::reason, item.reason);
          });
   return c.Finish();

@@ -590,6 +590,7 @@ struct ModeCase {
   const char* name;
   std::optional<std::string> env_mode;
   const char* config_mode;
+  const char* fallback;  // the line saying why it fell back to development; nullptr: none
 };
 
 void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
@@ -606,18 +607,43 @@ TEST_P(RunModeFile, StartsFromTheFileOfTheMode) {
   ServerProcess server(db_.Config(), options);
   server.Start();  // only that one file exists
   EXPECT_EQ(TestClient(server.Port()).Get("/health").status, 200);
+
+  // The start lines name the mode and the file read, before the server starts.
+  auto log = ProcessLog(server.Stderr());
+  const std::string mode = GetParam().config_mode;
+  long read = IndexOf(log, "Configuration read from " + server.WorkDir() + "/infra/" + mode +
+                               ".yaml (ENV_MODE " + mode + ")");
+  EXPECT_GE(read, 0) << server.Stderr();
+  EXPECT_GT(IndexOf(log, "Server starting on port " + std::to_string(server.Port())), read);
+  long about_mode = -1;
+  for (size_t i = 0; i < log.size() && about_mode < 0; ++i) {
+    if (log[i].rfind("ENV_MODE ", 0) == 0) about_mode = static_cast<long>(i);
+  }
+  if (GetParam().fallback) {
+    EXPECT_EQ(about_mode, IndexOf(log, GetParam().fallback)) << server.Stderr();
+    EXPECT_GE(about_mode, 0) << server.Stderr();
+    EXPECT_LT(about_mode, read);
+  } else {
+    EXPECT_EQ(about_mode, -1) << server.Stderr();
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Frame, RunModeFile,
-                         ::testing::Values(ModeCase{"Unset", std::nullopt, "development"},
-                                           ModeCase{"Empty", "", "development"},
-                                           ModeCase{"Unknown", "staging", "development"},
-                                           ModeCase{"UpperCaseProduction", "PRODUCTION",
-                                                    "development"},
-                                           ModeCase{"Development", "development", "development"},
-                                           ModeCase{"Production", "production", "production"},
-                                           ModeCase{"Local", "local", "local"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Frame, RunModeFile,
+    ::testing::Values(
+        ModeCase{"Unset", std::nullopt, "development",
+                 "ENV_MODE is not set: falling back to development"},
+        ModeCase{"Empty", "", "development", "ENV_MODE is empty: falling back to development"},
+        ModeCase{"Unknown", "staging", "development",
+                 "ENV_MODE \"staging\" is not local, development or production: falling back to "
+                 "development"},
+        ModeCase{"UpperCaseProduction", "PRODUCTION", "development",
+                 "ENV_MODE \"PRODUCTION\" is not local, development or production: falling back "
+                 "to development"},
+        ModeCase{"Development", "development", "development", nullptr},
+        ModeCase{"Production", "production", "production", nullptr},
+        ModeCase{"Local", "local", "local", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct LogCase {
   const char* name;

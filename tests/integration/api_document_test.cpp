@@ -222,19 +222,51 @@ TEST_F(ApiDocumentTest, EntriesTellAccessBodiesAndReplies) {
       EXPECT_TRUE(op["responses"].contains("401"));
     }
   }
-  // Lists document their paging keys; envelope replies their error envelope.
+  // Lists document their paging keys beside the shared debug-id header; envelope replies their
+  // error envelope.
   const json& list = paths["/api/v1/categories"]["get"];
   std::set<std::string> query;
-  for (const auto& p : list["parameters"]) query.insert(p["name"]);
+  std::set<std::string> shared;
+  for (const auto& p : list["parameters"]) {
+    if (p.contains("$ref")) {
+      shared.insert(p["$ref"].get<std::string>());
+    } else if (p["in"] == "query") {
+      query.insert(p["name"].get<std::string>());
+    }
+  }
   EXPECT_TRUE(query.contains("page") && query.contains("limit") && query.contains("search"));
-  // Refusals are the error envelope with the codes of their status.
-  const json& refused = list["responses"]["400"]["content"]["application/json"]["schema"];
-  EXPECT_EQ(refused["properties"]["success"]["const"], false);
-  EXPECT_EQ(refused["properties"]["errors"]["items"]["properties"]["code"]["enum"],
-            json::array({"303", "304", "305", "310"}));
-  const json& failed = list["responses"]["500"]["content"]["application/json"]["schema"];
-  EXPECT_EQ(failed["properties"]["errors"]["items"]["properties"]["code"]["enum"],
-            json::array({"900"}));
+  EXPECT_TRUE(shared.contains("#/components/parameters/DebugId"));
+  // Refusals are the error envelope with the codes of their status: the numeric family's, and
+  // the variant routes' word codes, each at the status of its code.
+  struct Refusal {
+    std::string method, path, status;
+    json codes;
+  };
+  const std::vector<Refusal> refusals = {
+      {"get", "/api/v1/categories", "400", json::array({"303", "304", "305", "310"})},
+      {"get", "/api/v1/categories", "500", json::array({"900"})},
+      {"put", "/api/v1/products/{id}/variants/{variant_id}", "400",
+       json::array({"malformed_request"})},
+      {"put", "/api/v1/products/{id}/variants/{variant_id}", "404",
+       json::array({"product_not_found", "product_variant_not_found"})},
+      {"put", "/api/v1/products/{id}/variants/{variant_id}", "409",
+       json::array({"product_variant_name_taken"})},
+      {"put", "/api/v1/products/{id}/variants/{variant_id}", "422", json::array({"rule_refused"})},
+      {"put", "/api/v1/products/{id}/variants/{variant_id}", "500",
+       json::array({"900", "internal_error"})},
+      {"get", "/api/v1/products/{id}/variants", "404", json::array({"product_not_found"})},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.method + " " + r.path + " " + r.status);
+    ASSERT_TRUE(paths[r.path][r.method]["responses"].contains(r.status));
+    const json& refused =
+        paths[r.path][r.method]["responses"][r.status]["content"]["application/json"]["schema"];
+    EXPECT_EQ(refused["properties"]["success"]["const"], false);
+    EXPECT_EQ(refused["properties"]["errors"]["items"]["properties"]["code"]["enum"], r.codes);
+  }
+  // A variant list answers no 409 or 422: those are refusals of a body.
+  const json& variant_list = paths["/api/v1/products/{id}/variants"]["get"]["responses"];
+  EXPECT_FALSE(variant_list.contains("409") || variant_list.contains("422"));
 }
 
 TEST_F(ApiDocumentTest, ReplySchemasFollowWhatTheRecordsWrite) {

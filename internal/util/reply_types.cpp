@@ -1,0 +1,7 @@
+#include "internal/util/reply_types.h"
+
+namespace korvel::contract {
+
+Json PaginationResponse::ToJson() const { return fields::ToJson(*this); }
+
+}  // namespace korvel::contract
