@@ -274,22 +274,25 @@ Json ResponseRef(std::string_view name) {
   return Json{{"$ref", "#/components/responses/" + std::string(name)}};
 }
 
-// The replies of one status: their schemas (several: anyOf) and descriptions.
+// The replies of one status: their schemas by media type (several of one type: anyOf) and
+// descriptions.
 struct StatusReplies {
-  std::vector<Json> schemas;
+  std::map<std::string, std::vector<Json>> schemas;
   std::vector<std::string> descriptions;
-  std::string content_type = "application/json";
   std::set<std::string> codes;  // of the error envelope at this status
   bool replayed_header = false;
 };
+
+constexpr const char* kJson = "application/json";
+constexpr const char* kText = "text/plain";
 
 class ResponseBuilder {
  public:
   explicit ResponseBuilder(SchemaSet& schemas) : schemas_(schemas) {}
 
-  void Add(int status, Json schema, std::string description) {
+  void Add(int status, Json schema, std::string description, const std::string& type = kJson) {
     auto& r = by_status_[status];
-    r.schemas.push_back(std::move(schema));
+    r.schemas[type].push_back(std::move(schema));
     r.descriptions.push_back(std::move(description));
   }
   void AddCode(int status, const std::string& code) { by_status_[status].codes.insert(code); }
@@ -303,15 +306,19 @@ class ResponseBuilder {
   Json Build() {
     Json out = Json::object();
     for (auto& [status, r] : by_status_) {
-      std::vector<Json> schemas = r.schemas;
+      std::map<std::string, std::vector<Json>> schemas = r.schemas;
       std::vector<std::string> descriptions = r.descriptions;
       if (!r.codes.empty()) {
-        schemas.push_back(ErrorEnvelope(schemas_, r.codes));
-        descriptions.push_back(DescribeCodes(
-            status >= 500 ? "The error envelope, refused or failed" : "The error envelope",
-            r.codes));
+        schemas[kJson].push_back(ErrorEnvelope(schemas_, r.codes));
+        descriptions.insert(descriptions.begin(),
+                            DescribeCodes(status >= 500 ? "The error envelope, refused or failed"
+                                                        : "The error envelope",
+                                          r.codes));
       }
-      Json schema = schemas.size() == 1 ? schemas.front() : Json{{"anyOf", schemas}};
+      Json content = Json::object();
+      for (auto& [type, list] : schemas) {
+        content[type] = {{"schema", list.size() == 1 ? list.front() : Json{{"anyOf", list}}}};
+      }
       std::string description;
       for (const std::string& d : descriptions) {
         if (!description.empty()) description += " Or: ";
@@ -321,9 +328,8 @@ class ResponseBuilder {
       if (r.replayed_header) {
         headers["Idempotent-Replayed"] = {{"$ref", "#/components/headers/IdempotentReplayed"}};
       }
-      out[std::to_string(status)] = {{"description", description},
-                                     {"headers", std::move(headers)},
-                                     {"content", JsonContent(schema, r.content_type)}};
+      out[std::to_string(status)] = {
+          {"description", description}, {"headers", std::move(headers)}, {"content", content}};
     }
     for (const auto& [status, component] : shared_) {
       out[std::to_string(status)] = ResponseRef(component);
@@ -358,8 +364,7 @@ Json SuccessSchema(SchemaSet& schemas, const http::RouteDoc& doc) {
 
 Json Responses(SchemaSet& schemas, const http::Route& route, const http::RouteDoc& doc) {
   ResponseBuilder out(schemas);
-  out.Add(doc.status, SuccessSchema(schemas, doc), "Success.");
-  out.At(doc.status).content_type = doc.content_type;
+  out.Add(doc.status, SuccessSchema(schemas, doc), "Success.", doc.content_type);
   if (doc.idempotent) out.At(doc.status).replayed_header = true;
 
   switch (doc.errors) {
@@ -391,8 +396,7 @@ Json Responses(SchemaSet& schemas, const http::Route& route, const http::RouteDo
     case ErrorShape::kNone:
       // A raw document answered with another status too (readiness: 503).
       for (int status : doc.error_statuses) {
-        out.Add(status, SuccessSchema(schemas, doc), "Not ready.");
-        out.At(status).content_type = doc.content_type;
+        out.Add(status, SuccessSchema(schemas, doc), "Not ready.", doc.content_type);
       }
       break;
   }
@@ -410,7 +414,12 @@ Json Responses(SchemaSet& schemas, const http::Route& route, const http::RouteDo
   }
   if (doc.access == Access::kRoles) out.AddShared(403, "Forbidden");
   if (!doc.body.empty() && route.body_limit > 0) out.AddShared(413, "BodyTooLarge");
+  // The transport's own refusals, before any route runs (components.responses.Malformed).
+  out.Add(400, Json{{"type", "string"}},
+          "The transport refused a malformed request line, header or body framing (plain text).",
+          kText);
   out.AddShared(431, "HeaderTooLarge");
+  out.AddShared(505, "VersionNotSupported");
   return out.Build();
 }
 
@@ -511,6 +520,16 @@ Json SharedResponses(SchemaSet& schemas) {
        {{"description", "The header block is over its size or field-count cap (plain text)."},
         {"headers", debug_id},
         {"content", JsonContent(Json{{"type", "string"}}, "text/plain")}}},
+      {"Malformed",
+       {{"description",
+         "The transport refused a malformed request line, header or body framing (plain "
+         "text)."},
+        {"headers", debug_id},
+        {"content", JsonContent(Json{{"type", "string"}}, "text/plain")}}},
+      {"VersionNotSupported",
+       {{"description", "The request's HTTP version is neither 1.0 nor 1.1 (plain text)."},
+        {"headers", debug_id},
+        {"content", JsonContent(Json{{"type", "string"}}, "text/plain")}}},
       {"NotFound",
        {{"description", "No route takes the method and path: the text \"404 page not found\"."},
         {"headers", debug_id},
@@ -605,7 +624,10 @@ Json BuildApiDocument(const http::Engine& engine, const std::vector<std::string>
        "scoped to the caller's organization. Lists take page (from 1) and limit (at most 100). "
        "A request that no route takes is answered 404 with the text \"404 page not found\" "
        "(components.responses.NotFound); a path that differs from a route by a trailing "
-       "slash is redirected to it (components.responses.Redirect)."},
+       "slash is redirected to it (components.responses.Redirect). Before any route runs, "
+       "the transport refuses a malformed request (components.responses.Malformed), a header "
+       "block over its caps (HeaderTooLarge) and an HTTP version other than 1.0 and 1.1 "
+       "(VersionNotSupported), whatever the path."},
       {"license", {{"name", "Proprietary"}, {"identifier", "LicenseRef-Proprietary"}}}};
   Json servers = Json::array();
   std::set<std::string> seen;

@@ -57,6 +57,17 @@ function resolve(response) {
   return { response, pointer: null };
 }
 
+// The replies to a request that no route takes: the router's, and the transport's refusals,
+// which come before routing.
+const unmatched = {
+  404: 'NotFound',
+  301: 'Redirect',
+  307: 'Redirect',
+  400: 'Malformed',
+  431: 'HeaderTooLarge',
+  505: 'VersionNotSupported',
+};
+
 const mismatches = new Map();
 let checked = 0;
 let skipped = 0;
@@ -128,9 +139,12 @@ for (const file of files) {
     checked++;
     const template = findRoute(urlPath);
     const operation = template && doc.paths[template][method];
-    if (!operation) {
-      const name = reply.status === 404 ? 'NotFound' : [301, 307].includes(reply.status) ? 'Redirect' : null;
-      const where = `${reply.method} ${urlPath} (no route)`;
+    // A route that the replying server's configuration leaves out (GET /metrics when metrics
+    // are off) is answered as a request no route takes.
+    const unserved = operation && reply.status === 404 && !operation.responses['404'];
+    if (!operation || unserved) {
+      const name = unmatched[reply.status];
+      const where = `${reply.method} ${unserved ? template : urlPath} (no route)`;
       if (!name) mismatch(where, reply.status, 'status not documented');
       else checkAgainst(doc.components.responses[name], '/components/responses/' + name, reply, where);
       continue;
