@@ -23,10 +23,16 @@
 #include "internal/contract/product_variant.h"
 #include "internal/contract/user.h"
 #include "internal/router/api_schema.h"
+#include "internal/validator/category_validator.h"
 #include "internal/validator/customer_validator.h"
 #include "internal/validator/file_validator.h"
+#include "internal/validator/inventory_validator.h"
 #include "internal/validator/order_validator.h"
+#include "internal/validator/organization_validator.h"
 #include "internal/validator/payment_method_validator.h"
+#include "internal/validator/product_validator.h"
+#include "internal/validator/product_variant_validator.h"
+#include "internal/validator/user_validator.h"
 
 namespace korvel::router {
 
@@ -144,18 +150,21 @@ void AddSchemas(SchemaSet& s) {
                             Json::array({"status"})));
 
   // Identity and tenancy
-  s.Body<contract::LoginRequest>("LoginRequest");
+  s.Body<contract::LoginRequest>("LoginRequest", &validator::LoginRules());
   s.Reply<contract::LoginResponse>("LoginResponse");
   s.Reply<contract::UserResponse>("UserResponse");
   s.Reply<contract::ListUsersResponse>("ListUsersResponse");
-  s.Body<contract::CreateUserRequest>("CreateUserRequest");
-  s.Body<contract::UpdateUserRequest>("UpdateUserRequest");
-  s.Body<contract::ChangePasswordRequest>("ChangePasswordRequest");
+  s.Body<contract::CreateUserRequest>("CreateUserRequest", &validator::CreateUserRules());
+  s.Body<contract::UpdateUserRequest>("UpdateUserRequest", &validator::UpdateUserRules());
+  s.Body<contract::ChangePasswordRequest>("ChangePasswordRequest",
+                                          &validator::ChangePasswordRules());
   s.Reply<contract::OrganizationResponse>("OrganizationResponse");
   s.Reply<contract::CreateOrganizationResponse>("CreateOrganizationResponse");
   s.Reply<contract::ListOrganizationsResponse>("ListOrganizationsResponse");
-  s.Body<contract::CreateOrganizationRequest>("CreateOrganizationRequest");
-  s.Body<contract::UpdateOrganizationRequest>("UpdateOrganizationRequest");
+  s.Body<contract::CreateOrganizationRequest>("CreateOrganizationRequest",
+                                              &validator::CreateOrganizationRules());
+  s.Body<contract::UpdateOrganizationRequest>("UpdateOrganizationRequest",
+                                              &validator::UpdateOrganizationRules());
   s.Reply<contract::OutletResponse>("OutletResponse");
   s.Reply<contract::ListOutletsResponse>("ListOutletsResponse");
   s.Body<contract::UpdateOutletRequest>("UpdateOutletRequest");
@@ -165,25 +174,32 @@ void AddSchemas(SchemaSet& s) {
   // Catalog
   s.Reply<contract::CategoryResponse>("CategoryResponse");
   s.Reply<contract::ListCategoriesResponse>("ListCategoriesResponse");
-  s.Body<contract::CreateCategoryRequest>("CreateCategoryRequest");
-  s.Body<contract::UpdateCategoryRequest>("UpdateCategoryRequest");
+  s.Body<contract::CreateCategoryRequest>("CreateCategoryRequest",
+                                          &validator::CreateCategoryRules());
+  s.Body<contract::UpdateCategoryRequest>("UpdateCategoryRequest",
+                                          &validator::UpdateCategoryRules());
   s.Reply<contract::ProductVariantResponse>("ProductVariantResponse");
   s.Reply<contract::ProductResponse>("ProductResponse");
   s.Reply<contract::ListProductsResponse>("ListProductsResponse");
   s.Add("ProductVariantList",
         Json{{"type", "array"}, {"items", SchemaRef("ProductVariantResponse")}});
-  s.Body<contract::CreateProductVariantRequest>("CreateProductVariantRequest");
-  s.Body<contract::UpdateProductVariantRequest>("UpdateProductVariantRequest");
-  s.Body<contract::CreateProductRequest>("CreateProductRequest");
-  s.Body<contract::UpdateProductRequest>("UpdateProductRequest");
+  s.Body<contract::CreateProductVariantRequest>("CreateProductVariantRequest",
+                                                &validator::CreateProductVariantRules());
+  s.Body<contract::UpdateProductVariantRequest>("UpdateProductVariantRequest",
+                                                &validator::UpdateProductVariantRules());
+  s.Body<contract::CreateProductRequest>("CreateProductRequest", &validator::CreateProductRules());
+  s.Body<contract::UpdateProductRequest>("UpdateProductRequest", &validator::UpdateProductRules());
 
   // Stock
   s.Reply<contract::InventoryResponse>("InventoryResponse");
   s.Add("InventoryList", Json{{"type", "array"}, {"items", SchemaRef("InventoryResponse")}});
   s.Reply<contract::ListInventoryResponse>("ListInventoryResponse");
-  s.Body<contract::CreateInventoryRequest>("CreateInventoryRequest");
-  s.Body<contract::UpdateInventoryRequest>("UpdateInventoryRequest");
-  s.Body<contract::AdjustInventoryRequest>("AdjustInventoryRequest");
+  s.Body<contract::CreateInventoryRequest>("CreateInventoryRequest",
+                                           &validator::CreateInventoryRules());
+  s.Body<contract::UpdateInventoryRequest>("UpdateInventoryRequest",
+                                           &validator::UpdateInventoryRules());
+  s.Body<contract::AdjustInventoryRequest>("AdjustInventoryRequest",
+                                           &validator::AdjustInventoryRules());
   s.Reply<contract::InventoryMovementResponse>("InventoryMovementResponse");
   s.Reply<contract::ListInventoryMovementsResponse>("ListInventoryMovementsResponse");
 

@@ -6,9 +6,8 @@
 
 namespace korvel::validator {
 
-// The declared rules of the upload form: `file_type` is required. The other file rules (size,
-// type vocabulary) belong to the processor.
-// The declared rules of the upload form (the API document reads them too).
+// The declared rules of the upload form: `file_type` is required (the API document reads them
+// too). The other file rules (size, type vocabulary) belong to the processor.
 const RecordRules& UploadFileRules();
 
 class FileValidator {

@@ -259,6 +259,12 @@ class RecordRules {
 };
 
 // The declared rules of R, each field named by its member; built once at start.
+//
+// A validator whose checks are written by hand (their texts are the replies') may declare their
+// bounds this way for the API document alone, never to be checked: a limit of N bytes is
+// declared as max=N (a text within it has at most N characters), a minimum length in bytes not
+// at all (it would refuse texts of fewer characters that the check takes), and a set that also
+// takes a blank text not as oneof.
 template <class R>
 RecordRules RulesFor(std::string record, std::vector<MemberRule<R>> rules) {
   std::vector<FieldRule> declared;

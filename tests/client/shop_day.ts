@@ -1,5 +1,5 @@
 // A shop's day through a client generated from the API document (openapi-typescript types,
-// openapi-fetch calls): onboarding, a product with a variant, stock, an order of three lines, a
+// openapi-fetch calls): onboarding, a product with a variant and one added later, stock, an order of three lines, a
 // payment split over two methods, a refund, a report and a file upload. Every call and every
 // value read is typed by the document; the script holds no cast.
 //
@@ -71,6 +71,16 @@ async function main(): Promise<void> {
     "product",
   );
   const variant = must(product.variants?.[0], "variant");
+  const added = must(
+    (
+      await api.POST("/api/v1/products/{id}/variants", {
+        headers,
+        params: { path: { id: product.id } },
+        body: { name: "Oat", price_modifier: 0.5 },
+      })
+    ).data?.data,
+    "added variant",
+  );
 
   const stocked = must(
     (
@@ -111,7 +121,7 @@ async function main(): Promise<void> {
           order_items: [
             { product_id: product.id, quantity: 2 },
             { product_id: product.id, product_variant_id: variant.id, quantity: 1 },
-            { product_id: product.id, quantity: 1, notes: "oat milk" },
+            { product_id: product.id, product_variant_id: added.id, quantity: 1, notes: "oat milk" },
           ],
         },
       })
@@ -196,7 +206,7 @@ async function main(): Promise<void> {
     JSON.stringify({
       organization: organization.organization.name,
       product: product.name,
-      variant: variant.name,
+      variants: [variant.name, added.name],
       stock: adjusted.quantity,
       stock_record: stocked.id,
       order: order.order_number,

@@ -296,4 +296,79 @@ TEST_F(ApiDocumentTest, ReplySchemasFollowWhatTheRecordsWrite) {
   EXPECT_EQ(std::count(required.begin(), required.end(), "price"), 1);
 }
 
+// Body schemas carry the rules the validators declare: the checked ones (orders, payment
+// methods, customers) and the bounds of the hand-written checks, which the document reads only.
+TEST_F(ApiDocumentTest, BodySchemasCarryTheDeclaredRules) {
+  const json& schemas = (*document_)["components"]["schemas"];
+  struct Case {
+    std::string schema;
+    std::vector<std::string> required;  // the schema's required keys, in field order
+    std::string key;                    // a property and what its schema holds
+    json holds;
+  };
+  const std::vector<Case> cases = {
+      {"CreatePaymentRequest",
+       {"order_id", "payment_method_id", "amount"},
+       "amount",
+       {{"type", "number"}, {"exclusiveMinimum", 0}, {"maximum", 99999999.99}}},
+      {"RefundOrderItemRequest",
+       {"order_item_id"},
+       "refund_quantity",
+       {{"type", "integer"}, {"minimum", 1}, {"maximum", 1000000}}},
+      {"LoginRequest", {"email", "password"}, "password", {{"type", "string"}, {"minLength", 1}}},
+      {"CreateCategoryRequest",
+       {"name"},
+       "name",
+       {{"type", "string"}, {"minLength", 1}, {"maxLength", 255}}},
+      // A blank business type passes the check: no set is declared.
+      {"CreateCategoryRequest", {"name"}, "business_type", {{"type", "string"}}},
+      {"UpdateCategoryRequest", {}, "description", {{"type", "string"}, {"maxLength", 1000}}},
+      {"CreateProductRequest",
+       {"category_id", "name"},
+       "price",
+       {{"type", "number"}, {"minimum", 0}, {"maximum", 99999999.99}}},
+      {"UpdateProductRequest", {}, "printer_type", {{"type", "string"}, {"maxLength", 50}}},
+      {"CreateProductVariantRequest",
+       {},
+       "price_modifier",
+       {{"type", "number"}, {"minimum", -99999999.99}, {"maximum", 99999999.99}}},
+      {"UpdateProductVariantRequest",
+       {},
+       "name",
+       {{"type", "string"}, {"minLength", 1}, {"maxLength", 255}}},
+      {"CreateInventoryRequest",
+       {"outlet_id", "product_id"},
+       "quantity",
+       {{"type", "integer"}, {"minimum", 0}}},
+      {"AdjustInventoryRequest",
+       {"product_id", "outlet_id", "delta", "reason"},
+       "delta",
+       {{"type", "integer"}, {"not", {{"const", 0}}}}},
+      {"CreateUserRequest",
+       {"organization_id", "email", "password", "role"},
+       "email",
+       {{"type", "string"}, {"format", "email"}, {"minLength", 1}}},
+      // A password's minimum counts bytes: declaring it in characters would refuse what the
+      // check takes.
+      {"ChangePasswordRequest",
+       {"current_password", "new_password"},
+       "new_password",
+       {{"type", "string"}, {"minLength", 1}}},
+      {"CreateOrganizationRequest",
+       {"organization_name", "plan_type", "admin_name", "admin_email", "admin_password",
+        "outlet_name", "outlet_currency"},
+       "plan_type",
+       {{"type", "string"}, {"enum", {"basic", "premium", "enterprise"}}, {"minLength", 1}}},
+      {"UpdateOrganizationRequest", {}, "email", {{"type", "string"}, {"format", "email"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.schema + "." + c.key);
+    ASSERT_TRUE(schemas.contains(c.schema));
+    const json& schema = schemas[c.schema];
+    EXPECT_EQ(schema.value("required", json::array()), json(c.required));
+    ASSERT_TRUE(schema["properties"].contains(c.key));
+    EXPECT_EQ(schema["properties"][c.key], c.holds);
+  }
+}
+
 }  // namespace
