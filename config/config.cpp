@@ -119,10 +119,28 @@ std::string QuoteConnValue(const std::string& value) {
 }  // namespace
 
 std::string Database::LibpqConnectionString() const {
-  return "host=" + QuoteConnValue(host) + " port=" + QuoteConnValue(port) +
-         " dbname=" + QuoteConnValue(db) + " user=" + QuoteConnValue(username) +
-         " password=" + QuoteConnValue(password) + " sslmode=" + QuoteConnValue(ssl_mode) +
-         " options='-c TimeZone=UTC'";
+  std::string text = "host=" + QuoteConnValue(host) + " port=" + QuoteConnValue(port) +
+                     " dbname=" + QuoteConnValue(db) + " user=" + QuoteConnValue(username) +
+                     " password=" + QuoteConnValue(password) +
+                     " sslmode=" + QuoteConnValue(ssl_mode);
+  if (prepared_statements) text += " options='-c TimeZone=UTC'";
+  return text;
+}
+
+Database Database::ReplicaDatabase() const {
+  Database out = *this;
+  if (replica.host.empty()) return out;
+  auto take = [](std::string& field, const std::string& value) {
+    if (!value.empty()) field = value;
+  };
+  out.host = replica.host;
+  take(out.port, replica.port);
+  take(out.db, replica.db);
+  take(out.username, replica.username);
+  take(out.password, replica.password);
+  take(out.ssl_mode, replica.ssl_mode);
+  out.replica = Replica{};
+  return out;
 }
 
 std::string RunMode(const char* env_value) {
@@ -172,6 +190,18 @@ Result<Config> ParseConfig(std::string_view yaml_text) {
   d.Integer(pg, "max-idle-connections-in-second", cfg.database.max_idle_connections);
   d.Integer(pg, "max-open-connections-in-second", cfg.database.max_open_connections);
   d.Integer(pg, "connection-max-life-time-in-second", cfg.database.connection_max_lifetime_seconds);
+  d.Boolean(pg, "prepared-statements", cfg.database.prepared_statements);
+  YAML::Node replica = d.Section(pg, "replica");
+  d.Text(replica, "host", cfg.database.replica.host);
+  d.Text(replica, "port", cfg.database.replica.port);
+  d.Text(replica, "db", cfg.database.replica.db);
+  d.Text(replica, "username", cfg.database.replica.username);
+  d.Text(replica, "password", cfg.database.replica.password);
+  d.Text(replica, "ssl-mode", cfg.database.replica.ssl_mode);
+  d.Integer(pg, "replica-max-lag-seconds", cfg.database.replica_max_lag_seconds);
+  if (cfg.database.replica_max_lag_seconds < 0) {
+    d.Fail("replica-max-lag-seconds", "must not be negative");
+  }
 
   YAML::Node jwt = d.Section(root, "jwt");
   YAML::Node token = d.Section(jwt, "token");

@@ -34,6 +34,17 @@ struct Server {
   bool metrics_enabled = true;
 };
 
+// A streaming replica the reports read from. A field left empty takes the primary's value,
+// except the host: an empty host means no replica.
+struct Replica {
+  std::string host;
+  std::string port;
+  std::string db;
+  std::string username;
+  std::string password;
+  std::string ssl_mode;
+};
+
 struct Database {
   std::string host;
   std::string port;
@@ -46,11 +57,23 @@ struct Database {
   int max_idle_connections = 0;
   int max_open_connections = 0;
   int64_t connection_max_lifetime_seconds = 0;
+  // False sends every statement unnamed and keeps none prepared on the server, for a pooler
+  // in transaction mode (PgBouncer) that hands each transaction to any server connection.
+  bool prepared_statements = true;
+  Replica replica;
+  // The replica serves while its replay is at most this far behind the primary.
+  int replica_max_lag_seconds = 5;
+
+  // The primary's settings with the replica's host and the fields it sets; for a replica
+  // without a host, the primary's settings unchanged.
+  Database ReplicaDatabase() const;
 
   // The key=value connection string of PostgreSQL; the session always runs in UTC.
   std::string DSN() const;
   // The same settings as a libpq connection string: values quoted, and the session time zone
-  // passed as a server option because libpq has no TimeZone keyword.
+  // passed as a server option because libpq has no TimeZone keyword. Without prepared
+  // statements the option is left out (PgBouncer refuses a start-up packet that carries
+  // one) and the pool sets the time zone on each new connection instead.
   std::string LibpqConnectionString() const;
   std::chrono::seconds ConnectionMaxLifetime() const {
     return std::chrono::seconds(connection_max_lifetime_seconds);

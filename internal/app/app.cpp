@@ -150,8 +150,9 @@ Status App::Initialize(const config::Config& cfg) {
       *repositories_->inventory_movement, db_);
   processors_->file =
       std::make_unique<processor::FileProcessorImpl>(*repositories_->file, file_client_.get(), db_);
-  processors_->analytics =
-      std::make_unique<processor::AnalyticsProcessorImpl>(db_, *repositories_->analytics);
+  report_reads_ = db::NewReportReads(db_, cfg.database);
+  processors_->analytics = std::make_unique<processor::AnalyticsProcessorImpl>(
+      *report_reads_, *repositories_->analytics);
   processors_->order = std::make_unique<processor::OrderProcessorImpl>(
       *repositories_->order, *repositories_->order_item, *repositories_->payment,
       *repositories_->product, *repositories_->payment_method, *repositories_->product_variant,
@@ -198,6 +199,7 @@ Status App::Initialize(const config::Config& cfg) {
   router::Dependencies deps;
   deps.config = config_;
   deps.database = &db_;
+  deps.report_reads = report_reads_.get();
   deps.auth = auth_middleware_.get();
   deps.auth_service = services_->auth.get();
   deps.user_service = services_->user.get();

@@ -53,6 +53,10 @@ constexpr size_t kKeptBufferBytes = 8 * 1024;
 // before the socket is closed, so that closing with unread bytes (which resets the
 // connection) does not destroy the reply on its way to the client.
 constexpr auto kLingerTime = std::chrono::seconds(10);
+// When the server stops, a connection waiting for its next request stays open this long for a
+// request that may already be on its way: a balancer reuses a kept-alive connection without
+// warning, and closing it under a request it has just sent loses that request.
+constexpr auto kStopGrace = std::chrono::seconds(1);
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 // A body at most this large that has arrived whole with its header is read at once, before the
 // route's guards run: holding it costs no more than the read buffer, and it saves a second
@@ -388,13 +392,22 @@ class Session : public std::enable_shared_from_this<Session> {
     net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->WaitForRequest(); });
   }
 
-  // The server stops: a connection waiting for its next request is closed now; others close
-  // after their reply.
+  // The server stops: a connection waiting for its next request is closed once it has stayed
+  // quiet for kStopGrace (a request arriving meanwhile is answered, and its reply closes the
+  // connection); others close after their reply.
   void Stop() {
     if (state_ != State::kIdle && !AnsweredAndWaiting()) return;
-    beast::error_code ec;
-    if (stream_.socket().available(ec) > 0 && !ec) return;  // a request is arriving
-    stream_.socket().close(ec);
+    if (stop_watch_) return;
+    stop_watch_.emplace(stream_.get_executor());
+    stop_watch_->expires_after(kStopGrace);
+    stop_watch_->async_wait([weak = weak_from_this()](beast::error_code ec) {
+      auto self = weak.lock();
+      if (ec || !self) return;
+      if (self->state_ != State::kIdle && !self->AnsweredAndWaiting()) return;
+      beast::error_code available_ec;
+      if (self->stream_.socket().available(available_ec) > 0 && !available_ec) return;
+      self->stream_.socket().close(available_ec);
+    });
   }
 
  private:
@@ -820,6 +833,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::chrono::steady_clock::time_point reply_sent_at_;
   net::steady_timer idle_watch_;
   bool idle_watch_armed_ = false;
+  std::optional<net::steady_timer> stop_watch_;  // made when the server stops
 };
 
 Status HttpServer::Impl::Bind(const std::string& port) {

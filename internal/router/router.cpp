@@ -280,7 +280,13 @@ Router::Router(Dependencies deps) : deps_(deps) {
       db::Database* database = deps_.database;
       pool = [database] { return database->GetStats(); };
     }
-    metrics_ = std::make_unique<handler::MetricsHandler>(*http_metrics_, std::move(pool));
+    handler::MetricsHandler::ReportReadStats report_reads;
+    if (deps_.report_reads != nullptr) {
+      const db::ReportReads* reads = deps_.report_reads;
+      report_reads = [reads] { return reads->GetStats(); };
+    }
+    metrics_ = std::make_unique<handler::MetricsHandler>(*http_metrics_, std::move(pool),
+                                                         std::move(report_reads));
   }
   if (deps_.config != nullptr) {
     cors_ = std::make_unique<middleware::Cors>(deps_.config->server.cors_allowed_origins,

@@ -37,6 +37,8 @@ struct Dependencies {
   const config::Config* config = nullptr;
   // The pool, for readiness and its metrics; none leaves /ready out.
   db::Database* database = nullptr;
+  // The reports' executor, for its metrics; optional.
+  const db::ReportReads* report_reads = nullptr;
   // The token and role guards for the route groups.
   const middleware::AuthMiddleware* auth = nullptr;
   const service::AuthService* auth_service = nullptr;

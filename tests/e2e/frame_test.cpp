@@ -428,6 +428,29 @@ TEST_F(FrameTest, IdleKeepAliveConnectionDoesNotDelayTheExit) {
   EXPECT_TRUE(idle.WaitClosed(5s));
 }
 
+// A balancer reuses a kept-alive connection without warning: a request it sends just after
+// the stop began still gets its answer (closing the connection), and the process then exits.
+TEST_F(FrameTest, ARequestOnAKeptAliveConnectionRightAfterTheStopIsAnswered) {
+  ServerProcess& server = StartServer();
+  RawConnection kept(server.Port());
+  const std::string request = "GET /health HTTP/1.1\r\nHost: t\r\n\r\n";
+  kept.Send(request);
+  ASSERT_EQ(kept.ReadReply(10s).status, 200);
+
+  server.Signal(SIGTERM);
+  ASSERT_TRUE(server.WaitForStderr("Shutting down server...", 10s)) << server.Stderr();
+  std::this_thread::sleep_for(200ms);  // the stop has reached the connections
+  kept.Send(request);
+  HttpReply late = kept.ReadReply(10s);
+  EXPECT_EQ(late.status, 200) << late.error;
+  EXPECT_EQ(late.Header("Connection"), "close");
+  EXPECT_TRUE(kept.WaitClosed(5s));
+  kept.CloseWrite();
+  auto status = server.WaitExit(25s);
+  ASSERT_TRUE(status.has_value()) << server.Stderr();
+  EXPECT_EQ(*status, 0) << server.Stderr();
+}
+
 // A port held by something else: a plain listening socket, or another running instance.
 TEST_F(FrameTest, PortInUseIsRefused) {
   int port = FreePort();
