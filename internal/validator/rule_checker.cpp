@@ -160,6 +160,10 @@ bool IsValidE164(std::string_view text) {
 
 // ---- RecordRules ----
 
+void RecordRules::AddMember(std::vector<Member>& members, MemberId id, std::string_view key) {
+  members.push_back({id, CheckerName(key)});
+}
+
 RecordRules::RecordRules(std::string record, std::vector<FieldRule> fields)
     : record_(std::move(record)) {
   fields_.reserve(fields.size());

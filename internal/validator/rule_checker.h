@@ -206,6 +206,9 @@ class RecordRules {
   };
   RecordRules(std::string record, std::vector<FieldRule> fields, std::vector<Member> members,
               const std::optional<std::vector<std::string>>& field_names);
+  // Appends the member of JSON key `key` with its checker name (out of line: inlined into every
+  // RulesFor, the growth of the list trips GCC's bounds warnings).
+  static void AddMember(std::vector<Member>& members, MemberId id, std::string_view key);
 
   const std::string& Record() const { return record_; }
 
@@ -277,7 +280,7 @@ RecordRules RulesFor(std::string record, std::vector<MemberRule<R>> rules) {
   std::optional<std::vector<std::string>> names;
   if constexpr (fields::HasFields<R>) {
     fields::ForEach(R::Fields(), [&](const auto& field) {
-      if (field.InJson()) members.push_back({MemberId::Of(field.member), CheckerName(field.key)});
+      if (field.InJson()) RecordRules::AddMember(members, MemberId::Of(field.member), field.key);
     });
     names = FieldNamesOf<R>();
   }
