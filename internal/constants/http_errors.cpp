@@ -30,7 +30,7 @@ const std::unordered_map<std::string_view, int>& HttpErrorMap() {
       {kCodeSessionClosed, 409},
       {kCodeRegisterInactive, 422},
       {kCodeSessionOtherOutlet, 422},
-      {kCodeRegisterOutletForbidden, 403},
+      {kCodeRegisterNotAtUserOutlet, 422},
       {kCodeTillAccessInvalidBody, 400},
       {kCodeTillAccessValidationFailed, 400},
   };

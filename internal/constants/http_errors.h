@@ -44,7 +44,7 @@ inline constexpr const char* kCodeSessionAlreadyOpen = "register_session_open"; 
 inline constexpr const char* kCodeSessionClosed = "register_session_closed";                // 409
 inline constexpr const char* kCodeRegisterInactive = "register_inactive";                   // 422
 inline constexpr const char* kCodeSessionOtherOutlet = "register_session_other_outlet";     // 422
-inline constexpr const char* kCodeRegisterOutletForbidden = "register_outlet_forbidden";    // 403
+inline constexpr const char* kCodeRegisterNotAtUserOutlet = "register_not_at_user_outlet";  // 422
 inline constexpr const char* kCodeTillAccessInvalidBody = "till_access_invalid_body";       // 400
 inline constexpr const char* kCodeTillAccessValidationFailed =
     "till_access_validation_failed";  // 400

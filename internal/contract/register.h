@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -81,11 +83,14 @@ struct DeleteRegisterResponse {
 
 // GET and PUT /organization/till-access: the staff roles, besides admin and manager, that may
 // ring sales at the till (a subset of "cashier" and "waiter").
+inline constexpr std::array<std::string_view, 2> kTillStaffRoles = {"cashier", "waiter"};
+
 struct TillAccessRequest {
   std::optional<std::vector<std::string>> till_staff_roles;
 
   static constexpr auto Fields() {
-    return std::tuple{fields::Key("till_staff_roles", &TillAccessRequest::till_staff_roles)};
+    return std::tuple{fields::Key("till_staff_roles", &TillAccessRequest::till_staff_roles)
+                          .OneOf(kTillStaffRoles)};
   }
 };
 
@@ -93,7 +98,8 @@ struct TillAccessResponse {
   std::vector<std::string> till_staff_roles;
 
   static constexpr auto Fields() {
-    return std::tuple{fields::Key("till_staff_roles", &TillAccessResponse::till_staff_roles)};
+    return std::tuple{fields::Key("till_staff_roles", &TillAccessResponse::till_staff_roles)
+                          .OneOf(kTillStaffRoles)};
   }
 };
 

@@ -59,7 +59,7 @@ Status AtCallersOutlet(const models::TillCaller& caller, const util::Uuid& outle
   if (caller.role == constants::kRoleAdmin || caller.role == constants::kRoleManager) return {};
   if (caller.outlet_id && *caller.outlet_id == outlet_id) return {};
   return Fail(RegisterRefusal("register is not at the user's outlet",
-                              constants::kCodeRegisterOutletForbidden));
+                              constants::kCodeRegisterNotAtUserOutlet));
 }
 
 Result<entities::RegisterSession> RegisterSessionProcessorImpl::Owned(

@@ -27,6 +27,30 @@ Status CheckCashAmount(const std::string& field, double amount) {
 
 }  // namespace
 
+const RecordRules& OpenRegisterSessionRules() {
+  using R = contract::OpenRegisterSessionRequest;
+  static const RecordRules kRules = RulesFor<R>(
+      "OpenRegisterSessionRequest", {{&R::opening_float, "omitempty,min=0,max=99999999.99"}});
+  return kRules;
+}
+
+const RecordRules& CashMovementRules() {
+  using R = contract::CreateCashMovementRequest;
+  static const RecordRules kRules =
+      RulesFor<R>("CreateCashMovementRequest", {{&R::type, "required,oneof=pay_in pay_out"},
+                                                {&R::amount, "required,gt=0,max=99999999.99"},
+                                                {&R::reason, "required,max=255"}});
+  return kRules;
+}
+
+const RecordRules& CloseRegisterSessionRules() {
+  using R = contract::CloseRegisterSessionRequest;
+  static const RecordRules kRules = RulesFor<R>(
+      "CloseRegisterSessionRequest",
+      {{&R::counted_cash, "required,min=0,max=99999999.99"}, {&R::notes, "omitempty,max=1000"}});
+  return kRules;
+}
+
 Status RegisterSessionValidatorImpl::ValidateOpenRequest(
     const contract::OpenRegisterSessionRequest& req) const {
   if (req.opening_float) return CheckCashAmount("opening_float", *req.opening_float);

@@ -2,6 +2,7 @@
 
 #include "internal/contract/register_session.h"
 #include "internal/util/error.h"
+#include "internal/validator/rule_checker.h"
 
 namespace korvel::validator {
 
@@ -17,5 +18,10 @@ class RegisterSessionValidator {
   virtual Status ValidateCloseRequest(const contract::CloseRegisterSessionRequest& req) const = 0;
   virtual Status ValidateListRequest(const contract::ListRegisterSessionsRequest& req) const = 0;
 };
+
+// The bounds of the checks above as declared rules, read by the API document only.
+const RecordRules& OpenRegisterSessionRules();
+const RecordRules& CashMovementRules();
+const RecordRules& CloseRegisterSessionRules();
 
 }  // namespace korvel::validator

@@ -25,6 +25,27 @@ Status CheckName(const std::string& name, const char* blank) {
 
 }  // namespace
 
+const RecordRules& CreateRegisterRules() {
+  using R = contract::CreateRegisterRequest;
+  static const RecordRules kRules = RulesFor<R>(
+      "CreateRegisterRequest", {{&R::outlet_id, "required"}, {&R::name, "required,max=100"}});
+  return kRules;
+}
+
+const RecordRules& UpdateRegisterRules() {
+  using R = contract::UpdateRegisterRequest;
+  static const RecordRules kRules =
+      RulesFor<R>("UpdateRegisterRequest", {{&R::name, "omitempty,min=1,max=100"}});
+  return kRules;
+}
+
+const RecordRules& TillAccessRules() {
+  using R = contract::TillAccessRequest;
+  static const RecordRules kRules =
+      RulesFor<R>("TillAccessRequest", {{&R::till_staff_roles, "required"}});
+  return kRules;
+}
+
 Status RegisterValidatorImpl::ValidateCreateRegisterRequest(
     const contract::CreateRegisterRequest& req) const {
   if (req.outlet_id.IsNil()) return Invalid("outlet_id is required");

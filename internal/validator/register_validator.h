@@ -2,6 +2,7 @@
 
 #include "internal/contract/register.h"
 #include "internal/util/error.h"
+#include "internal/validator/rule_checker.h"
 
 namespace korvel::validator {
 
@@ -18,5 +19,11 @@ class RegisterValidator {
   virtual Status ValidateListRegistersRequest(const contract::ListRegistersRequest& req) const = 0;
   virtual Status ValidateTillAccessRequest(const contract::TillAccessRequest& req) const = 0;
 };
+
+// The bounds of the checks above as declared rules, read by the API document only: the checks
+// run as written and their texts and codes are the replies'. See RulesFor (rule_checker.h).
+const RecordRules& CreateRegisterRules();
+const RecordRules& UpdateRegisterRules();
+const RecordRules& TillAccessRules();
 
 }  // namespace korvel::validator

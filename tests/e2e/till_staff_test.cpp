@@ -141,16 +141,16 @@ TEST_F(TillStaffTest, TillStaffWorkTheDrawersOfTheirOwnOutletOnly) {
   const std::string till = NewRegister(t);
   for (const TestClient* c : {there.get(), nowhere.get()}) {
     HttpReply r = Open(*c, till, 10);
-    EXPECT_EQ(r.status, 403) << r.body;
-    EXPECT_EQ(Code(r), "register_outlet_forbidden");
+    EXPECT_EQ(r.status, 422) << r.body;
+    EXPECT_EQ(Code(r), "register_not_at_user_outlet");
     EXPECT_EQ(Cause(r), "register is not at the user's outlet");
   }
   HttpReply opened = Open(*here, till, 10);
   ASSERT_EQ(opened.status, 200) << opened.body;
   const std::string s = opened.Json()["data"]["id"];
   EXPECT_EQ(opened.Json()["data"]["opened_by"].get<std::string>().size(), 36u);
-  EXPECT_EQ(Code(Move(*there, s, "pay_out", 1)), "register_outlet_forbidden");
-  EXPECT_EQ(Code(Close(*there, s, 10)), "register_outlet_forbidden");
+  EXPECT_EQ(Code(Move(*there, s, "pay_out", 1)), "register_not_at_user_outlet");
+  EXPECT_EQ(Code(Close(*there, s, 10)), "register_not_at_user_outlet");
   // Reading sessions is not bound to an outlet.
   EXPECT_EQ(there->Get("/api/v1/register-sessions/" + s).status, 200);
   EXPECT_EQ(Move(*here, s, "pay_out", 1).status, 200);
