@@ -577,4 +577,80 @@ CREATE TABLE IF NOT EXISTS idempotency_keys (
 CREATE INDEX IF NOT EXISTS idx_idempotency_keys_created_at
     ON idempotency_keys (created_at);
 
+-- ---------------------------------------------------------------------------
+-- Sales journal
+-- ---------------------------------------------------------------------------
+
+-- Every settlement (payment, payment refund, order void, item void, order refund) appends one
+-- record to its outlet's journal in the transaction of the settlement itself. Records are
+-- numbered 1, 2, 3 ... per outlet and chained: each carries the SHA-256 of its canonical text,
+-- which includes the hash of the record before it (README, "Sales journal").
+
+-- The latest record of each outlet's chain. A settlement locks its outlet's row to number its
+-- record, so the records of one outlet are written one at a time while those of different
+-- outlets never wait for each other.
+CREATE TABLE IF NOT EXISTS journal_heads (
+    outlet_id         uuid        NOT NULL,
+    organization_id   uuid        NOT NULL,
+    last_seq          bigint      NOT NULL,
+    last_hash         varchar(64) NOT NULL,
+    prev_hash         varchar(64) NOT NULL,
+    last_recorded_at  timestamptz NOT NULL,
+    CONSTRAINT journal_heads_pkey PRIMARY KEY (outlet_id)
+);
+
+-- The order figures (order_id ... lines) are those of the five settlement kinds; a record kind
+-- with figures of its own leaves them null and adds its own columns.
+CREATE TABLE IF NOT EXISTS journal_records (
+    organization_id    uuid          NOT NULL,
+    outlet_id          uuid          NOT NULL,
+    seq                bigint        NOT NULL,
+    type               varchar(20)   NOT NULL,
+    recorded_at        timestamptz   NOT NULL,
+    record_id          uuid          NOT NULL,
+    user_id            uuid          NOT NULL,
+    order_id           uuid,
+    order_number       varchar(50),
+    payment_method_id  uuid,
+    payment_method     varchar(100),
+    amount             numeric(14,2),
+    tax_amount         numeric(14,2),
+    discount_amount    numeric(14,2),
+    order_total        numeric(14,2),
+    lines              jsonb,
+    prev_hash          varchar(64)   NOT NULL,
+    hash               varchar(64)   NOT NULL,
+    CONSTRAINT journal_records_pkey PRIMARY KEY (outlet_id, seq)
+);
+
+-- The export of one outlet's records over a range of days.
+CREATE INDEX IF NOT EXISTS idx_journal_records_outlet_recorded_at
+    ON journal_records (outlet_id, recorded_at);
+
+-- Records are never changed or removed, and a chain head is never removed: corrections are new
+-- records. Only the table's owner can switch these triggers off, and the chain then shows it.
+CREATE OR REPLACE FUNCTION journal_refuse_change() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+  RAISE EXCEPTION '% on % refused: the sales journal is append-only', TG_OP, TG_TABLE_NAME;
+END
+$$;
+
+DO $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = 'journal_records_append_only'
+                    AND tgrelid = 'journal_records'::regclass) THEN
+    CREATE TRIGGER journal_records_append_only
+      BEFORE UPDATE OR DELETE OR TRUNCATE ON journal_records
+      FOR EACH STATEMENT EXECUTE FUNCTION journal_refuse_change();
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = 'journal_heads_kept'
+                    AND tgrelid = 'journal_heads'::regclass) THEN
+    CREATE TRIGGER journal_heads_kept
+      BEFORE DELETE OR TRUNCATE ON journal_heads
+      FOR EACH STATEMENT EXECUTE FUNCTION journal_refuse_change();
+  END IF;
+END
+$$;
+
 COMMIT;
