@@ -39,6 +39,8 @@
 #include "internal/validator/payment_method_validator_impl.h"
 #include "internal/validator/product_validator_impl.h"
 #include "internal/validator/product_variant_validator_impl.h"
+// The sales journal.
+#include "internal/repository/journal_repository_impl.h"
 // The implementations of the identity and tenancy domains.
 #include "internal/processor/organization_processor_impl.h"
 #include "internal/processor/outlet_processor_impl.h"
@@ -123,6 +125,7 @@ Status App::Initialize(const config::Config& cfg) {
       *repositories_->order, *repositories_->order_item, *repositories_->inventory,
       *repositories_->inventory_movement);
   repositories_->idempotency = std::make_unique<repository::IdempotencyRepositoryImpl>();
+  repositories_->journal = std::make_unique<repository::JournalRepositoryImpl>();
 
   processors_ = std::make_unique<Processors>();
   processors_->user = std::make_unique<processor::UserProcessorImpl>(
@@ -155,7 +158,7 @@ Status App::Initialize(const config::Config& cfg) {
   processors_->order = std::make_unique<processor::OrderProcessorImpl>(
       *repositories_->order, *repositories_->order_item, *repositories_->payment,
       *repositories_->product, *repositories_->payment_method, *repositories_->product_variant,
-      *repositories_->outlet, *repositories_->customer, db_);
+      *repositories_->outlet, *repositories_->customer, *repositories_->journal, db_);
 
   services_ = std::make_unique<Services>();
   services_->auth =

@@ -28,6 +28,7 @@
 #include "internal/repository/idempotency_repository_impl.h"
 #include "internal/repository/inventory_movement_repository.h"
 #include "internal/repository/inventory_repository.h"
+#include "internal/repository/journal_repository.h"
 #include "internal/repository/order_repository_impl.h"
 #include "internal/repository/organization_repository.h"
 #include "internal/repository/outlet_repository.h"
@@ -86,6 +87,7 @@ struct Repositories {
   std::unique_ptr<repository::OrderItemRepository> order_item;
   std::unique_ptr<repository::PaymentRepository> payment;
   std::unique_ptr<repository::IdempotencyRepository> idempotency;
+  std::unique_ptr<repository::JournalRepository> journal;
 };
 struct Processors {
   std::unique_ptr<processor::UserProcessor> user;
