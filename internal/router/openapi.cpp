@@ -12,6 +12,7 @@
 #include "internal/contract/file.h"
 #include "internal/contract/inventory.h"
 #include "internal/contract/inventory_movement.h"
+#include "internal/contract/journal.h"
 #include "internal/contract/order.h"
 #include "internal/contract/organization.h"
 #include "internal/contract/outlet.h"
@@ -372,6 +373,27 @@ Json ApiSchemas() {
       Body("order_item_id:uuid! refund_quantity:integer refund_amount:number reason:string");
   s["RefundOrderRequest"] =
       Body("reason:string refund_amount:number order_items:[RefundOrderItemRequest]");
+
+  // Sales journal
+  {
+    // The order figures are null in a record of another kind.
+    contract::JournalRecordResponse record;
+    record.lines.emplace_back();
+    s["JournalRecordResponse"] = Infer(ToJsonOf(record));
+    contract::ListJournalResponse list;
+    list.records.emplace_back();
+    s["ListJournalResponse"] = InferList(ToJsonOf(list), "records", "JournalRecordResponse");
+    s["ListJournalResponse"]["properties"]["next_from_seq"] =
+        Json{{"type", Json::array({"integer", "null"})}};
+    contract::VerifyJournalResponse verdict;
+    verdict.last_seq = 0;
+    verdict.last_hash.emplace();
+    verdict.first_bad_seq = 0;
+    verdict.reason.emplace();
+    s["VerifyJournalResponse"] =
+        Infer(ToJsonOf(verdict), {"last_seq", "last_hash", "first_bad_seq", "reason"});
+  }
+  s["JournalCsv"] = Json{{"type", "string"}};
 
   // Reports
   s["PaymentMethodAnalyticsResponse"] = Infer(Sample<contract::PaymentMethodAnalyticsResponse>());

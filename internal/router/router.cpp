@@ -130,6 +130,8 @@ std::vector<std::string> Dependencies::Missing() const {
       {"order_service", order_service},
       {"order_validator", order_validator},
       {"idempotency", idempotency},
+      {"journal_service", journal_service},
+      {"journal_validator", journal_validator},
   };
   std::vector<std::string> missing;
   for (const auto& [name, pointer] : members) {
@@ -206,6 +208,10 @@ Router::Router(Dependencies deps) : deps_(deps) {
       deps_.idempotency != nullptr) {
     order_ = std::make_unique<handler::OrderHandler>(*deps_.order_service, *deps_.order_validator,
                                                      *deps_.idempotency);
+  }
+  if (deps_.journal_service != nullptr && deps_.journal_validator != nullptr) {
+    journal_ =
+        std::make_unique<handler::JournalHandler>(*deps_.journal_service, *deps_.journal_validator);
   }
 }
 
@@ -518,6 +524,22 @@ void Router::InstallRoutes(http::Engine& engine) const {
         .Doc(Staff("Void an order or some of its lines", "MessageData", "VoidOrderRequest"));
     orders.POST("/:id/refund", Bind(*order_, &OrderHandler::RefundOrder))
         .Doc(Staff("Refund an order by amount or by lines", "", "RefundOrderRequest"));
+  }
+  if (journal_ && deps_.auth != nullptr) {
+    using handler::JournalHandler;
+    http::RouteGroup journal =
+        api.Group("/journal", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+    journal.GET("", Bind(*journal_, &JournalHandler::ListJournal))
+        .Doc(Staff("An outlet's sales journal records in seq order", "ListJournalResponse", "",
+                   Query("outlet_id from_seq:integer limit:integer")));
+    journal.GET("/verify", Bind(*journal_, &JournalHandler::VerifyJournal))
+        .Doc(Staff("Recompute an outlet's journal chain", "VerifyJournalResponse", "",
+                   Query("outlet_id")));
+    RouteDoc csv = Staff("An outlet's journal records of a range of days as CSV", "JournalCsv", "",
+                         Query("outlet_id date_from date_to"));
+    csv.shape = ReplyShape::kRaw;
+    csv.content_type = "text/csv";
+    journal.GET("/export", Bind(*journal_, &JournalHandler::ExportJournal)).Doc(csv);
   }
   (void)api;
 }
