@@ -3,6 +3,7 @@
 
 #include "config/config.h"
 #include "internal/app/app.h"
+#include "internal/app/journal_command.h"
 #include "internal/app/migrate.h"
 #include "internal/app/superadmin.h"
 #include "internal/db/postgres.h"
@@ -15,6 +16,9 @@ int main(int argc, char** argv) {
   }
   if (argc > 1 && std::string(argv[1]) == "migrate") {
     return app::RunMigrate(argc, argv, std::cout, std::cerr);
+  }
+  if (argc > 1 && std::string(argv[1]) == "verify-journal") {
+    return app::RunVerifyJournal(argc, argv, std::cout, std::cerr);
   }
   app::PrepareSignals();
 
