@@ -289,6 +289,8 @@ TEST(Migrate, CreatesTheSchemaOnceAndThenChangesNothing) {
         << first.out;
   }
   EXPECT_NE(first.out.find("created index "), std::string::npos);
+  EXPECT_NE(first.out.find("created function journal_refuse_change\n"), std::string::npos)
+      << first.out;
   EXPECT_NE(first.out.find("schema applied to database \"" + empty.Name() + "\""),
             std::string::npos)
       << first.out;
@@ -302,6 +304,13 @@ TEST(Migrate, CreatesTheSchemaOnceAndThenChangesNothing) {
   EXPECT_EQ(second.out.find("created"), std::string::npos) << second.out;
   EXPECT_NE(second.out.find("schema up to date"), std::string::npos) << second.out;
   EXPECT_EQ(empty.Columns(empty.Name()), empty.Columns(reference));
+  // The journal's guards are in place once, and on.
+  pqxx::connection conn(empty.Server().ConnectionString(empty.Name()));
+  pqxx::nontransaction tx(conn);
+  auto triggers = tx.exec(
+      "SELECT string_agg(tgname || ':' || tgenabled::text, ' ' ORDER BY tgname) FROM pg_trigger "
+      "WHERE tgname LIKE 'journal%'");
+  EXPECT_STREQ(triggers[0][0].c_str(), "journal_heads_kept:O journal_records_append_only:O");
 }
 
 TEST(Migrate, UnreachableDatabaseFailsClearly) {
