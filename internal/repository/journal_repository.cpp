@@ -97,7 +97,7 @@ SELECT f.organization_id, f.outlet_id, h.last_seq, $1, h.last_recorded_at, $2, $
        f.order_number, f.method_id, f.method_name, f.amount, f.tax_amount, f.discount_amount,
        f.order_total, f.list, h.prev_hash, h.last_hash
   FROM head h CROSS JOIN fig f
-RETURNING )" + kRecordColumns};
+RETURNING seq, hash)"};
 
 const db::ComposedStatement kSelectHead{"journal_heads_select",
                                         "SELECT " + db::ColumnList<entities::JournalHead>() +
@@ -148,8 +148,8 @@ std::string ArrayLiteral(const std::vector<entities::JournalLineSource>& lines, 
 
 }  // namespace
 
-Result<entities::JournalRecord> JournalRepositoryImpl::Append(
-    db::Executor& tx, const entities::JournalEntry& entry) const {
+Result<JournalAppended> JournalRepositoryImpl::Append(db::Executor& tx,
+                                                      const entities::JournalEntry& entry) const {
   db::Params params = db::Params::Of(entry.type, entry.record_id, entry.order_id, entry.user_id,
                                      entry.payment_method_id, entry.amount);
   if (entry.lines) {
@@ -166,7 +166,11 @@ Result<entities::JournalRecord> JournalRepositoryImpl::Append(
   } else {
     params.Add(nullptr).Add(nullptr).Add(nullptr);
   }
-  return db::ReadOne<entities::JournalRecord>(tx.QueryOne(kAppend, params));
+  KORVEL_TRY(auto row, tx.QueryOne(kAppend, params));
+  JournalAppended out;
+  KORVEL_TRY(out.seq, db::ReadValue<int64_t>(row[0]));
+  KORVEL_TRY(out.hash, db::ReadValue<std::string>(row[1]));
+  return out;
 }
 
 Result<std::optional<entities::JournalHead>> JournalRepositoryImpl::Head(

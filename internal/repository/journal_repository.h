@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "internal/db/postgres.h"
@@ -11,6 +12,12 @@
 #include "internal/util/uuid.h"
 
 namespace korvel::repository {
+
+// Where an appended record went: its number and hash.
+struct JournalAppended {
+  int64_t seq = 0;
+  std::string hash;
+};
 
 // The records of a range of days: how many, and the first and last seq among them.
 struct JournalRange {
@@ -25,10 +32,9 @@ class JournalRepository {
   virtual ~JournalRepository() = default;
 
   // Inside the settlement's transaction, in one statement: locks the outlet's chain head (made
-  // on the outlet's first record), numbers and hashes the record and writes it. Answers the
-  // record as written.
-  virtual Result<entities::JournalRecord> Append(db::Executor& tx,
-                                                 const entities::JournalEntry& entry) const = 0;
+  // on the outlet's first record), numbers and hashes the record and writes it.
+  virtual Result<JournalAppended> Append(db::Executor& tx,
+                                         const entities::JournalEntry& entry) const = 0;
   // The outlet's chain head, nullopt before its first record.
   virtual Result<std::optional<entities::JournalHead>> Head(db::Executor& ex,
                                                             const util::Uuid& outlet_id) const = 0;
