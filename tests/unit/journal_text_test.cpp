@@ -104,7 +104,8 @@ TEST(JournalText, HashIsWhatSha256sumAndOpensslPrint) {
   const std::string openssl = Output(std::string("openssl dgst -sha256 -r ") + path);
   std::remove(path);
   const std::string hash = JournalHash(record);
-  ASSERT_EQ(hash.size(), 64u);
+  // The hash the README prints for this record.
+  ASSERT_EQ(hash, "a4a3bc052c3c2511ef22926a1a9f869bcfcaa0739c1de0fd20ad40cb7f964565");
   EXPECT_EQ(sha256sum.substr(0, 64), hash) << sha256sum;
   EXPECT_EQ(openssl.substr(0, 64), hash) << openssl;
   // Any change of a figure changes the hash.
