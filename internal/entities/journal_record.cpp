@@ -34,6 +34,41 @@ void AppendEscaped(std::string& out, std::string_view text) {
   }
 }
 
+void Line(std::string& out, std::string_view key, std::string_view value) {
+  out += key;
+  out += '=';
+  out += value;
+  out += '\n';
+}
+
+void EscapedLine(std::string& out, std::string_view key, std::string_view value) {
+  out += key;
+  out += '=';
+  AppendEscaped(out, value);
+  out += '\n';
+}
+
+std::string IdText(const std::optional<util::Uuid>& id) { return id ? id->ToString() : ""; }
+
+// The members of one element of the lines list, read without trusting its shape.
+std::string TextOf(const nlohmann::json& line, const char* key) {
+  auto it = line.find(key);
+  return it != line.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+int64_t IntegerOf(const nlohmann::json& line, const char* key) {
+  auto it = line.find(key);
+  return it != line.end() && it->is_number_integer() ? it->get<int64_t>() : 0;
+}
+double NumberOf(const nlohmann::json& line, const char* key) {
+  auto it = line.find(key);
+  return it != line.end() && it->is_number() ? it->get<double>() : 0.0;
+}
+
+bool HasOrderFigures(std::string_view type) {
+  return type == kJournalPayment || type == kJournalPaymentRefund || type == kJournalOrderVoid ||
+         type == kJournalItemVoid || type == kJournalOrderRefund;
+}
+
 }  // namespace
 
 std::string JournalTimeText(util::Time t) {
@@ -56,63 +91,38 @@ std::string JournalEscaped(std::string_view text) {
   return out;
 }
 
-namespace {
-
-void Line(std::string& out, std::string_view key, std::string_view value) {
-  out += key;
-  out += '=';
-  out += value;
-  out += '\n';
-}
-
-void EscapedLine(std::string& out, std::string_view key, std::string_view value) {
-  out += key;
-  out += '=';
-  AppendEscaped(out, value);
-  out += '\n';
-}
-
-std::string IdText(const std::optional<util::Uuid>& id) { return id ? id->ToString() : ""; }
-
-// The members of one element of the lines list, read without trusting its shape: a value of
-// another type reads as empty, and the hash then tells the record was altered.
-std::string TextOf(const nlohmann::json& line, const char* key) {
-  auto it = line.find(key);
-  return it != line.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-int64_t IntegerOf(const nlohmann::json& line, const char* key) {
-  auto it = line.find(key);
-  return it != line.end() && it->is_number_integer() ? it->get<int64_t>() : 0;
-}
-// Two decimals; what the list holds was rounded to the cent when it was written.
-std::string MoneyOf(const nlohmann::json& line, const char* key) {
-  auto it = line.find(key);
-  return util::Format2f(it != line.end() && it->is_number() ? it->get<double>() : 0.0);
-}
-
-bool HasOrderFigures(std::string_view type) {
-  return type == kJournalPayment || type == kJournalPaymentRefund || type == kJournalOrderVoid ||
-         type == kJournalItemVoid || type == kJournalOrderRefund;
-}
-
-}  // namespace
-
-std::vector<std::string> JournalLineTexts(const JournalRecord& record) {
-  std::vector<std::string> out;
+std::vector<JournalLine> JournalLinesOf(const JournalRecord& record) {
+  std::vector<JournalLine> out;
   const auto& lines = record.lines.Value();
   if (!lines || !lines->is_array()) return out;
-  static const nlohmann::json kNoLine = nlohmann::json::object();
+  out.reserve(lines->size());
   for (const auto& element : *lines) {
-    const nlohmann::json& line = element.is_object() ? element : kNoLine;
-    std::string text = TextOf(line, "product_id");
+    JournalLine line;
+    if (element.is_object()) {
+      line.product_id = TextOf(element, "product_id");
+      line.name = TextOf(element, "name");
+      line.quantity = IntegerOf(element, "quantity");
+      line.unit_price = NumberOf(element, "unit_price");
+      line.total = NumberOf(element, "total");
+    }
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+// Money of the lines has two decimals: what the list holds was rounded to the cent.
+std::vector<std::string> JournalLineTexts(const JournalRecord& record) {
+  std::vector<std::string> out;
+  for (const auto& line : JournalLinesOf(record)) {
+    std::string text = line.product_id;
     text += '|';
-    AppendEscaped(text, TextOf(line, "name"));
+    AppendEscaped(text, line.name);
     text += '|';
-    text += std::to_string(IntegerOf(line, "quantity"));
+    text += std::to_string(line.quantity);
     text += '|';
-    text += MoneyOf(line, "unit_price");
+    text += util::Format2f(line.unit_price);
     text += '|';
-    text += MoneyOf(line, "total");
+    text += util::Format2f(line.total);
     out.push_back(std::move(text));
   }
   return out;

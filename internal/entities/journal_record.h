@@ -135,6 +135,17 @@ struct JournalEntry {
   std::optional<std::vector<JournalLineSource>> lines;
 };
 
+// One element of a record's lines. An element of another shape (only a changed record has one)
+// reads with empty or zero members, so that its hash no longer matches.
+struct JournalLine {
+  std::string product_id;
+  std::string name;
+  int64_t quantity = 0;
+  double unit_price = 0;
+  double total = 0;
+};
+std::vector<JournalLine> JournalLinesOf(const JournalRecord& record);
+
 // UTC with all six digits of the microseconds, as the canonical text writes times:
 // 2025-03-15T10:00:00.120000Z.
 std::string JournalTimeText(util::Time t);

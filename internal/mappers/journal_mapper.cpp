@@ -1,24 +1,12 @@
 #include "internal/mappers/journal_mapper.h"
 
 #include <string_view>
-#include <type_traits>
 
 #include "internal/util/strings.h"
 
 namespace korvel::mappers {
 
 namespace {
-
-template <class T>
-T MemberOr(const nlohmann::json& line, const char* key, T fallback) {
-  auto it = line.find(key);
-  if (it == line.end()) return fallback;
-  if constexpr (std::is_same_v<T, std::string>) {
-    return it->is_string() ? it->get<std::string>() : fallback;
-  } else {
-    return it->is_number() ? it->get<T>() : fallback;
-  }
-}
 
 // A field, quoted when it holds a comma, a quote or a line break.
 void AppendField(std::string& out, std::string_view value) {
@@ -55,19 +43,14 @@ models::JournalRecordResponse JournalRecordWithLines(const entities::JournalReco
   out.tax_amount = r.tax_amount;
   out.discount_amount = r.discount_amount;
   out.order_total = r.order_total;
-  if (const auto& lines = r.lines.Value(); lines && lines->is_array()) {
-    for (const auto& line : *lines) {
-      if (!line.is_object()) continue;
-      models::JournalLineResponse shown;
-      if (auto id = util::Uuid::Parse(MemberOr<std::string>(line, "product_id", ""))) {
-        shown.product_id = *id;
-      }
-      shown.name = MemberOr<std::string>(line, "name", "");
-      shown.quantity = MemberOr<int64_t>(line, "quantity", 0);
-      shown.unit_price = MemberOr<double>(line, "unit_price", 0);
-      shown.total = MemberOr<double>(line, "total", 0);
-      out.lines.push_back(std::move(shown));
-    }
+  for (const auto& line : entities::JournalLinesOf(r)) {
+    models::JournalLineResponse shown;
+    if (auto id = util::Uuid::Parse(line.product_id)) shown.product_id = *id;
+    shown.name = line.name;
+    shown.quantity = line.quantity;
+    shown.unit_price = line.unit_price;
+    shown.total = line.total;
+    out.lines.push_back(std::move(shown));
   }
   out.prev_hash = r.prev_hash;
   out.hash = r.hash;
