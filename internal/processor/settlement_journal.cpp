@@ -22,8 +22,7 @@ entities::JournalEntry Entry(const char* type, const util::Uuid& record_id,
 }  // namespace
 
 Status SettlementJournal::Write(db::Executor& tx, const entities::JournalEntry& entry) const {
-  auto written = journal_.Append(tx, entry);
-  if (!written) return Fail(Wrap("failed to write the journal record", written.error()));
+  KORVEL_CHECK_WRAP(journal_.Append(tx, entry), "failed to write the journal record");
   return {};
 }
 

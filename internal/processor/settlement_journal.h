@@ -13,9 +13,9 @@
 namespace korvel::processor {
 
 // The journal record of each settlement kind, written inside the settlement's transaction from
-// what the transaction already holds: one statement, to be the settlement's last, so that the
-// outlet's chain head stays locked for as short a time as can be. A failure fails the
-// settlement, which then leaves no record either.
+// what the transaction already holds, in one statement; the commit numbers it under the outlet's
+// chain head. A failure fails the settlement, which then leaves no record either, and so does
+// a commit that cannot number it.
 class SettlementJournal {
  public:
   explicit SettlementJournal(const repository::JournalRepository& journal) : journal_(journal) {}

@@ -17,87 +17,76 @@ std::string Escaped(const std::string& text) {
          R"(, E'\\', E'\\\\'), E'\n', E'\\n'), E'\r', E'\\r'), '|', E'\\|'))";
 }
 
-// The record's hash: the SHA-256 of the canonical text, whose first three lines (number,
-// previous hash, time) are known only once the chain head is locked; the rest is f.body.
-std::string HashOf(const std::string& seq, const std::string& prev, const std::string& at) {
-  return "encode(sha256(convert_to('seq=' || " + seq + " || E'\\nprev_hash=' || " + prev +
-         " || E'\\nrecorded_at=' || to_char(" + at +
-         R"( AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.US"Z"') || E'\n' || f.body, 'UTF8')), )"
-         "'hex')";
-}
-
-// One statement for the whole record, so that a settlement pays one round trip for it:
-//  - src:   the lines: those named ($7 item ids, $8 units, $9 money or null for units x unit
-//           price), or with $7 null every line of the order with the units it still has;
-//  - fig:   the order's figures as stored by this transaction, and the canonical text after
-//           its first three lines;
-//  - head:  the outlet's chain head, inserted for its first record or else locked and moved on
-//           (ON CONFLICT DO UPDATE locks the row and sees its latest version, so a settlement
-//           that waited for another one of its outlet chains on that one's record). The time
-//           is taken once the lock is held, so times rise with the numbers;
-//  - the record itself.
-// Money is rounded to the cent as the columns store it, and written by PostgreSQL's numeric
-// output, which gives two decimals for a value of scale 2.
-const db::ComposedStatement kAppend{"journal_records_append",
-                                    R"(WITH src AS (
+// The lines of a record, one of three sources: every line of the order with the units it still
+// has; the lines named ($7 item ids, $8 units, $9 money, or null for units x unit price); or
+// none. Each source is a statement of its own: in one statement that chose by its parameters,
+// every run would be planned afresh (the plan for unknown parameters is costed above the one
+// for the parameters at hand), half a millisecond of PostgreSQL's time per payment. The named
+// lines, of voids and refunds by lines, are still planned per run, for the same reason (an
+// array of unknown length is costed as ten elements).
+const std::string kOrderLines = R"(
   SELECT oi.product_id, coalesce(p.name, '') AS name, oi.quantity - oi.refund_quantity AS quantity,
          oi.unit_price, (oi.quantity - oi.refund_quantity) * oi.unit_price AS total,
          row_number() OVER (ORDER BY oi.created_at, oi.id) AS n
     FROM order_items oi LEFT JOIN products p ON p.id = oi.product_id
-   WHERE $7::uuid[] IS NULL AND oi.order_id = $3 AND oi.quantity > oi.refund_quantity
-  UNION ALL
-  SELECT oi.product_id, coalesce(p.name, ''), u.quantity, oi.unit_price,
-         coalesce(u.total, u.quantity * oi.unit_price), u.n
+   WHERE oi.order_id = $3 AND oi.quantity > oi.refund_quantity)";
+const std::string kNamedLines = R"(
+  SELECT oi.product_id, coalesce(p.name, '') AS name, u.quantity, oi.unit_price,
+         coalesce(u.total, u.quantity * oi.unit_price) AS total, u.n
     FROM unnest($7::uuid[], $8::bigint[], $9::numeric[])
          WITH ORDINALITY AS u(item_id, quantity, total, n)
     JOIN order_items oi ON oi.id = u.item_id
-    LEFT JOIN products p ON p.id = oi.product_id),
+    LEFT JOIN products p ON p.id = oi.product_id)";
+const std::string kNoLines = R"(
+  SELECT NULL::uuid AS product_id, ''::text AS name, 0::bigint AS quantity,
+         0::numeric AS unit_price, 0::numeric AS total, 0::bigint AS n WHERE false)";
+
+// One statement for the whole record, so that a settlement pays one round trip for it:
+//  - src:   the lines;
+//  - lines: their JSON list and their "line=" lines of the canonical text;
+//  - the pending record: the order's figures as stored by this transaction and the canonical
+//    text after its first three lines. The commit numbers and hashes it and moves it into
+//    journal_records (db/schema.sql, journal_record_pending), so the outlet's head is locked
+//    only while the transaction commits.
+// Money is rounded to the cent as the columns store it, and written by PostgreSQL's numeric
+// output, which gives two decimals for a value of scale 2.
+std::string AppendSql(const std::string& lines_source) {
+  return "WITH src AS (" + lines_source + R"(),
 lines AS (
   SELECT coalesce(jsonb_agg(jsonb_build_object('product_id', product_id, 'name', name,
                   'quantity', quantity, 'unit_price', round(unit_price, 2),
                   'total', round(total, 2)) ORDER BY n), '[]'::jsonb) AS list,
          coalesce(string_agg('line=' || product_id || '|' || )" +
-                                        Escaped("name") + R"( || '|' || quantity || '|' ||
+         Escaped("name") + R"( || '|' || quantity || '|' ||
                   round(unit_price, 2) || '|' || round(total, 2) || E'\n', '' ORDER BY n), '')
            AS text
-    FROM src),
-fig AS (
-  SELECT o.organization_id, o.outlet_id, o.id AS order_id, o.order_number, m.id AS method_id,
-         m.name AS method_name, round($6::numeric, 2) AS amount,
-         round(o.tax_amount, 2) AS tax_amount, round(o.discount_amount, 2) AS discount_amount,
-         round(o.total_amount, 2) AS order_total, l.list,
-         'type=' || $1::text || E'\noutlet_id=' || o.outlet_id ||
-         E'\norganization_id=' || o.organization_id || E'\nrecord_id=' || $2::uuid ||
-         E'\nuser_id=' || $4::uuid || E'\norder_id=' || o.id ||
-         E'\norder_number=' || )" + Escaped("o.order_number") +
-                                        R"( ||
-         E'\npayment_method_id=' || coalesce(m.id::text, '') ||
-         E'\npayment_method=' || )" + Escaped("coalesce(m.name, '')") +
-                                        R"( ||
-         E'\namount=' || round($6::numeric, 2) || E'\ntax_amount=' || round(o.tax_amount, 2) ||
-         E'\ndiscount_amount=' || round(o.discount_amount, 2) ||
-         E'\norder_total=' || round(o.total_amount, 2) || E'\n' || l.text AS body
-    FROM orders o CROSS JOIN lines l LEFT JOIN payment_methods m ON m.id = $5::uuid
-   WHERE o.id = $3),
-head AS (
-  INSERT INTO journal_heads AS h (outlet_id, organization_id, last_seq, prev_hash, last_hash,
-                                  last_recorded_at)
-  SELECT f.outlet_id, f.organization_id, 1, repeat('0', 64), )" +
-                                        HashOf("1", "repeat('0', 64)", "c.t") + R"(, c.t
-    FROM fig f, (SELECT clock_timestamp() AS t) c
-  ON CONFLICT (outlet_id) DO UPDATE SET (last_seq, prev_hash, last_hash, last_recorded_at) =
-    (SELECT h.last_seq + 1, h.last_hash, )" +
-                                        HashOf("(h.last_seq + 1)", "h.last_hash", "c.t") + R"(, c.t
-       FROM fig f, (SELECT clock_timestamp() AS t) c)
-  RETURNING last_seq, prev_hash, last_hash, last_recorded_at)
-INSERT INTO journal_records (organization_id, outlet_id, seq, type, recorded_at, record_id,
-    user_id, order_id, order_number, payment_method_id, payment_method, amount, tax_amount,
-    discount_amount, order_total, lines, prev_hash, hash)
-SELECT f.organization_id, f.outlet_id, h.last_seq, $1, h.last_recorded_at, $2, $4, f.order_id,
-       f.order_number, f.method_id, f.method_name, f.amount, f.tax_amount, f.discount_amount,
-       f.order_total, f.list, h.prev_hash, h.last_hash
-  FROM head h CROSS JOIN fig f
-RETURNING seq, hash)"};
+    FROM src)
+INSERT INTO journal_pending (organization_id, outlet_id, type, record_id, user_id, order_id,
+    order_number, payment_method_id, payment_method, amount, tax_amount, discount_amount,
+    order_total, lines, body)
+SELECT o.organization_id, o.outlet_id, $1::text, $2::uuid, $4::uuid, o.id, o.order_number,
+       m.id, m.name, round($6::numeric, 2), round(o.tax_amount, 2),
+       round(o.discount_amount, 2), round(o.total_amount, 2), l.list,
+       'type=' || $1::text || E'\noutlet_id=' || o.outlet_id ||
+       E'\norganization_id=' || o.organization_id || E'\nrecord_id=' || $2::uuid ||
+       E'\nuser_id=' || $4::uuid || E'\norder_id=' || o.id ||
+       E'\norder_number=' || )" +
+         Escaped("o.order_number") + R"( ||
+       E'\npayment_method_id=' || coalesce(m.id::text, '') ||
+       E'\npayment_method=' || )" +
+         Escaped("coalesce(m.name, '')") + R"( ||
+       E'\namount=' || round($6::numeric, 2) || E'\ntax_amount=' || round(o.tax_amount, 2) ||
+       E'\ndiscount_amount=' || round(o.discount_amount, 2) ||
+       E'\norder_total=' || round(o.total_amount, 2) || E'\n' || l.text
+  FROM orders o CROSS JOIN lines l LEFT JOIN payment_methods m ON m.id = $5::uuid
+ WHERE o.id = $3::uuid)";
+}
+
+const db::ComposedStatement kAppendOrderLines{"journal_pending_insert_order_lines",
+                                              AppendSql(kOrderLines)};
+const db::ComposedStatement kAppendNamedLines{"journal_pending_insert_named_lines",
+                                              AppendSql(kNamedLines)};
+const db::ComposedStatement kAppendNoLines{"journal_pending_insert_no_lines", AppendSql(kNoLines)};
 
 const db::ComposedStatement kSelectHead{"journal_heads_select",
                                         "SELECT " + db::ColumnList<entities::JournalHead>() +
@@ -148,11 +137,14 @@ std::string ArrayLiteral(const std::vector<entities::JournalLineSource>& lines, 
 
 }  // namespace
 
-Result<JournalAppended> JournalRepositoryImpl::Append(db::Executor& tx,
-                                                      const entities::JournalEntry& entry) const {
+Status JournalRepositoryImpl::Append(db::Executor& tx, const entities::JournalEntry& entry) const {
   db::Params params = db::Params::Of(entry.type, entry.record_id, entry.order_id, entry.user_id,
                                      entry.payment_method_id, entry.amount);
-  if (entry.lines) {
+  const db::ComposedStatement* statement = &kAppendOrderLines;
+  if (entry.lines && entry.lines->empty()) {
+    statement = &kAppendNoLines;
+  } else if (entry.lines) {
+    statement = &kAppendNamedLines;
     std::vector<util::Uuid> items;
     items.reserve(entry.lines->size());
     for (const auto& line : *entry.lines) items.push_back(line.order_item_id);
@@ -163,14 +155,11 @@ Result<JournalAppended> JournalRepositoryImpl::Append(db::Executor& tx,
                             [](const std::optional<double>& total) {
                               return total ? util::FormatNumber(*total) : std::string("NULL");
                             }));
-  } else {
-    params.Add(nullptr).Add(nullptr).Add(nullptr);
   }
-  KORVEL_TRY(auto row, tx.QueryOne(kAppend, params));
-  JournalAppended out;
-  KORVEL_TRY(out.seq, db::ReadValue<int64_t>(row[0]));
-  KORVEL_TRY(out.hash, db::ReadValue<std::string>(row[1]));
-  return out;
+  KORVEL_TRY(auto written, tx.ExecAffected(*statement, params));
+  // The order is the transaction's own, locked: only a fault leaves it unread.
+  if (written != 1) return Fail(NotFoundError());
+  return {};
 }
 
 Result<std::optional<entities::JournalHead>> JournalRepositoryImpl::Head(

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "internal/db/postgres.h"
@@ -12,12 +11,6 @@
 #include "internal/util/uuid.h"
 
 namespace korvel::repository {
-
-// Where an appended record went: its number and hash.
-struct JournalAppended {
-  int64_t seq = 0;
-  std::string hash;
-};
 
 // The records of a range of days: how many, and the first and last seq among them.
 struct JournalRange {
@@ -31,10 +24,10 @@ class JournalRepository {
  public:
   virtual ~JournalRepository() = default;
 
-  // Inside the settlement's transaction, in one statement: locks the outlet's chain head (made
-  // on the outlet's first record), numbers and hashes the record and writes it.
-  virtual Result<JournalAppended> Append(db::Executor& tx,
-                                         const entities::JournalEntry& entry) const = 0;
+  // Inside the settlement's transaction, in one statement: writes the record, which the
+  // transaction's commit numbers and hashes under the outlet's chain head (made on the outlet's
+  // first record) and adds to the journal. A commit that cannot do so fails.
+  virtual Status Append(db::Executor& tx, const entities::JournalEntry& entry) const = 0;
   // The outlet's chain head, nullopt before its first record.
   virtual Result<std::optional<entities::JournalHead>> Head(db::Executor& ex,
                                                             const util::Uuid& outlet_id) const = 0;

@@ -6,8 +6,7 @@ namespace korvel::repository {
 
 class JournalRepositoryImpl final : public JournalRepository {
  public:
-  Result<JournalAppended> Append(db::Executor& tx,
-                                 const entities::JournalEntry& entry) const override;
+  Status Append(db::Executor& tx, const entities::JournalEntry& entry) const override;
   Result<std::optional<entities::JournalHead>> Head(db::Executor& ex,
                                                     const util::Uuid& outlet_id) const override;
   Result<std::vector<entities::JournalRecord>> Page(db::Executor& ex, const util::Uuid& outlet_id,

@@ -200,8 +200,9 @@ TEST_F(JournalTest, EverySettlementKindWritesOneRecordWithItsFigures) {
   EXPECT_EQ(verdict, (json{{"verified", true}, {"last_seq", 8}, {"last_hash", prev}}));
 }
 
-// A refused settlement writes nothing; one that fails before or after its record is written
-// leaves neither the settlement nor the record.
+// A refused settlement writes nothing; one that fails before or after its record is written,
+// or whose record cannot be numbered at the commit, leaves neither the settlement nor the
+// record.
 TEST_F(JournalTest, RefusedOrFailedSettlementsWriteNoRecord) {
   Tenant t = NewTenant();
   const std::string product = NewProduct(t, "Soup");
@@ -272,6 +273,17 @@ TEST_F(JournalTest, RefusedOrFailedSettlementsWriteNoRecord) {
   EXPECT_EQ(Pay(t, open.id, method, 30, json::object(), {{"Idempotency-Key", "journal-1"}}).status,
             500);
   Db().Exec("DROP TRIGGER fail_replies ON idempotency_keys");
+  // The record cannot take its number at the commit (a row the head does not know holds it):
+  // the commit fails, and the payment with it.
+  const std::string next = std::to_string(before + 1);
+  Db().Exec(
+      "INSERT INTO journal_records (organization_id, outlet_id, seq, type, recorded_at, "
+      "record_id, user_id, prev_hash, hash) VALUES ('" +
+      t.organization_id + "', '" + t.outlet_id + "', " + next +
+      ", 'payment', now(), gen_random_uuid(), gen_random_uuid(), repeat('0', 64), "
+      "repeat('0', 64))");
+  EXPECT_EQ(Pay(t, open.id, method, 30).status, 500);
+  Tamper("DELETE FROM journal_records WHERE outlet_id = '" + t.outlet_id + "' AND seq = " + next);
   EXPECT_EQ(Db().Count("SELECT count(*) FROM payments WHERE order_id = '" + open.id + "'"), 0);
   EXPECT_EQ(RecordCount(t.outlet_id), before);
   // The numbers a rolled-back record had are taken by the next one.
@@ -313,8 +325,8 @@ TEST_F(JournalTest, ConcurrentPaymentsOfOneOutletAreNumberedWithoutGaps) {
   EXPECT_EQ(Verify(t)["verified"], true);
 }
 
-// A till of one outlet holds its chain head (a side session keeps the row locked, as a slow
-// settlement would): the outlet's next payment waits, another outlet's commits meanwhile.
+// A side session keeps one outlet's chain head locked, as a committing settlement of the outlet
+// does: the outlet's next payment waits at its commit, another outlet's commits meanwhile.
 TEST_F(JournalTest, AnOutletsLockedHeadHoldsUpOnlyThatOutlet) {
   Tenant held = NewTenant();
   Tenant other = NewTenant();
@@ -332,7 +344,7 @@ TEST_F(JournalTest, AnOutletsLockedHeadHoldsUpOnlyThatOutlet) {
   lock.exec("SELECT 1 FROM journal_heads WHERE outlet_id = '" + held.outlet_id + "' FOR UPDATE");
   auto blocked =
       std::async(std::launch::async, [&] { return Pay(held, waiting.id, method, 4).status; });
-  // The held outlet's payment reaches the head and waits on its lock.
+  // The held outlet's payment reaches its commit and waits on the head's lock.
   bool waits = false;
   for (int i = 0; i < 100 && !waits; ++i) {
     waits = Db().Count(

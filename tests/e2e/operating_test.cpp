@@ -310,7 +310,8 @@ TEST(Migrate, CreatesTheSchemaOnceAndThenChangesNothing) {
   auto triggers = tx.exec(
       "SELECT string_agg(tgname || ':' || tgenabled::text, ' ' ORDER BY tgname) FROM pg_trigger "
       "WHERE tgname LIKE 'journal%'");
-  EXPECT_STREQ(triggers[0][0].c_str(), "journal_heads_kept:O journal_records_append_only:O");
+  EXPECT_STREQ(triggers[0][0].c_str(),
+               "journal_heads_kept:O journal_pending_record:O journal_records_append_only:O");
 }
 
 TEST(Migrate, UnreachableDatabaseFailsClearly) {
