@@ -11,7 +11,7 @@
 # counts (default "64"), BENCH_OUTLETS outlet counts the orders spread over (default "1 16": one
 # outlet puts every payment on one chain head), BENCH_ROUNDS pairs of runs (default 2),
 # BENCH_WRK_THREADS (default 4). Each order takes one of 200 products at random, so that the
-# base is not held up by one stock record. Prints one row per run and the ratio of the flows per
+# base is not held up by one stock record. A first round, not counted, warms the cluster. Prints one row per run and the ratio of the flows per
 # second with the journal to those without, per setting, from the pairs' sums.
 set -euo pipefail
 
@@ -205,7 +205,8 @@ pg_ticks() {
 printf '%-8s %7s %6s %10s %8s %7s %7s %6s %10s %9s\n' server outlets conns "requests/s" \
   "flows/s" "p50 ms" "p99 ms" errors "server µs" "pg µs"
 declare -A flows cpu
-for ((round = 1; round <= rounds; ++round)); do
+# Round 0 is not counted: the first runs on a fresh cluster are slower whichever server runs.
+for ((round = 0; round <= rounds; ++round)); do
   # Each round starts with the other server, so that neither always runs on the larger tables.
   order=(base journal)
   if ((round % 2 == 0)); then order=(journal base); fi
@@ -250,6 +251,7 @@ row = "%-8s %7s %6s %10.0f %8.0f %7.2f %7.2f %6d %10.0f %9.0f" % (
 print(row.replace(" ", "_"), flows, server_us + pg_us)
 PY
         )
+        if ((round == 0)); then continue; fi
         echo "${line//_/ }"
         flows[$key]="$(python3 -c "print(${flows[$key]:-0} + $per_second)")"
         cpu[$key]="$(python3 -c "print(${cpu[$key]:-0} + $cpu_flow)")"
