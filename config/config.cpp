@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -118,10 +119,28 @@ std::string QuoteConnValue(const std::string& value) {
 }  // namespace
 
 std::string Database::LibpqConnectionString() const {
-  return "host=" + QuoteConnValue(host) + " port=" + QuoteConnValue(port) +
-         " dbname=" + QuoteConnValue(db) + " user=" + QuoteConnValue(username) +
-         " password=" + QuoteConnValue(password) + " sslmode=" + QuoteConnValue(ssl_mode) +
-         " options='-c TimeZone=UTC'";
+  std::string text = "host=" + QuoteConnValue(host) + " port=" + QuoteConnValue(port) +
+                     " dbname=" + QuoteConnValue(db) + " user=" + QuoteConnValue(username) +
+                     " password=" + QuoteConnValue(password) +
+                     " sslmode=" + QuoteConnValue(ssl_mode);
+  if (prepared_statements) text += " options='-c TimeZone=UTC'";
+  return text;
+}
+
+Database Database::ReplicaDatabase() const {
+  Database out = *this;
+  if (replica.host.empty()) return out;
+  auto take = [](std::string& field, const std::string& value) {
+    if (!value.empty()) field = value;
+  };
+  out.host = replica.host;
+  take(out.port, replica.port);
+  take(out.db, replica.db);
+  take(out.username, replica.username);
+  take(out.password, replica.password);
+  take(out.ssl_mode, replica.ssl_mode);
+  out.replica = Replica{};
+  return out;
 }
 
 std::string RunMode(const char* env_value) {
@@ -154,6 +173,7 @@ Result<Config> ParseConfig(std::string_view yaml_text) {
   d.Integer(server, "write-timeout-in-second", cfg.server.write_timeout_seconds);
   d.Integer(server, "max-header-bytes", cfg.server.max_header_bytes);
   d.Integer(server, "max-header-count", cfg.server.max_header_count);
+  d.Integer(server, "max-body-memory-in-megabytes", cfg.server.max_body_memory_megabytes);
   d.TextList(server, "cors-allowed-origins", cfg.server.cors_allowed_origins);
   d.Boolean(server, "metrics-enabled", cfg.server.metrics_enabled);
 
@@ -169,6 +189,18 @@ Result<Config> ParseConfig(std::string_view yaml_text) {
   d.Integer(pg, "max-idle-connections-in-second", cfg.database.max_idle_connections);
   d.Integer(pg, "max-open-connections-in-second", cfg.database.max_open_connections);
   d.Integer(pg, "connection-max-life-time-in-second", cfg.database.connection_max_lifetime_seconds);
+  d.Boolean(pg, "prepared-statements", cfg.database.prepared_statements);
+  YAML::Node replica = d.Section(pg, "replica");
+  d.Text(replica, "host", cfg.database.replica.host);
+  d.Text(replica, "port", cfg.database.replica.port);
+  d.Text(replica, "db", cfg.database.replica.db);
+  d.Text(replica, "username", cfg.database.replica.username);
+  d.Text(replica, "password", cfg.database.replica.password);
+  d.Text(replica, "ssl-mode", cfg.database.replica.ssl_mode);
+  d.Integer(pg, "replica-max-lag-seconds", cfg.database.replica_max_lag_seconds);
+  if (cfg.database.replica_max_lag_seconds < 0) {
+    d.Fail("replica-max-lag-seconds", "must not be negative");
+  }
 
   YAML::Node jwt = d.Section(root, "jwt");
   YAML::Node token = d.Section(jwt, "token");
@@ -192,7 +224,7 @@ Result<Config> ParseConfig(std::string_view yaml_text) {
   return cfg;
 }
 
-Result<Config> ReadConfig(const std::string& base_dir, const std::string& mode) {
+Result<Config> ReadConfig(const std::string& base_dir, const std::string& mode, std::string* file) {
   static constexpr const char* kExtensions[] = {".yaml", ".yml"};
   std::string base = base_dir + "/infra/" + mode;
   for (const char* ext : kExtensions) {
@@ -201,22 +233,45 @@ Result<Config> ReadConfig(const std::string& base_dir, const std::string& mode) 
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad()) return Fail("failed to read config file: cannot read " + base + ext);
+    if (file) *file = base + ext;
     return ParseConfig(text.str());
   }
   return Fail("failed to read config file: Config File \"" + mode + "\" Not Found in \"[" +
               base_dir + "/infra]\"");
 }
 
-const Config& LoadConfig() {
-  static const Config config = [] {
-    auto loaded = ReadConfig(".", RunMode(std::getenv("ENV_MODE")));
-    if (!loaded) {
-      std::fprintf(stderr, "%s\n", loaded.error().message.c_str());
+namespace {
+
+struct Loaded {
+  Config config;
+  ConfigSource source;
+};
+
+const Loaded& LoadOnce() {
+  static const Loaded loaded = [] {
+    Loaded out;
+    const char* env = std::getenv("ENV_MODE");
+    if (env) out.source.env_mode = env;
+    out.source.mode = RunMode(env);
+    std::string file;
+    auto read = ReadConfig(".", out.source.mode, &file);
+    if (!read) {
+      std::fprintf(stderr, "%s\n", read.error().message.c_str());
       std::exit(1);
     }
-    return *loaded;
+    std::error_code ec;
+    auto absolute = std::filesystem::absolute(file, ec);
+    out.source.file = ec ? file : absolute.lexically_normal().string();
+    out.config = std::move(*read);
+    return out;
   }();
-  return config;
+  return loaded;
 }
+
+}  // namespace
+
+const Config& LoadConfig() { return LoadOnce().config; }
+
+const ConfigSource& LoadedConfigSource() { return LoadOnce().source; }
 
 }  // namespace korvel::config

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,10 +24,23 @@ struct Server {
   int write_timeout_seconds = 0;
   int max_header_bytes = 0;
   int max_header_count = 0;
+  // Memory of the request bodies in flight, all connections together; default 256.
+  int max_body_memory_megabytes = 0;
   // Browser origins allowed to call the API ("*" for any); empty sends no CORS headers.
   std::vector<std::string> cors_allowed_origins;
   // Serves GET /metrics when true.
   bool metrics_enabled = true;
+};
+
+// A streaming replica the reports read from. A field left empty takes the primary's value,
+// except the host: an empty host means no replica.
+struct Replica {
+  std::string host;
+  std::string port;
+  std::string db;
+  std::string username;
+  std::string password;
+  std::string ssl_mode;
 };
 
 struct Database {
@@ -41,11 +55,23 @@ struct Database {
   int max_idle_connections = 0;
   int max_open_connections = 0;
   int64_t connection_max_lifetime_seconds = 0;
+  // False sends every statement unnamed and keeps none prepared on the server, for a pooler
+  // in transaction mode (PgBouncer) that hands each transaction to any server connection.
+  bool prepared_statements = true;
+  Replica replica;
+  // The replica serves while its replay is at most this far behind the primary.
+  int replica_max_lag_seconds = 5;
+
+  // The primary's settings with the replica's host and the fields it sets; for a replica
+  // without a host, the primary's settings unchanged.
+  Database ReplicaDatabase() const;
 
   // The key=value connection string of PostgreSQL; the session always runs in UTC.
   std::string DSN() const;
   // The same settings as a libpq connection string: values quoted, and the session time zone
-  // passed as a server option because libpq has no TimeZone keyword.
+  // passed as a server option because libpq has no TimeZone keyword. Without prepared
+  // statements the option is left out (PgBouncer refuses a start-up packet that carries
+  // one) and the pool sets the time zone on each new connection instead.
   std::string LibpqConnectionString() const;
   std::chrono::seconds ConnectionMaxLifetime() const {
     return std::chrono::seconds(connection_max_lifetime_seconds);
@@ -87,9 +113,18 @@ struct Config {
 // "local", "development" or "production" from ENV_MODE; anything else is "development".
 std::string RunMode(const char* env_value);
 
+// Where the process configuration came from.
+struct ConfigSource {
+  std::optional<std::string> env_mode;  // ENV_MODE as set; std::nullopt when unset
+  std::string mode;                     // the run mode it resolved to
+  std::string file;                     // the file read, as an absolute path
+};
+
 // Reads infra/<mode>.yaml (or .yml) under `base_dir`. Errors carry the texts
-// "failed to read config file: ..." and "failed to unmarshal config: ...".
-Result<Config> ReadConfig(const std::string& base_dir, const std::string& mode);
+// "failed to read config file: ..." and "failed to unmarshal config: ...". `file`, when
+// given, receives the path of the file that was read.
+Result<Config> ReadConfig(const std::string& base_dir, const std::string& mode,
+                          std::string* file = nullptr);
 // Decodes a YAML document; keys match regardless of letter case.
 Result<Config> ParseConfig(std::string_view yaml_text);
 
@@ -97,5 +132,7 @@ Result<Config> ParseConfig(std::string_view yaml_text);
 // from the working directory, exactly once even under concurrent first calls; failures end
 // the process with the error text and a failure status.
 const Config& LoadConfig();
+// Where LoadConfig's record came from; LoadConfig reads it first when it has not yet run.
+const ConfigSource& LoadedConfigSource();
 
 }  // namespace korvel::config

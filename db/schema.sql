@@ -28,7 +28,10 @@
 --   inventory_movements -> orders; payments -> payment_methods;
 --   payment_order_items -> payments / order_items;
 --   inventory_movements -> payments / users.
--- Every column used for such a lookup has an index instead.
+-- Every column used for such a lookup has an index instead. The one check made
+-- on order_items and payments -> orders is at insert (and on a move to another
+-- order), by the triggers that copy the order's values onto them (Reports
+-- below); deleting an order still goes through.
 
 BEGIN;
 
@@ -241,8 +244,15 @@ CREATE TABLE IF NOT EXISTS inventory_movements (
     notes              text,
     metadata           jsonb         DEFAULT '{}'::jsonb,
     created_at         timestamptz,
+    applied_quantity   bigint,
     CONSTRAINT inventory_movements_pkey PRIMARY KEY (id)
 );
+
+-- The change a row really made to the stock record (new minus previous stock): a sale that
+-- meets a shortfall records the units sold in quantity but takes only what the stock held, so
+-- refunds put back no more than this. Empty on rows written before it was kept, which count
+-- as quantity.
+ALTER TABLE inventory_movements ADD COLUMN IF NOT EXISTS applied_quantity bigint;
 
 CREATE INDEX IF NOT EXISTS idx_inventory_movements_organization_id
     ON inventory_movements (organization_id);
@@ -521,22 +531,136 @@ CREATE INDEX IF NOT EXISTS idx_orders_report_void
     ON orders (organization_id, created_at) WHERE is_void IS NOT FALSE;
 
 -- Copies of the order's organization and creation time on its lines, and of the order's
--- organization on its payments, written by the statements that insert them. An order's
--- organization and creation time never change, so the copies cannot go stale; they let the
--- reports find a period's lines and payments by a range scan instead of one lookup per order.
+-- organization on its payments: they let the reports find a period's lines and payments by a
+-- range scan instead of one lookup per order. The database keeps them, whoever writes the
+-- rows (the service, an import, a restore, another program): the triggers below fill them
+-- from the order on insert and whenever a row moves to another order, and carry a change of
+-- the order's organization or creation time over to its lines and payments. A line or
+-- payment whose order does not exist is refused.
 ALTER TABLE order_items ADD COLUMN IF NOT EXISTS organization_id uuid;
 ALTER TABLE order_items ADD COLUMN IF NOT EXISTS order_created_at timestamptz;
 ALTER TABLE payments ADD COLUMN IF NOT EXISTS organization_id uuid;
 
--- Rows written before the copies existed; a no-op once every row carries them.
+-- Rows written before the triggers existed, or while they were disabled; a no-op once every
+-- row carries its order's values.
 UPDATE order_items oi
    SET organization_id = o.organization_id, order_created_at = o.created_at
   FROM orders o
- WHERE o.id = oi.order_id AND oi.organization_id IS NULL;
+ WHERE o.id = oi.order_id
+   AND (oi.organization_id, oi.order_created_at) IS DISTINCT FROM (o.organization_id, o.created_at);
 UPDATE payments p
    SET organization_id = o.organization_id
   FROM orders o
- WHERE o.id = p.order_id AND p.organization_id IS NULL;
+ WHERE o.id = p.order_id AND p.organization_id IS DISTINCT FROM o.organization_id;
+
+-- The order row is read FOR SHARE: a concurrent change of its organization or creation time
+-- waits until this row is committed, and its own update of the copies then includes it.
+CREATE OR REPLACE FUNCTION order_items_copy_order() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+  SELECT o.organization_id, o.created_at INTO NEW.organization_id, NEW.order_created_at
+    FROM orders o WHERE o.id = NEW.order_id FOR SHARE;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'order % of order item % does not exist', NEW.order_id, NEW.id
+      USING ERRCODE = 'foreign_key_violation';
+  END IF;
+  RETURN NEW;
+END $$;
+
+CREATE OR REPLACE FUNCTION payments_copy_order() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+  SELECT o.organization_id INTO NEW.organization_id
+    FROM orders o WHERE o.id = NEW.order_id FOR SHARE;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'order % of payment % does not exist', NEW.order_id, NEW.id
+      USING ERRCODE = 'foreign_key_violation';
+  END IF;
+  RETURN NEW;
+END $$;
+
+CREATE OR REPLACE FUNCTION orders_update_copies() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+  UPDATE order_items
+     SET organization_id = NEW.organization_id, order_created_at = NEW.created_at
+   WHERE order_id = NEW.id;
+  IF NEW.organization_id IS DISTINCT FROM OLD.organization_id THEN
+    UPDATE payments SET organization_id = NEW.organization_id WHERE order_id = NEW.id;
+  END IF;
+  RETURN NULL;
+END $$;
+
+-- Updates that leave the order and the copies alone (every update the service makes) do not
+-- call the functions at all.
+DO $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgrelid = 'order_items'::regclass
+                 AND tgname = 'order_items_copy_order_on_insert') THEN
+    CREATE TRIGGER order_items_copy_order_on_insert
+      BEFORE INSERT ON order_items
+      FOR EACH ROW EXECUTE FUNCTION order_items_copy_order();
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgrelid = 'order_items'::regclass
+                 AND tgname = 'order_items_copy_order_on_update') THEN
+    CREATE TRIGGER order_items_copy_order_on_update
+      BEFORE UPDATE OF order_id, organization_id, order_created_at ON order_items
+      FOR EACH ROW
+      WHEN (OLD.order_id IS DISTINCT FROM NEW.order_id
+            OR OLD.organization_id IS DISTINCT FROM NEW.organization_id
+            OR OLD.order_created_at IS DISTINCT FROM NEW.order_created_at)
+      EXECUTE FUNCTION order_items_copy_order();
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgrelid = 'payments'::regclass
+                 AND tgname = 'payments_copy_order_on_insert') THEN
+    CREATE TRIGGER payments_copy_order_on_insert
+      BEFORE INSERT ON payments
+      FOR EACH ROW EXECUTE FUNCTION payments_copy_order();
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgrelid = 'payments'::regclass
+                 AND tgname = 'payments_copy_order_on_update') THEN
+    CREATE TRIGGER payments_copy_order_on_update
+      BEFORE UPDATE OF order_id, organization_id ON payments
+      FOR EACH ROW
+      WHEN (OLD.order_id IS DISTINCT FROM NEW.order_id
+            OR OLD.organization_id IS DISTINCT FROM NEW.organization_id)
+      EXECUTE FUNCTION payments_copy_order();
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgrelid = 'orders'::regclass
+                 AND tgname = 'orders_update_copies') THEN
+    CREATE TRIGGER orders_update_copies
+      AFTER UPDATE OF organization_id, created_at ON orders
+      FOR EACH ROW
+      WHEN (OLD.organization_id IS DISTINCT FROM NEW.organization_id
+            OR OLD.created_at IS DISTINCT FROM NEW.created_at)
+      EXECUTE FUNCTION orders_update_copies();
+  END IF;
+END $$;
+
+-- NOT NULL once every row has its copies. Rows whose order is gone (or has no creation time)
+-- keep a null copy, and so stay out of every report as their order does; the column is left
+-- nullable, with a warning, until they are removed.
+DO $$
+DECLARE
+  c record;
+  missing bigint;
+BEGIN
+  FOR c IN SELECT a.attrelid::regclass AS tbl, a.attname AS col
+             FROM pg_attribute a
+            WHERE (a.attrelid, a.attname) IN (('order_items'::regclass, 'organization_id'),
+                                              ('order_items'::regclass, 'order_created_at'),
+                                              ('payments'::regclass, 'organization_id'))
+              AND NOT a.attnotnull
+  LOOP
+    EXECUTE format('SELECT count(*) FROM %s WHERE %I IS NULL', c.tbl, c.col) INTO missing;
+    IF missing = 0 THEN
+      EXECUTE format('ALTER TABLE %s ALTER COLUMN %I SET NOT NULL', c.tbl, c.col);
+    ELSE
+      RAISE WARNING '%.%: % rows have no order to copy from; the column stays nullable until they are removed',
+        c.tbl, c.col, missing;
+    END IF;
+  END LOOP;
+END $$;
 
 -- Within one order's creation time the lines come ordered by order and product, which the
 -- product report uses to count each product's orders without sorting.

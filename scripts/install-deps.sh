@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest openssl
   postgresql-15 postgresql-client-15
   curl ca-certificates procps
-  nginx-light wrk
+  nginx-light wrk pgbouncer
 )
 
 missing=()

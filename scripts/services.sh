@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # Helpers that start and stop the services the back end needs on a developer machine or in
-# CI: a private PostgreSQL 15 cluster and a local S3 store (s3rver). Sourced by run.sh and
-# test.sh; not meant to be executed on its own.
+# CI: a private PostgreSQL 15 cluster and a local S3 store (s3rver), and for the set-ups of
+# several instances a hot standby, nginx as the load balancer and PgBouncer as the pooler.
+# Sourced by run.sh, test.sh and the tests; not meant to be executed on its own.
 #
 # Every helper process started here is recorded, and stop_started_services stops all of
 # them. A calling script installs it in its EXIT/INT/TERM trap.
@@ -122,13 +123,50 @@ start_private_postgres() {
     korvel_log "usage: start_private_postgres DATA_DIR PORT [test]"
     return 2
   fi
-  if [ "${KORVEL_PG_TEST_MODE:-0}" = "1" ]; then mode="test"; fi
+  local data_dir
+  data_dir="$(_korvel_pg_prepare_dir "$want_dir")" || return 1
+  if [ ! -f "$data_dir/PG_VERSION" ]; then
+    korvel_log "creating PostgreSQL cluster in $data_dir"
+    if ! _korvel_as_pg_user "$KORVEL_PG_BIN/initdb" -D "$data_dir" -U postgres --auth=trust \
+      -E UTF8 --locale=C --no-instructions >"$data_dir.initdb.log" 2>&1; then
+      cat "$data_dir.initdb.log" >&2
+      return 1
+    fi
+    echo "include_if_exists = 'korvel.conf'" >>"$data_dir/postgresql.conf"
+  fi
+  _korvel_pg_configure_and_start "$want_dir" "$data_dir" "$port" "$mode"
+}
+
+# start_private_standby PRIMARY_PORT DATA_DIR PORT [test]
+# A hot standby streaming from the private cluster on 127.0.0.1:PRIMARY_PORT: copied once with
+# pg_basebackup -R (which writes standby.signal and the primary's address), then started on
+# 127.0.0.1:PORT like a private cluster. Stop and remove it with the private cluster's helpers.
+start_private_standby() {
+  local primary_port="$1" want_dir="$2" port="$3" mode="${4:-}"
+  if [ -z "$primary_port" ] || [ -z "$want_dir" ] || [ -z "$port" ]; then
+    korvel_log "usage: start_private_standby PRIMARY_PORT DATA_DIR PORT [test]"
+    return 2
+  fi
+  local data_dir
+  data_dir="$(_korvel_pg_prepare_dir "$want_dir")" || return 1
+  if [ ! -f "$data_dir/PG_VERSION" ]; then
+    korvel_log "copying the cluster on port $primary_port into $data_dir"
+    if ! _korvel_as_pg_user "$KORVEL_PG_BIN/pg_basebackup" -h 127.0.0.1 -p "$primary_port" \
+      -U postgres -D "$data_dir" -R -X stream -c fast >"$data_dir.basebackup.log" 2>&1; then
+      cat "$data_dir.basebackup.log" >&2
+      return 1
+    fi
+  fi
+  _korvel_pg_configure_and_start "$want_dir" "$data_dir" "$port" "$mode"
+}
+
+# Creates the data folder of a cluster, owned by the postgres user; prints its real path.
+_korvel_pg_prepare_dir() {
+  local want_dir="$1" data_dir sock_dir
   if [ ! -x "$KORVEL_PG_BIN/initdb" ]; then
     korvel_log "PostgreSQL 15 server binaries not found in $KORVEL_PG_BIN (package postgresql-15)"
     return 1
   fi
-
-  local data_dir sock_dir
   data_dir="$(_korvel_pg_real_dir "$want_dir")"
   if [ "$data_dir" != "$(_korvel_abs_path "$want_dir")" ]; then
     korvel_log "the postgres user cannot reach $(dirname "$(_korvel_abs_path "$want_dir")"); the cluster lives in $data_dir"
@@ -141,18 +179,16 @@ start_private_postgres() {
     # The fallback folder in /tmp must be enterable by postgres as well.
     case "$data_dir" in /tmp/korvel-pg-*) chmod 755 "$(dirname "$data_dir")" ;; esac
   fi
+  printf '%s\n' "$data_dir"
+}
 
-  if [ ! -f "$data_dir/PG_VERSION" ]; then
-    korvel_log "creating PostgreSQL cluster in $data_dir"
-    if ! _korvel_as_pg_user "$KORVEL_PG_BIN/initdb" -D "$data_dir" -U postgres --auth=trust \
-      -E UTF8 --locale=C --no-instructions >"$data_dir.initdb.log" 2>&1; then
-      cat "$data_dir.initdb.log" >&2
-      return 1
-    fi
-    echo "include_if_exists = 'korvel.conf'" >>"$data_dir/postgresql.conf"
-  fi
-
-  # Settings that depend on this start: written every time, read through the include above.
+# Writes the settings of this start and starts the cluster in DATA_DIR.
+_korvel_pg_configure_and_start() {
+  local want_dir="$1" data_dir="$2" port="$3" mode="$4" sock_dir
+  if [ "${KORVEL_PG_TEST_MODE:-0}" = "1" ]; then mode="test"; fi
+  sock_dir="$(_korvel_pg_socket_dir "$data_dir")"
+  # Settings that depend on this start: written every time, read through the include that
+  # postgresql.conf ends with (a standby has it from its primary's copy).
   {
     echo "listen_addresses = '127.0.0.1'"
     echo "port = $port"
@@ -199,7 +235,7 @@ remove_private_postgres() {
   stop_private_postgres "$want_dir"
   data_dir="$(_korvel_pg_real_dir "$want_dir")"
   sock_dir="$(_korvel_pg_socket_dir "$data_dir")"
-  rm -rf "$data_dir" "$data_dir.initdb.log" "$sock_dir"
+  rm -rf "$data_dir" "$data_dir.initdb.log" "$data_dir.basebackup.log" "$sock_dir"
   case "$data_dir" in /tmp/korvel-pg-*) rmdir "$(dirname "$data_dir")" 2>/dev/null || true ;; esac
 }
 
@@ -342,11 +378,198 @@ is_local_host() {
 }
 
 # ---------------------------------------------------------------------------------------
+# Load balancer and connection pooler, for running several instances of the service
+
+# Folders of the nginx and PgBouncer daemons this shell started.
+KORVEL_STARTED_NGINX=()
+KORVEL_STARTED_PGBOUNCER=()
+
+# Stops the daemon whose pid file is FILE with signal SIG and waits up to 10 s for it to end.
+_korvel_stop_pidfile() {
+  local file="$1" sig="${2:-TERM}" pid i
+  [ -f "$file" ] || return 0
+  pid="$(cat "$file" 2>/dev/null)"
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+    kill "-$sig" "$pid" 2>/dev/null || true
+    for ((i = 0; i < 100; i++)); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+  fi
+  rm -f "$file"
+}
+
+# start_nginx_balancer DIR PORT UPSTREAM_PORT...
+# nginx on 127.0.0.1:PORT spreading requests round robin over the instances on the
+# UPSTREAM_PORTs of 127.0.0.1, on kept-alive upstream connections. A request goes on to the
+# next instance only when it could not be sent to the one it was given to (connection refused
+# or lost before the request was written, or no connection within 2 s): a POST that reached an
+# instance is never sent to a second one. An instance that refused is left alone for 2 s.
+# Configuration, logs (the access log names the instance of each request) and temporary files
+# stay in DIR.
+start_nginx_balancer() {
+  local dir="$1" port="$2"
+  shift 2 || true
+  if [ -z "$dir" ] || [ -z "$port" ] || [ $# -eq 0 ]; then
+    korvel_log "usage: start_nginx_balancer DIR PORT UPSTREAM_PORT..."
+    return 2
+  fi
+  if ! command -v nginx >/dev/null 2>&1; then
+    korvel_log "nginx not found (package nginx-light, run scripts/install-deps.sh)"
+    return 1
+  fi
+  dir="$(_korvel_abs_path "$dir")"
+  mkdir -p "$dir"
+  local upstreams="" p
+  for p in "$@"; do
+    upstreams+="    server 127.0.0.1:$p max_fails=1 fail_timeout=2s;"$'\n'
+  done
+  cat >"$dir/nginx.conf" <<EOF
+worker_processes 2;
+pid $dir/nginx.pid;
+error_log $dir/error.log warn;
+events { worker_connections 4096; }
+http {
+  log_format upstream '\$status \$request_method \$uri \$upstream_addr \$upstream_status';
+  access_log $dir/access.log upstream;
+  client_body_temp_path $dir/body;
+  proxy_temp_path $dir/proxy;
+  client_max_body_size 16m;
+  upstream korvel {
+$upstreams    keepalive 64;
+    # Below the service's idle timeout (60 s), so that nginx ends an idle connection before
+    # the instance does.
+    keepalive_timeout 30s;
+  }
+  server {
+    listen 127.0.0.1:$port backlog=1024;
+    location / {
+      proxy_pass http://korvel;
+      proxy_http_version 1.1;
+      proxy_set_header Connection "";
+      proxy_set_header Host \$host;
+      # Never non_idempotent: a POST that was sent is not repeated elsewhere.
+      proxy_next_upstream error timeout;
+      proxy_next_upstream_tries 3;
+      proxy_connect_timeout 2s;
+      proxy_read_timeout 60s;
+    }
+  }
+}
+EOF
+  _korvel_stop_pidfile "$dir/nginx.pid" QUIT
+  if ! nginx -p "$dir" -c "$dir/nginx.conf" </dev/null >"$dir/stderr.log" 2>&1; then
+    korvel_log "nginx did not start:"
+    cat "$dir/stderr.log" "$dir/error.log" >&2 2>/dev/null || true
+    return 1
+  fi
+  if ! wait_for_port "$port" 10; then
+    korvel_log "nginx does not listen on 127.0.0.1:$port"
+    cat "$dir/error.log" >&2 2>/dev/null || true
+    return 1
+  fi
+  KORVEL_STARTED_NGINX+=("$dir")
+  korvel_log "nginx listening on 127.0.0.1:$port in front of ports $*"
+}
+
+# stop_nginx_balancer DIR
+stop_nginx_balancer() {
+  local dir d kept=()
+  dir="$(_korvel_abs_path "$1")"
+  _korvel_stop_pidfile "$dir/nginx.pid" TERM
+  for d in "${KORVEL_STARTED_NGINX[@]}"; do
+    if [ "$d" != "$dir" ]; then kept+=("$d"); fi
+  done
+  KORVEL_STARTED_NGINX=("${kept[@]}")
+}
+
+# start_pgbouncer DIR PORT PG_PORT [SERVER_TIMEZONE]
+# PgBouncer on 127.0.0.1:PORT in transaction mode in front of the private cluster on
+# 127.0.0.1:PG_PORT, for any of its databases, user "postgres" without a password check. Each
+# client transaction runs on whichever server connection is free, so nothing a session keeps
+# (a prepared statement, a setting PgBouncer does not track) carries over. SERVER_TIMEZONE,
+# when given, is the time zone its server connections start in. Runs as the postgres user
+# (PgBouncer refuses to run as root); configuration and log stay in DIR.
+start_pgbouncer() {
+  local dir="$1" port="$2" pg_port="$3" zone="${4:-}"
+  if [ -z "$dir" ] || [ -z "$port" ] || [ -z "$pg_port" ]; then
+    korvel_log "usage: start_pgbouncer DIR PORT PG_PORT [SERVER_TIMEZONE]"
+    return 2
+  fi
+  local bin
+  bin="$(command -v pgbouncer || echo /usr/sbin/pgbouncer)"
+  if [ ! -x "$bin" ]; then
+    korvel_log "pgbouncer not found (package pgbouncer, run scripts/install-deps.sh)"
+    return 1
+  fi
+  dir="$(_korvel_abs_path "$dir")"
+  mkdir -p "$dir"
+  local db_options="host=127.0.0.1 port=$pg_port"
+  if [ -n "$zone" ]; then db_options+=" timezone=$zone"; fi
+  echo '"postgres" "postgres"' >"$dir/userlist.txt"
+  cat >"$dir/pgbouncer.ini" <<EOF
+[databases]
+* = $db_options
+
+[pgbouncer]
+listen_addr = 127.0.0.1
+listen_port = $port
+unix_socket_dir =
+auth_type = trust
+auth_file = $dir/userlist.txt
+admin_users = postgres
+pool_mode = transaction
+default_pool_size = 20
+max_client_conn = 2000
+server_reset_query =
+; A client waits at most this long for a server connection (the database being away), then
+; PgBouncer ends its connection and the service answers "temporarily unavailable"; after a
+; failed server login PgBouncer tries again this soon, not after 15 s.
+query_wait_timeout = 2
+server_login_retry = 1
+logfile = $dir/pgbouncer.log
+pidfile = $dir/pgbouncer.pid
+EOF
+  if _korvel_is_root; then chown -R postgres:postgres "$dir"; fi
+  _korvel_stop_pidfile "$dir/pgbouncer.pid" TERM
+  if ! _korvel_as_pg_user "$bin" -d -q "$dir/pgbouncer.ini" >"$dir/stderr.log" 2>&1; then
+    korvel_log "PgBouncer did not start:"
+    cat "$dir/stderr.log" "$dir/pgbouncer.log" >&2 2>/dev/null || true
+    return 1
+  fi
+  if ! wait_for_port "$port" 10; then
+    korvel_log "PgBouncer does not listen on 127.0.0.1:$port"
+    cat "$dir/pgbouncer.log" >&2 2>/dev/null || true
+    return 1
+  fi
+  KORVEL_STARTED_PGBOUNCER+=("$dir")
+  korvel_log "PgBouncer listening on 127.0.0.1:$port in front of port $pg_port (transaction pooling)"
+}
+
+# stop_pgbouncer DIR
+stop_pgbouncer() {
+  local dir d kept=()
+  dir="$(_korvel_abs_path "$1")"
+  _korvel_stop_pidfile "$dir/pgbouncer.pid" TERM
+  for d in "${KORVEL_STARTED_PGBOUNCER[@]}"; do
+    if [ "$d" != "$dir" ]; then kept+=("$d"); fi
+  done
+  KORVEL_STARTED_PGBOUNCER=("${kept[@]}")
+}
+
+# ---------------------------------------------------------------------------------------
 
 # Stops every helper process this shell started (for the calling script's trap).
 stop_started_services() {
   local d
   stop_s3rver
+  for d in "${KORVEL_STARTED_NGINX[@]}"; do
+    stop_nginx_balancer "$d"
+  done
+  for d in "${KORVEL_STARTED_PGBOUNCER[@]}"; do
+    stop_pgbouncer "$d"
+  done
   for d in "${KORVEL_STARTED_PG[@]}"; do
     stop_private_postgres "$d"
   done

@@ -1,9 +1,11 @@
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "config/config.h"
 #include "internal/app/app.h"
-#include "internal/app/journal_command.h"
+#include "internal/app/command_line.h"
 #include "internal/app/migrate.h"
 #include "internal/app/superadmin.h"
 #include "internal/db/postgres.h"
@@ -11,18 +13,34 @@
 
 int main(int argc, char** argv) {
   using namespace korvel;
-  if (argc > 1 && std::string(argv[1]) == "create-superadmin") {
-    return app::RunCreateSuperAdmin(argc, argv, std::cin, std::cout, std::cerr);
+  using Command = app::CommandLine::Command;
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  auto line = app::ParseCommandLine(args);
+  // Help, version and usage errors touch nothing: no configuration, database or port.
+  if (!line) {
+    std::cerr << "korvel-pos: " << line.error().message << "\n\n" << app::Usage();
+    return 2;
   }
-  if (argc > 1 && std::string(argv[1]) == "migrate") {
-    return app::RunMigrate(argc, argv, std::cout, std::cerr);
-  }
-  if (argc > 1 && std::string(argv[1]) == "verify-journal") {
-    return app::RunVerifyJournal(argc, argv, std::cout, std::cerr);
+  switch (line->command) {
+    case Command::kHelp:
+      std::cout << app::Usage();
+      return 0;
+    case Command::kVersion:
+      std::cout << "korvel-pos " << KORVEL_VERSION << "\n";
+      return 0;
+    case Command::kMigrate:
+      return app::RunMigrate(std::cout, std::cerr);
+    case Command::kCreateSuperAdmin:
+      return app::RunCreateSuperAdmin(std::move(line->superadmin), std::cin, std::cout, std::cerr);
+    case Command::kServe:
+      break;
   }
   app::PrepareSignals();
 
   const config::Config& cfg = config::LoadConfig();
+  for (const auto& text : app::ConfigurationLines(config::LoadedConfigSource())) {
+    logger::Process(text);
+  }
   logger::Setup(cfg.log.log_level, cfg.log.log_format);
 
   // An empty HMAC key would let anyone sign valid tokens.

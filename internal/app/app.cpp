@@ -156,8 +156,9 @@ Status App::Initialize(const config::Config& cfg) {
       *repositories_->inventory_movement, db_);
   processors_->file =
       std::make_unique<processor::FileProcessorImpl>(*repositories_->file, file_client_.get(), db_);
-  processors_->analytics =
-      std::make_unique<processor::AnalyticsProcessorImpl>(db_, *repositories_->analytics);
+  report_reads_ = db::NewReportReads(db_, cfg.database);
+  processors_->analytics = std::make_unique<processor::AnalyticsProcessorImpl>(
+      *report_reads_, *repositories_->analytics);
   processors_->order = std::make_unique<processor::OrderProcessorImpl>(
       *repositories_->order, *repositories_->order_item, *repositories_->payment,
       *repositories_->product, *repositories_->payment_method, *repositories_->product_variant,
@@ -208,6 +209,7 @@ Status App::Initialize(const config::Config& cfg) {
   router::Dependencies deps;
   deps.config = config_;
   deps.database = &db_;
+  deps.report_reads = report_reads_.get();
   deps.auth = auth_middleware_.get();
   deps.auth_service = services_->auth.get();
   deps.user_service = services_->user.get();
@@ -216,6 +218,8 @@ Status App::Initialize(const config::Config& cfg) {
   deps.category_validator = validators_->category.get();
   deps.product_service = services_->product.get();
   deps.product_validator = validators_->product.get();
+  deps.product_variant_service = services_->product_variant.get();
+  deps.product_variant_validator = validators_->product_variant.get();
   deps.payment_method_service = services_->payment_method.get();
   deps.payment_method_validator = validators_->payment_method.get();
   deps.customer_service = services_->customer.get();

@@ -6,6 +6,7 @@
 #include "config/config.h"
 #include "internal/client/s3_client.h"
 #include "internal/db/postgres.h"
+#include "internal/db/report_reads.h"
 #include "internal/handler/idempotency.h"
 #include "internal/middleware/auth_middleware.h"
 #include "internal/processor/analytics_processor_impl.h"
@@ -161,6 +162,8 @@ class App {
  private:
   db::Database& db_;
   const config::Config* config_ = nullptr;
+  // The reports' statements: the replica while it keeps up, else the primary.
+  std::unique_ptr<db::ReportReads> report_reads_;
   // Null when the object store could not be set up at start; uploads are then refused.
   std::unique_ptr<client::FileClient> file_client_;
   std::unique_ptr<Repositories> repositories_;

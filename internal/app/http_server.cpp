@@ -23,8 +23,11 @@
 #include <optional>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "internal/appcontext/context.h"
+#include "internal/http/reply.h"
 #include "internal/http/request_parts.h"
 #include "internal/logger/logger.h"
 #include "internal/util/strings.h"
@@ -50,7 +53,15 @@ constexpr size_t kKeptBufferBytes = 8 * 1024;
 // before the socket is closed, so that closing with unread bytes (which resets the
 // connection) does not destroy the reply on its way to the client.
 constexpr auto kLingerTime = std::chrono::seconds(10);
+// When the server stops, a connection waiting for its next request stays open this long for a
+// request that may already be on its way: a balancer reuses a kept-alive connection without
+// warning, and closing it under a request it has just sent loses that request.
+constexpr auto kStopGrace = std::chrono::seconds(1);
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+// A body at most this large that has arrived whole with its header is read at once, before the
+// route's guards run: holding it costs no more than the read buffer, and it saves a second
+// pass through a worker.
+constexpr uint64_t kBodyAtHandBytes = 64 * 1024;
 
 // A fixed set of threads taking jobs from one queue. A job submitted while threads are idle
 // goes straight to the one that became idle last (its stack and caches are still warm, and
@@ -150,8 +161,8 @@ std::string ReasonOf(int status) {
   return text;
 }
 
-// The service's request from the parsed one: decoded path and query.
-http::Request ToRequest(WireRequest&& in, const std::string& remote_addr) {
+// The service's request from a parsed header: decoded path and query, the header fields.
+http::Request FromHeader(const wire::request_header<>& in, const std::string& remote_addr) {
   http::Request req;
   req.method = std::string(in.method_string());
   std::string_view target = in.target();
@@ -163,6 +174,11 @@ http::Request ToRequest(WireRequest&& in, const std::string& remote_addr) {
     req.headers.emplace(std::string(field.name_string()), std::string(field.value()));
   }
   req.query = http::ParseQuery(req.raw_query);
+  return req;
+}
+
+http::Request ToRequest(WireRequest&& in, const std::string& remote_addr) {
+  http::Request req = FromHeader(in, remote_addr);
   // Multipart forms stay in the raw body: the upload route parses them in place.
   req.body = std::move(in.body());
   return req;
@@ -171,20 +187,61 @@ http::Request ToRequest(WireRequest&& in, const std::string& remote_addr) {
 // The request as far as it was read, for a refusal: what the header gave, if it was read.
 http::Request PartialRequest(const wire::request_parser<wire::string_body>* parser,
                              const std::string& remote_addr) {
-  http::Request req;
-  req.remote_addr = remote_addr;
-  if (!parser || !parser->is_header_done()) return req;
-  const auto& in = parser->get();
-  req.method = std::string(in.method_string());
-  std::string_view target = in.target();
-  size_t question = target.find('?');
-  req.path = http::PercentDecode(target.substr(0, question), false);
-  if (question != std::string_view::npos) req.raw_query = std::string(target.substr(question + 1));
-  for (const auto& field : in) {
-    req.headers.emplace(std::string(field.name_string()), std::string(field.value()));
+  if (!parser || !parser->is_header_done()) {
+    http::Request req;
+    req.remote_addr = remote_addr;
+    return req;
   }
-  return req;
+  return FromHeader(parser->get(), remote_addr);
 }
+
+// Bytes taken from the bound on request bodies in flight, given back when this ends.
+class BodyReservation {
+ public:
+  BodyReservation() = default;
+  BodyReservation(std::atomic<size_t>& used, size_t bytes) : used_(&used), bytes_(bytes) {}
+  BodyReservation(BodyReservation&& other) noexcept
+      : used_(std::exchange(other.used_, nullptr)), bytes_(other.bytes_) {}
+  BodyReservation& operator=(BodyReservation&& other) noexcept {
+    if (this != &other) {
+      GiveBack();
+      used_ = std::exchange(other.used_, nullptr);
+      bytes_ = other.bytes_;
+    }
+    return *this;
+  }
+  ~BodyReservation() { GiveBack(); }
+  explicit operator bool() const { return used_ != nullptr; }
+
+ private:
+  void GiveBack() {
+    if (used_) used_->fetch_sub(bytes_, std::memory_order_relaxed);
+    used_ = nullptr;
+  }
+  std::atomic<size_t>* used_ = nullptr;
+  size_t bytes_ = 0;
+};
+
+// The one bound on the memory of request bodies in flight, shared by every connection: a body
+// takes its size (a chunked one the route's limit, all it may grow to) before it is read and
+// gives it back when its request has been handled.
+class BodyBudget {
+ public:
+  explicit BodyBudget(size_t limit) : limit_(limit) {}
+  // The bytes, or an empty reservation when they do not fit under the bound.
+  BodyReservation Take(size_t bytes) {
+    size_t used = used_.load(std::memory_order_relaxed);
+    do {
+      if (bytes > limit_ || used > limit_ - bytes) return {};
+    } while (!used_.compare_exchange_weak(used, used + bytes, std::memory_order_relaxed));
+    return BodyReservation(used_, bytes);
+  }
+  size_t Limit() const { return limit_; }
+
+ private:
+  const size_t limit_;
+  std::atomic<size_t> used_{0};
+};
 
 WireResponse ToWire(http::Response&& res, unsigned version) {
   WireResponse out;
@@ -229,7 +286,8 @@ class HttpServer::Impl {
         options_(options),
         contexts_(MakeContexts(options.io_threads)),
         acceptor_(*contexts_.front()),
-        accept_retry_(*contexts_.front()) {
+        accept_retry_(*contexts_.front()),
+        bodies_(options.max_body_memory) {
     for (auto& context : contexts_) guards_.push_back(net::make_work_guard(*context));
   }
 
@@ -248,6 +306,7 @@ class HttpServer::Impl {
   // sent, and Session::Stop checks that mark after it is set (neither may miss the other).
   bool stopping() const { return stopping_.load(); }
   WorkerPool& workers() { return workers_; }
+  BodyBudget& bodies() { return bodies_; }
 
   void Register(Session* session) {
     std::lock_guard lock(sessions_mu_);
@@ -292,6 +351,7 @@ class HttpServer::Impl {
   net::steady_timer accept_retry_;
   std::vector<net::executor_work_guard<net::io_context::executor_type>> guards_;
   WorkerPool workers_;
+  BodyBudget bodies_;
   int bound_port_ = 0;
 
   std::mutex sessions_mu_;
@@ -332,13 +392,22 @@ class Session : public std::enable_shared_from_this<Session> {
     net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->WaitForRequest(); });
   }
 
-  // The server stops: a connection waiting for its next request is closed now; others close
-  // after their reply.
+  // The server stops: a connection waiting for its next request is closed once it has stayed
+  // quiet for kStopGrace (a request arriving meanwhile is answered, and its reply closes the
+  // connection); others close after their reply.
   void Stop() {
     if (state_ != State::kIdle && !AnsweredAndWaiting()) return;
-    beast::error_code ec;
-    if (stream_.socket().available(ec) > 0 && !ec) return;  // a request is arriving
-    stream_.socket().close(ec);
+    if (stop_watch_) return;
+    stop_watch_.emplace(stream_.get_executor());
+    stop_watch_->expires_after(kStopGrace);
+    stop_watch_->async_wait([weak = weak_from_this()](beast::error_code ec) {
+      auto self = weak.lock();
+      if (ec || !self) return;
+      if (self->state_ != State::kIdle && !self->AnsweredAndWaiting()) return;
+      beast::error_code available_ec;
+      if (self->stream_.socket().available(available_ec) > 0 && !available_ec) return;
+      self->stream_.socket().close(available_ec);
+    });
   }
 
  private:
@@ -404,10 +473,77 @@ class Session : public std::enable_shared_from_this<Session> {
     const http::Route* route = match_.route;
     uint64_t limit = route ? route->body_limit : server_.engine().MaxBodyLimit();
     on_io_thread_ = route && route->non_blocking;
-    if (auto length = parser_->content_length(); length && *length > limit) return Refuse(413);
+    auto length = parser_->content_length();
+    if (length && *length > limit) return Refuse(413);
     parser_->body_limit(limit);
-
     if (parser_->is_done()) return Handle();
+
+    // A body is read only for a request that may have it: where the route has guards (or no
+    // route takes the request) and the body has not come with the header, the header alone
+    // is routed first. Every body takes its bytes from the process-wide bound before it is
+    // read; a chunked one all that the route accepts.
+    const size_t needed = static_cast<size_t>(length ? *length : limit);
+    const bool checked_first = route == nullptr || !route->middleware.empty();
+    if (checked_first && !BodyAtHand(length)) return Admit(needed);
+    reservation_ = server_.bodies().Take(needed);
+    if (!reservation_) return Admit(needed);  // refused there, after the guards
+    ContinueToBody();
+  }
+
+  // Whether a small body has arrived whole: in the buffer, or waiting in the socket.
+  bool BodyAtHand(boost::optional<uint64_t> length) {
+    if (!length || *length > kBodyAtHandBytes) return false;
+    if (buffer_.size() >= *length) return true;
+    beast::error_code ec;
+    size_t waiting = stream_.socket().available(ec);
+    return !ec && buffer_.size() + waiting >= *length;
+  }
+
+  // On a worker, with the header alone: the global middleware and the route's chain (its
+  // guards), then the body's bytes from the bound. A refusal (401, 403, 404, 503, ...) is
+  // answered at once with the connection closed after it, the body never read; an admitted
+  // request comes back to this connection's I/O thread to have its body read.
+  void Admit(size_t needed) {
+    state_ = State::kHandling;
+    stream_.expires_never();
+    keep_alive_ = false;  // unless admitted: a refused body is left unread
+    reply_failed_ = false;
+    done_.store(kNextRead);
+    http::Request req = FromHeader(parser_->get(), remote_addr_);
+    req.found = match_;
+    unsigned version = parser_->get().version();
+    server_.workers().Submit([self = shared_from_this(), req = std::move(req), needed,
+                              version]() mutable {
+      logger::AwaitedLines awaited;  // a reply waits for the request's lines
+      BodyReservation taken;
+      req.admit_body = [&self, &taken, needed](http::Request& r, http::Response& w) {
+        taken = self->server_.bodies().Take(needed);
+        if (taken) return true;
+        appcontext::NewContextLogger(r.context, "HttpServer::BodyMemory")
+            .Error("HttpServer::BodyMemory -> request bodies in flight would exceed " +
+                   std::to_string(self->server_.bodies().Limit() >> 20) + " MiB, answering 503");
+        util::WriteServiceUnavailable(w, r, "HttpServer::BodyMemory");
+        return false;
+      };
+      http::Response res;
+      Serve(self->server_.engine(), req, res);
+      if (res.deferred) {
+        net::dispatch(self->Executor(),
+                      [self, context = std::move(req.context), taken = std::move(taken)]() mutable {
+                        self->admitted_ = std::move(context);
+                        self->reservation_ = std::move(taken);
+                        self->ContinueToBody();
+                      });
+        return;
+      }
+      self->Reply(ToWire(std::move(res), version));
+    });
+  }
+
+  // The body of an admitted request: after "100 Continue" when the client waits for it.
+  void ContinueToBody() {
+    state_ = State::kReading;
+    const auto& header = parser_->get();
     auto expect = header.find(wire::field::expect);
     if (expect != header.end() && util::EqualsIgnoreCase(expect->value(), "100-continue") &&
         header.version() == 11) {
@@ -456,11 +592,14 @@ class Session : public std::enable_shared_from_this<Session> {
       done_.store(kNextRead);  // pipelined bytes are in the buffer, or nothing more is read
     }
     unsigned version = request.version();
+    // The body's reservation lasts until the request has been handled.
     auto run = [self = shared_from_this(), request = std::move(request), version,
-                match = std::move(match_)]() mutable {
+                match = std::move(match_), admitted = std::exchange(admitted_, std::nullopt),
+                reservation = std::move(reservation_)]() mutable {
       logger::AwaitedLines awaited;  // the reply waits for the request's lines
       http::Request req = ToRequest(std::move(request), self->remote_addr_);
       req.found = std::move(match);
+      req.admitted = std::move(admitted);
       http::Response res;
       Serve(self->server_.engine(), req, res);
       self->Reply(ToWire(std::move(res), version));
@@ -482,6 +621,8 @@ class Session : public std::enable_shared_from_this<Session> {
     done_.store(kNextRead);
     http::Request req = PartialRequest(parser_ ? &*parser_ : nullptr, remote_addr_);
     parser_.reset();
+    reservation_ = {};
+    admitted_.reset();
     server_.workers().Submit([self = shared_from_this(), req = std::move(req), status]() mutable {
       logger::AwaitedLines awaited;  // the reply waits for the request's lines
       http::Response res;
@@ -673,6 +814,10 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_;
   std::optional<wire::request_parser<wire::string_body>> parser_;
   http::RouteMatch match_;  // the route of the request whose header was read last
+  // What the body being read holds of the bound, and the context its route's chain left when
+  // it admitted the request before the body.
+  BodyReservation reservation_;
+  std::optional<appcontext::Context> admitted_;
   std::optional<WireResponse> reply_;
   std::optional<wire::response_serializer<wire::string_body>> serializer_;
   std::string remote_addr_;
@@ -688,6 +833,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::chrono::steady_clock::time_point reply_sent_at_;
   net::steady_timer idle_watch_;
   bool idle_watch_armed_ = false;
+  std::optional<net::steady_timer> stop_watch_;  // made when the server stops
 };
 
 Status HttpServer::Impl::Bind(const std::string& port) {
@@ -835,6 +981,9 @@ ServerOptions ServerOptionsFrom(const config::Config& cfg) {
     options.write_timeout = std::chrono::seconds(s.write_timeout_seconds);
   if (s.max_header_bytes > 0) options.max_header_bytes = static_cast<size_t>(s.max_header_bytes);
   if (s.max_header_count > 0) options.max_header_count = static_cast<size_t>(s.max_header_count);
+  if (s.max_body_memory_megabytes > 0) {
+    options.max_body_memory = static_cast<size_t>(s.max_body_memory_megabytes) << 20;
+  }
   return options;
 }
 

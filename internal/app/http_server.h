@@ -22,13 +22,17 @@ struct ServerOptions {
   std::chrono::seconds header_timeout{10};
   // A keep-alive connection may wait this long for its next request.
   std::chrono::seconds idle_timeout{60};
-  // The body of a request must arrive within this time once its header is read.
-  std::chrono::seconds body_timeout{60};
+  // The read time-out: the body of a request must arrive within this time once its header is
+  // read (and, where the route has guards, admitted); the connection is closed otherwise.
+  std::chrono::seconds body_timeout{15};
   // A reply must be taken by the client within this time.
   std::chrono::seconds write_timeout{30};
   // Request line and header fields together; more is refused with 431.
   size_t max_header_bytes = 16 * 1024;
   size_t max_header_count = 100;
+  // The request bodies being read or handled, all connections together, hold at most this
+  // many bytes; a body that would go past it is refused with 503 and not read.
+  size_t max_body_memory = size_t{256} << 20;
   int listen_backlog = 1024;
 };
 

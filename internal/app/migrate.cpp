@@ -48,6 +48,19 @@ SELECT kind, name, owner FROM (
     LEFT JOIN pg_class c ON c.oid = co.conrelid
    WHERE n.nspname = current_schema()
   UNION ALL
+  SELECT 'not-null constraint', c.relname || '.' || a.attname, c.relname::text
+    FROM pg_attribute a
+    JOIN pg_class c ON c.oid = a.attrelid
+    JOIN pg_namespace n ON n.oid = c.relnamespace
+   WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p') AND a.attnum > 0
+     AND NOT a.attisdropped AND a.attnotnull
+  UNION ALL
+  SELECT 'trigger', t.tgname::text, c.relname::text
+    FROM pg_trigger t
+    JOIN pg_class c ON c.oid = t.tgrelid
+    JOIN pg_namespace n ON n.oid = c.relnamespace
+   WHERE n.nspname = current_schema() AND NOT t.tgisinternal
+  UNION ALL
   SELECT 'function', p.proname::text, ''
     FROM pg_proc p
     JOIN pg_namespace n ON n.oid = p.pronamespace
@@ -71,7 +84,7 @@ Snapshot TakeSnapshot(pqxx::work& work) {
 }
 
 // New objects, without the columns and constraints of tables that are new themselves (their
-// creation says it all).
+// creation says it all). A column that became NOT NULL counts as a new not-null constraint.
 SchemaChanges Difference(const Snapshot& before, const Snapshot& after) {
   std::set<std::string> new_tables;
   for (const auto& [key, object] : after) {
@@ -80,12 +93,30 @@ SchemaChanges Difference(const Snapshot& before, const Snapshot& after) {
   SchemaChanges changes;
   for (const auto& [key, object] : after) {
     if (before.contains(key)) continue;
-    bool part_of_new_table = (object.kind == "column" || object.kind == "constraint") &&
+    bool part_of_new_table = (object.kind == "column" || object.kind == "constraint" ||
+                              object.kind == "not-null constraint") &&
                              new_tables.contains(object.owner);
     if (!part_of_new_table) changes.created.push_back(key);
   }
   return changes;
 }
+
+// Keeps the warnings and notices the server sends while the schema runs.
+class NoticeCollector final : public pqxx::errorhandler {
+ public:
+  NoticeCollector(pqxx::connection_base& conn, std::vector<std::string>& out)
+      : pqxx::errorhandler(conn), out_(out) {}
+  bool operator()(const char msg[]) noexcept override {
+    try {
+      out_.push_back(util::Trim(msg));
+    } catch (...) {
+    }
+    return false;
+  }
+
+ private:
+  std::vector<std::string>& out_;
+};
 
 std::string FirstLine(std::string_view text) { return util::Trim(text.substr(0, text.find('\n'))); }
 
@@ -124,24 +155,23 @@ Result<SchemaChanges> ApplySchema(const std::string& dsn, std::string_view schem
     return Fail("failed to connect to database: " + FirstLine(e.what()), ErrorKind::kUnavailable);
   }
   try {
+    std::vector<std::string> warnings;
+    NoticeCollector collector(*conn, warnings);
     pqxx::work work(*conn);
     work.exec(kLockSchema);
     Snapshot before = TakeSnapshot(work);
     work.exec(WithoutTransactionControl(schema));
     Snapshot after = TakeSnapshot(work);
     work.commit();
-    return Difference(before, after);
+    SchemaChanges changes = Difference(before, after);
+    changes.warnings = std::move(warnings);
+    return changes;
   } catch (const std::exception& e) {
     return Fail("failed to apply the schema: " + FirstLine(e.what()));
   }
 }
 
-int RunMigrate(int argc, char** argv, std::ostream& out, std::ostream& err) {
-  (void)argv;
-  if (argc > 2) {
-    err << "migrate: takes no arguments\nusage: korvel-pos migrate\n";
-    return 1;
-  }
+int RunMigrate(std::ostream& out, std::ostream& err) {
   const config::Config& cfg = config::LoadConfig();
   logger::Setup("fatal", cfg.log.log_format);
   // A database that does not answer must not hang the command.
@@ -151,6 +181,7 @@ int RunMigrate(int argc, char** argv, std::ostream& out, std::ostream& err) {
     err << "migrate: " << applied.error().message << "\n";
     return 1;
   }
+  for (const auto& warning : applied->warnings) err << "migrate: " << warning << "\n";
   const std::string target =
       "database \"" + cfg.database.db + "\" on " + cfg.database.host + ":" + cfg.database.port;
   if (applied->created.empty()) {
@@ -159,7 +190,7 @@ int RunMigrate(int argc, char** argv, std::ostream& out, std::ostream& err) {
     std::map<std::string, int> counts;
     for (const auto& item : applied->created) {
       out << "created " << item << "\n";
-      ++counts[item.substr(0, item.find(' '))];
+      ++counts[item.substr(0, item.rfind(' '))];  // the kind ("not-null constraint")
     }
     out << "schema applied to " << target << ":";
     bool first = true;

@@ -13,6 +13,8 @@ namespace korvel::app {
 // "column orders.note" (a column added to a table that existed before), ...
 struct SchemaChanges {
   std::vector<std::string> created;
+  // The warnings the statements raised, one message each ("WARNING:  ...").
+  std::vector<std::string> warnings;
 };
 
 // Applies `schema` to the database of `dsn` in one transaction, serialised against other runs
@@ -25,6 +27,6 @@ std::string WithoutTransactionControl(std::string_view schema);
 
 // `korvel-pos migrate`: applies the built-in schema to the database of the ENV_MODE
 // configuration and prints what it created. Returns 0 on success, 1 with a message on `err`.
-int RunMigrate(int argc, char** argv, std::ostream& out, std::ostream& err);
+int RunMigrate(std::ostream& out, std::ostream& err);
 
 }  // namespace korvel::app

@@ -17,58 +17,53 @@ namespace korvel::app {
 
 namespace {
 
-// Reads "--flag value" and "--flag=value" pairs; anything else is refused.
-Status ParseArguments(int argc, char** argv, SuperAdminInput& input) {
-  for (int i = 2; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    std::string* target = nullptr;
-    std::string_view flag = arg.substr(0, arg.find('='));
-    if (flag == "--email") {
-      target = &input.email;
-    } else if (flag == "--name") {
-      target = &input.name;
-    } else {
-      return Fail("unknown argument: " + std::string(arg));
-    }
-    if (flag.size() < arg.size()) {
-      *target = std::string(arg.substr(flag.size() + 1));
-    } else if (i + 1 < argc) {
-      *target = argv[++i];
-    } else {
-      return Fail("missing value for " + std::string(flag));
-    }
-  }
-  if (util::Trim(input.email).empty()) return Fail("--email is required");
-  if (util::Trim(input.name).empty()) return Fail("--name is required");
-  // The same address rules as for every other user.
+// The address rules of every other user.
+Status CheckEmail(const std::string& email) {
   contract::UpdateUserRequest probe;
-  probe.email = input.email;
-  if (auto checked = validator::UserValidatorImpl().ValidateUpdateUserRequest(&probe); !checked) {
-    return Fail(checked.error().message);
-  }
-  return {};
+  probe.email = email;
+  return validator::UserValidatorImpl().ValidateUpdateUserRequest(&probe);
+}
+
+// The API's rule for the password: a new account's, or one that replaces a password.
+Status CheckPassword(const SuperAdminInput& input) {
+  return input.reset_password ? validator::ValidateReplacementPassword("password", input.password)
+                              : validator::ValidateAccountPassword("password", input.password);
 }
 
 Status ReadPassword(std::istream& in, std::string& password) {
   if (!std::getline(in, password)) return Fail("no password given on standard input");
   if (!password.empty() && password.back() == '\r') password.pop_back();
-  if (password.empty()) return Fail("password must not be empty");
-  if (password.size() > util::password::kMaxPasswordBytes) {
-    return Fail("password must not be longer than 72 bytes");
-  }
   return {};
 }
 
 }  // namespace
 
-Result<util::Uuid> CreateSuperAdmin(db::Database& database, const SuperAdminInput& input) {
-  auto hash = util::password::Hash(input.password);
-  if (!hash) return Fail(Wrap("failed to hash password", hash.error()));
-
+Result<util::Uuid> CreateSuperAdmin(db::Database& database, const SuperAdminInput& input,
+                                    const std::string& password_hash) {
   const repository::OrganizationRepositoryImpl organizations;
   const repository::UserRepositoryImpl users;
   util::Uuid user_id;
   auto done = database.RunInTransaction([&](db::Executor& ex) -> Status {
+    auto existing = users.GetByEmail(ex, input.email);
+    if (!existing && !existing.error().IsNotFound()) {
+      return Fail(Wrap("failed to look up user", existing.error()));
+    }
+    if (existing) {
+      if (!input.reset_password) {
+        return Fail("user with email " + input.email +
+                    " already exists (give --reset-password to set a new password for it)");
+      }
+      if (!util::Trim(input.name).empty()) existing->name = input.name;
+      existing->password_hash = password_hash;
+      existing->role = constants::Role::kSuperAdmin;
+      existing->is_active = true;
+      auto updated = users.Update(ex, std::move(*existing));
+      if (!updated) return Fail(Wrap("failed to update user", updated.error()));
+      user_id = updated->id;
+      return {};
+    }
+    if (input.reset_password) return Fail("no user with email " + input.email + " to reset");
+
     repository::OrganizationFilter filter;
     filter.name = kPlatformOrganizationName;
     auto found = organizations.List(ex, filter, 1, 0);
@@ -86,26 +81,11 @@ Result<util::Uuid> CreateSuperAdmin(db::Database& database, const SuperAdminInpu
       }
       organization_id = created->id;
     }
-
-    auto existing = users.GetByEmail(ex, input.email);
-    if (existing) {
-      existing->name = input.name;
-      existing->password_hash = *hash;
-      existing->role = constants::Role::kSuperAdmin;
-      existing->is_active = true;
-      auto updated = users.Update(ex, std::move(*existing));
-      if (!updated) return Fail(Wrap("failed to update user", updated.error()));
-      user_id = updated->id;
-      return {};
-    }
-    if (!existing.error().IsNotFound()) {
-      return Fail(Wrap("failed to look up user", existing.error()));
-    }
     entities::User user;
     user.organization_id = organization_id;
     user.name = input.name;
     user.email = input.email;
-    user.password_hash = *hash;
+    user.password_hash = password_hash;
     user.role = constants::Role::kSuperAdmin;
     user.permissions = entities::Permissions::Empty();
     user.is_active = true;
@@ -118,19 +98,18 @@ Result<util::Uuid> CreateSuperAdmin(db::Database& database, const SuperAdminInpu
   return user_id;
 }
 
-int RunCreateSuperAdmin(int argc, char** argv, std::istream& in, std::ostream& out,
+int RunCreateSuperAdmin(SuperAdminInput input, std::istream& in, std::ostream& out,
                         std::ostream& err) {
-  SuperAdminInput input;
-  if (auto parsed = ParseArguments(argc, argv, input); !parsed) {
-    err << "create-superadmin: " << parsed.error().message << "\n"
-        << "usage: korvel-pos create-superadmin --email EMAIL --name NAME "
-           "(password on standard input)\n";
+  auto refuse = [&err](const Error& e) {
+    err << "create-superadmin: " << e.message << "\n";
     return 1;
-  }
-  if (auto read = ReadPassword(in, input.password); !read) {
-    err << "create-superadmin: " << read.error().message << "\n";
-    return 1;
-  }
+  };
+  // Everything that can be checked without the database is, before it is reached.
+  if (auto email = CheckEmail(input.email); !email) return refuse(email.error());
+  if (auto read = ReadPassword(in, input.password); !read) return refuse(read.error());
+  if (auto password = CheckPassword(input); !password) return refuse(password.error());
+  auto hash = util::password::Hash(input.password);
+  if (!hash) return refuse(hash.error());
 
   const config::Config& cfg = config::LoadConfig();
   // Standard output carries only the id; the service's log lines are not wanted here.
@@ -145,11 +124,8 @@ int RunCreateSuperAdmin(int argc, char** argv, std::istream& in, std::ostream& o
         << "\n";
     return 1;
   }
-  auto id = CreateSuperAdmin(**database, input);
-  if (!id) {
-    err << "create-superadmin: " << id.error().message << "\n";
-    return 1;
-  }
+  auto id = CreateSuperAdmin(**database, input, *hash);
+  if (!id) return refuse(id.error());
   out << id->ToString() << "\n";
   out.flush();
   return 0;

@@ -15,6 +15,9 @@ namespace {
 constexpr long kConnectTimeoutSeconds = 10;
 constexpr long kRequestTimeoutSeconds = 120;
 constexpr size_t kErrorExcerpt = 300;
+constexpr std::string_view kDefaultContentType = "application/octet-stream";
+
+const char* CannedAcl(bool is_public) { return is_public ? "public-read" : "private"; }
 
 // "YYYYMMDD'T'HHMMSS'Z'" in UTC.
 std::string AmzDate(std::chrono::system_clock::time_point now) {
@@ -131,59 +134,69 @@ Result<std::unique_ptr<FileClient>> NewFileClient(const config::S3Config& cfg) {
   return std::make_unique<S3FileClientImpl>(std::move(settings));
 }
 
-std::string S3FileClientImpl::GetPublicURL(const std::string& key) const {
-  if (key.empty()) return "";
-  return settings_.host_url + settings_.bucket + key;
+std::string StoredContentType(std::string_view mime_type) {
+  const bool printable = !mime_type.empty() && std::ranges::all_of(mime_type, [](char c) {
+    return c >= 0x20 && c <= 0x7e;
+  });
+  return printable ? std::string(mime_type) : std::string(kDefaultContentType);
 }
 
-PutObjectRequest S3FileClientImpl::BuildPutObject(const std::string& key, std::string_view bytes,
-                                                  bool is_public,
-                                                  std::chrono::system_clock::time_point now) const {
+std::string S3FileClientImpl::GetPublicURL(const std::string& key) const {
+  if (key.empty()) return "";
+  return settings_.host_url + settings_.bucket + sigv4::UriEncode(key, true);
+}
+
+std::string S3FileClientImpl::ObjectPath(const std::string& key) const {
   std::string_view relative = key;
   while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
-  const std::string path =
-      settings_.base_path + "/" + settings_.bucket + "/" + std::string(relative);
+  return sigv4::UriEncode("/" + settings_.bucket + "/" + std::string(relative), true);
+}
+
+PutObjectRequest S3FileClientImpl::SignedObjectRequest(
+    const char* method, const std::string& key, std::string payload_hash,
+    std::vector<sigv4::Header> headers, std::chrono::system_clock::time_point now) const {
   sigv4::RequestToSign signing;
-  signing.method = "PUT";
-  signing.canonical_uri = sigv4::UriEncode(path, true);
-  signing.payload_hash = sigv4::Sha256Hex(bytes);
+  signing.method = method;
+  signing.canonical_uri = sigv4::UriEncode(settings_.base_path, true) + ObjectPath(key);
+  signing.payload_hash = std::move(payload_hash);
   signing.amz_date = AmzDate(now);
   signing.region = settings_.region;
   signing.service = "s3";
-  signing.headers = {{"host", settings_.authority},
-                     {"x-amz-acl", is_public ? "public-read" : "private"},
-                     {"x-amz-content-sha256", signing.payload_hash},
-                     {"x-amz-date", signing.amz_date}};
+  signing.headers = {{"host", settings_.authority}};
+  for (auto& header : headers) signing.headers.push_back(std::move(header));
+  signing.headers.emplace_back("x-amz-content-sha256", signing.payload_hash);
+  signing.headers.emplace_back("x-amz-date", signing.amz_date);
   PutObjectRequest request;
   request.url = settings_.scheme + "://" + settings_.authority + signing.canonical_uri;
   request.headers = signing.headers;
   request.headers.emplace_back(
       "authorization", sigv4::AuthorizationHeader(signing, settings_.access_key, settings_.secret));
   return request;
+}
+
+PutObjectRequest S3FileClientImpl::BuildPutObject(const std::string& key, std::string_view bytes,
+                                                  bool is_public, const std::string& content_type,
+                                                  std::chrono::system_clock::time_point now) const {
+  return SignedObjectRequest(
+      "PUT", key, sigv4::Sha256Hex(bytes),
+      {{"content-type", StoredContentType(content_type)}, {"x-amz-acl", CannedAcl(is_public)}},
+      now);
+}
+
+PutObjectRequest S3FileClientImpl::BuildSetAccess(const std::string& key, bool is_public,
+                                                  const std::string& content_type,
+                                                  std::chrono::system_clock::time_point now) const {
+  return SignedObjectRequest("PUT", key, std::string(sigv4::kEmptyPayloadHash),
+                             {{"content-type", StoredContentType(content_type)},
+                              {"x-amz-acl", CannedAcl(is_public)},
+                              {"x-amz-copy-source", ObjectPath(key)},
+                              {"x-amz-metadata-directive", "REPLACE"}},
+                             now);
 }
 
 PutObjectRequest S3FileClientImpl::BuildDeleteObject(
     const std::string& key, std::chrono::system_clock::time_point now) const {
-  std::string_view relative = key;
-  while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
-  const std::string path =
-      settings_.base_path + "/" + settings_.bucket + "/" + std::string(relative);
-  sigv4::RequestToSign signing;
-  signing.method = "DELETE";
-  signing.canonical_uri = sigv4::UriEncode(path, true);
-  signing.payload_hash = sigv4::Sha256Hex("");
-  signing.amz_date = AmzDate(now);
-  signing.region = settings_.region;
-  signing.service = "s3";
-  signing.headers = {{"host", settings_.authority},
-                     {"x-amz-content-sha256", signing.payload_hash},
-                     {"x-amz-date", signing.amz_date}};
-  PutObjectRequest request;
-  request.url = settings_.scheme + "://" + settings_.authority + signing.canonical_uri;
-  request.headers = signing.headers;
-  request.headers.emplace_back(
-      "authorization", sigv4::AuthorizationHeader(signing, settings_.access_key, settings_.secret));
-  return request;
+  return SignedObjectRequest("DELETE", key, std::string(sigv4::kEmptyPayloadHash), {}, now);
 }
 
 Status S3FileClientImpl::DeleteFile(const std::string& key) const {
@@ -202,15 +215,16 @@ Status S3FileClientImpl::DeleteFile(const std::string& key) const {
 }
 
 Result<std::string> S3FileClientImpl::UploadFile(const std::string& key, std::string_view bytes,
-                                                 bool is_public) const {
+                                                 bool is_public,
+                                                 const std::string& content_type) const {
   const std::string address = GetPublicURL(key);
   PutObjectRequest request =
-      BuildPutObject(key, bytes, is_public, std::chrono::system_clock::now());
+      BuildPutObject(key, bytes, is_public, content_type, std::chrono::system_clock::now());
 
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) return Fail("failed to create an HTTP client handle");
-  // No 100-continue round trip, and no content type of curl's choosing.
-  CurlHeaders headers = HeaderList(request, {"Expect:", "Content-Type:"});
+  // No 100-continue round trip; the signed content type is among the request's headers.
+  CurlHeaders headers = HeaderList(request, {"Expect:"});
 
   UploadSource source{bytes, 0};
   std::string reply;
@@ -224,6 +238,26 @@ Result<std::string> S3FileClientImpl::UploadFile(const std::string& key, std::st
     return Fail("PutObject failed with status " + std::to_string(status) + ": " + reply);
   }
   return address;
+}
+
+Status S3FileClientImpl::SetAccess(const std::string& key, bool is_public,
+                                   const std::string& content_type) const {
+  PutObjectRequest request =
+      BuildSetAccess(key, is_public, content_type, std::chrono::system_clock::now());
+  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  if (!curl) return Fail("failed to create an HTTP client handle");
+  CurlHeaders headers = HeaderList(request, {"Expect:"});
+  std::string reply;
+  CURL* h = curl.get();
+  curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "PUT");
+  curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
+  curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, 0L);
+  KORVEL_TRY(long status, Perform(h, request.url, headers.get(), reply, "CopyObject"));
+  // A copy can fail after S3 has answered 200: the error document is then the reply's body.
+  if (status < 200 || status >= 300 || reply.find("<Error>") != std::string::npos) {
+    return Fail("CopyObject failed with status " + std::to_string(status) + ": " + reply);
+  }
+  return {};
 }
 
 }  // namespace korvel::client

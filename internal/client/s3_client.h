@@ -17,23 +17,31 @@ class FileClient {
  public:
   virtual ~FileClient() = default;
   // Writes `bytes` as the object `key` (a key starting with '/') with the canned access
-  // control "public-read", or "private" when `is_public` is false. Gives the object's public
-  // address.
+  // control "public-read", or "private" when `is_public` is false, served with the content
+  // type `content_type`. Gives the object's public address.
   virtual Result<std::string> UploadFile(const std::string& key, std::string_view bytes,
-                                         bool is_public) const = 0;
-  // "" for an empty key, else host URL + bucket name + key.
+                                         bool is_public, const std::string& content_type) const = 0;
+  // Gives the stored object `key` the canned access control "public-read" or "private"; it
+  // keeps its bytes and is served with `content_type`. Fails when the store refuses.
+  virtual Status SetAccess(const std::string& key, bool is_public,
+                           const std::string& content_type) const = 0;
+  // "" for an empty key, else host URL + bucket name + the key percent-encoded as a path.
   virtual std::string GetPublicURL(const std::string& key) const = 0;
   // Removes the object `key`: takes back an object whose record could not be kept. A key
   // without an object is no error.
   virtual Status DeleteFile(const std::string& key) const = 0;
 };
 
-// One PutObject (or DeleteObject) request ready to send: the address and every header,
-// Authorization included.
+// One request to the store ready to send: the address and every header, Authorization
+// included.
 struct PutObjectRequest {
   std::string url;
   std::vector<sigv4::Header> headers;
 };
+
+// The Content-Type an object is written with: the upload's media type when it is printable
+// ASCII (anything else could not travel as a header), else "application/octet-stream".
+std::string StoredContentType(std::string_view mime_type);
 
 // Where and as whom the client talks to the store.
 struct S3Settings {

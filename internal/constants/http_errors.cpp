@@ -8,8 +8,10 @@ namespace korvel::constants {
 namespace {
 const std::unordered_map<std::string_view, int>& HttpErrorMap() {
   static const std::unordered_map<std::string_view, int> kMap = {
-      {kCodeMissingInput, 400}, {kCodeValidation, 400}, {kCodeOutOfRange, 400},
-      {kCodeBadFormat, 400},    {kCodeInternal, 500},
+      {kCodeMissingInput, 400},    {kCodeValidation, 400},      {kCodeOutOfRange, 400},
+      {kCodeBadFormat, 400},       {kCodeInternal, 500},        {kCodeMalformedRequest, 400},
+      {kCodeProductNotFound, 404}, {kCodeVariantNotFound, 404}, {kCodeVariantNameTaken, 409},
+      {kCodeRuleRefused, 422},
   };
   return kMap;
 }

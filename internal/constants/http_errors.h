@@ -22,6 +22,13 @@ inline constexpr const char* kCodeValidationFailed = "validation_failed";
 inline constexpr const char* kCodeUnauthorized = "unauthorized";
 inline constexpr const char* kCodeInternalError = "internal_error";
 
+// Refusals of the product-variant routes, each with a 4xx status of its own (in the table).
+inline constexpr const char* kCodeMalformedRequest = "malformed_request";           // 400
+inline constexpr const char* kCodeProductNotFound = "product_not_found";            // 404
+inline constexpr const char* kCodeVariantNotFound = "product_variant_not_found";    // 404
+inline constexpr const char* kCodeVariantNameTaken = "product_variant_name_taken";  // 409
+inline constexpr const char* kCodeRuleRefused = "rule_refused";                     // 422
+
 // HttpErrorMap: the HTTP status of an error code; codes outside the table answer 500.
 int HttpStatusForCode(std::string_view code);
 // Whether the code is in the table at all.

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "internal/entities/analytics.h"
-#include "internal/http/envelope.h"
 #include "internal/util/error.h"
+#include "internal/util/reply_types.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"
 

@@ -4,8 +4,8 @@
 #include <tuple>
 
 #include "internal/contract/user.h"
-#include "internal/http/envelope.h"
 #include "internal/util/fields.h"
+#include "internal/util/reply_types.h"
 #include "internal/util/time.h"
 
 namespace korvel::contract {

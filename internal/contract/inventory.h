@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "internal/entities/inventory.h"
-#include "internal/http/envelope.h"
 #include "internal/util/error.h"
 #include "internal/util/fields.h"
+#include "internal/util/reply_types.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::contract {

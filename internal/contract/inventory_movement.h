@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "internal/entities/inventory_movement.h"
-#include "internal/http/envelope.h"
 #include "internal/util/fields.h"
+#include "internal/util/reply_types.h"
 
 namespace korvel::contract {
 

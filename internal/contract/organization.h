@@ -9,9 +9,9 @@
 #include "internal/contract/outlet.h"
 #include "internal/contract/user.h"
 #include "internal/entities/organization.h"
-#include "internal/http/envelope.h"
 #include "internal/util/error.h"
 #include "internal/util/fields.h"
+#include "internal/util/reply_types.h"
 
 namespace korvel::contract {
 

@@ -8,9 +8,9 @@
 
 #include "internal/constants/enums.h"
 #include "internal/entities/outlet.h"
-#include "internal/http/envelope.h"
 #include "internal/util/error.h"
 #include "internal/util/fields.h"
+#include "internal/util/reply_types.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::contract {

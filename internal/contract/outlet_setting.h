@@ -5,9 +5,9 @@
 #include <tuple>
 
 #include "internal/entities/outlet_setting.h"
-#include "internal/http/envelope.h"
 #include "internal/util/error.h"
 #include "internal/util/fields.h"
+#include "internal/util/reply_types.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::contract {

@@ -9,9 +9,9 @@
 
 #include "internal/contract/product_variant.h"
 #include "internal/entities/product.h"
-#include "internal/http/envelope.h"
 #include "internal/util/error.h"
 #include "internal/util/fields.h"
+#include "internal/util/reply_types.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"
 

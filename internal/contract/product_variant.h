@@ -5,8 +5,6 @@
 #include <string>
 
 #include "internal/entities/product_variant.h"
-#include "internal/http/binding.h"
-#include "internal/http/envelope.h"
 #include "internal/util/error.h"
 #include "internal/util/fields.h"
 #include "internal/util/time.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "internal/entities/user.h"
-#include "internal/http/envelope.h"
 #include "internal/util/fields.h"
+#include "internal/util/reply_types.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::contract {

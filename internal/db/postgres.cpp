@@ -235,6 +235,10 @@ Result<std::unique_ptr<Database>> Database::Open(const std::string& dsn, PoolOpt
   return db;
 }
 
+std::unique_ptr<Database> Database::Deferred(const std::string& dsn, PoolOptions options) {
+  return std::unique_ptr<Database>(new Database(dsn, options));
+}
+
 Status Database::Ping() {
   static constexpr Statement kPing{"ping", "SELECT 1"};
   auto rows = Exec(kPing);
@@ -356,6 +360,12 @@ Result<std::unique_ptr<Database::PooledConnection>> Database::Connect() {
   try {
     auto pooled = std::make_unique<PooledConnection>();
     pooled->conn = std::make_unique<pqxx::connection>(dsn_);
+    if (!options_.prepared_statements) {
+      // A pooler in transaction mode keeps the setting with this client and repeats it on
+      // whichever server connection runs the client's next transaction.
+      pqxx::nontransaction setup(*pooled->conn);
+      setup.exec0("SET TimeZone TO 'UTC'");
+    }
     pooled->opened_at = std::chrono::steady_clock::now();
     return pooled;
   } catch (const std::exception& e) {
@@ -522,31 +532,26 @@ Result<pqxx::result> Database::Run(PooledConnection& conn, pqxx::transaction_bas
         .count();
   };
   try {
-    // The name as the connection keeps it: found by the view, so a statement that runs again
-    // costs no copy of its name.
-    const std::string* name = nullptr;
-    if (stmt.plan_each_run) {
+    const bool named = options_.prepared_statements && !stmt.plan_each_run;
+    auto& known = named ? conn.prepared : conn.unnamed;
+    auto found = known.find(stmt.name);
+    if (found == known.end()) {
       if (auto claimed = ClaimStatementName(stmt); !claimed) return Fail(claimed.error());
-    } else {
-      auto prepared = conn.prepared.find(stmt.name);
-      if (prepared == conn.prepared.end()) {
-        if (auto claimed = ClaimStatementName(stmt); !claimed) return Fail(claimed.error());
-        std::string key(stmt.name);
-        conn.conn->prepare(key, std::string(stmt.sql));
-        prepared = conn.prepared.emplace(std::move(key), std::string(stmt.sql)).first;
-      } else if (prepared->second != stmt.sql) {
-        return Fail(StatementNameReused(stmt.name));
-      }
-      name = &prepared->first;
+      std::string key(stmt.name);
+      if (named) conn.conn->prepare(key, std::string(stmt.sql));
+      found = known.emplace(std::move(key), std::string(stmt.sql)).first;
+    } else if (found->second != stmt.sql) {
+      return Fail(StatementNameReused(stmt.name));
     }
+    // Both kept by the connection: a statement that runs again copies neither.
+    const std::string& name = found->first;
+    const std::string& sql = found->second;
     // Statements take a handful of parameters; only long lists take memory of their own.
     boost::container::small_vector<const char*, 16> values;
     for (const auto& v : params.Values()) values.push_back(v ? v->c_str() : nullptr);
     sent = true;
-    pqxx::result rows =
-        stmt.plan_each_run
-            ? work.exec_params(std::string(stmt.sql), pqxx::prepare::make_dynamic_params(values))
-            : work.exec_prepared(*name, pqxx::prepare::make_dynamic_params(values));
+    pqxx::result rows = named ? work.exec_prepared(name, pqxx::prepare::make_dynamic_params(values))
+                              : work.exec_params(sql, pqxx::prepare::make_dynamic_params(values));
     double ms = elapsed_ms();
     if (ms > static_cast<double>(kSlowStatement.count())) {
       LogStatement("slow SQL statement", stmt, ms, nullptr);
@@ -673,6 +678,7 @@ Result<std::unique_ptr<Database>> NewPostgres(const config::Database& cfg) {
   options.max_idle = cfg.max_idle_connections;
   options.max_open = cfg.max_open_connections;
   options.max_lifetime = cfg.ConnectionMaxLifetime();
+  options.prepared_statements = cfg.prepared_statements;
   auto db = Database::Open(cfg.LibpqConnectionString(), options);
   if (!db) return db;
   std::printf("Successfully connected to PostgreSQL database\n");

@@ -120,6 +120,11 @@ struct PoolOptions {
   int max_open = 0;                      // 0 means no limit
   std::chrono::seconds max_lifetime{0};  // 0 means no limit
   std::chrono::seconds checkout_timeout{30};
+  // False sends every statement unnamed (parse, bind and execute in one exchange) and keeps
+  // nothing prepared on the server, so that a pooler in transaction mode may run each
+  // transaction on another server connection. The session time zone is then set by a
+  // statement once a connection opens, not in its start-up packet.
+  bool prepared_statements = true;
 };
 
 class Database;
@@ -173,6 +178,8 @@ class Database final : public Executor {
  public:
   // Opens the pool, pings the server once and applies the pool limits.
   static Result<std::unique_ptr<Database>> Open(const std::string& dsn, PoolOptions options);
+  // A pool that connects at its first statement: for a server that may be down at start.
+  static std::unique_ptr<Database> Deferred(const std::string& dsn, PoolOptions options);
   ~Database() override;
 
   Result<pqxx::result> Exec(const Statement& stmt, const Params& params = {}) override;
@@ -276,8 +283,10 @@ struct NameHash {
 
 struct Tx::PooledConnection {
   std::unique_ptr<pqxx::connection> conn;
-  // name -> SQL, searched by a view of the name.
+  // name -> SQL, searched by a view of the name: the statements prepared on this connection,
+  // and those it sent unnamed (whose names it has claimed already).
   std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> prepared;
+  std::unordered_map<std::string, std::string, NameHash, std::equal_to<>> unnamed;
   std::chrono::steady_clock::time_point opened_at;
   bool broken = false;
 };

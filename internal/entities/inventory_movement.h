@@ -43,6 +43,9 @@ struct InventoryMovement {
   std::optional<std::string> notes;
   Metadata metadata;
   util::Time created_at;
+  // The change really made to the stock record (new minus previous stock): `quantity` less what
+  // the floor at 0 held back. Not shown; empty on rows written before it was kept.
+  std::optional<int64_t> applied_quantity;
   // Shown in replies only, never stored: set by mappers::MovementWithDescription.
   std::string description;
 
@@ -79,6 +82,7 @@ struct InventoryMovement {
         fields::Both("notes", &R::notes),
         fields::Both("metadata", &R::metadata),
         fields::Both("created_at", &R::created_at),
+        fields::Column("applied_quantity", &R::applied_quantity),
         fields::Key("description", &R::description),
     };
   }

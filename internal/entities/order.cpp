@@ -33,7 +33,9 @@ bool Order::CanBeCancelled() const {
 double Order::GetTotalPaid() const {
   double paid = 0;
   for (const auto& payment : Payments) {
-    if (payment.status == PaymentStatus::kCompleted) paid += payment.amount;
+    if (payment.status == PaymentStatus::kCompleted || payment.status == PaymentStatus::kRefunded) {
+      paid += payment.amount - payment.refund_amount;
+    }
   }
   return paid;
 }

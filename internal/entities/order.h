@@ -111,7 +111,8 @@ struct Order {
 
   bool CanBeModified() const;   // status "pending"
   bool CanBeCancelled() const;  // status neither "completed" nor "cancelled"
-  // The sum of `amount` over the loaded `Payments` whose status is "completed".
+  // What the loaded `Payments` kept: each "completed" or "refunded" payment's `amount` less its
+  // `refund_amount`.
   double GetTotalPaid() const;
   // GetTotalPaid() at least total_amount.
   bool IsFullyPaid() const;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <limits>
 
 namespace korvel::handler {
 
@@ -69,6 +70,26 @@ void RenderPoolMetrics(const db::Database::Stats& stats, std::string& out) {
         "counter", Number(stats.wait_seconds));
 }
 
+void RenderReportReadMetrics(const db::ReportReads::Stats& stats, std::string& out) {
+  out +=
+      "# HELP korvel_report_reads_total Report statements answered, by the database that "
+      "answered.\n# TYPE korvel_report_reads_total counter\n";
+  out += "korvel_report_reads_total{served_by=\"replica\"} " + std::to_string(stats.replica_reads) +
+         "\n";
+  out += "korvel_report_reads_total{served_by=\"primary\"} " + std::to_string(stats.primary_reads) +
+         "\n";
+  if (!stats.configured) return;
+  Gauge(out, "korvel_db_replica_serving", "1 while the replica serves the reports, else 0.",
+        "gauge", stats.serving ? "1" : "0");
+  std::string lag = stats.lag_seconds == std::numeric_limits<double>::infinity()
+                        ? "+Inf"
+                        : Number(stats.lag_seconds);
+  Gauge(out, "korvel_db_replica_lag_seconds",
+        "Replay lag of the replica at its last check (0 when caught up, -1 when it did not "
+        "answer).",
+        "gauge", lag);
+}
+
 void RenderProcessMetrics(std::string& out) {
   Gauge(out, "process_resident_memory_bytes", "Resident memory size in bytes.", "gauge",
         std::to_string(ResidentBytes()));
@@ -82,6 +103,7 @@ void MetricsHandler::Metrics(http::Request& req, http::Response& res) const {
   out.reserve(16 * 1024);
   http_.RenderPrometheus(out);
   if (pool_) RenderPoolMetrics(pool_(), out);
+  if (report_reads_) RenderReportReadMetrics(report_reads_(), out);
   RenderProcessMetrics(out);
   res.headers.erase("Content-Type");
   res.SetHeader("Content-Type", "text/plain; version=0.0.4; charset=utf-8");

@@ -182,6 +182,11 @@ const Route* Engine::Walk(const Node* node, std::span<const std::string_view> se
 }
 
 void Engine::ServeHTTP(Request& req, Response& res) const {
+  // A request admitted before its body keeps the correlation id it had then.
+  if (req.admitted && req.admitted->Has(appcontext::key::CorrelationID)) {
+    req.context.Set(appcontext::key::CorrelationID,
+                    req.admitted->Get(appcontext::key::CorrelationID));
+  }
   Chain chain(global_, dispatch_);
   chain.Next(req, res);
   res.DropUnsafeHeaders();
@@ -202,8 +207,25 @@ void Engine::Dispatch(Request& req, Response& res) const {
     for (size_t i = 0; i < route.param_names.size(); ++i) {
       req.path_params.emplace_back(route.param_names[i], std::move(match.values[i]));
     }
+    if (req.admit_body) {
+      // The body is still to come: the route's chain decides whether it is read at all.
+      static const HandlerFunc admit = [](Request& r, Response& w) {
+        if (r.admit_body(r, w)) w.deferred = true;
+      };
+      Chain chain(route.middleware, admit);
+      chain.Next(req, res);
+      return;
+    }
     if (req.body.size() > route.body_limit) {
       WriteBodyTooLarge(req, res);
+      return;
+    }
+    if (req.admitted) {
+      // Its chain already ran when the header came; the values it stored (the caller) are
+      // put back over what the global middleware set again from the header.
+      req.context = std::move(*req.admitted);
+      req.admitted.reset();
+      route.handler(req, res);
       return;
     }
     Chain chain(route.middleware, route.handler);

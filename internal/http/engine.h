@@ -38,7 +38,10 @@ struct Route {
   std::string method;
   std::string pattern;
   std::vector<std::string> param_names;
-  std::vector<Middleware> middleware;  // the route group's chain, outermost first
+  // The route group's chain (its guards), outermost first. When the body is still to come it
+  // runs as soon as the header is read, before the body (see Request::admit_body): it may
+  // read the header and the context, never the body.
+  std::vector<Middleware> middleware;
   HandlerFunc handler;
   size_t body_limit = kDefaultBodyLimit;
   size_t index = 0;             // position in the route table, from 0
@@ -124,7 +127,10 @@ class Engine {
   std::vector<const Route*> Routes() const;
 
   // Runs the global middleware and then the matched route, a trailing-slash redirect, or the
-  // plain-text 404.
+  // plain-text 404. With Request::admit_body set (the header read, the body still to come) the
+  // route's chain runs in place of the route and the reply is deferred when it admits the
+  // request; the transport then reads the body and serves the request again with
+  // Request::admitted, which runs the handler alone.
   void ServeHTTP(Request& req, Response& res) const;
   // Runs the global middleware with `reply` in place of routing: for requests the transport
   // refused before they could be routed, which still get a correlation id and a log line.

@@ -24,15 +24,6 @@ Json Response::ToJson() const {
 
 Json Response::GetData() const { return data_text.empty() ? data : Json::parse(data_text); }
 
-Json PaginationResponse::ToJson() const {
-  Json out = Json::object();
-  out["total_count"] = total_count;
-  out["page"] = page;
-  out["limit"] = limit;
-  out["total_pages"] = total_pages;
-  return out;
-}
-
 Json ErrorResponse::ToJson() const {
   Json out = Json::object();
   out["error"] = error;

@@ -1,11 +1,10 @@
 #pragma once
 
-// The reply records every API reply is written in: the envelope, the direct success and error
-// replies and the page block of a list. The transport writes them too (a body over the limit,
-// an unreachable database), so they live with it; they keep the contract namespace, where
-// every API record refers to them.
+// The reply records every API reply is written in: the envelope and the direct success and
+// error replies (the page block of a list is util/reply_types.h). The transport writes them too
+// (a body over the limit, an unreachable database), so they live with it; they keep the
+// contract namespace, where every API record refers to them.
 
-#include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -13,10 +12,9 @@
 #include <vector>
 
 #include "internal/util/fields.h"
+#include "internal/util/reply_types.h"
 
 namespace korvel::contract {
-
-using Json = nlohmann::ordered_json;
 
 // One entry of the `errors` list of the envelope.
 struct ResponseError {
@@ -45,14 +43,6 @@ struct Response {
   // The data as a tree, read back from data_text when it is set.
   Json GetData() const;
   const std::optional<std::vector<ResponseError>>& GetErrors() const { return errors; }
-  Json ToJson() const;
-};
-
-struct PaginationResponse {
-  int64_t total_count = 0;
-  int64_t page = 0;
-  int64_t limit = 0;
-  int64_t total_pages = 0;
   Json ToJson() const;
 };
 

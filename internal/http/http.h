@@ -3,6 +3,7 @@
 // The service's own request and reply types. Handlers, middleware and the router speak only
 // these; the HTTP library is confined to internal/app/http_server.cpp.
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,6 +35,7 @@ struct CaseInsensitiveLess {
 using Headers = std::multimap<std::string, std::string, CaseInsensitiveLess>;
 
 struct Route;
+struct Response;
 
 // A route found for a method and path, with the values of its path parameters in order.
 struct RouteMatch {
@@ -55,6 +57,14 @@ struct Request {
   // The route the transport found for this method and path already (it needs the route's body
   // limit before the body is read); the router takes it instead of searching again.
   std::optional<RouteMatch> found;
+  // Set by the transport while the body is still to come (the body is then empty): the router
+  // runs the route's chain (its guards) up to the handler and calls this in the handler's
+  // place. It reserves what the body needs and returns true, or writes the refusal and
+  // returns false. A route's chain therefore reads only the header and the context.
+  std::function<bool(Request&, Response&)> admit_body;
+  // The context the route's chain left when it admitted this request before its body came:
+  // the router puts it back and runs the handler alone, so the guards run once per request.
+  std::optional<appcontext::Context> admitted;
 
   // The first value of a header, "" when absent; valid while the request's headers are
   // unchanged.
@@ -70,6 +80,9 @@ struct Response {
   Headers headers;
   std::string body;
   bool written = false;
+  // The router admitted a request whose body is still to come: there is no reply yet, and
+  // nothing is sent, logged or counted for this pass; the request is once it is answered.
+  bool deferred = false;
 
   // Sets a header, replacing one of the same name. A name that is not an HTTP token or a value
   // with CR, LF or another control byte (tab aside) is refused: dropped and logged, so that no

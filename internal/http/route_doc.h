@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvel::http {
@@ -40,6 +41,8 @@ struct RouteDoc {
   std::string content_type = "application/json";  // of the success reply
   std::string body_content_type = "application/json";
   int status = 200;  // of the success reply
+  // Statuses of the error envelope beyond 400 and 500, each with what it means.
+  std::vector<std::pair<int, std::string>> refusals;
 };
 
 }  // namespace korvel::http

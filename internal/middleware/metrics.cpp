@@ -80,7 +80,8 @@ http::Middleware HttpMetrics::Middleware(std::shared_ptr<HttpMetrics> metrics) {
       ~Finish() {
         double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        self.Observe(req.route, req.method, res.status, seconds);
+        // Admitted before its body: counted when it is answered.
+        if (!res.deferred) self.Observe(req.route, req.method, res.status, seconds);
         self.in_flight_.fetch_sub(1, std::memory_order_relaxed);
       }
     } finish{*metrics, req, res, started};

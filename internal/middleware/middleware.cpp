@@ -22,6 +22,8 @@ void JsonAPI(http::Request& req, http::Response& res, http::Chain& next) {
 
 void CorrelationID(http::Request& req, http::Response& res, http::Chain& next) {
   std::string id = req.Header("debug-id");
+  // A request admitted before its body came keeps the id it got then.
+  if (id.empty()) id = req.context.Get(key::CorrelationID);
   if (id.empty()) id = util::Uuid::NewV4FromThreadGenerator().ToString();
   res.SetHeader("debug-id", id);
   req.context.Set(key::CorrelationID, std::move(id));
@@ -59,6 +61,8 @@ void HTTPStatLogger(http::Request& req, http::Response& res, http::Chain& next) 
   }
   auto started = std::chrono::steady_clock::now();
   next.Next(req, res);
+  // Admitted before its body: the line is written when the request is answered.
+  if (res.deferred) return;
   double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (!logger::Enabled(logger::Level::kInfo)) return;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -58,12 +59,20 @@ SummarizePaymentMethods(std::vector<entities::PaymentMethodAnalytics> rows) {
   return {summary, std::move(data)};
 }
 
+// a + b, held at the bounds of int64_t where it would overflow: the periods' item sums
+// arrive held there already (the statements bound them), and so does their total.
+int64_t BoundedSum(int64_t a, int64_t b) {
+  int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
 contract::SalesSummary SummarizeSales(const std::vector<entities::SalesAnalytics>& rows) {
   contract::SalesSummary s;
   for (const auto& r : rows) {
     s.total_sales += r.sales;
     s.total_orders += r.orders;
-    s.total_items += r.items;
+    s.total_items = BoundedSum(s.total_items, r.items);
     s.total_tax += r.tax;
     s.total_discount += r.discount;
     s.net_sales += r.net_sales;
@@ -129,17 +138,23 @@ Result<models::DashboardAnalyticsResponse> AnalyticsProcessorImpl::GetDashboardA
 
   // The four reads are independent: the two over orders run one after the other on the
   // request's connection, the top products and the payment methods beside them on spare
-  // connections when the pool has some free.
+  // connections when the pool has some free. Whatever ran at once, the answer is the first
+  // step that failed in the order overview, top products, payment methods, recent sales: the
+  // recent sales keep their outcome apart from the read that runs them, and count last.
   entities::DashboardOverview overview;
   std::vector<entities::SalesAnalytics> recent_sales;
   std::vector<entities::ProductAnalytics> top_products;
   std::vector<entities::PaymentMethodAnalytics> methods;
+  Status recent_status;
   const std::array<db::Read, 3> reads{
       [&](db::Executor& on) -> Status {
         KORVEL_TRY_WRAP(overview, analytics_.GetDashboardOverview(on, scope),
                         "failed to get dashboard overview");
-        KORVEL_TRY_WRAP(recent_sales, analytics_.GetSalesAnalytics(on, recent, "day"),
-                        "failed to get recent sales");
+        recent_status = [&]() -> Status {
+          KORVEL_TRY_WRAP(recent_sales, analytics_.GetSalesAnalytics(on, recent, "day"),
+                          "failed to get recent sales");
+          return {};
+        }();
         return {};
       },
       [&](db::Executor& on) -> Status {
@@ -155,6 +170,7 @@ Result<models::DashboardAnalyticsResponse> AnalyticsProcessorImpl::GetDashboardA
       },
   };
   KORVEL_CHECK(db::ReadSideBySide(db_, reads));
+  KORVEL_CHECK(recent_status);
 
   models::DashboardAnalyticsResponse out;
   out.scope = ReplyScopeOf(req);

@@ -102,7 +102,7 @@ Result<models::FileResponse> FileProcessorImpl::UploadFile(const models::Uploade
     record.upload_path = key;
     record.is_public = is_public;
     KORVEL_CHECK_WRAP(files_.Create(tx, record), "failed to save file metadata");
-    KORVEL_CHECK_WRAP(client_->UploadFile(key, file.content, is_public),
+    KORVEL_CHECK_WRAP(client_->UploadFile(key, file.content, is_public, record.mime_type),
                       "failed to upload file to storage");
     put_key = key;
     return record;
@@ -123,15 +123,31 @@ Result<models::FileResponse> FileProcessorImpl::UpdateFile(
     const util::Uuid& organization_id, const util::Uuid& id,
     const models::UpdateFileRequest& req) const {
   // The row is locked between read and write so that concurrent updates of different keys
-  // both survive.
+  // both survive, and so that the object's access follows the record's flag in the order the
+  // updates commit. A new flag is written to the record first and to the store second, in the
+  // record's transaction: a store that refuses rolls the record back. Only the commit can fail
+  // after the store agreed; the object then gets its old access back.
+  std::optional<entities::File> changed_access;
   auto updated = db_.InTransaction([&](db::Tx& tx) -> Result<entities::File> {
     KORVEL_TRY_WRAP(entities::File file, files_.GetByIDForUpdate(tx, organization_id, id),
                     "failed to get file");
+    const bool access_changes = req.is_public && *req.is_public != file.is_public;
+    if (access_changes && client_ == nullptr) return Fail("file storage is not configured");
     if (req.is_public) file.is_public = *req.is_public;
     if (req.metadata) file.metadata = entities::Metadata(*req.metadata);
     KORVEL_CHECK_WRAP(files_.Update(tx, file), "failed to update file");
+    if (access_changes) {
+      KORVEL_CHECK_WRAP(client_->SetAccess(file.upload_path, file.is_public, file.mime_type),
+                        "failed to update file access in storage");
+      changed_access = file;
+    }
     return file;
   });
+  // The answer stays the failure of the update itself, whatever the store says to the undo.
+  if (!updated && changed_access) {
+    (void)client_->SetAccess(changed_access->upload_path, !changed_access->is_public,
+                             changed_access->mime_type);
+  }
   return updated;
 }
 

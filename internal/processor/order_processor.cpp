@@ -31,13 +31,29 @@ void MergeMetadata(entities::Order& order, const std::optional<nlohmann::json>& 
   for (const auto& [key, value] : extra->items()) target[key] = value;
 }
 
-// Tax from the outlet's current rate, and the total with the stored discount taken off.
-void Recompute(entities::Order& order, double tax_rate) {
+constexpr const char* kDiscountAboveTotal = "discount amount cannot exceed the order total";
+
+// Whether the discount is more than the subtotal and tax it is taken from: such an order's
+// total is negative and no payment could ever complete it.
+bool DiscountExceedsTotal(double subtotal, double tax_amount, double discount) {
+  return util::Cents(discount) > 0 &&
+         static_cast<util::WideCents>(util::Cents(discount)) >
+             static_cast<util::WideCents>(util::Cents(subtotal)) + util::Cents(tax_amount);
+}
+
+// Tax from the outlet's current rate, and the total with the stored discount taken off; fails
+// when the discount would then exceed the order's subtotal and tax.
+Status Recompute(entities::Order& order, double tax_rate) {
   order.tax_amount = order.subtotal * tax_rate;
   order.total_amount = std::fma(tax_rate, order.subtotal, order.subtotal) - order.discount_amount;
+  if (DiscountExceedsTotal(order.subtotal, order.tax_amount, order.discount_amount)) {
+    return Fail(kDiscountAboveTotal);
+  }
+  return {};
 }
 
 constexpr const char* kCancelled = "cancelled";
+constexpr const char* kRefundAboveTotal = "refund amount cannot exceed order total";
 constexpr const char* kNoReason = "No reason provided";
 
 // The order locked until the transaction ends.
@@ -173,9 +189,8 @@ Result<models::OrderResponse> OrderProcessorImpl::CreateOrder(
   order.order_type = req.order_type;
   order.status = constants::kOrderStatusPending;
   order.subtotal = priced.subtotal;
-  order.tax_amount = priced.subtotal * outlet.tax_rate;
   order.discount_amount = 0;
-  order.total_amount = std::fma(outlet.tax_rate, priced.subtotal, priced.subtotal);
+  KORVEL_CHECK(Recompute(order, outlet.tax_rate));
   order.total_cost = priced.cost;
   order.payment_status = entities::OrderPaymentStatus::kPending;
   if (req.customer_name && !req.customer_name->empty()) {
@@ -224,7 +239,7 @@ Result<models::AddToOrderResponse> OrderProcessorImpl::AddToOrder(
 
     order.subtotal += priced.subtotal;
     order.total_cost += priced.cost;
-    Recompute(order, outlet.tax_rate);
+    KORVEL_CHECK(Recompute(order, outlet.tax_rate));
     MergeMetadata(order, req.metadata);
     KORVEL_CHECK_WRAP(orders_.Update(tx, order), "failed to update order");
     KORVEL_CHECK_WRAP(items_.CreateMany(tx, priced.items), "failed to create order item");
@@ -256,6 +271,9 @@ Result<models::OrderResponse> OrderProcessorImpl::UpdateOrder(
     if (req.status) order.status = *req.status;
     if (req.discount_amount) {
       // The stored tax stands; only the discount and the total change.
+      if (DiscountExceedsTotal(order.subtotal, order.tax_amount, *req.discount_amount)) {
+        return Fail(kDiscountAboveTotal);
+      }
       order.discount_amount = *req.discount_amount;
       order.total_amount = order.subtotal + order.tax_amount - *req.discount_amount;
     }
@@ -357,7 +375,8 @@ Result<models::PaymentResponse> OrderProcessorImpl::CreatePayment(
     if (!method) return Fail(Wrap("payment method not found", method.error()));
     KORVEL_TRY_WRAP(auto paid, payments_.GetTotalPaidByOrderID(tx, order.id),
                     "failed to get total paid");
-    if (util::Cents(order.total_amount) - util::Cents(paid) < util::Cents(req.amount)) {
+    if (static_cast<util::WideCents>(util::Cents(order.total_amount)) - util::Cents(paid) <
+        util::Cents(req.amount)) {
       return Fail("payment amount exceeds remaining balance");
     }
     KORVEL_CHECK(CheckAllocations(tx, req));
@@ -487,13 +506,14 @@ Status OrderProcessorImpl::RefundOrder(const util::Uuid& order_id,
     std::vector<repository::ItemRefund> writes;
     if (req.refund_amount) {
       if (util::Cents(*req.refund_amount) > util::Cents(order.total_amount)) {
-        return Fail("refund amount cannot exceed order total");
+        return Fail(kRefundAboveTotal);
       }
       refunded = *req.refund_amount;
     } else if (req.order_items) {
       KORVEL_TRY(auto items, LinesAndOrderItems(tx, order, *req.order_items));
       writes.reserve(req.order_items->size());
-      for (const auto& line : *req.order_items) {
+      for (size_t i = 0; i < req.order_items->size(); ++i) {
+        const auto& line = (*req.order_items)[i];
         KORVEL_TRY(entities::OrderItem * item, LineItem(items, order, line.order_item_id));
         // The lines before this one in the request count as refunded.
         const int64_t remaining = item->quantity - item->refund_quantity;
@@ -504,6 +524,15 @@ Status OrderProcessorImpl::RefundOrder(const util::Uuid& order_id,
         }
         const double amount =
             line.refund_amount.value_or(static_cast<double>(units) * item->unit_price);
+        // Whole cents, as the column stores them: the order's refunded total never exceeds its
+        // total, and a line never gives back more than its units still left are worth.
+        if (util::Cents(refunded + amount) > util::Cents(order.total_amount)) {
+          return Fail(kRefundAboveTotal);
+        }
+        if (util::Cents(amount) > util::Cents(static_cast<double>(remaining) * item->unit_price)) {
+          return Fail("refund amount cannot exceed remaining value for item " +
+                      std::to_string(i + 1));
+        }
         item->refund_quantity += units;
         writes.push_back({item->id, units, amount, line.reason.value_or(reason)});
         refunded += amount;

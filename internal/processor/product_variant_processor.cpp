@@ -1,18 +1,32 @@
 #include "internal/processor/product_variant_processor_impl.h"
 
+#include "internal/constants/http_errors.h"
+
 namespace korvel::processor {
 
 namespace {
 
-std::string VariantNameTaken(const std::string& name) {
-  return "variant with name '" + name + "' already exists for this product";
+// `err` naming what refused it, for the routes to answer.
+Error Coded(Error err, const char* code) {
+  err.code = code;
+  return err;
+}
+
+Error VariantNameTaken(const std::string& name) {
+  return Coded(Error("variant with name '" + name + "' already exists for this product"),
+               constants::kCodeVariantNameTaken);
+}
+
+// A missing record named as such; any other failure passes as it is.
+Error MissingAs(Error err, const char* code) {
+  return err.IsNotFound() ? Coded(std::move(err), code) : std::move(err);
 }
 
 // A write refused by the name index lost a race with a concurrent writer: it gets the same
 // answer as the check before the write.
 Error VariantWriteFailure(const char* step, const Error& err, const std::string& name) {
   if (err.IsUniqueViolation() && err.constraint == "uq_product_variants_product_name") {
-    return Error(VariantNameTaken(name));
+    return VariantNameTaken(name);
   }
   return Wrap(step, err);
 }
@@ -38,17 +52,36 @@ Status ProductVariantProcessorImpl::CheckProduct(const util::Uuid& organization_
 Result<entities::ProductVariant> ProductVariantProcessorImpl::LoadOwned(
     const util::Uuid& organization_id, const util::Uuid& id) const {
   auto variant = variants_.GetByID(db_, id);
-  if (!variant) return variant;
+  if (!variant) return Fail(MissingAs(variant.error(), constants::kCodeVariantNotFound));
   if (auto owned = CheckProduct(organization_id, variant->product_id); !owned) {
-    if (owned.error().IsNotFound()) return Fail(NotFoundError());
+    if (owned.error().IsNotFound()) {
+      return Fail(Coded(NotFoundError(), constants::kCodeVariantNotFound));
+    }
     return Fail(owned.error());
+  }
+  return variant;
+}
+
+Result<entities::ProductVariant> ProductVariantProcessorImpl::LoadOfProduct(
+    const util::Uuid& organization_id, const util::Uuid& product_id, const util::Uuid& id) const {
+  if (auto owned = CheckProduct(organization_id, product_id); !owned) {
+    return Fail(
+        Wrap("product not found", MissingAs(owned.error(), constants::kCodeProductNotFound)));
+  }
+  auto variant = variants_.GetByID(db_, id);
+  if (variant && variant->product_id != product_id) variant = Fail(NotFoundError());
+  if (!variant) {
+    return Fail(Wrap("product variant not found",
+                     MissingAs(variant.error(), constants::kCodeVariantNotFound)));
   }
   return variant;
 }
 
 Result<models::ProductVariantResponse> ProductVariantProcessorImpl::CreateProductVariant(
     const util::Uuid& organization_id, const models::CreateProductVariantRequest& req) const {
-  KORVEL_CHECK_WRAP(CheckProduct(organization_id, req.product_id), "invalid product");
+  if (auto owned = CheckProduct(organization_id, req.product_id); !owned) {
+    return Fail(Wrap("invalid product", MissingAs(owned.error(), constants::kCodeProductNotFound)));
+  }
   KORVEL_CHECK(CheckNameFree(variants_, db_, req.product_id, req.name, std::nullopt));
   entities::ProductVariant variant;
   variant.product_id = req.product_id;
@@ -62,12 +95,10 @@ Result<models::ProductVariantResponse> ProductVariantProcessorImpl::CreateProduc
   return variant;
 }
 
-Result<models::ProductVariantResponse> ProductVariantProcessorImpl::UpdateProductVariant(
-    const util::Uuid& organization_id, const util::Uuid& id,
-    const models::UpdateProductVariantRequest& req) const {
-  KORVEL_TRY_WRAP(auto variant, LoadOwned(organization_id, id), "product variant not found");
+Result<models::ProductVariantResponse> ProductVariantProcessorImpl::Save(
+    entities::ProductVariant variant, const models::UpdateProductVariantRequest& req) const {
   if (req.name && *req.name != variant.name) {
-    KORVEL_CHECK(CheckNameFree(variants_, db_, variant.product_id, *req.name, id));
+    KORVEL_CHECK(CheckNameFree(variants_, db_, variant.product_id, *req.name, variant.id));
   }
   if (req.name) variant.name = *req.name;
   if (req.price_modifier) variant.price_modifier = *req.price_modifier;
@@ -84,9 +115,31 @@ Result<models::ProductVariantResponse> ProductVariantProcessorImpl::UpdateProduc
   return variant;
 }
 
+Result<models::ProductVariantResponse> ProductVariantProcessorImpl::UpdateProductVariant(
+    const util::Uuid& organization_id, const util::Uuid& id,
+    const models::UpdateProductVariantRequest& req) const {
+  KORVEL_TRY_WRAP(auto variant, LoadOwned(organization_id, id), "product variant not found");
+  return Save(std::move(variant), req);
+}
+
+Result<models::ProductVariantResponse> ProductVariantProcessorImpl::UpdateVariantOfProduct(
+    const util::Uuid& organization_id, const util::Uuid& product_id, const util::Uuid& id,
+    const models::UpdateProductVariantRequest& req) const {
+  KORVEL_TRY(auto variant, LoadOfProduct(organization_id, product_id, id));
+  return Save(std::move(variant), req);
+}
+
 Status ProductVariantProcessorImpl::DeleteProductVariant(const util::Uuid& organization_id,
                                                          const util::Uuid& id) const {
   KORVEL_CHECK_WRAP(LoadOwned(organization_id, id), "product variant not found");
+  KORVEL_CHECK_WRAP(variants_.Delete(db_, id), "failed to delete product variant");
+  return {};
+}
+
+Status ProductVariantProcessorImpl::DeleteVariantOfProduct(const util::Uuid& organization_id,
+                                                           const util::Uuid& product_id,
+                                                           const util::Uuid& id) const {
+  KORVEL_CHECK(LoadOfProduct(organization_id, product_id, id));
   KORVEL_CHECK_WRAP(variants_.Delete(db_, id), "failed to delete product variant");
   return {};
 }
@@ -107,6 +160,18 @@ ProductVariantProcessorImpl::GetProductVariantsByProductID(const util::Uuid& org
     return Fail(Wrap("failed to get product variants", owned.error()));
   }
   KORVEL_TRY_WRAP(out, variants_.GetByProductID(db_, product_id), "failed to get product variants");
+  return out;
+}
+
+Result<std::vector<models::ProductVariantResponse>>
+ProductVariantProcessorImpl::ListVariantsOfProduct(const util::Uuid& organization_id,
+                                                   const util::Uuid& product_id) const {
+  if (auto owned = CheckProduct(organization_id, product_id); !owned) {
+    return Fail(
+        Wrap("product not found", MissingAs(owned.error(), constants::kCodeProductNotFound)));
+  }
+  KORVEL_TRY_WRAP(auto out, variants_.GetByProductID(db_, product_id),
+                  "failed to get product variants");
   return out;
 }
 

@@ -23,10 +23,15 @@ constexpr bool kPlanEachRun = true;
 // value; truncation runs in the session's time zone, UTC.
 //
 // Lines and payments carry copies of their order's organization (and, for lines, its creation
-// time), so a period's lines and payments are one range of an index each. The order conditions
+// time), which the database keeps (db/schema.sql), so a period's lines and payments are one
+// range of an index each. The order conditions
 // of a report are then applied by leaving out the lines of the few orders of that organization
 // and range which fail them (an anti-join on orders found through the same range), rather than
 // by looking up every line's order. Orders are never deleted, so every line has its order.
+//
+// Money sums are numeric and never overflow. A sum of quantities is numeric too, but the
+// records hold 64-bit integers: it is reported within the bigint range (LEAST/GREATEST before the
+// cast), so that stored quantities near 2^63 give the largest figure instead of a failed report.
 
 // Sales per period are two statements run side by side (db::ReadSideBySide): the order-level
 // sums, and the quantities of the lines, joined by period in the repository. Aggregated apart,
@@ -49,7 +54,8 @@ constexpr db::Statement kSelectSalesAmounts{
 constexpr db::Statement kSelectSalesItems{
     "analytics_sales_items",
     "SELECT DATE_TRUNC($5::text, oi.order_created_at) AS date, "
-    "SUM(oi.quantity) AS items FROM order_items oi "
+    "LEAST(GREATEST(SUM(oi.quantity), -9223372036854775808), 9223372036854775807)::bigint "
+    "AS items FROM order_items oi "
     "WHERE oi.organization_id = $1 "
     "AND oi.order_created_at >= $3::timestamptz AND oi.order_created_at <= $4::timestamptz "
     "AND NOT EXISTS (SELECT 1 FROM orders v WHERE v.id = oi.order_id "
@@ -77,7 +83,9 @@ constexpr db::Statement kSelectProductSales{
     "AND (v.is_void IS NOT FALSE OR ($2::uuid IS NOT NULL AND v.outlet_id <> $2::uuid))) "
     "GROUP BY oi.product_id) "
     "SELECT p.id AS product_id, p.name AS product_name, c.id AS category_id, "
-    "c.name AS category_name, s.quantity_sold, s.revenue, "
+    "c.name AS category_name, "
+    "LEAST(GREATEST(s.quantity_sold, -9223372036854775808), 9223372036854775807)::bigint "
+    "AS quantity_sold, s.revenue, "
     "CASE WHEN s.quantity_sold > 0 THEN s.revenue / s.quantity_sold ELSE 0 END "
     "AS average_price "
     "FROM sums s "
@@ -212,7 +220,9 @@ constexpr db::Statement kSelectProfitLossByProduct{
     "OR ($2::uuid IS NOT NULL AND v.outlet_id <> $2::uuid))) "
     "GROUP BY oi.product_id) "
     "SELECT p.id AS product_id, p.name AS product_name, c.id AS category_id, "
-    "c.name AS category_name, s.quantity_sold, s.revenue, s.cost, s.gross_profit, "
+    "c.name AS category_name, "
+    "LEAST(GREATEST(s.quantity_sold, -9223372036854775808), 9223372036854775807)::bigint "
+    "AS quantity_sold, s.revenue, s.cost, s.gross_profit, "
     "s.gross_profit_margin, s.average_price, s.average_cost, s.profit_per_unit "
     "FROM sums s "
     "JOIN products p ON s.product_id = p.id "

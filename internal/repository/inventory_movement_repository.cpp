@@ -16,7 +16,7 @@ namespace {
 constexpr db::Statement kUnitsOutByOrderItem{
     "inventory_movements_units_out_by_order_item",
     "SELECT metadata->>'order_item_id', "
-    "COALESCE(SUM(-quantity), 0) "
+    "COALESCE(SUM(-COALESCE(applied_quantity, quantity)), 0) "
     "FROM inventory_movements WHERE order_id = $1 AND movement_type IN ('sale', 'refund') "
     "AND metadata ? 'order_item_id' GROUP BY 1"};
 

@@ -60,8 +60,9 @@ class InventoryMovementRepository {
   virtual Result<std::vector<entities::InventoryMovement>> GetByReference(
       db::Executor& ex, const std::string& reference_type,
       const util::Uuid& reference_id) const = 0;
-  // Per order item (the "order_item_id" of the rows' metadata): the units its "sale" rows took
-  // out of stock minus the units its "refund" rows put back, over the order's rows.
+  // Per order item (the "order_item_id" of the rows' metadata): the units its "sale" rows really
+  // took out of stock (their applied change, less than the units sold when the stock ran short)
+  // minus the units its "refund" rows put back, over the order's rows.
   virtual Result<std::unordered_map<std::string, int64_t>> UnitsOutByOrderItem(
       db::Executor& ex, const util::Uuid& order_id) const = 0;
 };

@@ -125,16 +125,16 @@ constexpr db::Statement kNextOrderSequence{
     "RETURNING sequence_number"};
 
 // All lines of one request in one statement: the rows travel as one JSON array, a key left out
-// of an element is SQL null there. The select list follows the table's column order, then the
-// order's organization and creation time, which the reports read from the line.
+// of an element is SQL null there. The select list follows the table's column order; the
+// database copies the order's organization and creation time onto each line.
 const db::ComposedStatement kInsertOrderItems{
     "order_items_insert_many",
-    "INSERT INTO order_items (" + kItemColumns + ", organization_id, order_created_at" +
+    "INSERT INTO order_items (" + kItemColumns +
         ") SELECT id, order_id, product_id, product_variant_id, quantity, unit_price, "
         "total_price, unit_cost, total_cost, refund_amount, refund_quantity, "
         "is_partially_refunded, is_fully_refunded, refund_reason, refunded_at, refunded_by, "
         "COALESCE(modifiers, '[]'::jsonb), notes, COALESCE(metadata, '{}'::jsonb), status, "
-        "created_at, updated_at, o.order_organization_id, o.order_created_at "
+        "created_at, updated_at "
         "FROM jsonb_to_recordset($1::jsonb) AS x(pos bigint, id uuid, "
         "order_id uuid, product_id uuid, product_variant_id uuid, quantity bigint, "
         "unit_price numeric, total_price numeric, unit_cost numeric, total_cost numeric, "
@@ -142,8 +142,6 @@ const db::ComposedStatement kInsertOrderItems{
         "is_fully_refunded boolean, refund_reason text, refunded_at timestamptz, "
         "refunded_by uuid, modifiers jsonb, notes text, metadata jsonb, status text, "
         "created_at timestamptz, updated_at timestamptz) "
-        "LEFT JOIN LATERAL (SELECT organization_id AS order_organization_id, "
-        "created_at AS order_created_at FROM orders WHERE orders.id = x.order_id) o ON true "
         "ORDER BY pos RETURNING " +
         kItemColumns};
 

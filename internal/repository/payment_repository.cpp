@@ -25,10 +25,9 @@ constexpr db::Statement kInsertPayment{
     "payments_insert",
     "INSERT INTO payments (id, order_id, payment_method_id, amount, status, transaction_id, "
     "split_number, split_total, split_description, refund_amount, refund_reason, refunded_at, "
-    "refunded_by, metadata, created_at, updated_at, organization_id) "
+    "refunded_by, metadata, created_at, updated_at) "
     "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, "
-    "COALESCE($14::jsonb, '{}'::jsonb), $15, $16, "
-    "(SELECT o.organization_id FROM orders o WHERE o.id = $2)) "
+    "COALESCE($14::jsonb, '{}'::jsonb), $15, $16) "
     "RETURNING id, order_id, payment_method_id, amount, status, transaction_id, split_number, "
     "split_total, split_description, refund_amount, refund_reason, refunded_at, refunded_by, "
     "metadata, created_at, updated_at"};
@@ -58,12 +57,11 @@ const db::ComposedStatement kSelectPaymentForUpdate{
 const db::ComposedStatement kSelectPaymentsByOrderID{
     "payments_select_by_order", "SELECT " + kPaymentColumns + " FROM payments WHERE order_id = $1"};
 
-// The report copy of the organization follows the order, should the payment move to another.
+// The database moves the report copy of the organization along should the payment move to
+// another order.
 constexpr db::Statement kUpdatePayment{
     "payments_update",
-    "UPDATE payments SET order_id = $2, "
-    "organization_id = (SELECT o.organization_id FROM orders o WHERE o.id = $2), "
-    "payment_method_id = $3, amount = $4, status = $5, "
+    "UPDATE payments SET order_id = $2, payment_method_id = $3, amount = $4, status = $5, "
     "transaction_id = $6, split_number = $7, split_total = $8, split_description = $9, "
     "refund_amount = $10, refund_reason = $11, refunded_at = $12, refunded_by = $13, "
     "metadata = COALESCE($14::jsonb, '{}'::jsonb), updated_at = $15 WHERE id = $1"};
@@ -73,9 +71,11 @@ constexpr db::Statement kDeletePayment{"payments_delete", "DELETE FROM payments 
 constexpr db::Statement kUpdatePaymentStatus{
     "payments_update_status", "UPDATE payments SET status = $2, updated_at = $3 WHERE id = $1"};
 
+// A refunded payment keeps counting what was not given back of it.
 constexpr db::Statement kTotalPaidByOrder{
     "payments_total_paid_by_order",
-    "SELECT COALESCE(SUM(amount), 0) FROM payments WHERE order_id = $1 AND status = $2"};
+    "SELECT COALESCE(SUM(amount - COALESCE(refund_amount, 0)), 0) FROM payments "
+    "WHERE order_id = $1 AND status IN ($2, $3)"};
 
 constexpr db::Statement kRefundPayment{
     "payments_refund",
@@ -206,7 +206,8 @@ Status PaymentRepositoryImpl::UpdateStatus(db::Executor& ex, const util::Uuid& i
 Result<double> PaymentRepositoryImpl::GetTotalPaidByOrderID(db::Executor& ex,
                                                             const util::Uuid& order_id) const {
   auto row =
-      ex.QueryOne(kTotalPaidByOrder, db::Params::Of(order_id, ToText(PaymentStatus::kCompleted)));
+      ex.QueryOne(kTotalPaidByOrder, db::Params::Of(order_id, ToText(PaymentStatus::kCompleted),
+                                                    ToText(PaymentStatus::kRefunded)));
   if (!row) return Fail(row.error());
   return db::GetDouble((*row)[0]);
 }
@@ -249,7 +250,8 @@ Result<entities::Payment> PaymentRepositoryImpl::CreatePaymentWithInventoryMovem
   }
 
   const bool completes =
-      util::Cents(paid_so_far) + util::Cents(req.amount) >= util::Cents(order.total_amount);
+      static_cast<util::WideCents>(util::Cents(paid_so_far)) + util::Cents(req.amount) >=
+      util::Cents(order.total_amount);
   if (completes) {
     const bool first_completion = order.payment_status != OrderPaymentStatus::kCompleted;
     KORVEL_CHECK_WRAP(orders_.UpdateStatuses(tx, order.id, order.organization_id, kOrderCompleted,
@@ -298,6 +300,7 @@ Status PaymentRepositoryImpl::TakeGoodsOutOfStock(db::Executor& tx, const entiti
     row.quantity = -units;
     row.previous_quantity = change.new_quantity + units;
     row.new_quantity = change.new_quantity;
+    row.applied_quantity = change.new_quantity - change.previous_quantity;
     row.unit_cost = item.unit_cost;
     row.total_cost = static_cast<double>(units) * item.unit_cost;
     row.reference_type = "payment";
@@ -326,8 +329,9 @@ Status PaymentRepositoryImpl::RefundPaymentWithInventoryMovement(
 }
 
 // Each line gets back the refunded share of its units, cut toward zero, but never more than
-// the ledger says left stock for it in this order and has not come back yet: a refund of an
-// order that never completed restores nothing.
+// the ledger says really left stock for it in this order (a sale that met a shortfall took
+// only what the stock held) and has not come back yet: a refund of an order that never
+// completed restores nothing.
 Status PaymentRepositoryImpl::PutGoodsBack(db::Executor& tx, const entities::Order& order,
                                            double amount, const std::string& reason,
                                            const util::Uuid& user_id,
@@ -344,10 +348,12 @@ Status PaymentRepositoryImpl::PutGoodsBack(db::Executor& tx, const entities::Ord
   std::vector<std::pair<util::Uuid, int64_t>> changes;
   std::string products;
   for (auto& item : InStockLockOrder(std::move(*items))) {
-    int64_t units = static_cast<int64_t>(std::trunc(ratio * static_cast<double>(item.quantity)));
     auto out = units_out->find(item.id.ToString());
-    units = std::min(units, out == units_out->end() ? 0 : out->second);
-    if (units <= 0) continue;
+    const int64_t left = out == units_out->end() ? 0 : out->second;
+    // Bounded in doubles before the conversion: the share of a line is never more than left.
+    const double share = std::trunc(ratio * static_cast<double>(item.quantity));
+    if (!(share >= 1) || left <= 0) continue;
+    const int64_t units = share >= static_cast<double>(left) ? left : static_cast<int64_t>(share);
     changes.emplace_back(item.product_id, units);
     if (!products.empty()) products += ", ";
     products += item.product_id.ToString();
@@ -371,6 +377,7 @@ Status PaymentRepositoryImpl::PutGoodsBack(db::Executor& tx, const entities::Ord
     row.quantity = units;
     row.previous_quantity = change.new_quantity - units;
     row.new_quantity = change.new_quantity;
+    row.applied_quantity = change.new_quantity - change.previous_quantity;
     row.unit_cost = item.unit_cost;
     row.total_cost = item.unit_cost * static_cast<double>(units);
     row.reference_type = "refund";

@@ -19,6 +19,7 @@
 #include "internal/contract/outlet_setting.h"
 #include "internal/contract/payment_method.h"
 #include "internal/contract/product.h"
+#include "internal/contract/product_variant.h"
 #include "internal/contract/user.h"
 #include "internal/util/fields.h"
 
@@ -267,6 +268,10 @@ Json ApiSchemas() {
   }
   s["CreateProductVariantRequest"] =
       Body("name:string! price_modifier:number cost:number metadata:object");
+  s["UpdateProductVariantRequest"] =
+      Body("name:string price_modifier:number cost:number metadata:object");
+  s["ProductVariantResponse"] = Infer(Sample<contract::ProductVariantResponse>());
+  s["ProductVariantList"] = Json{{"type", "array"}, {"items", Ref("ProductVariantResponse")}};
   s["CreateProductRequest"] = Body(
       "category_id:uuid! sku:string name:string! description:string price:number! cost:number "
       "business_type:string image_url:string printer_type:string metadata:object "
@@ -451,6 +456,10 @@ Json Responses(const http::Route& route, const http::RouteDoc& doc) {
                           {"content", JsonContent(Ref("ErrorEnvelope"))}};
       responses["500"] = {{"description", "Failure inside the service"},
                           {"content", JsonContent(Ref("ErrorEnvelope"))}};
+      for (const auto& [status, meaning] : doc.refusals) {
+        responses[std::to_string(status)] = {{"description", meaning},
+                                             {"content", JsonContent(Ref("ErrorEnvelope"))}};
+      }
       break;
     case http::ReplyShape::kDirect:
       responses[ok] = {{"description", "Success"}, {"content", JsonContent(reply_schema)}};

@@ -93,6 +93,11 @@ RouteDoc Transformer(RouteDoc doc) {
   doc.shape = ReplyShape::kTransformer;
   return doc;
 }
+// Error envelopes with statuses of their own beyond 400 and 500.
+RouteDoc Refusing(RouteDoc doc, std::vector<std::pair<int, std::string>> refusals) {
+  doc.refusals = std::move(refusals);
+  return doc;
+}
 // The body is a multipart form instead of JSON.
 RouteDoc Upload(RouteDoc doc) {
   doc.body_content_type = "multipart/form-data";
@@ -112,6 +117,8 @@ std::vector<std::string> Dependencies::Missing() const {
       {"category_validator", category_validator},
       {"product_service", product_service},
       {"product_validator", product_validator},
+      {"product_variant_service", product_variant_service},
+      {"product_variant_validator", product_variant_validator},
       {"payment_method_service", payment_method_service},
       {"payment_method_validator", payment_method_validator},
       {"customer_service", customer_service},
@@ -155,6 +162,10 @@ Router::Router(Dependencies deps) : deps_(deps) {
     product_ =
         std::make_unique<handler::ProductHandler>(*deps_.product_service, *deps_.product_validator);
   }
+  if (deps_.product_variant_service != nullptr && deps_.product_variant_validator != nullptr) {
+    product_variant_ = std::make_unique<handler::ProductVariantHandler>(
+        *deps_.product_variant_service, *deps_.product_variant_validator);
+  }
   if (deps_.payment_method_service != nullptr && deps_.payment_method_validator != nullptr) {
     payment_method_ = std::make_unique<handler::PaymentMethodHandler>(
         *deps_.payment_method_service, *deps_.payment_method_validator);
@@ -191,7 +202,13 @@ Router::Router(Dependencies deps) : deps_(deps) {
       db::Database* database = deps_.database;
       pool = [database] { return database->GetStats(); };
     }
-    metrics_ = std::make_unique<handler::MetricsHandler>(*http_metrics_, std::move(pool));
+    handler::MetricsHandler::ReportReadStats report_reads;
+    if (deps_.report_reads != nullptr) {
+      const db::ReportReads* reads = deps_.report_reads;
+      report_reads = [reads] { return reads->GetStats(); };
+    }
+    metrics_ = std::make_unique<handler::MetricsHandler>(*http_metrics_, std::move(pool),
+                                                         std::move(report_reads));
   }
   if (deps_.config != nullptr) {
     cors_ = std::make_unique<middleware::Cors>(deps_.config->server.cors_allowed_origins);
@@ -326,6 +343,30 @@ void Router::InstallRoutes(http::Engine& engine) const {
         .Doc(Staff("Update a product", "ProductResponse", "UpdateProductRequest"));
     products.DELETE("/:id", Bind(*product_, &handler::ProductHandler::DeleteProduct))
         .Doc(Staff("Delete a product", "MessageData"));
+  }
+  if (product_variant_ && deps_.auth != nullptr) {
+    using handler::ProductVariantHandler;
+    http::RouteGroup variants = api.Group(
+        "/products/:id/variants", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+    const std::pair<int, std::string> missing{404, "The product or the variant is missing"};
+    const std::pair<int, std::string> taken{409, "The product has a variant of that name"};
+    const std::pair<int, std::string> refused{422, "A rule refused the body"};
+    variants.GET("", Bind(*product_variant_, &ProductVariantHandler::ListProductVariants))
+        .Doc(Refusing(Staff("List a product's variants", "ProductVariantList"),
+                      {{404, "The product is missing"}}));
+    variants.POST("", Bind(*product_variant_, &ProductVariantHandler::CreateProductVariant))
+        .Doc(Refusing(Staff("Add a variant to a product", "ProductVariantResponse",
+                            "CreateProductVariantRequest"),
+                      {{404, "The product is missing"}, taken, refused}));
+    variants
+        .PUT("/:variant_id", Bind(*product_variant_, &ProductVariantHandler::UpdateProductVariant))
+        .Doc(Refusing(Staff("Update a variant of a product", "ProductVariantResponse",
+                            "UpdateProductVariantRequest"),
+                      {missing, taken, refused}));
+    variants
+        .DELETE("/:variant_id",
+                Bind(*product_variant_, &ProductVariantHandler::DeleteProductVariant))
+        .Doc(Refusing(Staff("Delete a variant of a product", "MessageData"), {missing}));
   }
   if (payment_method_ && deps_.auth != nullptr) {
     using handler::PaymentMethodHandler;

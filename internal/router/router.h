@@ -20,6 +20,7 @@
 #include "internal/handler/outlet_setting_handler.h"
 #include "internal/handler/payment_method_handler.h"
 #include "internal/handler/product_handler.h"
+#include "internal/handler/product_variant_handler.h"
 #include "internal/handler/user_handler.h"
 #include "internal/http/engine.h"
 #include "internal/middleware/auth_middleware.h"
@@ -37,6 +38,8 @@ struct Dependencies {
   const config::Config* config = nullptr;
   // The pool, for readiness and its metrics; none leaves /ready out.
   db::Database* database = nullptr;
+  // The reports' executor, for its metrics; optional.
+  const db::ReportReads* report_reads = nullptr;
   // The token and role guards for the route groups.
   const middleware::AuthMiddleware* auth = nullptr;
   const service::AuthService* auth_service = nullptr;
@@ -46,6 +49,8 @@ struct Dependencies {
   const validator::CategoryValidator* category_validator = nullptr;
   const service::ProductService* product_service = nullptr;
   const validator::ProductValidator* product_validator = nullptr;
+  const service::ProductVariantService* product_variant_service = nullptr;
+  const validator::ProductVariantValidator* product_variant_validator = nullptr;
   const service::PaymentMethodService* payment_method_service = nullptr;
   const validator::PaymentMethodValidator* payment_method_validator = nullptr;
   const service::CustomerService* customer_service = nullptr;
@@ -88,6 +93,7 @@ class Router {
   std::unique_ptr<handler::UserHandler> user_;
   std::unique_ptr<handler::CategoryHandler> category_;
   std::unique_ptr<handler::ProductHandler> product_;
+  std::unique_ptr<handler::ProductVariantHandler> product_variant_;
   std::unique_ptr<handler::PaymentMethodHandler> payment_method_;
   std::unique_ptr<handler::CustomerHandler> customer_;
   std::unique_ptr<handler::OutletSettingHandlerImpl> outlet_setting_;

@@ -10,6 +10,8 @@ namespace korvel::service {
 namespace {
 
 constexpr const char* kInvalidOrderID = "invalid order ID";
+// The most units one line, void or refund line may name.
+constexpr int64_t kMaxQuantity = 1'000'000;
 
 std::unexpected<Error> Invalid(const std::string& message) {
   return Fail(Wrap("validation error", Error(message, ErrorKind::kValidation)));
@@ -23,8 +25,14 @@ Status CheckItems(const std::vector<models::CreateOrderItemRequest>& items) {
     if (items[i].quantity <= 0) {
       return Invalid("quantity must be greater than zero for item " + position);
     }
+    if (items[i].quantity > kMaxQuantity) {
+      return Invalid("quantity cannot exceed 1000000 for item " + position);
+    }
     if (items[i].unit_price && *items[i].unit_price < 0) {
       return Invalid("unit price cannot be negative for item " + position);
+    }
+    if (items[i].unit_price && !util::FitsMoneyColumn(*items[i].unit_price)) {
+      return Invalid("unit price cannot exceed 99999999.99 for item " + position);
     }
   }
   return {};
@@ -39,16 +47,18 @@ Result<T> Wrapped(const char* prefix, Result<T> result) {
 Status CheckPayment(const models::CreatePaymentRequest& req) {
   if (req.order_id.IsNil()) return Invalid("order ID is required");
   if (req.payment_method_id.IsNil()) return Invalid("payment method ID is required");
-  if (!(req.amount > 0)) return Invalid("payment amount must be greater than zero");
+  if (util::IsZeroCents(req.amount) || req.amount < 0) {
+    return Invalid("payment amount must be greater than zero");
+  }
   if (!req.payment_order_items || req.payment_order_items->empty()) return {};
-  int64_t allocated_cents = 0;
+  util::WideCents allocated_cents = 0;
   for (size_t i = 0; i < req.payment_order_items->size(); ++i) {
     const auto& item = (*req.payment_order_items)[i];
     const std::string position = std::to_string(i + 1);
     if (item.order_item_id.IsNil()) {
       return Invalid("order item ID is required for payment item " + position);
     }
-    if (!(item.amount > 0)) {
+    if (util::IsZeroCents(item.amount) || item.amount < 0) {
       return Invalid("payment item amount must be greater than zero for item " + position);
     }
     allocated_cents += util::Cents(item.amount);
@@ -68,7 +78,7 @@ Status CheckOrderRefund(const models::RefundOrderRequest& req) {
   if (req.refund_amount && by_lines) {
     return Invalid("cannot specify both refund amount and order items");
   }
-  if (req.refund_amount && !(*req.refund_amount > 0)) {
+  if (req.refund_amount && (util::IsZeroCents(*req.refund_amount) || *req.refund_amount < 0)) {
     return Invalid("refund amount must be greater than zero");
   }
   if (!by_lines) return {};
@@ -116,6 +126,9 @@ Result<models::OrderResponse> OrderServiceImpl::UpdateOrder(
   if (req.discount_amount && *req.discount_amount < 0) {
     return Invalid("discount amount cannot be negative");
   }
+  if (req.discount_amount && !util::FitsMoneyColumn(*req.discount_amount)) {
+    return Invalid("discount amount cannot exceed 99999999.99");
+  }
   return Wrapped("failed to update order", processor_.UpdateOrder(ctx, order_id, req));
 }
 
@@ -156,7 +169,9 @@ Status OrderServiceImpl::RefundPayment(const util::Uuid& payment_id, double amou
                                        const util::Uuid& organization_id,
                                        const processor::TxHook* hook) const {
   if (payment_id.IsNil()) return Fail("invalid payment ID");
-  if (!(amount > 0)) return Fail("refund amount must be greater than zero");
+  if (util::IsZeroCents(amount) || amount < 0) {
+    return Fail("refund amount must be greater than zero");
+  }
   if (user_id.IsNil()) return Fail("invalid user ID");
   auto done = processor_.RefundPayment(payment_id, amount, reason, user_id, organization_id, hook);
   if (!done) return Fail(Wrap("failed to refund payment", done.error()));

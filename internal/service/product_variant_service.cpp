@@ -57,4 +57,29 @@ contract::Response ProductVariantServiceImpl::GetProductVariantsByProductID(
   return contract::BuildSuccessResponse(std::move(list));
 }
 
+Result<contract::ProductVariantResponse> ProductVariantServiceImpl::CreateVariantOfProduct(
+    const appcontext::ContextInfo& ctx, const util::Uuid& product_id,
+    contract::CreateProductVariantRequest req) const {
+  req.product_id = product_id;
+  return processor_.CreateProductVariant(ctx.OrganizationID, req);
+}
+
+Result<std::vector<contract::ProductVariantResponse>>
+ProductVariantServiceImpl::ListVariantsOfProduct(const appcontext::ContextInfo& ctx,
+                                                 const util::Uuid& product_id) const {
+  return processor_.ListVariantsOfProduct(ctx.OrganizationID, product_id);
+}
+
+Result<contract::ProductVariantResponse> ProductVariantServiceImpl::UpdateVariantOfProduct(
+    const appcontext::ContextInfo& ctx, const util::Uuid& product_id, const util::Uuid& id,
+    const contract::UpdateProductVariantRequest& req) const {
+  return processor_.UpdateVariantOfProduct(ctx.OrganizationID, product_id, id, req);
+}
+
+Status ProductVariantServiceImpl::DeleteVariantOfProduct(const appcontext::ContextInfo& ctx,
+                                                         const util::Uuid& product_id,
+                                                         const util::Uuid& id) const {
+  return processor_.DeleteVariantOfProduct(ctx.OrganizationID, product_id, id);
+}
+
 }  // namespace korvel::service

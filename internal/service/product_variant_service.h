@@ -1,15 +1,19 @@
 #pragma once
 
+#include <vector>
+
 #include "internal/appcontext/context.h"
 #include "internal/contract/product_variant.h"
 #include "internal/http/envelope.h"
+#include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::service {
 
-// Variants of the caller's organization's products. Every operation returns a finished
+// Variants of the caller's organization's products. The envelope operations return a finished
 // envelope; a processor failure becomes one entry {code "900", entity "product_variant_service"}.
-// No route reaches it yet; it is built and wired like the other services.
+// The routes under /products/:id/variants take the ...OfProduct operations, whose failures keep
+// the processor's `code` (a missing product or variant, a taken name) for the route's answer.
 class ProductVariantService {
  public:
   virtual ~ProductVariantService() = default;
@@ -26,6 +30,19 @@ class ProductVariantService {
   // `data` is a bare JSON array.
   virtual contract::Response GetProductVariantsByProductID(const appcontext::ContextInfo& ctx,
                                                            const util::Uuid& product_id) const = 0;
+
+  // The body's product_id is not used: the variant is the product's.
+  virtual Result<contract::ProductVariantResponse> CreateVariantOfProduct(
+      const appcontext::ContextInfo& ctx, const util::Uuid& product_id,
+      contract::CreateProductVariantRequest req) const = 0;
+  virtual Result<std::vector<contract::ProductVariantResponse>> ListVariantsOfProduct(
+      const appcontext::ContextInfo& ctx, const util::Uuid& product_id) const = 0;
+  virtual Result<contract::ProductVariantResponse> UpdateVariantOfProduct(
+      const appcontext::ContextInfo& ctx, const util::Uuid& product_id, const util::Uuid& id,
+      const contract::UpdateProductVariantRequest& req) const = 0;
+  virtual Status DeleteVariantOfProduct(const appcontext::ContextInfo& ctx,
+                                        const util::Uuid& product_id,
+                                        const util::Uuid& id) const = 0;
 };
 
 }  // namespace korvel::service

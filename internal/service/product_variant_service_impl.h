@@ -22,6 +22,16 @@ class ProductVariantServiceImpl final : public ProductVariantService {
                                            const util::Uuid& id) const override;
   contract::Response GetProductVariantsByProductID(const appcontext::ContextInfo& ctx,
                                                    const util::Uuid& product_id) const override;
+  Result<contract::ProductVariantResponse> CreateVariantOfProduct(
+      const appcontext::ContextInfo& ctx, const util::Uuid& product_id,
+      contract::CreateProductVariantRequest req) const override;
+  Result<std::vector<contract::ProductVariantResponse>> ListVariantsOfProduct(
+      const appcontext::ContextInfo& ctx, const util::Uuid& product_id) const override;
+  Result<contract::ProductVariantResponse> UpdateVariantOfProduct(
+      const appcontext::ContextInfo& ctx, const util::Uuid& product_id, const util::Uuid& id,
+      const contract::UpdateProductVariantRequest& req) const override;
+  Status DeleteVariantOfProduct(const appcontext::ContextInfo& ctx, const util::Uuid& product_id,
+                                const util::Uuid& id) const override;
 
  private:
   const processor::ProductVariantProcessor& processor_;

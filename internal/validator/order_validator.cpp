@@ -16,18 +16,19 @@ OrderValidatorImpl::OrderValidatorImpl()
       payment_{"CreatePaymentRequest",
                {{"OrderID", "required"},
                 {"PaymentMethodID", "required"},
-                {"Amount", "required,min=0"},
+                {"Amount", "required,min=0,max=99999999.99"},
                 {"SplitNumber", "omitempty,min=1"},
                 {"SplitTotal", "omitempty,min=1"},
                 {"SplitDescription", "omitempty,max=255"},
                 {"PaymentOrderItems", "omitempty,dive"}},
                FieldNamesOf<models::CreatePaymentRequest>()},
       allocation_{"CreatePaymentOrderItemRequest",
-                  {{"OrderItemID", "required"}, {"Amount", "required,min=0"}},
+                  {{"OrderItemID", "required"}, {"Amount", "required,min=0,max=99999999.99"}},
                   FieldNamesOf<models::CreatePaymentOrderItemRequest>()},
-      payment_refund_{"RefundPaymentRequest",
-                      {{"RefundAmount", "required,min=0"}, {"Reason", "omitempty,max=255"}},
-                      FieldNamesOf<models::RefundPaymentRequest>()},
+      payment_refund_{
+          "RefundPaymentRequest",
+          {{"RefundAmount", "required,min=0,max=99999999.99"}, {"Reason", "omitempty,max=255"}},
+          FieldNamesOf<models::RefundPaymentRequest>()},
       void_{"VoidOrderRequest",
             {{"OrderID", "required"},
              {"Reason", "required"},
@@ -35,17 +36,17 @@ OrderValidatorImpl::OrderValidatorImpl()
              {"Items", "required_if=Type ITEM,dive"}},
             FieldNamesOf<models::VoidOrderRequest>()},
       void_item_{"VoidItemRequest",
-                 {{"OrderItemID", "required"}, {"Quantity", "required,min=1"}},
+                 {{"OrderItemID", "required"}, {"Quantity", "required,min=1,max=1000000"}},
                  FieldNamesOf<models::VoidItemRequest>()},
       order_refund_{"RefundOrderRequest",
                     {{"Reason", "omitempty,max=255"},
-                     {"RefundAmount", "omitempty,min=0"},
+                     {"RefundAmount", "omitempty,min=0,max=99999999.99"},
                      {"OrderItems", "omitempty,dive"}},
                     FieldNamesOf<models::RefundOrderRequest>()},
       order_refund_item_{"RefundOrderItemRequest",
                          {{"OrderItemID", "required"},
-                          {"RefundQuantity", "omitempty,min=1"},
-                          {"RefundAmount", "omitempty,min=0"},
+                          {"RefundQuantity", "omitempty,min=1,max=1000000"},
+                          {"RefundAmount", "omitempty,min=0,max=99999999.99"},
                           {"Reason", "omitempty,max=255"}},
                          FieldNamesOf<models::RefundOrderItemRequest>()} {}
 
@@ -59,21 +60,21 @@ Status OrderValidatorImpl::Validate(const models::CreatePaymentRequest& req) con
   RuleChecker c(payment_);
   c.Uuid("OrderID", req.order_id)
       .Uuid("PaymentMethodID", req.payment_method_id)
-      .Number("Amount", req.amount)
+      .Money("Amount", req.amount)
       .Number("SplitNumber", req.split_number.value_or(0))
       .Number("SplitTotal", req.split_total.value_or(0))
       .Text("SplitDescription", req.split_description);
   c.List("PaymentOrderItems", CountOf(req.payment_order_items), req.payment_order_items.has_value(),
          allocation_, [&](size_t i, RuleChecker& e) {
            const auto& item = (*req.payment_order_items)[i];
-           e.Uuid("OrderItemID", item.order_item_id).Number("Amount", item.amount);
+           e.Uuid("OrderItemID", item.order_item_id).Money("Amount", item.amount);
          });
   return c.Finish();
 }
 
 Status OrderValidatorImpl::Validate(const models::RefundPaymentRequest& req) const {
   RuleChecker c(payment_refund_);
-  c.Number("RefundAmount", req.refund_amount).Text("Reason", req.reason);
+  c.Money("RefundAmount", req.refund_amount).Text("Reason", req.reason);
   return c.Finish();
 }
 
@@ -90,13 +91,13 @@ Status OrderValidatorImpl::Validate(const models::VoidOrderRequest& req) const {
 
 Status OrderValidatorImpl::Validate(const models::RefundOrderRequest& req) const {
   RuleChecker c(order_refund_);
-  c.Text("Reason", req.reason).Number("RefundAmount", req.refund_amount);
+  c.Text("Reason", req.reason).Money("RefundAmount", req.refund_amount);
   c.List("OrderItems", CountOf(req.order_items), req.order_items.has_value(), order_refund_item_,
          [&](size_t i, RuleChecker& e) {
            const auto& item = (*req.order_items)[i];
            e.Uuid("OrderItemID", item.order_item_id)
                .Number("RefundQuantity", item.refund_quantity.value_or(0))
-               .Number("RefundAmount", item.refund_amount)
+               .Money("RefundAmount", item.refund_amount)
                .Text("Reason", item.reason);
          });
   return c.Finish();

@@ -1,8 +1,10 @@
 #include <string>
 
 #include "internal/constants/http_errors.h"
+#include "internal/util/money.h"
 #include "internal/util/strings.h"
 #include "internal/validator/product_validator_impl.h"
+#include "internal/validator/product_variant_validator.h"
 #include "internal/validator/refusal.h"
 
 namespace korvel::validator {
@@ -23,7 +25,13 @@ Status CheckCommonFields(const std::optional<double>& price, const std::optional
                          const std::optional<std::string>& image_url,
                          const std::optional<std::string>& printer_type) {
   if (price && *price < 0) return Refuse("price must be non-negative", constants::kCodeBadFormat);
+  if (price && !util::FitsMoneyColumn(*price)) {
+    return Refuse("price cannot exceed 99999999.99", constants::kCodeBadFormat);
+  }
   if (cost && *cost < 0) return Refuse("cost must be non-negative", constants::kCodeBadFormat);
+  if (cost && !util::FitsMoneyColumn(*cost)) {
+    return Refuse("cost cannot exceed 99999999.99", constants::kCodeBadFormat);
+  }
   if (auto s = CheckMaxBytes(sku, 100, "sku cannot exceed 100 characters"); !s) return s;
   if (auto s = CheckMaxBytes(description, 1000, "description cannot exceed 1000 characters"); !s) {
     return s;
@@ -55,6 +63,11 @@ Status ProductValidatorImpl::ValidateCreateProductRequest(
                                  req->printer_type);
       !s) {
     return s;
+  }
+  if (req->variants) {
+    for (const auto& variant : *req->variants) {
+      if (auto s = CheckVariantAmounts(variant.price_modifier, variant.cost); !s) return s;
+    }
   }
   if (auto s = CheckNonNegative(req->initial_stock, "initial_stock must be non-negative"); !s) {
     return s;

@@ -1,11 +1,24 @@
 #include <string>
 
 #include "internal/constants/http_errors.h"
+#include "internal/util/money.h"
 #include "internal/util/strings.h"
 #include "internal/validator/product_variant_validator_impl.h"
 #include "internal/validator/refusal.h"
 
 namespace korvel::validator {
+
+Status CheckVariantAmounts(const std::optional<double>& price_modifier,
+                           const std::optional<double>& cost) {
+  if (price_modifier && !util::FitsMoneyColumn(*price_modifier)) {
+    return Refuse("price_modifier must be between -99999999.99 and 99999999.99",
+                  constants::kCodeBadFormat);
+  }
+  if (cost && !util::FitsMoneyColumn(*cost)) {
+    return Refuse("cost must be between -99999999.99 and 99999999.99", constants::kCodeBadFormat);
+  }
+  return {};
+}
 
 Status ProductVariantValidatorImpl::ValidateCreateProductVariantRequest(
     const contract::CreateProductVariantRequest* req) const {
@@ -17,7 +30,7 @@ Status ProductVariantValidatorImpl::ValidateCreateProductVariantRequest(
   if (req->name.size() > 255) {
     return Refuse("name must be between 1 and 255 characters", constants::kCodeBadFormat);
   }
-  return {};
+  return CheckVariantAmounts(req->price_modifier, req->cost);
 }
 
 Status ProductVariantValidatorImpl::ValidateUpdateProductVariantRequest(
@@ -34,7 +47,7 @@ Status ProductVariantValidatorImpl::ValidateUpdateProductVariantRequest(
       return Refuse("name must be between 1 and 255 characters", constants::kCodeBadFormat);
     }
   }
-  return {};
+  return CheckVariantAmounts(req->price_modifier, req->cost);
 }
 
 }  // namespace korvel::validator

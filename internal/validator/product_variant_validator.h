@@ -1,13 +1,16 @@
 #pragma once
 
+#include <optional>
+
 #include "internal/contract/product_variant.h"
 #include "internal/util/error.h"
 
 namespace korvel::validator {
 
 // Request checks of the variant operations. A failure's message is the reason and its `code`
-// the error code; the first failed rule wins. Lengths count bytes. Price modifier, cost and
-// metadata are not checked: a price modifier may be negative.
+// the error code; the first failed rule wins. Lengths count bytes. Price modifier and cost are
+// checked only to fit their columns, either sign (a price modifier may be negative); metadata
+// is not checked.
 class ProductVariantValidator {
  public:
   virtual ~ProductVariantValidator() = default;
@@ -16,5 +19,10 @@ class ProductVariantValidator {
   virtual Status ValidateUpdateProductVariantRequest(
       const contract::UpdateProductVariantRequest* req) const = 0;
 };
+
+// The price modifier and cost of a variant, where given, each at most 99,999,999.99 in size;
+// also the check of the variants of a product create body.
+Status CheckVariantAmounts(const std::optional<double>& price_modifier,
+                           const std::optional<double>& cost);
 
 }  // namespace korvel::validator

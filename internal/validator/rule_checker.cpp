@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "internal/util/money.h"
+
 namespace korvel::validator {
 
 namespace {
@@ -233,6 +235,14 @@ RuleChecker& RuleChecker::Number(std::string_view field, const std::optional<int
   return CheckNumber(field, value.value_or(0), !value.has_value(), true);
 }
 
+RuleChecker& RuleChecker::Money(std::string_view field, double amount) {
+  return CheckNumber(field, amount, false, false, util::IsZeroCents(amount));
+}
+RuleChecker& RuleChecker::Money(std::string_view field, const std::optional<double>& amount) {
+  return CheckNumber(field, amount.value_or(0), !amount.has_value(), true,
+                     util::IsZeroCents(amount.value_or(0)));
+}
+
 RuleChecker& RuleChecker::Bool(std::string_view field, bool value) {
   return CheckBool(field, value, false, false);
 }
@@ -323,7 +333,12 @@ RuleChecker& RuleChecker::CheckText(std::string_view field, std::string_view tex
 
 RuleChecker& RuleChecker::CheckNumber(std::string_view field, long double number, bool absent,
                                       bool optional) {
-  Check(field, Value{ValueKind::kNumber, absent, number == 0, optional, {}, number});
+  return CheckNumber(field, number, absent, optional, number == 0);
+}
+
+RuleChecker& RuleChecker::CheckNumber(std::string_view field, long double number, bool absent,
+                                      bool optional, bool zero) {
+  Check(field, Value{ValueKind::kNumber, absent, zero, optional, {}, number});
   if (rules_.UsesSiblings()) {
     SiblingValue v;
     v.kind = SiblingValue::Kind::kNumber;

@@ -59,9 +59,9 @@
 // that was not given (an empty "[]" passes it; `min=1` refuses it), `omitempty` skips a list
 // that was not given. Objects (nlohmann::json): null is absent; an empty object is given.
 //
-// required_if looks at the sibling values of the same record: every Text, Number, Bool, Uuid
-// and List call records its value under its field name, and Sibling() records one for a field
-// that is not checked itself. The sibling must be recorded before the field that names it.
+// required_if looks at the sibling values of the same record: every Text, Number, Money, Bool,
+// Uuid and List call records its value under its field name, and Sibling() records one for a
+// field that is not checked itself. The sibling must be recorded before the field that names it.
 // Text compares as written, numbers as numbers, booleans as "true"/"false", UUIDs in canonical
 // form, lists by their element count. An absent or unrecorded sibling never matches.
 
@@ -179,6 +179,10 @@ class RuleChecker {
   RuleChecker& Number(std::string_view field, const std::optional<double>& value);
   RuleChecker& Number(std::string_view field, const std::optional<int64_t>& value);
   RuleChecker& Number(std::string_view field, const std::optional<int>& value);
+  // An amount of money: as Number, except that an amount which is 0 in whole cents (under half
+  // a cent) is the zero value, as its column would store it.
+  RuleChecker& Money(std::string_view field, double amount);
+  RuleChecker& Money(std::string_view field, const std::optional<double>& amount);
 
   RuleChecker& Bool(std::string_view field, bool value);
   RuleChecker& Bool(std::string_view field, const std::optional<bool>& value);
@@ -248,6 +252,8 @@ class RuleChecker {
 
   RuleChecker& CheckText(std::string_view field, std::string_view text, bool absent, bool optional);
   RuleChecker& CheckNumber(std::string_view field, long double number, bool absent, bool optional);
+  RuleChecker& CheckNumber(std::string_view field, long double number, bool absent, bool optional,
+                           bool zero);
   RuleChecker& CheckBool(std::string_view field, bool value, bool absent, bool optional);
   RuleChecker& CheckUuid(std::string_view field, const util::Uuid* value, bool optional);
   // Returns true when the list's own rules pass (elements are then checked).

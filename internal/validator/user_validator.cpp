@@ -15,7 +15,25 @@ constexpr size_t kMinCreatePasswordBytes = 6;
 constexpr size_t kMinNewPasswordBytes = 8;
 constexpr int64_t kMaxListLimit = 100;
 
+Status ValidatePassword(std::string_view field, const std::string& password, size_t min_bytes) {
+  const std::string name(field);
+  if (util::IsBlank(password)) return Refuse(name + " is required", constants::kCodeMissingInput);
+  if (password.size() < min_bytes) {
+    return Refuse(name + " must be at least " + std::to_string(min_bytes) + " characters",
+                  constants::kCodeBadFormat);
+  }
+  return {};
+}
+
 }  // namespace
+
+Status ValidateAccountPassword(std::string_view field, const std::string& password) {
+  return ValidatePassword(field, password, kMinCreatePasswordBytes);
+}
+
+Status ValidateReplacementPassword(std::string_view field, const std::string& password) {
+  return ValidatePassword(field, password, kMinNewPasswordBytes);
+}
 
 Status UserValidatorImpl::ValidateUserID(const util::Uuid& id) const {
   if (id.IsNil()) return Refuse("user_id is required", constants::kCodeMissingInput);
@@ -31,9 +49,8 @@ Status UserValidatorImpl::ValidateCreateUserRequest(const contract::CreateUserRe
   }
   if (util::IsBlank(req->email)) return Refuse("email is required", kCodeMissingInput);
   if (!MatchesEmail(req->email)) return Refuse("email format is invalid", kCodeBadFormat);
-  if (util::IsBlank(req->password)) return Refuse("password is required", kCodeMissingInput);
-  if (req->password.size() < kMinCreatePasswordBytes) {
-    return Refuse("password must be at least 6 characters", kCodeBadFormat);
+  if (auto password = ValidateAccountPassword("password", req->password); !password) {
+    return password;
   }
   if (util::IsBlank(req->role)) return Refuse("role is required", kCodeMissingInput);
   if (!constants::IsAssignableRole(req->role)) return Refuse("invalid user role", kCodeBadFormat);
@@ -68,10 +85,8 @@ Status UserValidatorImpl::ValidateChangePasswordRequest(
   if (util::IsBlank(req->current_password)) {
     return Refuse("current_password is required", kCodeMissingInput);
   }
-  if (util::IsBlank(req->new_password))
-    return Refuse("new_password is required", kCodeMissingInput);
-  if (req->new_password.size() < kMinNewPasswordBytes) {
-    return Refuse("new_password must be at least 8 characters", kCodeBadFormat);
+  if (auto password = ValidateReplacementPassword("new_password", req->new_password); !password) {
+    return password;
   }
   if (req->new_password == req->current_password) {
     return Refuse("new password must be different from current password", kCodeBadFormat);

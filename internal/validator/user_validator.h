@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "internal/contract/user.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
@@ -21,5 +24,13 @@ class UserValidator {
   virtual Status ValidateUpdateUserOutletRequest(
       const contract::UpdateUserOutletRequest* req) const = 0;
 };
+
+// The password rules of the API, also applied where a password is set outside it (the
+// platform administrator's command). `field` names the password in the refusal.
+// A new account's password (POST /api/v1/users): given, and at least 6 bytes.
+Status ValidateAccountPassword(std::string_view field, const std::string& password);
+// A password that replaces an account's password (PUT /api/v1/users/:id/password): given,
+// and at least 8 bytes.
+Status ValidateReplacementPassword(std::string_view field, const std::string& password);
 
 }  // namespace korvel::validator

@@ -936,5 +936,67 @@ TEST_F(AnalyticsTest, OnlyAdminsAndManagersSeeReports) {
             401);
 }
 
+// The dashboard's steps run side by side; with tables or columns of this suite's own database
+// out of reach, several fail at once, and the answer is the first failing step in the order
+// overview, top products, payment methods, recent sales, whichever of them ended first.
+class DashboardFailureTest : public TenantSuite {};
+
+TEST_F(DashboardFailureTest, TheFirstFailingStepInItsOrderIsTheAnswer) {
+  Tenant t = NewTenant();
+  // What each hiding touches: orders fail every step but the payment methods (read without
+  // their orders when no outlet is given); the lines fail the top products and the recent
+  // sales; the products only the top products; the methods only their step; the orders' tax
+  // only the recent sales.
+  const std::string hide_orders = "ALTER TABLE orders RENAME TO orders_hidden";
+  const std::string show_orders = "ALTER TABLE orders_hidden RENAME TO orders";
+  const std::string hide_lines = "ALTER TABLE order_items RENAME TO order_items_hidden";
+  const std::string show_lines = "ALTER TABLE order_items_hidden RENAME TO order_items";
+  const std::string hide_products = "ALTER TABLE products RENAME TO products_hidden";
+  const std::string show_products = "ALTER TABLE products_hidden RENAME TO products";
+  const std::string hide_methods = "ALTER TABLE payment_methods RENAME TO payment_methods_hidden";
+  const std::string show_methods = "ALTER TABLE payment_methods_hidden RENAME TO payment_methods";
+  const std::string hide_tax = "ALTER TABLE orders RENAME COLUMN tax_amount TO tax_hidden";
+  const std::string show_tax = "ALTER TABLE orders RENAME COLUMN tax_hidden TO tax_amount";
+  struct Case {
+    const char* name;
+    std::vector<std::string> hide, show;
+    std::string step;
+  };
+  const std::vector<Case> cases = {
+      {"orders", {hide_orders}, {show_orders}, "failed to get dashboard overview: "},
+      {"lines", {hide_lines}, {show_lines}, "failed to get top products: "},
+      {"lines and methods",
+       {hide_lines, hide_methods},
+       {show_lines, show_methods},
+       "failed to get top products: "},
+      {"products and the orders' tax",
+       {hide_products, hide_tax},
+       {show_products, show_tax},
+       "failed to get top products: "},
+      {"methods and the orders' tax",
+       {hide_methods, hide_tax},
+       {show_methods, show_tax},
+       "failed to get payment methods: "},
+      {"the orders' tax", {hide_tax}, {show_tax}, "failed to get recent sales: "},
+  };
+  const std::string path = "/api/v1/analytics/dashboard?date_from=01-01-2025&date_to=31-12-2099";
+  ASSERT_EQ(t.client->Get(path).status, 200);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& sql : c.hide) Db().Exec(sql);
+    // The same answer however the steps happened to interleave.
+    for (int run = 0; run < 3; ++run) {
+      HttpReply r = t.client->Get(path);
+      ASSERT_EQ(r.status, 500) << r.body;
+      const json error = r.Json()["errors"][0];
+      EXPECT_EQ(error["code"], "internal_error");
+      const std::string cause = error["cause"];
+      EXPECT_TRUE(cause.starts_with("failed to get dashboard analytics: " + c.step)) << cause;
+    }
+    for (const auto& sql : c.show) Db().Exec(sql);
+    EXPECT_EQ(t.client->Get(path).status, 200);
+  }
+}
+
 }  // namespace
 }  // namespace korvel::testing

@@ -638,39 +638,78 @@ TEST_F(AuthUsersTest, CreateSuperAdminCommand) {
   HttpReply orgs = As(Login(email, "platform-pass")).Get("/api/v1/organizations");
   EXPECT_EQ(orgs.status, 200) << orgs.body;
 
-  // Again with the same address: the same user, new password, reactivated; no second
-  // platform organization.
+  // The same address again is refused and changes nothing; with --reset-password the same
+  // user gets the new password (by the API's rule for a changed password), the role and an
+  // active account, keeping its name when none is given; no second platform organization.
   Db().Exec("UPDATE users SET is_active = false, role = 'cashier' WHERE id = '" + id + "'");
-  CommandResult again =
-      RunCreateSuperAdmin(dir, "--email " + email + " --name Sue", "next-pass\r\n");
-  ASSERT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(again.out, id + "\n");
+  CommandResult taken =
+      RunCreateSuperAdmin(dir, "--email " + email + " --name Sue", "other-pass\n");
+  EXPECT_EQ(taken.status, 1);
+  EXPECT_EQ(taken.out, "");
+  EXPECT_NE(taken.err.find("create-superadmin: user with email " + email + " already exists"),
+            std::string::npos)
+      << taken.err;
+  EXPECT_EQ(UserColumn(id, "role"), "cashier");
+  EXPECT_EQ(UserColumn(id, "name"), "Sue Per");
+  Db().Exec("UPDATE users SET is_active = true WHERE id = '" + id + "'");
+  Login(email, "platform-pass");
+  Db().Exec("UPDATE users SET is_active = false WHERE id = '" + id + "'");
+
+  CommandResult reset =
+      RunCreateSuperAdmin(dir, "--email " + email + " --reset-password", "next-pass\r\n");
+  ASSERT_EQ(reset.status, 0) << reset.err;
+  EXPECT_EQ(reset.out, id + "\n");
   EXPECT_EQ(UserColumn(id, "role"), "superadmin");
   EXPECT_EQ(UserColumn(id, "is_active"), "true");
+  EXPECT_EQ(UserColumn(id, "name"), "Sue Per");
   Login(email, "next-pass");
+  CommandResult renamed =
+      RunCreateSuperAdmin(dir, "--reset-password --email=" + email + " --name Sue", "third-pass\n");
+  ASSERT_EQ(renamed.status, 0) << renamed.err;
+  EXPECT_EQ(UserColumn(id, "name"), "Sue");
+  Login(email, "third-pass");
   EXPECT_EQ(Db().Count("SELECT count(*) FROM organizations WHERE name = 'Platform'"), 1);
 
+  // Refused before anything is written: the password by the API's rules (a new account's, or
+  // a changed one's with --reset-password), the address, and usage errors with status 2.
   struct Refusal {
     const char* name;
     std::string args;
     std::string password;
+    int status;
+    std::string reason;
   };
   std::string other = Unique("nobody") + "@example.com";
   const Refusal refusals[] = {
-      {"empty password", "--email " + other + " --name N", "\n"},
-      {"no password at all", "--email " + other + " --name N", ""},
-      {"73-byte password", "--email " + other + " --name N", std::string(73, 'p') + "\n"},
-      {"no email", "--name N", "pass\n"},
-      {"bad email", "--email nope --name N", "pass\n"},
-      {"unknown flag", "--email " + other + " --name N --password x", "pass\n"},
+      {"one-byte password", "--email " + other + " --name N", "p\n", 1,
+       "password must be at least 6 characters"},
+      {"five-byte password", "--email " + other + " --name N", "passw\n", 1,
+       "password must be at least 6 characters"},
+      {"blank password", "--email " + other + " --name N", "   \n", 1, "password is required"},
+      {"empty password", "--email " + other + " --name N", "\n", 1, "password is required"},
+      {"no password at all", "--email " + other + " --name N", "", 1,
+       "no password given on standard input"},
+      {"73-byte password", "--email " + other + " --name N", std::string(73, 'p') + "\n", 1,
+       "password length exceeds 72 bytes"},
+      {"seven-byte password on a reset", "--email " + email + " --reset-password", "seven77\n", 1,
+       "password must be at least 8 characters"},
+      {"reset of an unknown address", "--email " + other + " --reset-password", "long-enough\n", 1,
+       "no user with email " + other + " to reset"},
+      {"bad email", "--email nope --name N", "password\n", 1, "email format is invalid"},
+      {"no email", "--name N", "password\n", 2, "--email is required"},
+      {"no name", "--email " + other, "password\n", 2, "--name is required"},
+      {"unknown flag", "--email " + other + " --name N --password x", "password\n", 2,
+       "unknown argument: --password"},
   };
   for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.name);
     CommandResult got = RunCreateSuperAdmin(dir, r.args, r.password);
-    EXPECT_EQ(got.status, 1) << r.name;
-    EXPECT_EQ(got.out, "") << r.name;
-    EXPECT_FALSE(got.err.empty()) << r.name;
+    EXPECT_EQ(got.status, r.status);
+    EXPECT_EQ(got.out, "");
+    EXPECT_NE(got.err.find(r.reason), std::string::npos) << got.err;
   }
   EXPECT_EQ(Db().Count("SELECT count(*) FROM users WHERE email = '" + other + "'"), 0);
+  Login(email, "third-pass");
 }
 
 }  // namespace

@@ -276,10 +276,17 @@ TEST_F(CatalogTest, DeleteRefusals) {
   std::string stocked = make("Steak", true);
   std::string sold = make("Burger", false);
   std::string free = make("Salad", false);
+  // A line of the product on an order of the tenant.
+  const std::string order = util::Uuid::NewV4().ToString();
+  Db().Exec(
+      "INSERT INTO orders (id, organization_id, outlet_id, user_id, order_number, order_type, "
+      "subtotal, tax_amount, total_amount, created_at, updated_at) VALUES ('" +
+      order + "', '" + t.organization_id + "', '" + t.outlet_id +
+      "', gen_random_uuid(), 'ORD-DEL-1', 'dine_in', 5, 0, 5, now(), now())");
   Db().Exec(
       "INSERT INTO order_items (order_id, product_id, quantity, unit_price, total_price, "
-      "created_at, updated_at) VALUES (gen_random_uuid(), '" +
-      sold + "', 1, 5, 5, now(), now())");
+      "created_at, updated_at) VALUES ('" +
+      order + "', '" + sold + "', 1, 5, 5, now(), now())");
 
   HttpReply cat = t.client->Delete("/api/v1/categories/" + category);
   ASSERT_EQ(cat.status, 500);

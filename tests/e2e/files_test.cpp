@@ -1,10 +1,13 @@
 // File uploads over HTTP against the local S3 store: the object lands under the organization's
-// key and can be fetched back, the size limit, key collisions and path parts in the client's
-// name, bad forms, the not-configured store, and the list, read and update routes.
+// key and can be fetched back at its address with its content type, the size limit, key
+// collisions and path parts in the client's name, bad forms, the not-configured store, the
+// list, read and update routes, and the object's access following the record's flag.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "tests/e2e/tenant_fixture.h"
+#include "tests/support/tcp_proxy.h"
 #include "tests/support/text_checks.h"
 
 namespace korvel::testing {
@@ -147,6 +151,39 @@ TEST_F(FilesTest, UploadStoresTheBytesUnderTheOrganizationKey) {
   HttpReply object = FetchObject(key);
   ASSERT_EQ(object.status, 200) << object.body;
   EXPECT_EQ(object.body, content);
+  EXPECT_EQ(object.Header("Content-Type"), "image/png");
+}
+
+// The address in the reply fetches the object, whatever the name holds, and the store serves
+// it with the type the upload recorded.
+TEST_F(FilesTest, FileUrlFetchesTheObjectWithItsContentType) {
+  Tenant t = NewTenant();
+  struct Case {
+    std::string filename;
+    std::optional<std::string> content_type;
+    std::string served_type;
+  };
+  const Case cases[] = {
+      {"p9 q?x=1#frag.png", "image/png", "image/png"},
+      {"100%;a&b=c+d.txt", "text/plain", "text/plain"},
+      {"caf\xc3\xa9 menu.pdf", "application/pdf", "application/pdf"},
+      {"notes", std::nullopt, "application/octet-stream"},
+  };
+  const std::string endpoint = std::getenv("KORVEL_TEST_S3_ENDPOINT");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filename);
+    json file =
+        Uploaded(t, Upload(c.filename, "bytes of " + c.filename, "document", c.content_type));
+    const std::string url = file["file_url"];
+    ASSERT_TRUE(url.starts_with(endpoint + "/" + Bucket() + "/public/")) << url;
+    for (char forbidden : {' ', '?', '#', ';', '&', '+'}) {
+      EXPECT_EQ(url.find(forbidden), std::string::npos) << forbidden << " in " << url;
+    }
+    HttpReply object = TestClient(StorePort()).Get(url.substr(endpoint.size()));
+    ASSERT_EQ(object.status, 200) << url << "\n" << object.body;
+    EXPECT_EQ(object.body, "bytes of " + c.filename);
+    EXPECT_EQ(object.Header("Content-Type"), c.served_type);
+  }
 }
 
 TEST_F(FilesTest, SizeLimitIsTenMebibytesOfTheFilePart) {
@@ -419,6 +456,29 @@ TEST_F(FilesTest, ListsReadAndUpdateStayInTheOrganization) {
   EXPECT_EQ(same["created_at"], one["created_at"]);
 }
 
+// A signed-in admin of a fresh organization in `database`, for a server of its own.
+std::unique_ptr<TestClient> SignedInAdmin(TestDatabase& database, int port,
+                                          const std::string& email) {
+  const std::string organization_id = util::Uuid::NewV4().ToString();
+  const std::string user_id = util::Uuid::NewV4().ToString();
+  auto hash = util::password::Hash("secret-pass-1");
+  EXPECT_TRUE(hash);
+  database.Exec(
+      "INSERT INTO organizations (id, name, plan_type, created_at, updated_at) VALUES ('" +
+      organization_id + "', 'Org', 'basic', now(), now())");
+  database.Exec(
+      "INSERT INTO users (id, organization_id, name, email, password_hash, role, is_active, "
+      "created_at, updated_at) VALUES ('" +
+      user_id + "', '" + organization_id + "', 'Admin', '" + email + "', '" + *hash +
+      "', 'admin', true, now(), now())");
+  auto client = std::make_unique<TestClient>(port);
+  HttpReply login =
+      client->Post("/api/v1/auth/login", json{{"email", email}, {"password", "secret-pass-1"}});
+  EXPECT_EQ(login.status, 200) << login.body;
+  client->SetToken(login.Json()["data"]["token"].get<std::string>());
+  return client;
+}
+
 TEST(FilesWithoutStore, UploadIsRefusedAndTheOtherRoutesServe) {
   TestDatabase database;
   ServerOptions options;
@@ -430,33 +490,134 @@ TEST(FilesWithoutStore, UploadIsRefusedAndTheOtherRoutesServe) {
   EXPECT_TRUE(server.WaitForStdout("Failed to create S3 session: ", std::chrono::seconds(5)))
       << server.Stdout();
 
-  // A signed-in admin of a fresh organization.
-  const std::string organization_id = util::Uuid::NewV4().ToString();
-  const std::string user_id = util::Uuid::NewV4().ToString();
-  auto hash = util::password::Hash("secret-pass-1");
-  ASSERT_TRUE(hash);
-  database.Exec(
-      "INSERT INTO organizations (id, name, plan_type, created_at, updated_at) VALUES ('" +
-      organization_id + "', 'Org', 'basic', now(), now())");
-  database.Exec(
-      "INSERT INTO users (id, organization_id, name, email, password_hash, role, is_active, "
-      "created_at, updated_at) VALUES ('" +
-      user_id + "', '" + organization_id + "', 'Admin', 'nostore@example.com', '" + *hash +
-      "', 'admin', true, now(), now())");
-  TestClient client(port);
-  HttpReply login = client.Post(
-      "/api/v1/auth/login", json{{"email", "nostore@example.com"}, {"password", "secret-pass-1"}});
-  ASSERT_EQ(login.status, 200) << login.body;
-  client.SetToken(login.Json()["data"]["token"].get<std::string>());
-
-  HttpReply upload = client.Post("/api/v1/files/upload", Form(Upload("a.png", "abc")));
+  auto client = SignedInAdmin(database, port, "nostore@example.com");
+  HttpReply upload = client->Post("/api/v1/files/upload", Form(Upload("a.png", "abc")));
   EXPECT_EQ(upload.status, 500) << upload.body;
   EXPECT_EQ(upload.Json(),
             (json{{"success", false},
                   {"message", "Failed to upload file"},
                   {"error", "failed to upload file: file storage is not configured"}}));
   EXPECT_EQ(database.Count("SELECT count(*) FROM files"), 0);
-  EXPECT_EQ(client.Get("/api/v1/files/organization").status, 200);
+  EXPECT_EQ(client->Get("/api/v1/files/organization").status, 200);
+
+  // A record kept from a time with a store cannot change its access without one.
+  const std::string file_id = util::Uuid::NewV4().ToString();
+  database.Exec(
+      "INSERT INTO files (id, organization_id, user_id, file_name, original_name, file_url, "
+      "file_size, mime_type, file_type, upload_path, is_public, created_at, updated_at) "
+      "SELECT '" +
+      file_id +
+      "', organization_id, id, '/public/x', 'x', 'u', 1, 'image/png', 'image', '/public/x', "
+      "true, now(), now() FROM users WHERE email = 'nostore@example.com'");
+  HttpReply hide = client->Put("/api/v1/files/" + file_id, json{{"is_public", false}});
+  EXPECT_EQ(hide.status, 500) << hide.body;
+  EXPECT_EQ(hide.Json()["error"], "failed to update file: file storage is not configured");
+  EXPECT_EQ(database.Count("SELECT count(*) FROM files WHERE is_public"), 1);
+  EXPECT_EQ(client->Put("/api/v1/files/" + file_id, json{{"metadata", {{"a", 1}}}}).status, 200);
+}
+
+// The server reaches the store through a relay that keeps its requests: a changed flag makes
+// the store copy the object onto itself with the new canned ACL in the same request (the local
+// store keeps no ACLs, so the request on the wire is what shows it), and an update the store
+// refuses keeps the record as it was.
+TEST(FilesThroughRelay, ChangedFlagChangesTheObjectsAccess) {
+  if (StorePort() == 0) GTEST_SKIP() << "no local S3 store (run through scripts/test.sh)";
+  TestDatabase database;
+  TcpProxy relay("127.0.0.1", StorePort());
+  const int port = FreePort();
+  std::string yaml = ServerProcess::BuildYaml(database.Config(), ServerOptions{}, port);
+  const std::string endpoint_line =
+      "  endpoint: \"" + std::string(std::getenv("KORVEL_TEST_S3_ENDPOINT")) + "\"\n";
+  const size_t at = yaml.find(endpoint_line);
+  ASSERT_NE(at, std::string::npos) << yaml;
+  yaml.replace(at, endpoint_line.size(),
+               "  endpoint: \"http://127.0.0.1:" + std::to_string(relay.Port()) + "\"\n");
+  ServerProcess server = ServerProcess::FromYaml(yaml, port);
+  server.Start();
+  auto client = SignedInAdmin(database, port, "relay@example.com");
+
+  auto upload = [&](const std::string& name) {
+    HttpReply r = client->Post("/api/v1/files/upload", Form(Upload(name, "logo")));
+    EXPECT_EQ(r.status, 201) << r.body;
+    return r.Json()["data"];
+  };
+  // The copy requests of the object `key` the relay saw, as their x-amz-acl values.
+  auto acls_copied = [&](const std::string& key) {
+    const std::string sent = relay.Sent();
+    const std::string line = "PUT /" + Bucket() + key + " HTTP/1.1\r\n";
+    std::vector<std::string> acls;
+    for (size_t p = sent.find(line); p != std::string::npos; p = sent.find(line, p + 1)) {
+      const std::string head = sent.substr(p, sent.find("\r\n\r\n", p) - p);
+      if (head.find("x-amz-copy-source: /" + Bucket() + key + "\r\n") == std::string::npos) {
+        continue;  // the upload itself
+      }
+      EXPECT_NE(head.find("x-amz-metadata-directive: REPLACE\r\n"), std::string::npos) << head;
+      EXPECT_NE(head.find("content-type: image/png\r\n"), std::string::npos) << head;
+      const size_t acl = head.find("x-amz-acl: ");
+      acls.push_back(head.substr(acl + 11, head.find("\r\n", acl) - acl - 11));
+    }
+    return acls;
+  };
+
+  json logo = upload("logo.png");
+  const std::string path = "/api/v1/files/" + logo["id"].get<std::string>();
+  const std::string key = logo["file_name"];
+  struct Step {
+    json body;
+    bool is_public;
+    std::vector<std::string> acls;  // every copy so far
+  };
+  const Step steps[] = {
+      {json{{"is_public", false}}, false, {"private"}},
+      {json{{"is_public", false}}, false, {"private"}},  // no change, no request
+      {json{{"metadata", {{"alt", "Logo"}}}}, false, {"private"}},
+      {json{{"is_public", true}, {"metadata", {{"alt", "Logo 2"}}}},
+       true,
+       {"private", "public-read"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.body.dump());
+    HttpReply r = client->Put(path, step.body);
+    ASSERT_EQ(r.status, 200) << r.body;
+    EXPECT_EQ(r.Json()["data"]["is_public"], step.is_public);
+    EXPECT_EQ(acls_copied(key), step.acls);
+    HttpReply object = FetchObject(key);
+    EXPECT_EQ(object.body, "logo");
+    EXPECT_EQ(object.Header("Content-Type"), "image/png");
+  }
+
+  struct Refusal {
+    const char* name;
+    const char* file;
+    std::function<void(const std::string& key)> refuse;
+    std::string error_start;
+  };
+  const Refusal refusals[] = {
+      {"the object is gone", "gone.png",
+       [](const std::string& gone) {
+         EXPECT_EQ(TestClient(StorePort()).Delete("/" + Bucket() + gone).status, 204);
+       },
+       "failed to update file: failed to update file access in storage: CopyObject failed "
+       "with status 404: "},
+      {"the store does not answer", "away.png", [&](const std::string&) { relay.Stop(); },
+       "failed to update file: failed to update file access in storage: CopyObject request "
+       "failed: "},
+  };
+  for (const Refusal& c : refusals) {
+    SCOPED_TRACE(c.name);
+    json file = upload(c.file);
+    c.refuse(file["file_name"]);
+    HttpReply r = client->Put("/api/v1/files/" + file["id"].get<std::string>(),
+                              json{{"is_public", false}, {"metadata", {{"alt", "x"}}}});
+    EXPECT_EQ(r.status, 500) << r.body;
+    EXPECT_EQ(r.Json()["message"], "Failed to update file");
+    EXPECT_TRUE(r.Json()["error"].get<std::string>().starts_with(c.error_start)) << r.body;
+    // The record keeps its flag and its metadata.
+    json kept = client->Get("/api/v1/files/" + file["id"].get<std::string>()).Json()["data"];
+    EXPECT_EQ(kept["is_public"], true);
+    EXPECT_FALSE(kept.contains("metadata"));
+    relay.Resume();
+  }
 }
 
 }  // namespace

@@ -428,6 +428,29 @@ TEST_F(FrameTest, IdleKeepAliveConnectionDoesNotDelayTheExit) {
   EXPECT_TRUE(idle.WaitClosed(5s));
 }
 
+// A balancer reuses a kept-alive connection without warning: a request it sends just after
+// the stop began still gets its answer (closing the connection), and the process then exits.
+TEST_F(FrameTest, ARequestOnAKeptAliveConnectionRightAfterTheStopIsAnswered) {
+  ServerProcess& server = StartServer();
+  RawConnection kept(server.Port());
+  const std::string request = "GET /health HTTP/1.1\r\nHost: t\r\n\r\n";
+  kept.Send(request);
+  ASSERT_EQ(kept.ReadReply(10s).status, 200);
+
+  server.Signal(SIGTERM);
+  ASSERT_TRUE(server.WaitForStderr("Shutting down server...", 10s)) << server.Stderr();
+  std::this_thread::sleep_for(200ms);  // the stop has reached the connections
+  kept.Send(request);
+  HttpReply late = kept.ReadReply(10s);
+  EXPECT_EQ(late.status, 200) << late.error;
+  EXPECT_EQ(late.Header("Connection"), "close");
+  EXPECT_TRUE(kept.WaitClosed(5s));
+  kept.CloseWrite();
+  auto status = server.WaitExit(25s);
+  ASSERT_TRUE(status.has_value()) << server.Stderr();
+  EXPECT_EQ(*status, 0) << server.Stderr();
+}
+
 // A port held by something else: a plain listening socket, or another running instance.
 TEST_F(FrameTest, PortInUseIsRefused) {
   int port = FreePort();
@@ -590,6 +613,7 @@ struct ModeCase {
   const char* name;
   std::optional<std::string> env_mode;
   const char* config_mode;
+  const char* fallback;  // the line saying why it fell back to development; nullptr: none
 };
 
 void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
@@ -606,18 +630,43 @@ TEST_P(RunModeFile, StartsFromTheFileOfTheMode) {
   ServerProcess server(db_.Config(), options);
   server.Start();  // only that one file exists
   EXPECT_EQ(TestClient(server.Port()).Get("/health").status, 200);
+
+  // The start lines name the mode and the file read, before the server starts.
+  auto log = ProcessLog(server.Stderr());
+  const std::string mode = GetParam().config_mode;
+  long read = IndexOf(log, "Configuration read from " + server.WorkDir() + "/infra/" + mode +
+                               ".yaml (ENV_MODE " + mode + ")");
+  EXPECT_GE(read, 0) << server.Stderr();
+  EXPECT_GT(IndexOf(log, "Server starting on port " + std::to_string(server.Port())), read);
+  long about_mode = -1;
+  for (size_t i = 0; i < log.size() && about_mode < 0; ++i) {
+    if (log[i].rfind("ENV_MODE ", 0) == 0) about_mode = static_cast<long>(i);
+  }
+  if (GetParam().fallback) {
+    EXPECT_EQ(about_mode, IndexOf(log, GetParam().fallback)) << server.Stderr();
+    EXPECT_GE(about_mode, 0) << server.Stderr();
+    EXPECT_LT(about_mode, read);
+  } else {
+    EXPECT_EQ(about_mode, -1) << server.Stderr();
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Frame, RunModeFile,
-                         ::testing::Values(ModeCase{"Unset", std::nullopt, "development"},
-                                           ModeCase{"Empty", "", "development"},
-                                           ModeCase{"Unknown", "staging", "development"},
-                                           ModeCase{"UpperCaseProduction", "PRODUCTION",
-                                                    "development"},
-                                           ModeCase{"Development", "development", "development"},
-                                           ModeCase{"Production", "production", "production"},
-                                           ModeCase{"Local", "local", "local"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Frame, RunModeFile,
+    ::testing::Values(
+        ModeCase{"Unset", std::nullopt, "development",
+                 "ENV_MODE is not set: falling back to development"},
+        ModeCase{"Empty", "", "development", "ENV_MODE is empty: falling back to development"},
+        ModeCase{"Unknown", "staging", "development",
+                 "ENV_MODE \"staging\" is not local, development or production: falling back to "
+                 "development"},
+        ModeCase{"UpperCaseProduction", "PRODUCTION", "development",
+                 "ENV_MODE \"PRODUCTION\" is not local, development or production: falling back "
+                 "to development"},
+        ModeCase{"Development", "development", "development", nullptr},
+        ModeCase{"Production", "production", "production", nullptr},
+        ModeCase{"Local", "local", "local", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct LogCase {
   const char* name;

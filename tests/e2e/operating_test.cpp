@@ -1,12 +1,17 @@
 // The service as operators run it: readiness while the database goes away and comes back,
-// the metrics page, cross-origin calls through the real transport, the published API document
-// and the migrate command on empty, current and unreachable databases.
+// the metrics page, cross-origin calls through the real transport, the published API document,
+// the migrate command on empty, current and unreachable databases, and the command line.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <pqxx/pqxx>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -253,6 +258,12 @@ class EmptyDatabase {
   }
   const std::string& Name() const { return name_; }
   const PgServer& Server() const { return server_; }
+  // Runs `sql` on the database itself and gives its rows.
+  pqxx::result Exec(const std::string& sql) const {
+    pqxx::connection conn(server_.ConnectionString(name_));
+    pqxx::nontransaction tx(conn);
+    return tx.exec(sql);
+  }
 
  private:
   void Maintenance(const std::string& sql) const {
@@ -314,6 +325,92 @@ TEST(Migrate, CreatesTheSchemaOnceAndThenChangesNothing) {
                "journal_heads_kept:O journal_pending_record:O journal_records_append_only:O");
 }
 
+// A database of the time before the database kept the lines' and payments' copies of their
+// order: no triggers, nullable copies, rows written without them or with wrong ones. Migrate
+// fills them, says what it created, and then has nothing left to do; a line whose order is
+// gone leaves its column nullable, with a warning, until it is removed.
+TEST(Migrate, FillsTheReportCopiesOfACurrentDatabase) {
+  EmptyDatabase db;
+  ASSERT_EQ(RunMigrate(db.Config()).exit, 0);
+  const char* kBefore =
+      "DROP TRIGGER order_items_copy_order_on_insert ON order_items;"
+      "DROP TRIGGER order_items_copy_order_on_update ON order_items;"
+      "DROP TRIGGER payments_copy_order_on_insert ON payments;"
+      "DROP TRIGGER payments_copy_order_on_update ON payments;"
+      "DROP TRIGGER orders_update_copies ON orders;"
+      "DROP FUNCTION order_items_copy_order(); DROP FUNCTION payments_copy_order();"
+      "DROP FUNCTION orders_update_copies();"
+      "ALTER TABLE order_items ALTER COLUMN organization_id DROP NOT NULL,"
+      "  ALTER COLUMN order_created_at DROP NOT NULL;"
+      "ALTER TABLE payments ALTER COLUMN organization_id DROP NOT NULL";
+  db.Exec(kBefore);
+  const std::string org = korvel::util::Uuid::NewV4().ToString();
+  db.Exec(
+      "INSERT INTO orders (id, organization_id, outlet_id, user_id, order_number, order_type, "
+      "subtotal, tax_amount, total_amount, created_at) VALUES ('00000000-0000-4000-8000-"
+      "00000000000a', '" +
+      org +
+      "', gen_random_uuid(), gen_random_uuid(), 'M-1', 'dine_in', 1, 0, 1, "
+      "'2025-03-01 10:00+00')");
+  db.Exec(
+      "INSERT INTO order_items (order_id, product_id, quantity, unit_price, total_price, "
+      "organization_id, order_created_at) VALUES "
+      "('00000000-0000-4000-8000-00000000000a', gen_random_uuid(), 1, 1, 1, NULL, NULL), "
+      "('00000000-0000-4000-8000-00000000000a', gen_random_uuid(), 1, 1, 1, gen_random_uuid(), "
+      "now())");
+  db.Exec(
+      "INSERT INTO payments (order_id, payment_method_id, amount) VALUES "
+      "('00000000-0000-4000-8000-00000000000a', gen_random_uuid(), 1)");
+
+  MigrateRun run = RunMigrate(db.Config());
+  ASSERT_EQ(run.exit, 0) << run.out << run.err;
+  for (const char* created :
+       {"created trigger order_items_copy_order_on_insert\n",
+        "created trigger order_items_copy_order_on_update\n",
+        "created trigger payments_copy_order_on_insert\n",
+        "created trigger payments_copy_order_on_update\n", "created trigger orders_update_copies\n",
+        "created function order_items_copy_order\n", "created function payments_copy_order\n",
+        "created function orders_update_copies\n",
+        "created not-null constraint order_items.organization_id\n",
+        "created not-null constraint order_items.order_created_at\n",
+        "created not-null constraint payments.organization_id\n"}) {
+    EXPECT_NE(run.out.find(created), std::string::npos) << created << run.out;
+  }
+  EXPECT_NE(run.out.find(": 3 functions, 3 not-null constraints, 5 triggers created\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(db.Exec("SELECT count(*) FROM order_items oi JOIN orders o ON o.id = oi.order_id "
+                    "WHERE oi.organization_id = o.organization_id "
+                    "AND oi.order_created_at = o.created_at")[0][0]
+                .as<int>(),
+            2);
+  EXPECT_EQ(db.Exec("SELECT count(*) FROM payments WHERE organization_id = '" + org + "'")[0][0]
+                .as<int>(),
+            1);
+  MigrateRun again = RunMigrate(db.Config());
+  ASSERT_EQ(again.exit, 0) << again.out << again.err;
+  EXPECT_NE(again.out.find("schema up to date"), std::string::npos) << again.out;
+
+  // A line left behind by a deleted order.
+  db.Exec(kBefore);
+  db.Exec(
+      "INSERT INTO order_items (order_id, product_id, quantity, unit_price, total_price) "
+      "VALUES (gen_random_uuid(), gen_random_uuid(), 1, 1, 1)");
+  MigrateRun orphan = RunMigrate(db.Config());
+  ASSERT_EQ(orphan.exit, 0) << orphan.out << orphan.err;
+  EXPECT_NE(orphan.err.find("order_items.organization_id: 1 rows have no order to copy from"),
+            std::string::npos)
+      << orphan.err;
+  EXPECT_NE(orphan.out.find("created not-null constraint payments.organization_id\n"),
+            std::string::npos)
+      << orphan.out;
+  EXPECT_EQ(orphan.out.find("created not-null constraint order_items"), std::string::npos)
+      << orphan.out;
+  EXPECT_NE(orphan.out.find("created trigger order_items_copy_order_on_insert\n"),
+            std::string::npos)
+      << orphan.out;
+}
+
 TEST(Migrate, UnreachableDatabaseFailsClearly) {
   PgServer pg = PgServer::FromEnv();
   korvel::config::Database cfg;
@@ -327,6 +424,104 @@ TEST(Migrate, UnreachableDatabaseFailsClearly) {
   EXPECT_EQ(run.exit, 1);
   EXPECT_NE(run.err.find("migrate: failed to connect to database: "), std::string::npos) << run.err;
   EXPECT_EQ(run.out, "");
+}
+
+// ---- the command line ----
+
+// A TCP listener that never answers, standing in for the database: a command that reaches for
+// the database leaves a connection in its queue.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof addr;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), size) != 0 ||
+        ::listen(fd_, 16) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &size)) {
+      throw std::runtime_error("cannot listen");
+    }
+    port_ = ntohs(addr.sin_port);
+  }
+  ~SilentListener() { ::close(fd_); }
+  int Port() const { return port_; }
+  // Whether anything connected so far.
+  bool Reached() const {
+    int conn = ::accept(fd_, nullptr, nullptr);
+    if (conn < 0) return false;
+    ::close(conn);
+    return true;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// Help, version and usage errors answer from the arguments alone: they exit at once without
+// reaching the database or serving on the port, help and version with 0 on standard output,
+// a usage error with 2 and the usage on standard error.
+TEST(CommandLine, HelpVersionAndUsageErrorsTouchNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit;
+    std::vector<std::string> out;  // pieces of standard output
+    std::vector<std::string> err;  // pieces of standard error
+  };
+  const std::vector<std::string> usage = {"usage: korvel-pos [command] [options]",
+                                          "\n  serve ",
+                                          "\n  migrate ",
+                                          "\n  create-superadmin ",
+                                          "--email EMAIL",
+                                          "--name NAME",
+                                          "--reset-password",
+                                          "--version"};
+  const std::vector<Case> cases = {
+      {{"--help"}, 0, usage, {}},
+      {{"-h"}, 0, usage, {}},
+      {{"migrate", "--help"}, 0, usage, {}},
+      {{"create-superadmin", "--email", "a@b.co", "-h"}, 0, usage, {}},
+      {{"--version"}, 0, {"korvel-pos 1.0.0\n"}, {}},
+      {{"--bogus"}, 2, {}, {"korvel-pos: unknown command: --bogus\n", "usage: korvel-pos"}},
+      {{"start"}, 2, {}, {"unknown command: start", "usage: korvel-pos"}},
+      {{"serve", "now"}, 2, {}, {"serve: unknown argument: now", "usage: korvel-pos"}},
+      {{"migrate", "--force"}, 2, {}, {"migrate: unknown argument: --force"}},
+      {{"create-superadmin", "--email"}, 2, {}, {"missing value for --email", "usage:"}},
+      {{"create-superadmin", "--name", "N"}, 2, {}, {"--email is required"}},
+      {{"create-superadmin", "--email", "a@b.co"}, 2, {}, {"--name is required"}},
+      {{"create-superadmin", "--email", "a@b.co", "--name", "N", "--password", "x"},
+       2,
+       {},
+       {"create-superadmin: unknown argument: --password"}},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    for (const auto& a : c.args) name += a + " ";
+    SCOPED_TRACE(name);
+    SilentListener database;
+    korvel::config::Database cfg;
+    cfg.host = "127.0.0.1";
+    cfg.port = std::to_string(database.Port());
+    cfg.db = "korvel_pos";
+    cfg.username = "postgres";
+    ServerOptions options;
+    options.args = c.args;
+    ServerProcess process(cfg, options);
+    auto status = process.StartExpectingExit(10s);
+    ASSERT_TRUE(status.has_value()) << "still running\n" << process.Stderr();
+    EXPECT_EQ(*status, c.exit) << process.Stderr();
+    EXPECT_FALSE(database.Reached()) << "the database was reached";
+    EXPECT_EQ(process.Stderr().find("Server starting"), std::string::npos);
+    const std::string out = process.Stdout(), err = process.Stderr();
+    for (const auto& piece : c.out) EXPECT_NE(out.find(piece), std::string::npos) << piece << out;
+    for (const auto& piece : c.err) EXPECT_NE(err.find(piece), std::string::npos) << piece << err;
+    if (c.exit == 0) {
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_EQ(out, "");
+    }
+  }
 }
 
 }  // namespace

@@ -271,6 +271,7 @@ TEST_F(OrdersTest, CreateRefusalsWriteNothingButDrawnNumbersStayUsed) {
   Product product = NewProduct(t, 5.00, 1.00, true, 0.5);
   Product second = NewProduct(t, 2.00, 1.00, true, 0.5);
   Product foreign = NewProduct(other, 1.00, 0.50);
+  Product costly = NewProduct(t, 100.00, 1.00);
   const std::string prefix = "failed to create order: ";
   const std::string entity = "OrderHandler::CreateOrder";
   auto body = [&](const json& items) {
@@ -331,8 +332,10 @@ TEST_F(OrdersTest, CreateRefusalsWriteNothingButDrawnNumbersStayUsed) {
        prefix + "product variant not found: record not found", true},
       {"table number too long", long_table, "internal_error", prefix + "failed to create order: *",
        true},
-      {"total overflows its column", body(json::array({Item(product, 1000000000)})),
-       "internal_error", prefix + "failed to create order: *", true},
+      {"more than a million units", body(json::array({Item(product, 1000001)})), "internal_error",
+       "validation error: quantity cannot exceed 1000000 for item 1", false},
+      {"total overflows its column", body(json::array({Item(costly, 1000000)})), "internal_error",
+       prefix + "failed to create order: *", true},
   };
   int drawn = 0;
   for (const auto& c : cases) {

@@ -321,7 +321,12 @@ TEST_F(PaymentsTest, AFailureInsideThePaymentTransactionLeavesNoTrace) {
             0);
 }
 
-class PaymentRefundsTest : public SettlementSuite {};
+class PaymentRefundsTest : public SettlementSuite {
+ protected:
+  static int64_t PaymentCount(const std::string& order_id) {
+    return Db().Count("SELECT count(*) FROM payments WHERE order_id = '" + order_id + "'");
+  }
+};
 
 TEST_F(PaymentRefundsTest, HalfARefundPutsBackTheShareOfEachLineCutTowardZero) {
   Tenant t = NewTenant();
@@ -415,6 +420,80 @@ TEST_F(PaymentRefundsTest, RefundsNeverPutBackMoreThanLeftStock) {
                        "order_id = '" +
                        halves.id + "' AND movement_type = 'refund'"),
             2);
+}
+
+// What was given back of a payment stops counting as paid, and what was kept keeps counting: a
+// partial refund reopens the balance by the refund and no more.
+TEST_F(PaymentRefundsTest, APartialRefundReopensOnlyWhatWasGivenBack) {
+  Tenant t = NewTenant();
+  const std::string method = NewPaymentMethod(t);
+  const std::string p = NewProduct(t, "Tray");
+  OrderRows o = NewOrder(t, {{p, 1, 43.89}});
+  HttpReply deposit = Pay(t, o.id, method, 20);
+  ASSERT_EQ(deposit.status, 200) << deposit.body;
+  ASSERT_EQ(RefundPayment(t, deposit.Json()["data"]["id"], 1).status, 200);
+
+  const std::string exceeds = "failed to create payment: payment amount exceeds remaining balance";
+  for (double amount : {43.89, 24.90}) {
+    SCOPED_TRACE(amount);
+    HttpReply r = Pay(t, o.id, method, amount);
+    EXPECT_EQ(Cause(r), exceeds);
+  }
+  EXPECT_EQ(PaymentCount(o.id), 1);
+  HttpReply rest = Pay(t, o.id, method, 24.89);
+  ASSERT_EQ(rest.status, 200) << rest.body;
+  json order = Row("orders", o.id);
+  EXPECT_EQ(order["payment_status"], "completed");
+  EXPECT_EQ(order["status"], "completed");
+  EXPECT_EQ(Db().Count("SELECT (SUM(amount - refund_amount) * 100)::bigint FROM payments "
+                       "WHERE order_id = '" +
+                       o.id + "'"),
+            4389)
+      << "43.89 kept for a 43.89 sale";
+  EXPECT_EQ(Cause(Pay(t, o.id, method, 1)),
+            "failed to create payment: order is already fully paid");
+}
+
+// A sale that met a shortfall took only what the stock held; a refund puts back no more than
+// that, line by line, while the sale row keeps the units sold.
+TEST_F(PaymentRefundsTest, ARefundPutsBackOnlyWhatReallyLeftStock) {
+  Tenant t = NewTenant();
+  const std::string method = NewPaymentMethod(t);
+  const std::string p = NewProduct(t, "Chair");
+  SetStock(t, p, 3);
+  OrderRows five = NewOrder(t, {{p, 5, 10}});
+  HttpReply paid = Pay(t, five.id, method, 50);
+  ASSERT_EQ(paid.status, 200) << paid.body;
+  EXPECT_EQ(Stock(t, p), 0);
+  auto sale = Db().Exec(
+      "SELECT quantity, previous_quantity, new_quantity FROM inventory_movements WHERE "
+      "order_id = '" +
+      five.id + "' AND movement_type = 'sale'");
+  ASSERT_EQ(sale.size(), 1u);
+  EXPECT_EQ(sale[0][0].as<int64_t>(), -5);
+  EXPECT_EQ(sale[0][1].as<int64_t>(), 5);
+  EXPECT_EQ(sale[0][2].as<int64_t>(), 0);
+
+  ASSERT_EQ(RefundPayment(t, paid.Json()["data"]["id"], 50).status, 200);
+  EXPECT_EQ(Stock(t, p), 3) << "three left stock, three come back";
+  auto back = Db().Exec(
+      "SELECT quantity, previous_quantity, new_quantity FROM inventory_movements WHERE "
+      "order_id = '" +
+      five.id + "' AND movement_type = 'refund'");
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0][0].as<int64_t>(), 3);
+  EXPECT_EQ(back[0][1].as<int64_t>(), 0);
+  EXPECT_EQ(back[0][2].as<int64_t>(), 3);
+
+  // Two lines of one product against 3 in stock: the first takes 2, the second the 1 left.
+  const std::string q = NewProduct(t, "Stool");
+  SetStock(t, q, 3);
+  OrderRows pairs = NewOrder(t, {{q, 2, 10}, {q, 2, 10}});
+  HttpReply both = Pay(t, pairs.id, method, 40);
+  ASSERT_EQ(both.status, 200) << both.body;
+  EXPECT_EQ(Stock(t, q), 0);
+  ASSERT_EQ(RefundPayment(t, both.Json()["data"]["id"], 40).status, 200);
+  EXPECT_EQ(Stock(t, q), 3);
 }
 
 TEST_F(PaymentRefundsTest, RefusedRefundsAnswerTheirCauseAndChangeNothing) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 
 #include "internal/util/password.h"
 #include "internal/util/uuid.h"
+#include "tests/support/deployments.h"
 #include "tests/support/http_client.h"
 #include "tests/support/server_process.h"
 #include "tests/support/test_database.h"
@@ -26,23 +28,46 @@ struct Tenant {
   std::unique_ptr<TestClient> client;  // carries the admin's token
 };
 
+// KORVEL_TEST_FRONT picks what the suite's clients talk to: "nginx" puts three instances
+// behind nginx, "pgbouncer" runs the server through PgBouncer in transaction mode (whose server
+// connections start in another time zone than UTC); unset, one server on the database.
 class TenantSuite : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     database_ = new TestDatabase();
-    server_ = new ServerProcess(database_->Config());
+    const char* front_env = std::getenv("KORVEL_TEST_FRONT");
+    const std::string front = front_env != nullptr ? front_env : "";
+    config::Database db = database_->Config();
+    if (front == "nginx") {
+      balancer_ = new Balancer(db, 3);
+      return;
+    }
+    if (front == "pgbouncer") {
+      pooler_ = new PgBouncer(db.port, "America/New_York");
+      db = pooler_->Through(db);
+    } else if (!front.empty()) {
+      throw std::runtime_error("KORVEL_TEST_FRONT must be nginx, pgbouncer or unset: " + front);
+    }
+    server_ = new ServerProcess(db);
     server_->Start();
   }
   static void TearDownTestSuite() {
+    delete balancer_;
     delete server_;
+    delete pooler_;
     delete database_;
+    balancer_ = nullptr;
     server_ = nullptr;
+    pooler_ = nullptr;
     database_ = nullptr;
   }
 
   static TestDatabase& Db() { return *database_; }
-  static int Port() { return server_->Port(); }
-  static ServerProcess& Server() { return *server_; }
+  static int Port() { return balancer_ != nullptr ? balancer_->Port() : server_->Port(); }
+  // The server, or the first instance behind nginx.
+  static ServerProcess& Server() {
+    return balancer_ != nullptr ? balancer_->Instance(0) : *server_;
+  }
 
   // A new organization, outlet and admin (role `role`), signed in through the login route.
   static Tenant NewTenant(const std::string& role = "admin") {
@@ -78,6 +103,8 @@ class TenantSuite : public ::testing::Test {
  private:
   static inline TestDatabase* database_ = nullptr;
   static inline ServerProcess* server_ = nullptr;
+  static inline Balancer* balancer_ = nullptr;
+  static inline PgBouncer* pooler_ = nullptr;
 };
 
 }  // namespace korvel::testing

@@ -375,6 +375,67 @@ TEST_F(OrderRefundsTest, LinesOfOneItemAddUpInRequestOrder) {
   EXPECT_DOUBLE_EQ(Row("orders", o.id)["refund_amount"].get<double>(), 12.01);
 }
 
+// A line gives back at most what its units still left are worth, and the lines together at
+// most the order's total.
+TEST_F(OrderRefundsTest, LineAmountsAreBoundedByTheLineAndTheOrderTotal) {
+  Tenant t = NewTenant();
+  const std::string p = NewProduct(t, "Plate");
+  OrderRows o = PaidOrder(t, {{p, 1, 4.04}, {p, 1, 4.04}}, 8.08);
+  // Lines of 5.00 and 5.00 on an order discounted to 8.00.
+  OrderRows discounted = PaidOrder(t, {{p, 1, 5}, {p, 1, 5}}, 8);
+  auto line = [](const std::string& item, double amount) {
+    return json{{"order_item_id", item}, {"refund_amount", amount}};
+  };
+  const std::string above_total = "failed to refund order: refund amount cannot exceed order total";
+  struct Case {
+    std::string name;
+    const OrderRows* order;
+    json lines;
+    std::string cause;
+  };
+  const std::vector<Case> cases = {
+      {"60,000,000.00 on an 8.08 order", &o, json::array({line(o.item_ids[0], 60'000'000.00)}),
+       above_total},
+      {"a cent over the total", &o,
+       json::array({line(o.item_ids[0], 4.04), line(o.item_ids[1], 4.05)}), above_total},
+      {"a line above its value", &o, json::array({line(o.item_ids[0], 4.05)}),
+       "failed to refund order: refund amount cannot exceed remaining value for item 1"},
+      {"a second line above its value", &o,
+       json::array({line(o.item_ids[0], 1), line(o.item_ids[1], 5)}),
+       "failed to refund order: refund amount cannot exceed remaining value for item 2"},
+      {"whole lines above a discounted total", &discounted,
+       json::array({{{"order_item_id", discounted.item_ids[0]}},
+                    {{"order_item_id", discounted.item_ids[1]}}}),
+       above_total},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpReply r = Refund(t, c.order->id, {{"order_items", c.lines}});
+    EXPECT_EQ(r.status, 500);
+    EXPECT_EQ(Code(r), "internal_error");
+    EXPECT_EQ(Cause(r), c.cause);
+  }
+  for (const OrderRows* order : {&o, &discounted}) {
+    json row = Row("orders", order->id);
+    EXPECT_EQ(row["is_refund"], false);
+    EXPECT_DOUBLE_EQ(row["refund_amount"].get<double>(), 0);
+    EXPECT_EQ(Row("order_items", order->item_ids[0])["refund_quantity"], 0);
+    EXPECT_DOUBLE_EQ(Row("order_items", order->item_ids[0])["refund_amount"].get<double>(), 0);
+  }
+
+  HttpReply exact = Refund(
+      t, o.id,
+      {{"order_items", json::array({line(o.item_ids[0], 4.04), line(o.item_ids[1], 4.04)})}});
+  ASSERT_EQ(exact.status, 200) << exact.body;
+  EXPECT_DOUBLE_EQ(Row("orders", o.id)["refund_amount"].get<double>(), 8.08);
+  HttpReply within =
+      Refund(t, discounted.id,
+             {{"order_items",
+               json::array({line(discounted.item_ids[0], 5), line(discounted.item_ids[1], 3)})}});
+  ASSERT_EQ(within.status, 200) << within.body;
+  EXPECT_DOUBLE_EQ(Row("orders", discounted.id)["refund_amount"].get<double>(), 8);
+}
+
 TEST_F(OrderRefundsTest, RefusedOrderRefundsAnswerTheirCauseAndWriteNothing) {
   Tenant t = NewTenant();
   Tenant other = NewTenant();

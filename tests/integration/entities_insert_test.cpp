@@ -229,7 +229,7 @@ using AllRecords =
 TYPED_TEST_SUITE(RecordColumns, AllRecords);
 
 // Lines and payments also hold copies of their order's organization and creation time, which
-// only the statements that insert them and the reports use; no record carries them.
+// the database fills and only the reports read; no record carries them.
 TYPED_TEST(RecordColumns, ColumnListIsTheTableInOrder) {
   auto rows = this->test_db_.Exec(
       std::string("SELECT string_agg(column_name, ', ' ORDER BY ordinal_position) "
@@ -298,10 +298,14 @@ TEST_F(EntitiesDatabaseTest, PaymentSplitZeroStoresOne) {
       {"given", 2, 3, 2, 3},
       {"number only", 0, 4, 1, 4},
   };
+  // A payment needs an order to belong to.
+  auto order =
+      InsertOrder(Db(), NewOrder(NewOrganization("Splits"), util::Uuid::NewV4(), "ORD/SPLIT/1"));
+  ASSERT_TRUE(order.has_value()) << order.error().message;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Payment payment;
-    payment.order_id = util::Uuid::NewV4();
+    payment.order_id = order->id;
     payment.payment_method_id = util::Uuid::NewV4();
     payment.amount = 12.345;
     payment.split_number = c.split_number;
@@ -444,8 +448,10 @@ TEST_F(EntitiesDatabaseTest, JsonColumnsStoreAndReadBack) {
       << refused.error().message;
 
   // Modifiers: absent takes '[]', a list is stored as given.
+  auto order = InsertOrder(Db(), NewOrder(org, util::Uuid::NewV4(), "ORD/JSON/1"));
+  ASSERT_TRUE(order.has_value()) << order.error().message;
   OrderItem item;
-  item.order_id = util::Uuid::NewV4();
+  item.order_id = order->id;
   item.product_id = util::Uuid::NewV4();
   item.quantity = 2;
   item.unit_price = 3.5;

@@ -1,9 +1,12 @@
-// The upload's record and object are written together, the filtered file page that no route
-// reaches, and the file statements no route uses, on a real database with a stand-in store.
+// The upload's record and object are written together, so are the record's flag and the
+// object's access on update; the filtered file page that no route reaches, and the file
+// statements no route uses, on a real database with a stand-in store.
 
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,15 +19,22 @@
 namespace korvel {
 namespace {
 
-// Records every put; fails them all when told to.
+// Records every put and access change; fails them when told to.
 class RecordingStore final : public client::FileClient {
  public:
-  Result<std::string> UploadFile(const std::string& key, std::string_view bytes,
-                                 bool is_public) const override {
+  Result<std::string> UploadFile(const std::string& key, std::string_view bytes, bool is_public,
+                                 const std::string& content_type) const override {
     std::lock_guard lock(mu_);
-    puts_.push_back({key, std::string(bytes), is_public});
+    puts_.push_back({key, std::string(bytes), is_public, content_type});
     if (fail_) return Fail("connection refused");
     return GetPublicURL(key);
+  }
+  Status SetAccess(const std::string& key, bool is_public,
+                   const std::string& content_type) const override {
+    std::lock_guard lock(mu_);
+    accesses_.push_back({key, "", is_public, content_type});
+    if (fail_access_) return Fail("AccessDenied");
+    return {};
   }
   std::string GetPublicURL(const std::string& key) const override {
     return key.empty() ? "" : "https://cdn.example.com/bucket" + key;
@@ -43,18 +53,27 @@ class RecordingStore final : public client::FileClient {
     std::string key;
     std::string bytes;
     bool is_public;
+    std::string content_type;
   };
   std::vector<Put> Puts() const {
     std::lock_guard lock(mu_);
     return puts_;
   }
+  // The SetAccess calls, bytes left empty.
+  std::vector<Put> Accesses() const {
+    std::lock_guard lock(mu_);
+    return accesses_;
+  }
   void FailEveryPut() { fail_ = true; }
+  void FailAccessChanges(bool fail) { fail_access_ = fail; }
 
  private:
   mutable std::mutex mu_;
   mutable std::vector<Put> puts_;
+  mutable std::vector<Put> accesses_;
   mutable std::vector<std::string> deletes_;
   bool fail_ = false;
+  bool fail_access_ = false;
 };
 
 class FileProcessorTest : public ::testing::Test {
@@ -92,6 +111,7 @@ TEST_F(FileProcessorTest, RecordAndObjectAreWrittenTogether) {
   EXPECT_EQ(store_.Puts()[0].key, key);
   EXPECT_EQ(store_.Puts()[0].bytes, "bytes");
   EXPECT_FALSE(store_.Puts()[0].is_public);  // the object is private too
+  EXPECT_EQ(store_.Puts()[0].content_type, "image/png");
 
   // A record that cannot be saved (the part's content type is longer than its column) puts
   // nothing into the store.
@@ -139,6 +159,78 @@ TEST_F(FileProcessorTest, ACommitRefusedAfterThePutTakesTheObjectBack) {
   ASSERT_TRUE(Upload("early.png", "bytes"));
   EXPECT_EQ(store_.Deletes().size(), 1u);
   EXPECT_EQ(Records(), 1);
+}
+
+// A changed flag changes the object's access in the same request; a store that refuses
+// leaves the record as it was, and so does a commit refused after the store agreed, which
+// gives the object its old access back.
+TEST_F(FileProcessorTest, UpdateKeepsTheObjectsAccessWithTheFlag) {
+  auto stored = Upload("logo.png", "bytes", true);
+  ASSERT_TRUE(stored) << stored.error().message;
+  const std::string key = stored->upload_path;
+  auto is_public = [&] {
+    return db_.Count("SELECT count(*) FROM files WHERE id = '" + stored->id.ToString() +
+                     "' AND is_public") == 1;
+  };
+  auto update = [&](std::optional<bool> flag, std::optional<nlohmann::json> metadata = {}) {
+    return service_.UpdateFile(org_, stored->id, contract::UpdateFileRequest{flag, metadata});
+  };
+
+  struct Case {
+    const char* name;
+    std::optional<bool> flag;
+    bool store_refuses;
+    bool ok;
+    bool stored_public;                // the record afterwards
+    std::vector<bool> access_changes;  // what the store was asked
+  };
+  const Case cases[] = {
+      {"made private", false, false, true, false, {false}},
+      {"private again: nothing to change in the store", false, false, true, false, {}},
+      {"only metadata", std::nullopt, false, true, false, {}},
+      {"store refuses making it public", true, true, false, false, {true}},
+      {"made public", true, false, true, true, {true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = store_.Accesses().size();
+    store_.FailAccessChanges(c.store_refuses);
+    auto updated = update(c.flag, nlohmann::json{{"note", c.name}});
+    ASSERT_EQ(updated.has_value(), c.ok) << (updated ? "" : updated.error().message);
+    if (!c.ok) {
+      EXPECT_EQ(updated.error().message,
+                "failed to update file: failed to update file access in storage: AccessDenied");
+    }
+    EXPECT_EQ(is_public(), c.stored_public);
+    const auto accesses = store_.Accesses();
+    std::vector<bool> asked;
+    for (size_t i = before; i < accesses.size(); ++i) {
+      EXPECT_EQ(accesses[i].key, key);
+      EXPECT_EQ(accesses[i].content_type, "image/png");
+      asked.push_back(accesses[i].is_public);
+    }
+    EXPECT_EQ(asked, c.access_changes);
+  }
+  store_.FailAccessChanges(false);
+
+  // A check the database makes only at commit, after the store changed the access.
+  db_.Exec(
+      "CREATE FUNCTION refuse_private_logo() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+      "IF NOT NEW.is_public THEN RAISE EXCEPTION 'refused at commit'; END IF; "
+      "RETURN NEW; END $$");
+  db_.Exec(
+      "CREATE CONSTRAINT TRIGGER files_refuse_private_logo AFTER UPDATE ON files "
+      "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_private_logo()");
+  const size_t before = store_.Accesses().size();
+  auto refused = update(false);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message.find("refused at commit"), std::string::npos)
+      << refused.error().message;
+  EXPECT_TRUE(is_public());
+  const auto accesses = store_.Accesses();
+  ASSERT_EQ(accesses.size(), before + 2);
+  EXPECT_FALSE(accesses[before].is_public);     // the change
+  EXPECT_TRUE(accesses[before + 1].is_public);  // and its undo
 }
 
 TEST_F(FileProcessorTest, ServiceRefusesMissingCallerIds) {

@@ -10,8 +10,8 @@ namespace korvel::testing {
 
 struct ProbeRoute {
   std::string method;
-  std::string path;  // may hold {category}, {product}, {customer}, {payment_method}, {user},
-                     // {outlet}, {inventory}, {organization}, {order}, {payment}, {file}
+  std::string path;  // may hold {category}, {product}, {variant}, {customer}, {payment_method},
+                     // {user}, {outlet}, {inventory}, {organization}, {order}, {payment}, {file}
   std::string body;  // a well-formed body for POST and PUT ("" for none)
 };
 
@@ -22,7 +22,7 @@ inline const std::string kReportPeriod = "outlet_id={outlet}&" + kWholePeriod;
 // The same for the journal export, whose days are written YYYY-MM-DD.
 inline const std::string kJournalPeriod = "date_from=2020-01-01&date_to=2099-12-31";
 
-// Every route behind the token guard.
+// Every route behind the token guard (probe_list_test.cpp holds this list to the route table).
 inline const std::vector<ProbeRoute>& GuardedRoutes() {
   static const std::vector<ProbeRoute> routes = {
       {"POST", "/api/v1/users",
@@ -50,6 +50,12 @@ inline const std::vector<ProbeRoute>& GuardedRoutes() {
       {"GET", "/api/v1/products/{product}", ""},
       {"PUT", "/api/v1/products/{product}", R"({"name":"Beta"})"},
       {"DELETE", "/api/v1/products/{product}", ""},
+      {"GET", "/api/v1/products/{product}/variants", ""},
+      // The body's product is not used: the path names the variant's product.
+      {"POST", "/api/v1/products/{product}/variants",
+       R"({"product_id":"{product}","name":"Beta","price_modifier":1})"},
+      {"PUT", "/api/v1/products/{product}/variants/{variant}", R"({"name":"Beta","cost":1})"},
+      {"DELETE", "/api/v1/products/{product}/variants/{variant}", ""},
       {"POST", "/api/v1/inventory",
        R"({"outlet_id":"{outlet}","product_id":"{product}","quantity":1,"reorder_level":1})"},
       {"GET", "/api/v1/inventory", ""},

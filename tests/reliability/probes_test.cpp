@@ -70,6 +70,8 @@ class ProbeSuite : public TenantSuite {
              {"category", category},
              {"product", product},
              {"user", user}};
+    s.ids["variant"] =
+        created("/api/v1/products/" + product + "/variants", {{"name", s.marker + " size"}});
     s.ids["inventory"] = created("/api/v1/inventory", {{"outlet_id", t.outlet_id},
                                                        {"product_id", product},
                                                        {"quantity", 7},
@@ -130,6 +132,8 @@ class ProbeSuite : public TenantSuite {
         {"users", "organization_id = " + org},
         {"categories", "organization_id = " + org},
         {"products", "organization_id = " + org},
+        {"product_variants",
+         "product_id IN (SELECT id FROM products WHERE organization_id = " + org + ")"},
         {"inventory", outlets},
         {"payment_methods", "organization_id = " + org},
         {"customers", "organization_id = " + org},
@@ -338,6 +342,7 @@ TEST_F(ProbeSuite, AnotherOrganizationNeitherSeesNorChangesRecords) {
   // These replies name the owner's records, so the second organization's empty answers above
   // were not empty by accident.
   const std::vector<std::string> showing = {
+      "/api/v1/products/{product}/variants",
       "/api/v1/orders",
       "/api/v1/orders/{order}",
       "/api/v1/files/organization",

@@ -147,6 +147,13 @@ std::string ServerProcess::BuildYaml(const config::Database& db, const ServerOpt
   y += "  max-open-connections-in-second: " + std::to_string(db.max_open_connections) + "\n";
   y += "  connection-max-life-time-in-second: " +
        std::to_string(db.connection_max_lifetime_seconds) + "\n";
+  if (!db.prepared_statements) y += "  prepared-statements: false\n";
+  if (!db.replica.host.empty()) {
+    y += "  replica-max-lag-seconds: " + std::to_string(db.replica_max_lag_seconds) + "\n";
+    y += "  replica:\n";
+    y += "    host: " + Quote(db.replica.host) + "\n";
+    if (!db.replica.port.empty()) y += "    port: " + Quote(db.replica.port) + "\n";
+  }
   y += "jwt:\n";
   y += "  token:\n";
   y += "    expires-ttl: 86400\n";

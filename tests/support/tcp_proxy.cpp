@@ -99,6 +99,10 @@ void TcpProxy::Relay(int client) {
         done = true;
         break;
       }
+      if (i == 0) {
+        std::lock_guard lock(mu_);
+        sent_.append(buf, static_cast<size_t>(n));
+      }
       ssize_t sent = 0;
       while (sent < n) {
         ssize_t w = ::send(fds[1 - i].fd, buf + sent, static_cast<size_t>(n - sent), MSG_NOSIGNAL);
@@ -131,6 +135,11 @@ void TcpProxy::Stop() {
     acceptor = std::move(acceptor_);
   }
   if (acceptor.joinable()) acceptor.join();
+}
+
+std::string TcpProxy::Sent() const {
+  std::lock_guard lock(mu_);
+  return sent_;
 }
 
 void TcpProxy::Resume() {

@@ -1,10 +1,15 @@
 // The composition rules of the reports over a repository that records what it was asked:
-// the dashboard's recent-sales window and the shares of the payment methods.
+// the dashboard's recent-sales window, which of its failing steps it answers, the sales
+// summary of periods held at the integer bound, and the shares of the payment methods.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <limits>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "internal/processor/analytics_processor_impl.h"
@@ -23,27 +28,34 @@ class NoStatements final : public db::Executor {
   }
 };
 
-// Answers every report with fixed rows and keeps the scope of the last sales call.
+// Answers every report with fixed rows and keeps the scope of the last sales call; the
+// reports named in `failing` fail instead ("sales", "products", "methods", "overview").
 class RecordingRepository final : public repository::AnalyticsRepository {
  public:
   std::vector<entities::PaymentMethodAnalytics> methods;
+  std::vector<entities::SalesAnalytics> sales;
+  std::set<std::string> failing;
   mutable std::optional<repository::AnalyticsScope> sales_scope;
 
   Result<std::vector<entities::SalesAnalytics>> GetSalesAnalytics(
       db::Executor&, const repository::AnalyticsScope& scope, std::string_view) const override {
     sales_scope = scope;
-    return std::vector<entities::SalesAnalytics>{};
+    if (failing.contains("sales")) return Fail("sales unreadable");
+    return sales;
   }
   Result<std::vector<entities::ProductAnalytics>> GetProductAnalytics(
       db::Executor&, const repository::AnalyticsScope&, int64_t) const override {
+    if (failing.contains("products")) return Fail("products unreadable");
     return std::vector<entities::ProductAnalytics>{};
   }
   Result<std::vector<entities::PaymentMethodAnalytics>> GetPaymentMethodAnalytics(
       db::Executor&, const repository::AnalyticsScope&) const override {
+    if (failing.contains("methods")) return Fail("methods unreadable");
     return methods;
   }
   Result<entities::DashboardOverview> GetDashboardOverview(
       db::Executor&, const repository::AnalyticsScope&) const override {
+    if (failing.contains("overview")) return Fail("overview unreadable");
     return entities::DashboardOverview{};
   }
   Result<entities::ProfitLossAnalytics> GetProfitLossAnalytics(db::Executor&,
@@ -89,6 +101,75 @@ TEST(AnalyticsProcessorTest, RecentSalesWindowEndsAtDateTo) {
     ASSERT_TRUE(repo.sales_scope.has_value()) << c.name;
     EXPECT_EQ(repo.sales_scope->from, c.want_from) << c.name;
     EXPECT_EQ(repo.sales_scope->to, c.date_to) << c.name;
+  }
+}
+
+TEST(AnalyticsProcessorTest, DashboardAnswersTheFirstFailingStepInItsOrder) {
+  struct Case {
+    std::set<std::string> failing;
+    const char* error;  // "" for a reply
+  };
+  const std::vector<Case> cases = {
+      {{"overview", "products", "methods", "sales"},
+       "failed to get dashboard overview: overview unreadable"},
+      {{"products", "sales"}, "failed to get top products: products unreadable"},
+      {{"products", "methods", "sales"}, "failed to get top products: products unreadable"},
+      {{"methods", "sales"}, "failed to get payment methods: methods unreadable"},
+      {{"sales"}, "failed to get recent sales: sales unreadable"},
+      {{}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    NoStatements ex;
+    RecordingRepository repo;
+    repo.failing = c.failing;
+    AnalyticsProcessorImpl processor(ex, repo, &FixedNow);
+    models::DashboardAnalyticsRequest req;
+    req.organization_id = util::Uuid::NewV4();
+    req.date_from = kNow - days(30);
+    req.date_to = kNow;
+    auto reply = processor.GetDashboardAnalytics(req);
+    if (std::string(c.error).empty()) {
+      EXPECT_TRUE(reply.has_value()) << reply.error().message;
+    } else {
+      ASSERT_FALSE(reply.has_value());
+      EXPECT_EQ(reply.error().message, c.error);
+    }
+  }
+}
+
+// Periods whose item counts are held at the largest integer (the statements bound each sum)
+// add up to that bound, not past it.
+TEST(AnalyticsProcessorTest, SalesSummaryOfItemsStaysWithinTheIntegerRange) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  struct Case {
+    std::vector<int64_t> items;
+    int64_t total;
+  };
+  const Case cases[] = {
+      {{3, 4}, 7},
+      {{kMax, kMax}, kMax},
+      {{kMin, -1}, kMin},
+  };
+  for (const Case& c : cases) {
+    NoStatements ex;
+    RecordingRepository repo;
+    for (int64_t items : c.items) {
+      entities::SalesAnalytics row;
+      row.orders = 1;
+      row.items = items;
+      repo.sales.push_back(row);
+    }
+    AnalyticsProcessorImpl processor(ex, repo, &FixedNow);
+    models::SalesAnalyticsRequest req;
+    req.organization_id = util::Uuid::NewV4();
+    req.date_from = kNow - days(30);
+    req.date_to = kNow;
+    auto reply = processor.GetSalesAnalytics(req);
+    ASSERT_TRUE(reply.has_value()) << reply.error().message;
+    EXPECT_EQ(reply->summary.total_items, c.total);
+    EXPECT_EQ(reply->summary.total_orders, static_cast<int64_t>(c.items.size()));
   }
 }
 

@@ -264,4 +264,63 @@ TEST(Database, LibpqConnectionStringSurvivesAwkwardValues) {
   }
 }
 
+// The settings of more than one database server: the pooler mode and the replica of the
+// reports, whose left-out fields are the primary's.
+TEST(ParseConfig, ReplicaAndPoolerSettings) {
+  auto defaults = ParseConfig("postgresql:\n  host: \"db\"\n");
+  ASSERT_TRUE(defaults) << defaults.error().message;
+  EXPECT_TRUE(defaults->database.prepared_statements);
+  EXPECT_EQ(defaults->database.replica.host, "");
+  EXPECT_EQ(defaults->database.replica_max_lag_seconds, 5);
+  EXPECT_EQ(defaults->database.ReplicaDatabase().host, "db");
+
+  auto cfg = ParseConfig(R"(
+postgresql:
+  host: "primary"
+  port: "5432"
+  db: "pos"
+  username: "svc"
+  password: "p"
+  ssl-mode: "require"
+  prepared-statements: false
+  replica-max-lag-seconds: 0
+  replica:
+    host: "standby"
+    port: "5433"
+    password: "q"
+)");
+  ASSERT_TRUE(cfg) << cfg.error().message;
+  EXPECT_FALSE(cfg->database.prepared_statements);
+  EXPECT_EQ(cfg->database.replica_max_lag_seconds, 0);
+  auto replica = cfg->database.ReplicaDatabase();
+  EXPECT_EQ(replica.host, "standby");
+  EXPECT_EQ(replica.port, "5433");
+  EXPECT_EQ(replica.db, "pos");
+  EXPECT_EQ(replica.username, "svc");
+  EXPECT_EQ(replica.password, "q");
+  EXPECT_EQ(replica.ssl_mode, "require");
+  EXPECT_FALSE(replica.prepared_statements);
+
+  for (const char* text :
+       {"postgresql:\n  replica-max-lag-seconds: -1\n", "postgresql:\n  replica: \"standby\"\n",
+        "postgresql:\n  prepared-statements: maybe\n"}) {
+    SCOPED_TRACE(text);
+    auto refused = ParseConfig(text);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message.rfind("failed to unmarshal config: ", 0), 0u)
+        << refused.error().message;
+  }
+}
+
+// Behind PgBouncer the start-up packet may carry no server option; the pool sets the time
+// zone itself then.
+TEST(Database, WithoutPreparedStatementsTheConnectionStringCarriesNoOption) {
+  auto db = SampleDatabase();
+  db.prepared_statements = false;
+  auto view = LibpqView(db.LibpqConnectionString());
+  EXPECT_EQ(view.count("options"), 0u) << view["options"];
+  EXPECT_EQ(view["host"], "127.0.0.1");
+  EXPECT_EQ(view["dbname"], "korvel_pos");
+}
+
 }  // namespace

@@ -214,10 +214,11 @@ TEST(OrderRecord, CanBeModifiedAndCancelledByStatus) {
   }
 }
 
-Payment MakePayment(double amount, PaymentStatus status) {
+Payment MakePayment(double amount, PaymentStatus status, double refunded = 0) {
   Payment p;
   p.amount = amount;
   p.status = status;
+  p.refund_amount = refunded;
   return p;
 }
 
@@ -225,7 +226,8 @@ constexpr auto kCompleted = PaymentStatus::kCompleted;
 constexpr auto kRefunded = PaymentStatus::kRefunded;
 constexpr auto kPending = PaymentStatus::kPending;
 
-TEST(OrderRecord, GetTotalPaidCountsOnlyCompletedPayments) {
+// A refunded payment keeps counting what was not given back of it.
+TEST(OrderRecord, GetTotalPaidCountsWhatThePaymentsKept) {
   struct Case {
     const char* name;
     std::vector<Payment> payments;
@@ -235,10 +237,11 @@ TEST(OrderRecord, GetTotalPaidCountsOnlyCompletedPayments) {
       {"no payments", {}, 0},
       {"one completed", {MakePayment(40, kCompleted)}, 40},
       {"mixed statuses",
-       {MakePayment(40, kCompleted), MakePayment(30, kRefunded), MakePayment(20, kPending),
+       {MakePayment(40, kCompleted), MakePayment(30, kRefunded, 30), MakePayment(20, kPending),
         MakePayment(60, kCompleted)},
        100},
-      {"only refunded", {MakePayment(100, kRefunded)}, 0},
+      {"only refunded", {MakePayment(100, kRefunded, 100)}, 0},
+      {"partly refunded", {MakePayment(20, kRefunded, 1), MakePayment(5, kCompleted)}, 24},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -259,7 +262,12 @@ TEST(OrderRecord, IsFullyPaidBoundary) {
       {"exactly the total", 100, {MakePayment(40, kCompleted), MakePayment(60, kCompleted)}, true},
       {"a cent short", 100, {MakePayment(99.99, kCompleted)}, false},
       {"above the total", 100, {MakePayment(100.01, kCompleted)}, true},
-      {"refund does not count", 100, {MakePayment(100, kRefunded)}, false},
+      {"refund does not count", 100, {MakePayment(100, kRefunded, 100)}, false},
+      {"what a partial refund kept counts", 100, {MakePayment(100, kRefunded, 0.01)}, false},
+      {"the rest paid after a partial refund",
+       100,
+       {MakePayment(100, kRefunded, 10), MakePayment(10, kCompleted)},
+       true},
       {"nothing owed, nothing paid", 0, {}, true},
       {"nothing paid", 10, {}, false},
   };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "internal/appcontext/context.h"
+#include "internal/constants/role.h"
 #include "internal/db/postgres.h"
 #include "internal/http/engine.h"
 #include "internal/logger/logger.h"
@@ -196,8 +198,10 @@ class FakeAuthService : public korvel::service::AuthService {
   }
   korvel::Result<korvel::contract::UserResponse> Authenticate(
       std::string_view token) const override {
+    ++checks;
     return ValidateToken(token);
   }
+  mutable int checks = 0;
   korvel::Result<korvel::contract::LoginResponse> RefreshToken(const korvel::appcontext::Context&,
                                                                std::string_view) const override {
     return korvel::Fail("unused");
@@ -418,6 +422,130 @@ TEST(HTTPStatLogger, OneLinePerRequestExceptHealth) {
   ASSERT_NE(dot, std::string::npos) << taken;
   EXPECT_TRUE(korvel::testing::MatchesDigitPattern(taken, std::string(dot, '9') + ".999999"))
       << taken;
+}
+
+// ---- guards before the body ----
+
+// A request whose body is still to come (the transport's first pass): the guards answer from
+// the header, their refusals logged as any request; an admitted request is neither answered
+// nor logged until its second pass, which runs the handler with the caller the guards found,
+// under the same correlation id, without checking the token again.
+TEST(GuardBeforeBody, RefusedAtOnceOrAdmittedWithTheGuardsRunOnce) {
+  korvel::logger::Setup("info", "json");
+  const std::string org = "6f1c1a52-0d35-4c8e-9f57-5a0f0c1e2d3a";
+  const std::string user_id = "0e7a4f1e-5b8c-4a7d-9d2f-3c1b0a9e8f7d";
+  struct Case {
+    const char* name;
+    const char* authorization;                    // nullptr: no header
+    std::optional<korvel::constants::Role> role;  // the token's user; none: a bad token
+    bool room;                                    // what admitting the body finds
+    int status;                                   // 0: admitted
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no token", nullptr, korvel::constants::Role::kAdmin, true, 401,
+       "Authorization token is required"},
+      {"bad token", "Bearer a.b.c", std::nullopt, true, 401, "Invalid or expired token"},
+      {"cashier", "Bearer a.b.c", korvel::constants::Role::kCashier, true, 403,
+       "Insufficient permissions"},
+      {"admin, no room for the body", "Bearer a.b.c", korvel::constants::Role::kAdmin, false, 503,
+       nullptr},
+      {"admin", "Bearer a.b.c", korvel::constants::Role::kManager, true, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeAuthService auth;
+    if (c.role) {
+      korvel::contract::UserResponse user;
+      user.id = *korvel::util::Uuid::Parse(user_id);
+      user.organization_id = *korvel::util::Uuid::Parse(org);
+      user.role = *c.role;
+      user.email = "m@example.com";
+      user.is_active = true;
+      auth.outcome = user;
+    } else {
+      auth.outcome = korvel::Fail("invalid token: token signature is invalid");
+    }
+    korvel::middleware::AuthMiddleware guard(auth);
+    Engine engine;
+    engine.Use(korvel::middleware::JsonAPI);
+    engine.Use(korvel::middleware::CorrelationID);
+    engine.Use(korvel::middleware::HTTPStatLogger);
+    engine.Use(korvel::middleware::PopulateContext);
+    ContextInfo seen;
+    std::string body_seen;
+    engine.Group("/api/v1/files", {guard.RequireAuth(), guard.RequireAdminOrManager()})
+        .POST("/upload", [&](Request& req, Response& res) {
+          seen = FromRequestContext(req.context);
+          body_seen = req.body;
+          res.Write(201, "{}");
+        });
+
+    Request header;
+    header.method = "POST";
+    header.path = "/api/v1/files/upload";
+    if (c.authorization) header.headers.emplace("Authorization", c.authorization);
+    header.headers.emplace("x_organization_id", "another-organization");
+    int admissions = 0;
+    header.admit_body = [&](Request&, Response& w) {
+      ++admissions;
+      if (!c.room) w.Write(503, "no room");
+      return c.room;
+    };
+    Response first;
+    ::testing::internal::CaptureStdout();
+    engine.ServeHTTP(header, first);
+    auto lines = JsonLines(::testing::internal::GetCapturedStdout());
+    auto completed = [](const std::vector<nlohmann::json>& all) {
+      std::vector<nlohmann::json> out;
+      for (const auto& line : all) {
+        if (line.value("msg", "").rfind("CompletedHTTPRequest", 0) == 0) out.push_back(line);
+      }
+      return out;
+    };
+    EXPECT_EQ(auth.checks, c.authorization ? 1 : 0);
+    if (c.status != 0) {
+      EXPECT_FALSE(first.deferred);
+      EXPECT_EQ(first.status, c.status);
+      EXPECT_EQ(admissions, c.status == 503 ? 1 : 0) << "the body was admitted past a guard";
+      if (c.message) {
+        auto body = nlohmann::json::parse(first.body);
+        EXPECT_EQ(body["error"], "auth_error");
+        EXPECT_EQ(body["message"], c.message);
+      }
+      auto done = completed(lines);
+      ASSERT_EQ(done.size(), 1u);
+      EXPECT_EQ(done[0]["ResponseStatusCode"], std::to_string(c.status));
+      continue;
+    }
+    EXPECT_TRUE(first.deferred);
+    EXPECT_EQ(admissions, 1);
+    EXPECT_TRUE(completed(lines).empty()) << "an admitted request was logged before its reply";
+
+    Request full;
+    full.method = "POST";
+    full.path = "/api/v1/files/upload";
+    full.headers = header.headers;
+    full.body = "the body";
+    full.admitted = header.context;
+    Response second;
+    ::testing::internal::CaptureStdout();
+    engine.ServeHTTP(full, second);
+    auto done = completed(JsonLines(::testing::internal::GetCapturedStdout()));
+    EXPECT_EQ(second.status, 201);
+    EXPECT_EQ(auth.checks, 1) << "the token was checked again";
+    EXPECT_EQ(body_seen, "the body");
+    EXPECT_EQ(seen.UserID.ToString(), user_id);
+    EXPECT_EQ(seen.OrganizationID.ToString(), org) << "the client's header won over the guard";
+    EXPECT_EQ(seen.UserRole, "manager");
+    const std::string id = header.context.Get(key::CorrelationID);
+    EXPECT_TRUE(IsUuidV4(id)) << id;
+    EXPECT_EQ(seen.CorrelationID, id);
+    EXPECT_EQ(Header(second, "debug-id"), id);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0]["ResponseStatusCode"], "201");
+    EXPECT_EQ(done[0]["CorrelationID"], id);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Signature Version 4 against the published AWS example requests, and the PutObject request
-// the object-store client builds from them.
+// Signature Version 4 against the published AWS example requests, and the PutObject and
+// CopyObject requests the object-store client builds from them.
 
 #include <gtest/gtest.h>
 
@@ -194,24 +194,27 @@ std::string HeaderOf(const korvel::client::PutObjectRequest& request, const std:
   return "<absent>";
 }
 
-TEST(S3FileClient, PutObjectCarriesTheRequestedAclInItsSignature) {
+TEST(S3FileClient, PutObjectCarriesTheAclAndContentTypeInItsSignature) {
   S3FileClientImpl client(LocalSettings());
   const auto now = std::chrono::sys_days{std::chrono::year{2024} / 3 / 9} + std::chrono::hours(7);
   for (bool is_public : {true, false}) {
     SCOPED_TRACE(is_public);
-    auto request = client.BuildPutObject("/public/org_a b.png", "bytes", is_public, now);
+    auto request =
+        client.BuildPutObject("/public/org_a b.png", "bytes", is_public, "image/png", now);
     EXPECT_EQ(request.url, "http://127.0.0.1:4569/uploads/public/org_a%20b.png");
     EXPECT_EQ(HeaderOf(request, "x-amz-acl"), is_public ? "public-read" : "private");
+    EXPECT_EQ(HeaderOf(request, "content-type"), "image/png");
     EXPECT_EQ(HeaderOf(request, "host"), "127.0.0.1:4569");
     EXPECT_EQ(HeaderOf(request, "x-amz-date"), "20240309T070000Z");
     EXPECT_EQ(HeaderOf(request, "x-amz-content-sha256"), sigv4::Sha256Hex("bytes"));
-    EXPECT_EQ(HeaderOf(request, "content-type"), "<absent>");
 
-    // The signature covers the acl: recomputing it with the other value must differ.
+    // The signature covers the acl and the content type: recomputing it with other values
+    // must differ.
     sigv4::RequestToSign signing{"PUT",
                                  "/uploads/public/org_a%20b.png",
                                  "",
                                  {{"host", "127.0.0.1:4569"},
+                                  {"content-type", "image/png"},
                                   {"x-amz-acl", is_public ? "public-read" : "private"},
                                   {"x-amz-content-sha256", sigv4::Sha256Hex("bytes")},
                                   {"x-amz-date", "20240309T070000Z"}},
@@ -222,8 +225,59 @@ TEST(S3FileClient, PutObjectCarriesTheRequestedAclInItsSignature) {
     EXPECT_EQ(HeaderOf(request, "authorization"),
               sigv4::AuthorizationHeader(signing, "S3RVER", "S3RVER"));
     EXPECT_NE(HeaderOf(request, "authorization")
-                  .find("SignedHeaders=host;x-amz-acl;x-amz-content-sha256;x-amz-date,"),
+                  .find("SignedHeaders=content-type;host;x-amz-acl;x-amz-content-sha256;"
+                        "x-amz-date,"),
               std::string::npos);
+  }
+}
+
+// Only printable ASCII travels as a header; anything else (a control character would end the
+// header and start another) is stored as bytes of no particular type.
+TEST(S3FileClient, ContentTypeOfTheObject) {
+  struct Case {
+    std::string mime_type;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"image/png", "image/png"},
+      {"text/plain; charset=utf-8", "text/plain; charset=utf-8"},
+      {"", "application/octet-stream"},
+      {"image/png\nx-amz-acl: public-read", "application/octet-stream"},
+      {"image/png\r", "application/octet-stream"},
+      {"text/\x7f", "application/octet-stream"},
+      {"image/\xc3\xa9", "application/octet-stream"},
+  };
+  S3FileClientImpl client(LocalSettings());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mime_type);
+    EXPECT_EQ(korvel::client::StoredContentType(c.mime_type), c.stored);
+    auto put = client.BuildPutObject("/public/x", "b", true, c.mime_type,
+                                     std::chrono::system_clock::now());
+    EXPECT_EQ(HeaderOf(put, "content-type"), c.stored);
+  }
+}
+
+// The access of a stored object changes by copying it onto itself with the new canned ACL; the
+// copy source names the same object, encoded as the path is.
+TEST(S3FileClient, SetAccessCopiesTheObjectOntoItself) {
+  S3Settings settings = LocalSettings();
+  settings.base_path = "/s3";
+  S3FileClientImpl client(settings);
+  const auto now = std::chrono::sys_days{std::chrono::year{2024} / 3 / 9} + std::chrono::hours(7);
+  for (bool is_public : {true, false}) {
+    SCOPED_TRACE(is_public);
+    auto request = client.BuildSetAccess("/public/org_a b+c.png", is_public, "image/png", now);
+    EXPECT_EQ(request.url, "http://127.0.0.1:4569/s3/uploads/public/org_a%20b%2Bc.png");
+    EXPECT_EQ(HeaderOf(request, "x-amz-copy-source"), "/uploads/public/org_a%20b%2Bc.png");
+    EXPECT_EQ(HeaderOf(request, "x-amz-metadata-directive"), "REPLACE");
+    EXPECT_EQ(HeaderOf(request, "x-amz-acl"), is_public ? "public-read" : "private");
+    EXPECT_EQ(HeaderOf(request, "content-type"), "image/png");
+    EXPECT_EQ(HeaderOf(request, "x-amz-content-sha256"), sigv4::kEmptyPayloadHash);
+    EXPECT_NE(HeaderOf(request, "authorization")
+                  .find("SignedHeaders=content-type;host;x-amz-acl;x-amz-content-sha256;"
+                        "x-amz-copy-source;x-amz-date;x-amz-metadata-directive,"),
+              std::string::npos)
+        << HeaderOf(request, "authorization");
   }
 }
 
@@ -233,15 +287,31 @@ TEST(S3FileClient, PathHasOneSlashAfterTheBucketAndKeepsTheEndpointPrefix) {
   EXPECT_EQ(settings.scheme, "https");
   EXPECT_EQ(settings.authority, "store.example.com");
   S3FileClientImpl client(settings);
-  auto request = client.BuildPutObject("/public/x.png", "", true, std::chrono::system_clock::now());
+  auto request = client.BuildPutObject("/public/x.png", "", true, "image/png",
+                                       std::chrono::system_clock::now());
   EXPECT_EQ(request.url, "https://store.example.com/s3/uploads/public/x.png");
 }
 
-TEST(S3FileClient, PublicAddressIsHostUrlBucketAndKey) {
+// The key is percent-encoded as a path: every byte but the unreserved ones and '/', so that
+// '?', '#', '%' and spaces of a file name stay part of the address's path.
+TEST(S3FileClient, PublicAddressIsHostUrlBucketAndEncodedKey) {
   S3FileClientImpl client(LocalSettings());
-  EXPECT_EQ(client.GetPublicURL(""), "");
-  EXPECT_EQ(client.GetPublicURL("/public/o_x.png"),
-            "http://cdn.example.com/uploads/public/o_x.png");
+  struct Case {
+    std::string key;
+    const char* url;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"/public/o_x.png", "http://cdn.example.com/uploads/public/o_x.png"},
+      {"/public/o_p9 q?x=1#frag.png",
+       "http://cdn.example.com/uploads/public/o_p9%20q%3Fx%3D1%23frag.png"},
+      {"/public/o_100%.png", "http://cdn.example.com/uploads/public/o_100%25.png"},
+      {"/public/o_caf\xc3\xa9+1.png", "http://cdn.example.com/uploads/public/o_caf%C3%A9%2B1.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(client.GetPublicURL(c.key), c.url);
+  }
 }
 
 TEST(S3FileClient, EndpointsAndMissingSettings) {
