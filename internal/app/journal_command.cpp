@@ -1,6 +1,5 @@
 #include "internal/app/journal_command.h"
 
-#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -14,49 +13,34 @@
 
 namespace korvel::app {
 
-namespace {
-
-constexpr const char* kUsage = "usage: korvel-pos verify-journal --outlet ID | --all\n";
-
-struct Target {
-  bool all = false;
-  std::optional<util::Uuid> outlet;
-};
-
-Result<Target> ParseArguments(int argc, char** argv) {
-  Target target;
-  for (int i = 2; i < argc; ++i) {
-    std::string_view arg = argv[i];
+Status ParseJournalTarget(std::span<const std::string_view> args, JournalTarget& target) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
     if (arg == "--all") {
       target.all = true;
       continue;
     }
-    std::string value;
+    std::string_view value;
     if (arg.starts_with("--outlet=")) {
       value = arg.substr(9);
-    } else if (arg == "--outlet" && i + 1 < argc) {
-      value = argv[++i];
+    } else if (arg == "--outlet" && i + 1 < args.size()) {
+      value = args[++i];
     } else if (arg == "--outlet") {
-      return Fail("missing value for --outlet");
+      return Fail("verify-journal: missing value for --outlet");
     } else {
-      return Fail("unknown argument: " + std::string(arg));
+      return Fail("verify-journal: unknown argument: " + std::string(arg));
     }
     auto id = util::Uuid::Parse(value);
-    if (!id) return Fail("--outlet: " + id.error().message);
+    if (!id) return Fail("verify-journal: --outlet: " + id.error().message);
     target.outlet = *id;
   }
-  if (target.all == target.outlet.has_value()) return Fail("give either --outlet ID or --all");
-  return target;
+  if (target.all == target.outlet.has_value()) {
+    return Fail("verify-journal: give either --outlet ID or --all");
+  }
+  return {};
 }
 
-}  // namespace
-
-int RunVerifyJournal(int argc, char** argv, std::ostream& out, std::ostream& err) {
-  auto target = ParseArguments(argc, argv);
-  if (!target) {
-    err << "verify-journal: " << target.error().message << "\n" << kUsage;
-    return 2;
-  }
+int RunVerifyJournal(const JournalTarget& target, std::ostream& out, std::ostream& err) {
   const config::Config& cfg = config::LoadConfig();
   logger::Setup("fatal", cfg.log.log_format);
   db::PoolOptions options;
@@ -70,7 +54,7 @@ int RunVerifyJournal(int argc, char** argv, std::ostream& out, std::ostream& err
   }
   const repository::JournalRepositoryImpl journal;
   std::vector<util::Uuid> outlets;
-  if (target->all) {
+  if (target.all) {
     auto found = journal.Outlets(**database);
     if (!found) {
       err << "verify-journal: failed to list the journals: " << found.error().message << "\n";
@@ -78,7 +62,7 @@ int RunVerifyJournal(int argc, char** argv, std::ostream& out, std::ostream& err
     }
     outlets = std::move(*found);
   } else {
-    outlets.push_back(*target->outlet);
+    outlets.push_back(*target.outlet);
   }
   if (outlets.empty()) out << "no outlet has journal records\n";
   int status = 0;

@@ -446,7 +446,8 @@ TEST_F(JournalTest, RecordsCannotBeChangedOrRemoved) {
 }
 
 // The command verifies one outlet or every outlet with a journal; it exits 0 when all are
-// intact, 1 naming the first bad record of each broken one, 2 when it cannot check.
+// intact and 1 naming the first bad record of each broken one (its usage errors are with the
+// other commands').
 TEST_F(JournalTest, VerifyCommandAnswersPerOutlet) {
   Tenant a = NewTenant();
   Tenant b = NewTenant();
@@ -465,16 +466,6 @@ TEST_F(JournalTest, VerifyCommandAnswersPerOutlet) {
   EXPECT_NE(all.out.find("outlet " + b.outlet_id + ": first bad seq 2 (sequence gap)\n"),
             std::string::npos)
       << all.out;
-
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {}, {"--outlet"}, {"--outlet", "abc"}, {"--all", "--outlet", a.outlet_id}, {"-x"}}) {
-    CommandRun bad = VerifyCommand(args);
-    EXPECT_EQ(bad.exit, 2) << bad.out;
-    EXPECT_NE(bad.err.find("usage: korvel-pos verify-journal --outlet ID | --all"),
-              std::string::npos)
-        << bad.err;
-    EXPECT_EQ(bad.out, "");
-  }
 }
 
 // The fields of a CSV text, rows of fields (RFC 4180 quoting).
