@@ -476,6 +476,9 @@ TEST(CommandLine, HelpVersionAndUsageErrorsTouchNothing) {
                                           "--email EMAIL",
                                           "--name NAME",
                                           "--reset-password",
+                                          "\n  verify-journal ",
+                                          "--outlet ID",
+                                          "--all",
                                           "--version"};
   const std::vector<Case> cases = {
       {{"--help"}, 0, usage, {}},
@@ -494,6 +497,17 @@ TEST(CommandLine, HelpVersionAndUsageErrorsTouchNothing) {
        2,
        {},
        {"create-superadmin: unknown argument: --password"}},
+      {{"verify-journal"}, 2, {}, {"verify-journal: give either --outlet ID or --all", "usage:"}},
+      {{"verify-journal", "--outlet"}, 2, {}, {"verify-journal: missing value for --outlet"}},
+      {{"verify-journal", "--outlet", "abc"},
+       2,
+       {},
+       {"verify-journal: --outlet: invalid UUID length: 3"}},
+      {{"verify-journal", "--all", "--outlet=7c2e4f6a-8b0d-4e1f-a3b5-c7d9e1f3a5b7"},
+       2,
+       {},
+       {"verify-journal: give either --outlet ID or --all"}},
+      {{"verify-journal", "-x"}, 2, {}, {"verify-journal: unknown argument: -x"}},
   };
   for (const Case& c : cases) {
     std::string name;
