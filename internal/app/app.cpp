@@ -39,6 +39,11 @@
 #include "internal/validator/payment_method_validator_impl.h"
 #include "internal/validator/product_validator_impl.h"
 #include "internal/validator/product_variant_validator_impl.h"
+// The sales journal.
+#include "internal/processor/journal_processor_impl.h"
+#include "internal/repository/journal_repository_impl.h"
+#include "internal/service/journal_service_impl.h"
+#include "internal/validator/journal_validator_impl.h"
 // The implementations of the identity and tenancy domains.
 #include "internal/processor/organization_processor_impl.h"
 #include "internal/processor/outlet_processor_impl.h"
@@ -123,6 +128,7 @@ Status App::Initialize(const config::Config& cfg) {
       *repositories_->order, *repositories_->order_item, *repositories_->inventory,
       *repositories_->inventory_movement);
   repositories_->idempotency = std::make_unique<repository::IdempotencyRepositoryImpl>();
+  repositories_->journal = std::make_unique<repository::JournalRepositoryImpl>();
 
   processors_ = std::make_unique<Processors>();
   processors_->user = std::make_unique<processor::UserProcessorImpl>(
@@ -156,7 +162,9 @@ Status App::Initialize(const config::Config& cfg) {
   processors_->order = std::make_unique<processor::OrderProcessorImpl>(
       *repositories_->order, *repositories_->order_item, *repositories_->payment,
       *repositories_->product, *repositories_->payment_method, *repositories_->product_variant,
-      *repositories_->outlet, *repositories_->customer, db_);
+      *repositories_->outlet, *repositories_->customer, *repositories_->journal, db_);
+  processors_->journal = std::make_unique<processor::JournalProcessorImpl>(
+      *repositories_->journal, *repositories_->outlet, db_);
 
   services_ = std::make_unique<Services>();
   services_->auth =
@@ -179,6 +187,7 @@ Status App::Initialize(const config::Config& cfg) {
   services_->file = std::make_unique<service::FileServiceImpl>(*processors_->file);
   services_->analytics = std::make_unique<service::AnalyticsServiceImpl>(*processors_->analytics);
   services_->order = std::make_unique<service::OrderServiceImpl>(*processors_->order);
+  services_->journal = std::make_unique<service::JournalServiceImpl>(*processors_->journal);
 
   validators_ = std::make_unique<Validators>();
   validators_->payment_method = std::make_unique<validator::PaymentMethodValidatorImpl>();
@@ -192,6 +201,7 @@ Status App::Initialize(const config::Config& cfg) {
   validators_->inventory = std::make_unique<validator::InventoryValidatorImpl>();
   validators_->file = std::make_unique<validator::FileValidatorImpl>();
   validators_->order = std::make_unique<validator::OrderValidatorImpl>();
+  validators_->journal = std::make_unique<validator::JournalValidatorImpl>();
   idempotency_ = std::make_unique<handler::Idempotency>(*repositories_->idempotency, db_);
 
   auth_middleware_ = std::make_unique<middleware::AuthMiddleware>(*services_->auth);
@@ -227,6 +237,8 @@ Status App::Initialize(const config::Config& cfg) {
   deps.order_service = services_->order.get();
   deps.order_validator = validators_->order.get();
   deps.idempotency = idempotency_.get();
+  deps.journal_service = services_->journal.get();
+  deps.journal_validator = validators_->journal.get();
   if (auto missing = deps.Missing(); !missing.empty()) {
     std::string names;
     for (const auto& name : missing) names += (names.empty() ? "" : ", ") + name;

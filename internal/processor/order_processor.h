@@ -41,7 +41,9 @@ class OrderProcessor {
       const appcontext::ContextInfo& ctx, const util::Uuid& order_id,
       const models::SetOrderCustomerRequest& req, const util::Uuid& organization_id) const = 0;
   // Takes a payment; answers it with PaymentMethod and PaymentOrderItems.
+  // `user_id` is the signed-in user who takes the payment.
   virtual Result<models::PaymentResponse> CreatePayment(const models::CreatePaymentRequest& req,
+                                                        const util::Uuid& user_id,
                                                         const util::Uuid& organization_id,
                                                         const TxHook* hook = nullptr) const = 0;
   virtual Status RefundPayment(const util::Uuid& payment_id, double amount,

@@ -6,7 +6,9 @@
 
 #include "internal/db/postgres.h"
 #include "internal/processor/order_processor.h"
+#include "internal/processor/settlement_journal.h"
 #include "internal/repository/customer_repository.h"
+#include "internal/repository/journal_repository.h"
 #include "internal/repository/order_repository.h"
 #include "internal/repository/outlet_repository.h"
 #include "internal/repository/payment_method_repository.h"
@@ -28,7 +30,8 @@ class OrderProcessorImpl final : public OrderProcessor {
                      const repository::PaymentMethodRepository& methods,
                      const repository::ProductVariantRepository& variants,
                      const repository::OutletRepository& outlets,
-                     const repository::CustomerRepository& customers, db::Database& database)
+                     const repository::CustomerRepository& customers,
+                     const repository::JournalRepository& journal, db::Database& database)
       : orders_(orders),
         items_(items),
         payments_(payments),
@@ -37,6 +40,7 @@ class OrderProcessorImpl final : public OrderProcessor {
         variants_(variants),
         outlets_(outlets),
         customers_(customers),
+        journal_(journal),
         db_(database) {}
 
   Result<models::OrderResponse> CreateOrder(
@@ -57,6 +61,7 @@ class OrderProcessorImpl final : public OrderProcessor {
       const appcontext::ContextInfo& ctx, const util::Uuid& order_id,
       const models::SetOrderCustomerRequest& req, const util::Uuid& organization_id) const override;
   Result<models::PaymentResponse> CreatePayment(const models::CreatePaymentRequest& req,
+                                                const util::Uuid& user_id,
                                                 const util::Uuid& organization_id,
                                                 const TxHook* hook) const override;
   Status RefundPayment(const util::Uuid& payment_id, double amount, const std::string& reason,
@@ -96,6 +101,7 @@ class OrderProcessorImpl final : public OrderProcessor {
   const repository::ProductVariantRepository& variants_;
   const repository::OutletRepository& outlets_;
   const repository::CustomerRepository& customers_;
+  SettlementJournal journal_;
   db::Database& db_;
 };
 
