@@ -483,76 +483,6 @@ EOF
 
 echo "server $base (pool $pool), nginx :$nginx_port, PostgreSQL :$pg_port; ${duration}s per run, $(nproc) cores" >&2
 
-# top15 DATA [OPTION...]: the 15 functions with the most own CPU time in a perf recording.
-top15() {
-  local data="$1"
-  shift
-  perf report -i "$data" "$@" --percentage relative --no-children --sort dso,symbol --stdio -q 2>/dev/null |
-    sed -E 's/[[:space:]]+(-[[:space:]]+)*$//' | grep -v '^$' | cut -c1-160 | head -15 || true
-}
-# profile NAME URL [HEADER...]: the server's top 15 functions by own CPU time under wrk at 64
-# connections (and PostgreSQL's, for routes that reach it).
-profile() {
-  local name="$1" url="$2" recorder pg_recorder
-  shift 2
-  # shellcheck disable=SC2086
-  perf record -q -F 1999 ${BENCH_PERF_OPTIONS:-} -p "$server_pid" -o "$work/perf-$name.data" \
-    -- sleep "$duration" >/dev/null 2>&1 &
-  recorder=$!
-  # The whole machine, since backends may start during the run; only postgres is reported.
-  # shellcheck disable=SC2086
-  perf record -q -F 999 ${BENCH_PERF_OPTIONS:-} -a -o "$work/perf-$name-pg.data" -- sleep "$duration" \
-    >/dev/null 2>&1 &
-  pg_recorder=$!
-  wrk_run 64 "$url" "$@" >"$work/perf-$name.wrk"
-  wait "$recorder" "$pg_recorder" || true
-  echo "== $name at 64 connections (rps p50 p99 errors rss threads server_us pg_us): $(cat "$work/perf-$name.wrk")"
-  top15 "$work/perf-$name.data"
-  if [ "$name" != health ]; then
-    echo "== PostgreSQL under $name"
-    top15 "$work/perf-$name-pg.data" --pid "$(cluster_pids)"
-  fi
-}
-# cluster_pids: this cluster's processes, comma-separated.
-cluster_pids() { (echo "$pg_master"; ps -o pid= --ppid "$pg_master") | tr -d ' ' | paste -sd,; }
-if [ -n "${BENCH_PROFILE:-}" ]; then
-  profile health "$base/health"
-  profile one "$base$one_path" "${auth[@]}"
-  # The same statements from pgbench, for what PostgreSQL itself needs.
-  # shellcheck disable=SC2086
-  perf record -q -F 999 ${BENCH_PERF_OPTIONS:-} -a -o "$work/perf-pgbench.data" -- sleep "$duration" \
-    >/dev/null 2>&1 &
-  recorder=$!
-  (sleep "$((duration / 2))" && cluster_pids >"$work/pgbench-pids") &
-  echo "== pgbench one (tps avg_ms p99_ms errors pg_us): $(pgbench_run one)"
-  wait "$recorder" || true
-  top15 "$work/perf-pgbench.data" --pid "$(cat "$work/pgbench-pids")"
-  echo "== the statements of one product read"
-  cut -c1-160 "$work/one.pgbench"
-  # BENCH_PROFILE=DIR keeps the recordings there for a closer look (perf report -i DIR/...).
-  if [ -d "$BENCH_PROFILE" ]; then
-    cp "$work"/perf-*.data "$BENCH_PROFILE"/
-    cluster_pids >"$BENCH_PROFILE/cluster-pids"
-    cp "$work/pgbench-pids" "$BENCH_PROFILE/"
-  fi
-  exit 0
-fi
-declare -A result
-flows_read=""
-case " ${BENCH_FLOWS:-read write} " in *" read "*) flows_read=1 ;; esac
-if [ -n "$flows_read" ]; then
-  for c in "${levels[@]}"; do
-    result[health,$c]="$(wrk_run "$c" "$base/health")"
-    result[nginx,$c]="$(nginx_pid="" wrk_run "$c" "http://127.0.0.1:$nginx_port/health")"
-    result[one,$c]="$(wrk_run "$c" "$base$one_path" "${auth[@]}")"
-    result[list,$c]="$(wrk_run "$c" "$base$list_path" "${auth[@]}")"
-  done
-  result[pg_one]="$(pgbench_run one)"
-  result[pg_list]="$(pgbench_run list)"
-  idle_1k="$(idle_probe 1000)"
-  idle_10k="$(idle_probe 10000)"
-fi
-
 # ---- the write flows ----
 read -r -a write_levels <<<"${BENCH_WRITE_LEVELS:-64 256}"
 # Runs are measured in subshells ($(...)), so what they count lives in files.
@@ -603,6 +533,110 @@ till_pgbench() {
     fi
   fi
 }
+# top15 DATA [OPTION...]: the 15 functions with the most own CPU time in a perf recording.
+top15() {
+  local data="$1"
+  shift
+  perf report -i "$data" "$@" --percentage relative --no-children --sort dso,symbol --stdio -q 2>/dev/null |
+    sed -E 's/[[:space:]]+(-[[:space:]]+)*$//' | grep -v '^$' | cut -c1-160 | head -15 || true
+}
+# profile NAME URL [HEADER...]: the server's top 15 functions by own CPU time under wrk at 64
+# connections (and PostgreSQL's, for routes that reach it).
+profile() {
+  local name="$1" url="$2" recorder pg_recorder
+  shift 2
+  # shellcheck disable=SC2086
+  perf record -q -F 1999 ${BENCH_PERF_OPTIONS:-} -p "$server_pid" -o "$work/perf-$name.data" \
+    -- sleep "$duration" >/dev/null 2>&1 &
+  recorder=$!
+  # The whole machine, since backends may start during the run; only postgres is reported.
+  # shellcheck disable=SC2086
+  perf record -q -F 999 ${BENCH_PERF_OPTIONS:-} -a -o "$work/perf-$name-pg.data" -- sleep "$duration" \
+    >/dev/null 2>&1 &
+  pg_recorder=$!
+  wrk_run 64 "$url" "$@" >"$work/perf-$name.wrk"
+  wait "$recorder" "$pg_recorder" || true
+  echo "== $name at 64 connections (rps p50 p99 errors rss threads server_us pg_us): $(cat "$work/perf-$name.wrk")"
+  top15 "$work/perf-$name.data"
+  if [ "$name" != health ]; then
+    echo "== PostgreSQL under $name"
+    top15 "$work/perf-$name-pg.data" --pid "$(cluster_pids)"
+  fi
+}
+# cluster_pids: this cluster's processes, comma-separated.
+cluster_pids() { (echo "$pg_master"; ps -o pid= --ppid "$pg_master") | tr -d ' ' | paste -sd,; }
+if [ -n "${BENCH_PROFILE:-}" ]; then
+  profile health "$base/health"
+  profile one "$base$one_path" "${auth[@]}"
+  # The same statements from pgbench, for what PostgreSQL itself needs.
+  # shellcheck disable=SC2086
+  perf record -q -F 999 ${BENCH_PERF_OPTIONS:-} -a -o "$work/perf-pgbench.data" -- sleep "$duration" \
+    >/dev/null 2>&1 &
+  recorder=$!
+  (sleep "$((duration / 2))" && cluster_pids >"$work/pgbench-pids") &
+  echo "== pgbench one (tps avg_ms p99_ms errors pg_us): $(pgbench_run one)"
+  wait "$recorder" || true
+  top15 "$work/perf-pgbench.data" --pid "$(cat "$work/pgbench-pids")"
+  echo "== the statements of one product read"
+  cut -c1-160 "$work/one.pgbench"
+  if [ -n "$flows_write" ]; then
+    # The completing payment, from the server and from pgbench.
+    # shellcheck disable=SC2086
+    perf record -q -F 1999 ${BENCH_PERF_OPTIONS:-} -p "$server_pid" -o "$work/perf-pay.data" \
+      -- sleep "$duration" >/dev/null 2>&1 &
+    recorder=$!
+    # shellcheck disable=SC2086
+    perf record -q -F 999 ${BENCH_PERF_OPTIONS:-} -a -o "$work/perf-pay-pg.data" -- sleep "$duration" \
+      >/dev/null 2>&1 &
+    pg_recorder=$!
+    echo "== pay at 64 connections (rps p50 p99 errors rss threads server_us pg_us busy): $(till_wrk pay 64)"
+    wait "$recorder" "$pg_recorder" || true
+    top15 "$work/perf-pay.data"
+    echo "== PostgreSQL under pay"
+    top15 "$work/perf-pay-pg.data" --pid "$(cluster_pids)"
+    # shellcheck disable=SC2086
+    perf record -q -F 999 ${BENCH_PERF_OPTIONS:-} -a -o "$work/perf-pgbench-pay.data" -- sleep "$duration" \
+      >/dev/null 2>&1 &
+    recorder=$!
+    (sleep "$((duration / 2))" && cluster_pids >"$work/pgbench-pay-pids") &
+    echo "== pgbench pay (tps avg_ms p99_ms errors pg_us pgbench_us busy): $(till_pgbench pay)"
+    wait "$recorder" || true
+    top15 "$work/perf-pgbench-pay.data" --pid "$(cat "$work/pgbench-pay-pids")"
+  fi
+  # BENCH_PROFILE=DIR keeps the recordings there for a closer look (perf report -i DIR/...).
+  if [ -d "$BENCH_PROFILE" ]; then
+    cp "$work"/perf-*.data "$BENCH_PROFILE"/
+    cluster_pids >"$BENCH_PROFILE/cluster-pids"
+    cp "$work"/pgbench-*pids "$BENCH_PROFILE/"
+  fi
+  exit 0
+fi
+declare -A result
+flows_read=""
+case " ${BENCH_FLOWS:-read write} " in *" read "*) flows_read=1 ;; esac
+# rss_now: the server's resident memory in MiB.
+rss_now() { awk '/^VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$server_pid/status"; }
+# BENCH_REPEATS runs the read points that many times over (the table shows the last), to see
+# whether the server's memory keeps growing from one repeat to the next.
+repeats="${BENCH_REPEATS:-1}"
+rss_by_repeat=""
+if [ -n "$flows_read" ]; then
+  for ((repeat = 1; repeat <= repeats; repeat++)); do
+    for c in "${levels[@]}"; do
+      result[health,$c]="$(wrk_run "$c" "$base/health")"
+      result[nginx,$c]="$(nginx_pid="" wrk_run "$c" "http://127.0.0.1:$nginx_port/health")"
+      result[one,$c]="$(wrk_run "$c" "$base$one_path" "${auth[@]}")"
+      result[list,$c]="$(wrk_run "$c" "$base$list_path" "${auth[@]}")"
+      rss_by_repeat+=" $(rss_now)"
+    done
+    rss_by_repeat+=" |"
+  done
+  result[pg_one]="$(pgbench_run one)"
+  result[pg_list]="$(pgbench_run list)"
+  idle_1k="$(idle_probe 1000)"
+  idle_10k="$(idle_probe 10000)"
+fi
+
 if [ -n "$flows_write" ]; then
   for c in "${write_levels[@]}"; do
     for flow in order pay step; do result[$flow,$c]="$(till_wrk "$flow" "$c")"; done
@@ -699,6 +733,7 @@ echo "till step: RPS, server_us and pg_us per step (an order and its payment), l
 # statements FILE: the statements of a pgbench script (its \set lines left out).
 statements() { grep -vc '^[\]' "$1"; }
 if [ -n "$flows_read" ]; then
+  echo "server RSS (MiB) after each connection count, repeat by repeat:${rss_by_repeat% |}"
   echo "fresh client's /health with 1,000 idle connections open: ${idle_1k} ms; with 10,000: ${idle_10k} ms"
   echo "statements per request: $(statements "$work/one.pgbench") (one product), $(statements "$work/list.pgbench") (list)"
 fi
