@@ -14,21 +14,20 @@ which: {"head": [pgbench lines run first, setting the per-transaction variables]
 (computed by PostgreSQL from pgbench's integer variables, since pgbench has no text
 expressions); a parameter that holds such a value inside a longer text (an id array, the order
 lines' JSON) becomes format() of that text with the values put in. Any other id-shaped value
-not kept is an id the request created: it gets an expression of its own over `new_ids`.
+not kept is an id the request created: it gets an expression of its own over `new_ids`, an
+md5 that scatters the ids as the server's random ones are.
 """
 import json
 import re
 import sys
 
 UUID = re.compile(r"[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")
-# The first slot number of the ids a request creates (seeded rows use lower ones).
-NEW_ID_SLOT = 0x100
 
-
-def uuid_expr(slot, variable):
-    """The id of slot `slot` and number :variable, as PostgreSQL computes it; bench/till.lua and
-    the seed in bench/run.sh write the same ids."""
-    return f"('{slot:08x}-0000-4000-8000-' || lpad(:{variable}::text, 12, '0'))::uuid"
+def new_id_expr(slot, variable):
+    """An id the replayed request creates: unique per slot and number :variable, and scattered
+    like the random ids the server makes, so that inserting it costs an index what a random id
+    costs (ids in order would all land on the last page of each index)."""
+    return f"md5('{slot}-' || :{variable})::uuid"
 
 
 def read_statements(path):
@@ -66,7 +65,7 @@ def main():
         if text in values:
             return values[text]
         if new_ids and UUID.fullmatch(text) and text not in keep:
-            values[text] = uuid_expr(NEW_ID_SLOT + len(created), new_ids)
+            values[text] = new_id_expr(len(created), new_ids)
             created.append(text)
             return values[text]
         return None

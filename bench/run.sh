@@ -22,6 +22,9 @@
 #   BENCH_DURATION=30 bench/run.sh
 #   BENCH_FLOWS=write bench/run.sh   # only the write flows (or only `read`)
 #   BENCH_SERVER=/path/to/korvel-pos bench/run.sh   # another build of the server (no build)
+#   BENCH_LOG_LEVEL=info BENCH_OTHER_LEVEL=warn bench/run.sh   # a second server at warn, its
+#                                  # read points measured right after the first's; with
+#                                  # BENCH_OTHER_SERVER=/path another build (before ÷ after)
 #   BENCH_PROFILE=1 bench/run.sh   # instead of the table: perf's top functions of the server
 #                                  # under /health and the product read at 64 connections, and
 #                                  # of PostgreSQL under the product read and under pgbench
@@ -71,6 +74,7 @@ server_pid=""
 nginx_pid=""
 cleanup() {
   if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
+  if [ -n "${other_pid:-}" ]; then kill "$other_pid" 2>/dev/null || true; fi
   if [ -n "$nginx_pid" ]; then kill "$nginx_pid" 2>/dev/null || true; fi
   wait 2>/dev/null || true
   remove_private_postgres "$pg_dir" 2>/dev/null || true
@@ -91,11 +95,16 @@ apply_schema 127.0.0.1 "$pg_port" postgres korvel_bench
 psql_db=(psql -X -q -tA -h 127.0.0.1 -p "$pg_port" -U postgres -d korvel_bench -v ON_ERROR_STOP=1)
 
 # ---- the server ----
-server_port="$(free_port)"
-mkdir -p "$work/server/infra"
-cat >"$work/server/infra/development.yaml" <<EOF
+# start_server NAME BINARY LEVEL: starts a server from $work/NAME (its output in
+# $work/NAME.out and .err) and sets started_pid and started_port.
+secret="bench-only-secret-$RANDOM$RANDOM"
+start_server() {
+  local name="$1" binary="$2" level="$3"
+  started_port="$(free_port)"
+  mkdir -p "$work/$name/infra"
+  cat >"$work/$name/infra/development.yaml" <<EOF
 server:
-  port: "$server_port"
+  port: "$started_port"
 postgresql:
   host: "127.0.0.1"
   port: "$pg_port"
@@ -110,18 +119,32 @@ postgresql:
 jwt:
   token:
     expires-ttl: 86400
-    secret: "bench-only-secret-$RANDOM$RANDOM"
+    secret: "$secret"
 log:
   log_format: "json"
-  log_level: "${BENCH_LOG_LEVEL:-warn}"
+  log_level: "$level"
 EOF
-(cd "$work/server" && exec env ENV_MODE=development "$server_bin" \
-  >"$work/server.out" 2>"$work/server.err") &
-server_pid=$!
-if ! wait_for_port "$server_port" 30; then
-  korvel_log "the server did not start:"
-  cat "$work/server.err" >&2
-  exit 1
+  (cd "$work/$name" && exec env ENV_MODE=development "$binary" \
+    >"$work/$name.out" 2>"$work/$name.err") &
+  started_pid=$!
+  if ! wait_for_port "$started_port" 30; then
+    korvel_log "the server did not start:"
+    cat "$work/$name.err" >&2
+    exit 1
+  fi
+}
+level="${BENCH_LOG_LEVEL:-warn}"
+start_server server "$server_bin" "$level"
+server_pid="$started_pid" server_port="$started_port"
+# BENCH_OTHER_SERVER and/or BENCH_OTHER_LEVEL: a second server (another build, another log
+# level), whose read points are measured right after the first's, so that the two compare
+# within one run on the same machine state.
+other_pid=""
+if [ -n "${BENCH_OTHER_SERVER:-}${BENCH_OTHER_LEVEL:-}" ]; then
+  other_level="${BENCH_OTHER_LEVEL:-$level}"
+  start_server other "${BENCH_OTHER_SERVER:-$server_bin}" "$other_level"
+  other_pid="$started_pid" other_port="$started_port"
+  other_label="[${BENCH_OTHER_SERVER:+other build, }$other_level]"
 fi
 base="http://127.0.0.1:$server_port"
 
@@ -198,8 +221,8 @@ capture list get "$list_path"
 # advance are written from slot and number: uuid(slot, n) = %08x(slot)-0000-4000-8000-%012d(n),
 # the same in SQL, in bench/till.lua and in bench/replay.py:
 #   0x10 order n of the orders seeded to be paid, 0x11..0x13 its lines;
-#   0x20 outlet k, 0x21..0x23 the stock of product 1..3 there;
-#   0x100 and up: ids a replayed request creates, numbered by transaction.
+#   0x20 outlet k, 0x21..0x23 the stock of product 1..3 there.
+# (The ids a replayed request creates are md5s of a number per transaction: bench/replay.py.)
 # Every run of a payment flow pays a block of orders seeded for it alone, and each run starts
 # from the same stock, so repeated runs do the same work.
 outlets="${BENCH_OUTLETS:-256}"
@@ -358,14 +381,18 @@ busy_percent() {
   echo $(((b1 - b0) * 100 / (t1 - t0 > 0 ? t1 - t0 : 1)))
 }
 
+# switches PID: context switches so far of the process's threads.
+switches() { cat "/proc/$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ {s += $2} END {print s + 0}'; }
+
 # wrk_run CONNECTIONS URL [ARG...]: prints "rps p50_ms p99_ms errors rss_mib threads server_us
-# pg_us busy" (CPU per request of the server and of PostgreSQL, the machine's busy percent).
+# pg_us busy switches" (CPU per request of the server and of PostgreSQL, the machine's busy
+# percent, the server's context switches per request).
 # WRK_THREADS sets wrk's threads (default: BENCH_WRK_THREADS, at most one per connection).
 wrk_run() {
   local c="$1" url="$2"
   shift 2
   local threads="${WRK_THREADS:-$((c < wrk_threads ? c : wrk_threads))}" out sample_file="$work/sample"
-  local server_before pg_before server_after pg_after machine_before
+  local server_before pg_before server_after pg_after machine_before switches_before
   : >"$sample_file"
   (
     sleep "$((duration / 2))"
@@ -376,16 +403,18 @@ wrk_run() {
   server_before="$(proc_ticks "$server_pid")"
   pg_before="$(pg_ticks)"
   machine_before="$(machine_ticks)"
+  switches_before="$(switches "$server_pid")"
   out="$(wrk --latency -t"$threads" -c"$c" -d"${duration}s" --timeout 5s "$@" "$url")"
   server_after="$(proc_ticks "$server_pid")"
   pg_after="$(pg_ticks)"
   wait "$sampler" || true
   python3 - "$out" "$(cat "$sample_file")" "$((server_after - server_before))" \
-    "$((pg_after - pg_before))" "$clock_ticks" "$(busy_percent "$machine_before" "$(machine_ticks)")" <<'EOF'
+    "$((pg_after - pg_before))" "$clock_ticks" "$(busy_percent "$machine_before" "$(machine_ticks)")" \
+    "$(($(switches "$server_pid") - switches_before))" <<'EOF'
 import re, sys
 out, sample = sys.argv[1], sys.argv[2]
 server_ticks, pg_ticks, hz = (float(x) for x in sys.argv[3:6])
-busy = sys.argv[6]
+busy, switched = sys.argv[6], int(sys.argv[7])
 def ms(text):
     v = float(re.match(r"([\d.]+)", text).group(1))
     return v / 1000 if text.endswith("us") else v * 1000 if text.endswith("s") and not text.endswith("ms") else v
@@ -401,7 +430,8 @@ if m:
     errors += int(m.group(1))
 served = int(re.search(r"(\d+) requests in", out).group(1))
 us = lambda ticks: f"{ticks / hz * 1e6 / served:.0f}" if served else "-"
-print(f"{rps:.0f} {p50:.2f} {p99:.2f} {errors} {sample or '- -'} {us(server_ticks)} {us(pg_ticks)} {busy}")
+print(f"{rps:.0f} {p50:.2f} {p99:.2f} {errors} {sample or '- -'} {us(server_ticks)} {us(pg_ticks)} {busy} "
+      f"{switched / served if served else 0:.1f}")
 EOF
 }
 
@@ -628,6 +658,12 @@ if [ -n "$flows_read" ]; then
       result[one,$c]="$(wrk_run "$c" "$base$one_path" "${auth[@]}")"
       result[list,$c]="$(wrk_run "$c" "$base$list_path" "${auth[@]}")"
       rss_by_repeat+=" $(rss_now)"
+      if [ -n "$other_pid" ]; then
+        other="http://127.0.0.1:$other_port"
+        result[ohealth,$c]="$(server_pid="$other_pid" wrk_run "$c" "$other/health")"
+        result[oone,$c]="$(server_pid="$other_pid" wrk_run "$c" "$other$one_path" "${auth[@]}")"
+        result[olist,$c]="$(server_pid="$other_pid" wrk_run "$c" "$other$list_path" "${auth[@]}")"
+      fi
     done
     rss_by_repeat+=" |"
   done
@@ -647,7 +683,7 @@ fi
 # ---- the table ----
 field() { echo "$1" | awk -v n="$2" '{print $n}'; }
 ratio() { python3 -c "import sys; a,b=float(sys.argv[1]),float(sys.argv[2]); print(f'{a/b:.2f}' if b else '-')" "$1" "$2"; }
-row_format='%-22s %6s %9s %8s %8s %7s %9s %8s %8s %10s %7s %6s\n'
+row_format='%-36s %6s %9s %8s %8s %7s %9s %8s %8s %10s %7s %6s %6s\n'
 # row LABEL CONNS RESULT BASE_RPS [RPS_DIVISOR]: one line of the table.
 row() {
   local r="$3" rps
@@ -657,10 +693,11 @@ row() {
     "$(ratio "$rps" "$4")" "$(field "$r" 5)" "$(field "$r" 6)" \
     "$(python3 -c "import sys; print(f'{float(sys.argv[1]) * float(sys.argv[2]):.0f}')" "$(field "$r" 7)" "${5:-1}")" \
     "$(python3 -c "import sys; print(f'{float(sys.argv[1]) * float(sys.argv[2]):.0f}')" "$(field "$r" 8)" "${5:-1}")" \
-    "$(field "$r" 9)"
+    "$(field "$r" 9)" \
+    "$(python3 -c "import sys; print(f'{float(sys.argv[1]) * float(sys.argv[2]):.1f}')" "$(field "$r" 10)" "${5:-1}")"
 }
 # shellcheck disable=SC2059
-printf "\n$row_format" endpoint conns RPS p50_ms p99_ms errors vs_base RSS_MiB threads server_us pg_us busy%
+printf "\n$row_format" endpoint conns RPS p50_ms p99_ms errors vs_base RSS_MiB threads server_us pg_us busy% cs/req
 if [ -n "$flows_read" ]; then
   for ep in health one list; do
     for c in "${levels[@]}"; do
@@ -671,8 +708,26 @@ if [ -n "$flows_read" ]; then
       esac
     done
     last="${levels[${#levels[@]} - 1]}"
-    printf '%-22s %6s %9s\n' "" "$last÷${levels[0]}" "$(ratio "$(field "${result[$ep,$last]}" 1)" "$(field "${result[$ep,${levels[0]}]}" 1)")"
+    printf '%-36s %6s %9s\n' "" "$last÷${levels[0]}" "$(ratio "$(field "${result[$ep,$last]}" 1)" "$(field "${result[$ep,${levels[0]}]}" 1)")"
   done
+  if [ -n "$other_pid" ]; then
+    for ep in health one list; do
+      for c in "${levels[@]}"; do
+        case "$ep" in
+          health) row "GET /health $other_label" "$c" "${result[ohealth,$c]}" "$(field "${result[nginx,$c]}" 1)" ;;
+          one) row "GET /products/:id $other_label" "$c" "${result[oone,$c]}" "$(field "${result[pg_one]}" 1)" ;;
+          list) row "GET /products $other_label" "$c" "${result[olist,$c]}" "$(field "${result[pg_list]}" 1)" ;;
+        esac
+      done
+    done
+    for ep in health one list; do
+      line="first ÷ other ($level ÷ $other_level${BENCH_OTHER_SERVER:+, this build ÷ the other}), $ep:"
+      for c in "${levels[@]}"; do
+        line+=" $(ratio "$(field "${result[$ep,$c]}" 1)" "$(field "${result[o$ep,$c]}" 1)") at $c,"
+      done
+      echo "${line%,}"
+    done
+  fi
 fi
 if [ -n "$flows_write" ]; then
   for flow in order pay step; do
@@ -686,11 +741,11 @@ if [ -n "$flows_write" ]; then
     done
   done
 fi
-pg_row_format='%-22s %6s %9s %8s %8s %7s %9s %8s %8s %10s %7s %6s\n'
+pg_row_format='%-36s %6s %9s %8s %8s %7s %9s %8s %8s %10s %7s %6s %6s\n'
 if [ -n "$flows_read" ]; then
   for c in "${levels[@]}"; do
     r="${result[nginx,$c]}"
-    printf '%-22s %6s %9s %8s %8s %7s %9s %8s %8s %10s %7s %6s\n' "nginx /health" "$c" "$(field "$r" 1)" \
+    printf '%-36s %6s %9s %8s %8s %7s %9s %8s %8s %10s %7s %6s\n' "nginx /health" "$c" "$(field "$r" 1)" \
       "$(field "$r" 2)" "$(field "$r" 3)" "$(field "$r" 4)" "" "" "" "" "" "$(field "$r" 9)"
   done
 fi
@@ -729,6 +784,7 @@ echo
 echo "vs_base: server RPS ÷ nginx (health) or ÷ pgbench with the same statements (the rest)"
 echo "pgbench rows: the p50 column holds pgbench's average latency, server_us pgbench's own CPU per"
 echo "transaction; clients = the server's pool, one pgbench thread per client; busy%: the whole machine"
+echo "cs/req: the server's context switches per request (all its threads)"
 echo "till step: RPS, server_us and pg_us per step (an order and its payment), latencies per request"
 # statements FILE: the statements of a pgbench script (its \set lines left out).
 statements() { grep -vc '^[\]' "$1"; }
