@@ -88,6 +88,9 @@ real_pg_dir="$(_korvel_pg_real_dir "$pg_dir")"
   echo "max_connections = 300"
   echo "shared_buffers = 256MB"
   echo "synchronous_commit = off"
+  # The bench vacuums and analyses before every write run itself: autovacuum would add its
+  # work to whichever run it happened to fall in (the CPU columns count every backend).
+  echo "autovacuum = off"
   echo "log_line_prefix = '%m [%p] '"
 } >>"$real_pg_dir/korvel.conf"
 _korvel_as_pg_user "$KORVEL_PG_BIN/pg_ctl" -D "$real_pg_dir" -w -s restart -l "$real_pg_dir/server.log" >/dev/null
