@@ -546,6 +546,7 @@ till_wrk() {
   block_base=0 block_per=0
   if [ "$flow" = pay ]; then pay_block "$threads"; fi
   prepare_run
+  if [ -n "${BEFORE_RUN:-}" ]; then "$BEFORE_RUN"; fi
   WRK_THREADS="$threads" TILL_FLOW="$flow" TILL_TOKEN="$token" TILL_METHOD="$method_id" \
     TILL_TOTAL="$till_total" TILL_OUTLETS="$outlets" TILL_BASE="$block_base" TILL_PER="$block_per" \
     TILL_PRODUCT1="${till_products[0]}" TILL_PRODUCT2="${till_products[1]}" \
@@ -557,6 +558,7 @@ till_pgbench() {
   block_base=0 block_per=9999991
   if [ "$flow" = pay ]; then pay_block "$pool"; fi
   prepare_run
+  if [ -n "${BEFORE_RUN:-}" ]; then "$BEFORE_RUN"; fi
   pgbench_run "$flow" t=0 "run=$run_number" "base=$block_base" "per=$block_per"
   if [ "$flow" = pay ]; then
     local twice
@@ -613,27 +615,43 @@ if [ -n "${BENCH_PROFILE:-}" ]; then
   echo "== the statements of one product read"
   cut -c1-160 "$work/one.pgbench"
   if [ -n "$flows_write" ]; then
-    # The completing payment, from the server and from pgbench.
-    # shellcheck disable=SC2086
-    perf record -q -F 1999 ${BENCH_PERF_OPTIONS:-} -p "$server_pid" -o "$work/perf-pay.data" \
-      -- sleep "$duration" >/dev/null 2>&1 &
-    recorder=$!
-    # shellcheck disable=SC2086
-    perf record -q -F 999 ${BENCH_PERF_OPTIONS:-} -a -o "$work/perf-pay-pg.data" -- sleep "$duration" \
-      >/dev/null 2>&1 &
-    pg_recorder=$!
-    echo "== pay at 64 connections (rps p50 p99 errors rss threads server_us pg_us busy): $(till_wrk pay 64)"
-    wait "$recorder" "$pg_recorder" || true
+    # The completing payment, from the server and from pgbench; the recorders start once the
+    # run's orders are seeded (BEFORE_RUN).
+    # The runs are measured in subshells: the recorders are waited for by their ids.
+    : >"$work/recorders"
+    await_recorders() {
+      local pid
+      while read -r pid; do
+        while kill -0 "$pid" 2>/dev/null; do sleep 0.2; done
+      done <"$work/recorders"
+      : >"$work/recorders"
+    }
+    # shellcheck disable=SC2317 # run through BEFORE_RUN
+    record_pay() {
+      # shellcheck disable=SC2086
+      perf record -q -F 1999 ${BENCH_PERF_OPTIONS:-} -p "$server_pid" -o "$work/perf-pay.data" \
+        -- sleep "$duration" >/dev/null 2>&1 &
+      echo $! >>"$work/recorders"
+      # shellcheck disable=SC2086
+      perf record -q -F 999 ${BENCH_PERF_OPTIONS:-} -a -o "$work/perf-pay-pg.data" -- sleep "$duration" \
+        >/dev/null 2>&1 &
+      echo $! >>"$work/recorders"
+    }
+    echo "== pay at 64 connections (rps p50 p99 errors rss threads server_us pg_us busy cs): $(BEFORE_RUN=record_pay till_wrk pay 64)"
+    await_recorders
     top15 "$work/perf-pay.data"
     echo "== PostgreSQL under pay"
     top15 "$work/perf-pay-pg.data" --pid "$(cluster_pids)"
-    # shellcheck disable=SC2086
-    perf record -q -F 999 ${BENCH_PERF_OPTIONS:-} -a -o "$work/perf-pgbench-pay.data" -- sleep "$duration" \
-      >/dev/null 2>&1 &
-    recorder=$!
-    (sleep "$((duration / 2))" && cluster_pids >"$work/pgbench-pay-pids") &
-    echo "== pgbench pay (tps avg_ms p99_ms errors pg_us pgbench_us busy): $(till_pgbench pay)"
-    wait "$recorder" || true
+    # shellcheck disable=SC2317 # run through BEFORE_RUN
+    record_pgbench_pay() {
+      # shellcheck disable=SC2086
+      perf record -q -F 999 ${BENCH_PERF_OPTIONS:-} -a -o "$work/perf-pgbench-pay.data" -- sleep "$duration" \
+        >/dev/null 2>&1 &
+      echo $! >>"$work/recorders"
+      (sleep "$((duration / 2))" && cluster_pids >"$work/pgbench-pay-pids") &
+    }
+    echo "== pgbench pay (tps avg_ms p99_ms errors pg_us pgbench_us busy): $(BEFORE_RUN=record_pgbench_pay till_pgbench pay)"
+    await_recorders
     top15 "$work/perf-pgbench-pay.data" --pid "$(cat "$work/pgbench-pay-pids")"
   fi
   # BENCH_PROFILE=DIR keeps the recordings there for a closer look (perf report -i DIR/...).
