@@ -66,8 +66,6 @@ namespace korvel::app {
 
 namespace {
 constexpr auto kShutdownGrace = std::chrono::seconds(30);
-// Log lines waiting for the background writer; beyond this a request waits to log.
-constexpr size_t kLogQueueLines = 16384;
 }  // namespace
 
 struct App::Serving {
@@ -80,10 +78,9 @@ App::App(db::Database& database) : db_(database) {}
 
 App::~App() {
   // A forced shutdown left requests running on the server's threads, and they use every
-  // component of this App: none of it may be destroyed under them, so the process ends here,
-  // once the queued log lines are out.
+  // component of this App: none of it may be destroyed under them, so the process ends here
+  // (a request's log lines are written before its reply, so no answered request's are lost).
   if (serving_ && serving_->thread.joinable()) {
-    logger::StopBackground();
     std::fflush(nullptr);
     std::_Exit(1);
   }
@@ -253,7 +250,6 @@ Status App::Start(const std::string& port) {
   serving_->engine = router_->Init();
   serving_->server = std::make_unique<HttpServer>(*serving_->engine, ServerOptionsFrom(*config_));
   HttpServer& server = *serving_->server;
-  logger::StartBackground(kLogQueueLines);
 
   // The shutdown queue: the blocked signals wait here until sigwait takes one.
   sigset_t signals;
@@ -280,7 +276,6 @@ Status App::Start(const std::string& port) {
     return stopped;
   }
   serving_->thread.join();
-  logger::StopBackground();
   logger::Process("Server exited gracefully");
   return {};
 }
