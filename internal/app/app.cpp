@@ -48,6 +48,11 @@
 #include "internal/validator/product_variant_validator_impl.h"
 #include "internal/validator/register_session_validator_impl.h"
 #include "internal/validator/register_validator_impl.h"
+// The sales journal.
+#include "internal/processor/journal_processor_impl.h"
+#include "internal/repository/journal_repository_impl.h"
+#include "internal/service/journal_service_impl.h"
+#include "internal/validator/journal_validator_impl.h"
 // The implementations of the identity and tenancy domains.
 #include "internal/processor/organization_processor_impl.h"
 #include "internal/processor/outlet_processor_impl.h"
@@ -70,8 +75,6 @@ namespace korvel::app {
 
 namespace {
 constexpr auto kShutdownGrace = std::chrono::seconds(30);
-// Log lines waiting for the background writer; beyond this a request waits to log.
-constexpr size_t kLogQueueLines = 16384;
 }  // namespace
 
 struct App::Serving {
@@ -84,10 +87,9 @@ App::App(db::Database& database) : db_(database) {}
 
 App::~App() {
   // A forced shutdown left requests running on the server's threads, and they use every
-  // component of this App: none of it may be destroyed under them, so the process ends here,
-  // once the queued log lines are out.
+  // component of this App: none of it may be destroyed under them, so the process ends here
+  // (a request's log lines are written before its reply, so no answered request's are lost).
   if (serving_ && serving_->thread.joinable()) {
-    logger::StopBackground();
     std::fflush(nullptr);
     std::_Exit(1);
   }
@@ -136,6 +138,7 @@ Status App::Initialize(const config::Config& cfg) {
       std::make_unique<repository::OrganizationSettingRepositoryImpl>();
   repositories_->register_ = std::make_unique<repository::RegisterRepositoryImpl>();
   repositories_->register_session = std::make_unique<repository::RegisterSessionRepositoryImpl>();
+  repositories_->journal = std::make_unique<repository::JournalRepositoryImpl>();
 
   processors_ = std::make_unique<Processors>();
   processors_->user = std::make_unique<processor::UserProcessorImpl>(
@@ -169,7 +172,10 @@ Status App::Initialize(const config::Config& cfg) {
   processors_->order = std::make_unique<processor::OrderProcessorImpl>(
       *repositories_->order, *repositories_->order_item, *repositories_->payment,
       *repositories_->product, *repositories_->payment_method, *repositories_->product_variant,
-      *repositories_->outlet, *repositories_->customer, *repositories_->register_session, db_);
+      *repositories_->outlet, *repositories_->customer, *repositories_->journal,
+      *repositories_->register_session, db_);
+  processors_->journal = std::make_unique<processor::JournalProcessorImpl>(
+      *repositories_->journal, *repositories_->outlet, db_);
   processors_->register_ = std::make_unique<processor::RegisterProcessorImpl>(
       *repositories_->register_, *repositories_->outlet, *repositories_->organization_setting, db_);
   processors_->register_session = std::make_unique<processor::RegisterSessionProcessorImpl>(
@@ -199,6 +205,7 @@ Status App::Initialize(const config::Config& cfg) {
   services_->register_ = std::make_unique<service::RegisterServiceImpl>(*processors_->register_);
   services_->register_session =
       std::make_unique<service::RegisterSessionServiceImpl>(*processors_->register_session);
+  services_->journal = std::make_unique<service::JournalServiceImpl>(*processors_->journal);
 
   validators_ = std::make_unique<Validators>();
   validators_->payment_method = std::make_unique<validator::PaymentMethodValidatorImpl>();
@@ -214,6 +221,7 @@ Status App::Initialize(const config::Config& cfg) {
   validators_->order = std::make_unique<validator::OrderValidatorImpl>();
   validators_->register_ = std::make_unique<validator::RegisterValidatorImpl>();
   validators_->register_session = std::make_unique<validator::RegisterSessionValidatorImpl>();
+  validators_->journal = std::make_unique<validator::JournalValidatorImpl>();
   idempotency_ = std::make_unique<handler::Idempotency>(*repositories_->idempotency, db_);
 
   auth_middleware_ = std::make_unique<middleware::AuthMiddleware>(*services_->auth);
@@ -253,6 +261,8 @@ Status App::Initialize(const config::Config& cfg) {
   deps.register_validator = validators_->register_.get();
   deps.register_session_service = services_->register_session.get();
   deps.register_session_validator = validators_->register_session.get();
+  deps.journal_service = services_->journal.get();
+  deps.journal_validator = validators_->journal.get();
   if (auto missing = deps.Missing(); !missing.empty()) {
     std::string names;
     for (const auto& name : missing) names += (names.empty() ? "" : ", ") + name;
@@ -267,7 +277,6 @@ Status App::Start(const std::string& port) {
   serving_->engine = router_->Init();
   serving_->server = std::make_unique<HttpServer>(*serving_->engine, ServerOptionsFrom(*config_));
   HttpServer& server = *serving_->server;
-  logger::StartBackground(kLogQueueLines);
 
   // The shutdown queue: the blocked signals wait here until sigwait takes one.
   sigset_t signals;
@@ -294,7 +303,6 @@ Status App::Start(const std::string& port) {
     return stopped;
   }
   serving_->thread.join();
-  logger::StopBackground();
   logger::Process("Server exited gracefully");
   return {};
 }

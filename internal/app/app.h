@@ -14,6 +14,7 @@
 #include "internal/processor/customer_processor.h"
 #include "internal/processor/file_processor.h"
 #include "internal/processor/inventory_processor.h"
+#include "internal/processor/journal_processor.h"
 #include "internal/processor/order_processor_impl.h"
 #include "internal/processor/organization_processor.h"
 #include "internal/processor/outlet_processor.h"
@@ -31,6 +32,7 @@
 #include "internal/repository/idempotency_repository_impl.h"
 #include "internal/repository/inventory_movement_repository.h"
 #include "internal/repository/inventory_repository.h"
+#include "internal/repository/journal_repository.h"
 #include "internal/repository/order_repository_impl.h"
 #include "internal/repository/organization_repository.h"
 #include "internal/repository/organization_setting_repository.h"
@@ -50,6 +52,7 @@
 #include "internal/service/customer_service.h"
 #include "internal/service/file_service.h"
 #include "internal/service/inventory_service.h"
+#include "internal/service/journal_service.h"
 #include "internal/service/order_service_impl.h"
 #include "internal/service/organization_service.h"
 #include "internal/service/outlet_service.h"
@@ -65,6 +68,7 @@
 #include "internal/validator/customer_validator.h"
 #include "internal/validator/file_validator.h"
 #include "internal/validator/inventory_validator.h"
+#include "internal/validator/journal_validator.h"
 #include "internal/validator/order_validator_impl.h"
 #include "internal/validator/organization_validator.h"
 #include "internal/validator/outlet_validator.h"
@@ -99,6 +103,7 @@ struct Repositories {
   std::unique_ptr<repository::OrganizationSettingRepository> organization_setting;
   std::unique_ptr<repository::RegisterRepository> register_;
   std::unique_ptr<repository::RegisterSessionRepository> register_session;
+  std::unique_ptr<repository::JournalRepository> journal;
 };
 struct Processors {
   std::unique_ptr<processor::UserProcessor> user;
@@ -116,6 +121,7 @@ struct Processors {
   std::unique_ptr<processor::OrderProcessor> order;
   std::unique_ptr<processor::RegisterProcessor> register_;
   std::unique_ptr<processor::RegisterSessionProcessor> register_session;
+  std::unique_ptr<processor::JournalProcessor> journal;
 };
 struct Services {
   std::unique_ptr<service::AuthService> auth;
@@ -134,6 +140,7 @@ struct Services {
   std::unique_ptr<service::OrderService> order;
   std::unique_ptr<service::RegisterService> register_;
   std::unique_ptr<service::RegisterSessionService> register_session;
+  std::unique_ptr<service::JournalService> journal;
 };
 struct Validators {
   std::unique_ptr<validator::UserValidator> user;
@@ -149,6 +156,7 @@ struct Validators {
   std::unique_ptr<validator::OrderValidator> order;
   std::unique_ptr<validator::RegisterValidator> register_;
   std::unique_ptr<validator::RegisterSessionValidator> register_session;
+  std::unique_ptr<validator::JournalValidator> journal;
 };
 
 class App {

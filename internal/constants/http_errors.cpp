@@ -1,5 +1,7 @@
 #include "internal/constants/http_errors.h"
 
+#include "internal/constants/journal_codes.h"
+
 #include <string>
 #include <unordered_map>
 
@@ -33,6 +35,9 @@ const std::unordered_map<std::string_view, int>& HttpErrorMap() {
       {kCodeRegisterNotAtUserOutlet, 422},
       {kCodeTillAccessInvalidBody, 400},
       {kCodeTillAccessValidationFailed, 400},
+      {kCodeJournalQueryInvalid, 400},
+      {kCodeJournalOutletNotFound, 404},
+      {kCodeJournalRangeTooLarge, 422},
   };
   return kMap;
 }

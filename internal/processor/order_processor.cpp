@@ -381,8 +381,8 @@ Status OrderProcessorImpl::CheckAllocations(db::Executor& tx,
 }
 
 Result<models::PaymentResponse> OrderProcessorImpl::CreatePayment(
-    const models::CreatePaymentRequest& req, const util::Uuid& organization_id,
-    const TxHook* hook) const {
+    const models::CreatePaymentRequest& req, const util::Uuid& user_id,
+    const util::Uuid& organization_id, const TxHook* hook) const {
   // Read before the order is locked, so that no connection is held waiting for another; its
   // failure is reported in its turn, after the order's checks.
   auto method = methods_.GetByID(db_, req.payment_method_id);
@@ -417,6 +417,7 @@ Result<models::PaymentResponse> OrderProcessorImpl::CreatePayment(
     // stored, with no read after the writes.
     KORVEL_TRY(auto payment,
                payments_.CreatePaymentWithInventoryMovement(tx, req, order, paid, session_id));
+    KORVEL_CHECK(journal_.Payment(tx, payment, user_id));
     payment.PaymentMethod = std::make_shared<entities::PaymentMethod>(*method);
     models::PaymentResponse reply = mappers::PaymentWithoutEmptyTexts(payment);
     KORVEL_CHECK(RunComplete(tx, hook, &reply));
@@ -453,6 +454,7 @@ Status OrderProcessorImpl::RefundPayment(const util::Uuid& payment_id, double am
     if (locked.session_asked) KORVEL_CHECK(SessionTakesSales(locked.session, order.outlet_id));
     KORVEL_CHECK(payments_.RefundPaymentWithInventoryMovement(tx, payment_id, amount, reason,
                                                               user_id, payment, order, session_id));
+    KORVEL_CHECK(journal_.PaymentRefund(tx, payment, amount, user_id));
     return RunComplete<models::PaymentResponse>(tx, hook, nullptr);
   });
 }
@@ -469,6 +471,7 @@ Status OrderProcessorImpl::VoidOrder(const models::VoidOrderRequest& req, const 
     if (req.type == "ALL") {
       KORVEL_CHECK_WRAP(orders_.VoidOrderWithStatus(tx, order.id, kCancelled, req.reason, user_id),
                         "failed to void order");
+      KORVEL_CHECK(journal_.OrderVoid(tx, order, user_id));
     } else if (req.type != "ITEM") {
       return Fail("invalid void type: must be 'ALL' or 'ITEM'");
     } else if (!req.items || req.items->empty()) {
@@ -517,12 +520,15 @@ Status OrderProcessorImpl::VoidItems(db::Executor& tx, const entities::Order& or
 
   // Every item of the order was read under the order's lock, and this request's units are
   // counted in: no second read is needed to see whether any units are left.
+  bool units_left = false;
   for (const auto& [id, item] : items) {
-    if (item.order_id == order.id && item.quantity - item.refund_quantity > 0) return {};
+    if (item.order_id == order.id && item.quantity - item.refund_quantity > 0) units_left = true;
   }
-  KORVEL_CHECK_WRAP(orders_.VoidOrderWithStatus(tx, order.id, kCancelled, req.reason, user_id),
-                    "failed to void order after all items voided");
-  return {};
+  if (!units_left) {
+    KORVEL_CHECK_WRAP(orders_.VoidOrderWithStatus(tx, order.id, kCancelled, req.reason, user_id),
+                      "failed to void order after all items voided");
+  }
+  return journal_.ItemVoid(tx, order, writes, voided_amount, user_id);
 }
 
 Status OrderProcessorImpl::RefundOrder(const util::Uuid& order_id,
@@ -538,6 +544,7 @@ Status OrderProcessorImpl::RefundOrder(const util::Uuid& order_id,
     }
     const std::string reason = req.reason.value_or(kNoReason);
     double refunded = 0;
+    std::vector<repository::ItemRefund> writes;
     if (req.refund_amount) {
       if (util::Cents(*req.refund_amount) > util::Cents(order.total_amount)) {
         return Fail(kRefundAboveTotal);
@@ -545,7 +552,6 @@ Status OrderProcessorImpl::RefundOrder(const util::Uuid& order_id,
       refunded = *req.refund_amount;
     } else if (req.order_items) {
       KORVEL_TRY(auto items, LinesAndOrderItems(tx, order, *req.order_items));
-      std::vector<repository::ItemRefund> writes;
       writes.reserve(req.order_items->size());
       for (size_t i = 0; i < req.order_items->size(); ++i) {
         const auto& line = (*req.order_items)[i];
@@ -579,6 +585,8 @@ Status OrderProcessorImpl::RefundOrder(const util::Uuid& order_id,
                       "failed to update order refund amount");
     KORVEL_CHECK_WRAP(orders_.RefundOrder(tx, order.id, reason, user_id),
                       "failed to mark order as refunded");
+    KORVEL_CHECK(
+        journal_.OrderRefund(tx, order, req.refund_amount ? nullptr : &writes, refunded, user_id));
     return RunComplete<models::PaymentResponse>(tx, hook, nullptr);
   });
 }

@@ -45,10 +45,12 @@ class OrderProcessor {
   virtual Result<models::SetOrderCustomerResponse> SetOrderCustomer(
       const appcontext::ContextInfo& ctx, const util::Uuid& order_id,
       const models::SetOrderCustomerRequest& req, const util::Uuid& organization_id) const = 0;
-  // Takes a payment; answers it with PaymentMethod and PaymentOrderItems. A payment names an
-  // open register session of the order's outlet, or is taken on the order's own session when
-  // it names none (refused when that one is closed); with neither it is taken on none.
+  // Takes a payment; answers it with PaymentMethod and PaymentOrderItems. `user_id` is the
+  // signed-in user who takes the payment. A payment names an open register session of the
+  // order's outlet, or is taken on the order's own session when it names none (refused when
+  // that one is closed); with neither it is taken on none.
   virtual Result<models::PaymentResponse> CreatePayment(const models::CreatePaymentRequest& req,
+                                                        const util::Uuid& user_id,
                                                         const util::Uuid& organization_id,
                                                         const TxHook* hook = nullptr) const = 0;
   // Refunds a payment, recorded on the open register session `session_id` (of the order's

@@ -6,7 +6,9 @@
 
 #include "internal/db/postgres.h"
 #include "internal/processor/order_processor.h"
+#include "internal/processor/settlement_journal.h"
 #include "internal/repository/customer_repository.h"
+#include "internal/repository/journal_repository.h"
 #include "internal/repository/order_repository.h"
 #include "internal/repository/outlet_repository.h"
 #include "internal/repository/payment_method_repository.h"
@@ -30,6 +32,7 @@ class OrderProcessorImpl final : public OrderProcessor {
                      const repository::ProductVariantRepository& variants,
                      const repository::OutletRepository& outlets,
                      const repository::CustomerRepository& customers,
+                     const repository::JournalRepository& journal,
                      const repository::RegisterSessionRepository& sessions, db::Database& database)
       : orders_(orders),
         items_(items),
@@ -39,6 +42,7 @@ class OrderProcessorImpl final : public OrderProcessor {
         variants_(variants),
         outlets_(outlets),
         customers_(customers),
+        journal_(journal),
         sessions_(sessions),
         db_(database) {}
 
@@ -60,6 +64,7 @@ class OrderProcessorImpl final : public OrderProcessor {
       const appcontext::ContextInfo& ctx, const util::Uuid& order_id,
       const models::SetOrderCustomerRequest& req, const util::Uuid& organization_id) const override;
   Result<models::PaymentResponse> CreatePayment(const models::CreatePaymentRequest& req,
+                                                const util::Uuid& user_id,
                                                 const util::Uuid& organization_id,
                                                 const TxHook* hook) const override;
   Status RefundPayment(const util::Uuid& payment_id, double amount, const std::string& reason,
@@ -104,6 +109,7 @@ class OrderProcessorImpl final : public OrderProcessor {
   const repository::ProductVariantRepository& variants_;
   const repository::OutletRepository& outlets_;
   const repository::CustomerRepository& customers_;
+  SettlementJournal journal_;
   const repository::RegisterSessionRepository& sessions_;
   db::Database& db_;
 };

@@ -6,6 +6,7 @@
 
 #include "internal/constants/enums.h"
 #include "internal/constants/http_errors.h"
+#include "internal/constants/journal_codes.h"
 #include "internal/contract/file.h"
 #include "internal/middleware/middleware.h"
 #include "internal/router/openapi.h"
@@ -178,6 +179,16 @@ RouteDoc Variants(RouteDoc doc, std::vector<std::string> refusals) {
   return doc;
 }
 
+// The journal routes: a query that cannot be read, an outlet of no record, a failure inside the
+// service, and whatever else the route names.
+RouteDoc Journal(RouteDoc doc, std::vector<std::string> refusals = {}) {
+  doc.errors = ErrorShape::kNamed;
+  doc.codes = {constants::kCodeJournalQueryInvalid, constants::kCodeJournalOutletNotFound,
+               constants::kCodeInternalError};
+  doc.codes.insert(doc.codes.end(), refusals.begin(), refusals.end());
+  return doc;
+}
+
 RouteDoc Customers(RouteDoc doc) { return WithCodes(std::move(doc), kCustomerCodes); }
 
 // Also for the till staff roles the organization lists (RequireTillRole).
@@ -240,6 +251,8 @@ std::vector<std::string> Dependencies::Missing() const {
       {"register_validator", register_validator},
       {"register_session_service", register_session_service},
       {"register_session_validator", register_session_validator},
+      {"journal_service", journal_service},
+      {"journal_validator", journal_validator},
   };
   std::vector<std::string> missing;
   for (const auto& [name, pointer] : members) {
@@ -335,6 +348,10 @@ Router::Router(Dependencies deps) : deps_(deps) {
   if (deps_.register_session_service != nullptr && deps_.register_session_validator != nullptr) {
     register_session_ = std::make_unique<handler::RegisterSessionHandler>(
         *deps_.register_session_service, *deps_.register_session_validator);
+  }
+  if (deps_.journal_service != nullptr && deps_.journal_validator != nullptr) {
+    journal_ =
+        std::make_unique<handler::JournalHandler>(*deps_.journal_service, *deps_.journal_validator);
   }
 }
 
@@ -792,6 +809,23 @@ void Router::InstallRoutes(http::Engine& engine) const {
         .Doc(Registers(Roles(kAdmin, "Let cashiers and waiters use the till, or stop them",
                              "TillAccessResponse", "TillAccessRequest"),
                        {c::kCodeTillAccessInvalidBody, c::kCodeTillAccessValidationFailed}));
+  }
+
+  if (journal_ && deps_.auth != nullptr) {
+    http::RouteGroup journal =
+        api.Group("/journal", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+    journal.GET("", KORVEL_OP(*journal_, ListJournal))
+        .Doc(Journal(Staff("An outlet's sales journal records in seq order", "ListJournalResponse",
+                           "", Query("outlet_id:uuid from_seq:integer limit:integer"))));
+    journal.GET("/verify", KORVEL_OP(*journal_, VerifyJournal))
+        .Doc(Journal(Staff("Recompute an outlet's journal chain", "VerifyJournalResponse", "",
+                           Query("outlet_id:uuid"))));
+    RouteDoc csv = Journal(Staff("An outlet's journal records of a range of days as CSV",
+                                 "JournalCsv", "", Query("outlet_id:uuid date_from date_to")),
+                           {constants::kCodeJournalRangeTooLarge});
+    csv.shape = ReplyShape::kRaw;
+    csv.content_type = "text/csv";
+    journal.GET("/export", KORVEL_OP(*journal_, ExportJournal)).Doc(csv);
   }
   (void)api;
 }

@@ -12,6 +12,7 @@
 #include "internal/handler/file_handler.h"
 #include "internal/handler/health_handler.h"
 #include "internal/handler/inventory_handler.h"
+#include "internal/handler/journal_handler.h"
 #include "internal/handler/metrics_handler.h"
 #include "internal/handler/order_handler.h"
 #include "internal/handler/organization_handler.h"
@@ -73,6 +74,8 @@ struct Dependencies {
   const validator::RegisterValidator* register_validator = nullptr;
   const service::RegisterSessionService* register_session_service = nullptr;
   const validator::RegisterSessionValidator* register_session_validator = nullptr;
+  const service::JournalService* journal_service = nullptr;
+  const validator::JournalValidator* journal_validator = nullptr;
 
   // The names of the members left null. The service refuses to start with any: a missing one
   // would otherwise leave its route group unregistered, answering 404.
@@ -114,6 +117,7 @@ class Router {
   std::unique_ptr<handler::OrderHandler> order_;
   std::unique_ptr<handler::RegisterHandler> register_;
   std::unique_ptr<handler::RegisterSessionHandler> register_session_;
+  std::unique_ptr<handler::JournalHandler> journal_;
 };
 
 std::unique_ptr<Router> NewRouter(Dependencies deps);

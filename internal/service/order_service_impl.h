@@ -28,6 +28,7 @@ class OrderServiceImpl final : public OrderService {
       const appcontext::ContextInfo& ctx, const util::Uuid& order_id,
       const models::SetOrderCustomerRequest& req, const util::Uuid& organization_id) const override;
   Result<models::PaymentResponse> CreatePayment(const models::CreatePaymentRequest& req,
+                                                const util::Uuid& user_id,
                                                 const util::Uuid& organization_id,
                                                 const processor::TxHook* hook) const override;
   Status RefundPayment(const util::Uuid& payment_id, double amount, const std::string& reason,
