@@ -812,11 +812,15 @@ BEGIN
   RETURNING * INTO head;
   INSERT INTO journal_records (organization_id, outlet_id, seq, type, recorded_at, record_id,
       user_id, order_id, order_number, payment_method_id, payment_method, amount, tax_amount,
-      discount_amount, order_total, lines, prev_hash, hash)
+      discount_amount, order_total, lines, prev_hash, hash, register_id, z_number, opened_at,
+      closed_at, opening_float, expected_cash, counted_cash, cash_difference, net_sales,
+      grand_total, methods)
   VALUES (NEW.organization_id, NEW.outlet_id, head.last_seq, NEW.type, head.last_recorded_at,
       NEW.record_id, NEW.user_id, NEW.order_id, NEW.order_number, NEW.payment_method_id,
       NEW.payment_method, NEW.amount, NEW.tax_amount, NEW.discount_amount, NEW.order_total,
-      NEW.lines, head.prev_hash, head.last_hash);
+      NEW.lines, head.prev_hash, head.last_hash, NEW.register_id, NEW.z_number, NEW.opened_at,
+      NEW.closed_at, NEW.opening_float, NEW.expected_cash, NEW.counted_cash, NEW.cash_difference,
+      NEW.net_sales, NEW.grand_total, NEW.methods);
   DELETE FROM journal_pending WHERE id = NEW.id;
   RETURN NULL;
 END
@@ -962,6 +966,33 @@ CREATE TABLE IF NOT EXISTS cash_movements (
 
 CREATE INDEX IF NOT EXISTS idx_cash_movements_session_created_at
     ON cash_movements (session_id, created_at);
+
+-- A session's close joins its outlet's sales journal as a record of type session_close, in the
+-- close's transaction: its own figures in columns of their own, which the settlement records
+-- leave null (as it leaves their order figures null). `methods` lists each payment method's
+-- takings on the session less the refunds recorded on it.
+ALTER TABLE journal_pending ADD COLUMN IF NOT EXISTS register_id uuid;
+ALTER TABLE journal_pending ADD COLUMN IF NOT EXISTS z_number bigint;
+ALTER TABLE journal_pending ADD COLUMN IF NOT EXISTS opened_at timestamptz;
+ALTER TABLE journal_pending ADD COLUMN IF NOT EXISTS closed_at timestamptz;
+ALTER TABLE journal_pending ADD COLUMN IF NOT EXISTS opening_float numeric(14,2);
+ALTER TABLE journal_pending ADD COLUMN IF NOT EXISTS expected_cash numeric(14,2);
+ALTER TABLE journal_pending ADD COLUMN IF NOT EXISTS counted_cash numeric(14,2);
+ALTER TABLE journal_pending ADD COLUMN IF NOT EXISTS cash_difference numeric(14,2);
+ALTER TABLE journal_pending ADD COLUMN IF NOT EXISTS net_sales numeric(14,2);
+ALTER TABLE journal_pending ADD COLUMN IF NOT EXISTS grand_total numeric(18,2);
+ALTER TABLE journal_pending ADD COLUMN IF NOT EXISTS methods jsonb;
+ALTER TABLE journal_records ADD COLUMN IF NOT EXISTS register_id uuid;
+ALTER TABLE journal_records ADD COLUMN IF NOT EXISTS z_number bigint;
+ALTER TABLE journal_records ADD COLUMN IF NOT EXISTS opened_at timestamptz;
+ALTER TABLE journal_records ADD COLUMN IF NOT EXISTS closed_at timestamptz;
+ALTER TABLE journal_records ADD COLUMN IF NOT EXISTS opening_float numeric(14,2);
+ALTER TABLE journal_records ADD COLUMN IF NOT EXISTS expected_cash numeric(14,2);
+ALTER TABLE journal_records ADD COLUMN IF NOT EXISTS counted_cash numeric(14,2);
+ALTER TABLE journal_records ADD COLUMN IF NOT EXISTS cash_difference numeric(14,2);
+ALTER TABLE journal_records ADD COLUMN IF NOT EXISTS net_sales numeric(14,2);
+ALTER TABLE journal_records ADD COLUMN IF NOT EXISTS grand_total numeric(18,2);
+ALTER TABLE journal_records ADD COLUMN IF NOT EXISTS methods jsonb;
 
 -- The session an order was taken on, a payment taken on, and a payment refunded on; none for
 -- sales rung up without a register. Most rows carry none, so the indexes hold only the rest.
