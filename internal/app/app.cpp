@@ -179,7 +179,7 @@ Status App::Initialize(const config::Config& cfg) {
   processors_->register_ = std::make_unique<processor::RegisterProcessorImpl>(
       *repositories_->register_, *repositories_->outlet, *repositories_->organization_setting, db_);
   processors_->register_session = std::make_unique<processor::RegisterSessionProcessorImpl>(
-      *repositories_->register_session, *repositories_->register_, db_);
+      *repositories_->register_session, *repositories_->register_, *repositories_->journal, db_);
 
   services_ = std::make_unique<Services>();
   services_->auth =

@@ -160,6 +160,8 @@ Result<models::RegisterSessionResponse> RegisterSessionProcessorImpl::CloseSessi
         mappers::ReportOfSession(session, figures, counter.grand_total, /*final=*/true);
     session.z_report = fields::ToJsonText(report);
     KORVEL_CHECK_WRAP(sessions_.Close(tx, session), "failed to close register session");
+    // The outlet's sales journal records the close, numbered as the transaction commits.
+    KORVEL_CHECK(journal_.SessionClose(tx, session, figures, counter.grand_total));
     return mappers::SessionWithReport(session, fields::ToJson(report));
   });
 }

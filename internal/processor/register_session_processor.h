@@ -48,7 +48,7 @@ class RegisterSessionProcessor {
       const models::CreateCashMovementRequest& req) const = 0;
   // Closes the session in one transaction that holds its row locked for update: every order,
   // payment, refund and cash movement recorded on it before is in the Z report, any after is
-  // refused.
+  // refused. It writes the session_close record of the outlet's sales journal.
   virtual Result<models::RegisterSessionResponse> CloseSession(
       const models::TillCaller& caller, const util::Uuid& session_id,
       const models::CloseRegisterSessionRequest& req) const = 0;

@@ -2,6 +2,8 @@
 
 #include "internal/db/postgres.h"
 #include "internal/processor/register_session_processor.h"
+#include "internal/processor/settlement_journal.h"
+#include "internal/repository/journal_repository.h"
 #include "internal/repository/register_repository.h"
 #include "internal/repository/register_session_repository.h"
 
@@ -11,8 +13,8 @@ class RegisterSessionProcessorImpl final : public RegisterSessionProcessor {
  public:
   RegisterSessionProcessorImpl(const repository::RegisterSessionRepository& sessions,
                                const repository::RegisterRepository& registers,
-                               db::Database& database)
-      : sessions_(sessions), registers_(registers), db_(database) {}
+                               const repository::JournalRepository& journal, db::Database& database)
+      : sessions_(sessions), registers_(registers), journal_(journal), db_(database) {}
 
   Result<models::RegisterSessionResponse> OpenSession(
       const models::TillCaller& caller, const util::Uuid& register_id,
@@ -35,6 +37,7 @@ class RegisterSessionProcessorImpl final : public RegisterSessionProcessor {
 
   const repository::RegisterSessionRepository& sessions_;
   const repository::RegisterRepository& registers_;
+  SettlementJournal journal_;
   db::Database& db_;
 };
 
