@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/util/digest.h"
 #include "tests/e2e/register_fixture.h"
 
 namespace korvel::testing {
@@ -211,6 +212,113 @@ TEST_F(RegistersTest, ATradingDayEndsInAZReportWorkedByHand) {
   EXPECT_EQ(closed2.Json()["data"]["report"]["z_number"], 2);
   EXPECT_DOUBLE_EQ(closed2.Json()["data"]["report"]["grand_total"].get<double>(), 35.07);
   EXPECT_DOUBLE_EQ(closed2.Json()["data"]["cash_variance"].get<double>(), 0);
+}
+
+// The close joins the outlet's sales journal as a session_close record, chained and hashed
+// like the settlements before it; its own figures are covered by the hash, and its CSV row
+// rebuilds to it.
+TEST_F(RegistersTest, TheCloseIsRecordedInTheSalesJournal) {
+  Tenant t = NewTenant();
+  const std::string tea = Product(t, "Tea", "3.00");
+  const std::string cash = Method(t, "cash", "Cash | drawer");
+  const std::string card = Method(t, "card", "Card");
+  const std::string s = OpenSession(t, 20);
+  const std::string paid = Paid(t, Order(t, {{tea, 2}}, s)["id"], cash, 6);
+  Paid(t, Order(t, {{tea, 1}}, s)["id"], card, 3);
+  ASSERT_EQ(t.client
+                ->Post("/api/v1/payments/" + paid + "/refund",
+                       json{{"refund_amount", 1.5}, {"reason", "x"}, {"register_session_id", s}})
+                .status,
+            200);
+  HttpReply closed = Close(*t.client, s, 24);
+  ASSERT_EQ(closed.status, 200) << closed.body;
+
+  HttpReply listed = t.client->Get("/api/v1/journal?outlet_id=" + t.outlet_id + "&limit=100");
+  ASSERT_EQ(listed.status, 200) << listed.body;
+  const json records = listed.Json()["data"]["records"];
+  ASSERT_EQ(records.size(), 4u) << listed.body;  // two payments, a refund, the close
+  const json record = records.back();
+  EXPECT_EQ(record["type"], "session_close");
+  EXPECT_EQ(record["record_id"], s);
+  EXPECT_EQ(record["seq"], 4);
+  EXPECT_EQ(record["prev_hash"], records[2]["hash"]);
+  const json close = record["session_close"];
+  EXPECT_EQ(close["z_number"], 1);
+  EXPECT_EQ(close["register_id"], closed.Json()["data"]["register_id"]);
+  ExpectFigures(close,
+                {{"opening_float", 20.0},
+                 {"expected_cash", 24.5},
+                 {"counted_cash", 24.0},
+                 {"cash_difference", -0.5},
+                 {"net_sales", 7.5},
+                 {"grand_total", 7.5}},
+                "journal.session_close");
+  ASSERT_EQ(close["methods"].size(), 2u);
+  EXPECT_EQ(close["methods"][0]["name"], "Card");
+  EXPECT_DOUBLE_EQ(close["methods"][0]["total"].get<double>(), 3);
+  EXPECT_EQ(close["methods"][1]["name"], "Cash | drawer");
+  EXPECT_DOUBLE_EQ(close["methods"][1]["total"].get<double>(), 4.5);
+  EXPECT_FALSE(records[0].contains("session_close"));
+
+  auto verify = [&] {
+    HttpReply r = t.client->Get("/api/v1/journal/verify?outlet_id=" + t.outlet_id);
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.Json()["data"];
+  };
+  EXPECT_EQ(verify()["verified"], true) << verify().dump();
+
+  // The auditor's rebuild from the export: the first eight columns as "column=value" lines,
+  // then the lines field as it is.
+  const std::string day =
+      Db().Exec("SELECT to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD')")[0][0].c_str();
+  HttpReply csv = t.client->Get("/api/v1/journal/export?outlet_id=" + t.outlet_id +
+                                "&date_from=2020-01-01&date_to=" + day);
+  ASSERT_EQ(csv.status, 200) << csv.body;
+  const std::string last = csv.body.substr(csv.body.rfind("\r\n4,") + 2);
+  std::vector<std::string> cols;
+  for (size_t i = 0; i < last.size();) {
+    std::string field;
+    if (last[i] == '"') {
+      for (++i; i < last.size(); ++i) {
+        if (last[i] == '"' && i + 1 < last.size() && last[i + 1] == '"') {
+          field += '"';
+          ++i;
+        } else if (last[i] == '"') {
+          ++i;
+          break;
+        } else {
+          field += last[i];
+        }
+      }
+    } else {
+      while (i < last.size() && last[i] != ',' && last[i] != '\r') field += last[i++];
+    }
+    cols.push_back(field);
+    if (i < last.size() && last[i] == ',') ++i;
+    if (i < last.size() && last[i] == '\r') break;
+  }
+  ASSERT_EQ(cols.size(), 18u) << last;
+  const char* names[] = {"seq",       "prev_hash",       "recorded_at", "type",
+                         "outlet_id", "organization_id", "record_id",   "user_id"};
+  std::string text;
+  for (int i = 0; i < 8; ++i) text += std::string(names[i]) + "=" + cols[i] + "\n";
+  text += cols[16] + "\n";
+  EXPECT_NE(cols[16].find("method=" + cash + "|Cash \\| drawer|4.50"), std::string::npos)
+      << cols[16];
+  EXPECT_EQ(util::Sha256Hex(text), cols[17]) << text;
+  EXPECT_EQ(cols[17], record["hash"]);
+
+  // A changed figure of the close breaks the chain at its record.
+  Db().Exec(
+      "ALTER TABLE journal_records DISABLE TRIGGER journal_records_append_only;"
+      "UPDATE journal_records SET counted_cash = 24.50 WHERE outlet_id = '" +
+      t.outlet_id +
+      "' AND seq = 4;"
+      "ALTER TABLE journal_records ENABLE TRIGGER journal_records_append_only;");
+  const json broken = verify();
+  EXPECT_EQ(broken["verified"], false) << broken.dump();
+  EXPECT_EQ(broken["first_bad_seq"], 4);
+  EXPECT_EQ(broken["reason"], "hash mismatch");
 }
 
 // Figures are sums of the stored cents: two cash sales of 0.10 and 0.20 show 0.3 (the double
