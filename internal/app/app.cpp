@@ -16,15 +16,20 @@
 #include "internal/processor/payment_method_processor_impl.h"
 #include "internal/processor/product_processor_impl.h"
 #include "internal/processor/product_variant_processor_impl.h"
+#include "internal/processor/register_processor_impl.h"
+#include "internal/processor/register_session_processor_impl.h"
 #include "internal/repository/analytics_repository_impl.h"
 #include "internal/repository/category_repository_impl.h"
 #include "internal/repository/customer_repository_impl.h"
 #include "internal/repository/file_repository_impl.h"
 #include "internal/repository/inventory_movement_repository_impl.h"
 #include "internal/repository/inventory_repository_impl.h"
+#include "internal/repository/organization_setting_repository_impl.h"
 #include "internal/repository/payment_method_repository_impl.h"
 #include "internal/repository/product_repository_impl.h"
 #include "internal/repository/product_variant_repository_impl.h"
+#include "internal/repository/register_repository_impl.h"
+#include "internal/repository/register_session_repository_impl.h"
 #include "internal/service/category_service_impl.h"
 #include "internal/service/customer_service_impl.h"
 #include "internal/service/file_service_impl.h"
@@ -32,6 +37,8 @@
 #include "internal/service/payment_method_service_impl.h"
 #include "internal/service/product_service_impl.h"
 #include "internal/service/product_variant_service_impl.h"
+#include "internal/service/register_service_impl.h"
+#include "internal/service/register_session_service_impl.h"
 #include "internal/validator/category_validator_impl.h"
 #include "internal/validator/customer_validator_impl.h"
 #include "internal/validator/file_validator_impl.h"
@@ -39,6 +46,8 @@
 #include "internal/validator/payment_method_validator_impl.h"
 #include "internal/validator/product_validator_impl.h"
 #include "internal/validator/product_variant_validator_impl.h"
+#include "internal/validator/register_session_validator_impl.h"
+#include "internal/validator/register_validator_impl.h"
 // The sales journal.
 #include "internal/processor/journal_processor_impl.h"
 #include "internal/repository/journal_repository_impl.h"
@@ -125,6 +134,10 @@ Status App::Initialize(const config::Config& cfg) {
       *repositories_->order, *repositories_->order_item, *repositories_->inventory,
       *repositories_->inventory_movement);
   repositories_->idempotency = std::make_unique<repository::IdempotencyRepositoryImpl>();
+  repositories_->organization_setting =
+      std::make_unique<repository::OrganizationSettingRepositoryImpl>();
+  repositories_->register_ = std::make_unique<repository::RegisterRepositoryImpl>();
+  repositories_->register_session = std::make_unique<repository::RegisterSessionRepositoryImpl>();
   repositories_->journal = std::make_unique<repository::JournalRepositoryImpl>();
 
   processors_ = std::make_unique<Processors>();
@@ -159,9 +172,14 @@ Status App::Initialize(const config::Config& cfg) {
   processors_->order = std::make_unique<processor::OrderProcessorImpl>(
       *repositories_->order, *repositories_->order_item, *repositories_->payment,
       *repositories_->product, *repositories_->payment_method, *repositories_->product_variant,
-      *repositories_->outlet, *repositories_->customer, *repositories_->journal, db_);
+      *repositories_->outlet, *repositories_->customer, *repositories_->journal,
+      *repositories_->register_session, db_);
   processors_->journal = std::make_unique<processor::JournalProcessorImpl>(
       *repositories_->journal, *repositories_->outlet, db_);
+  processors_->register_ = std::make_unique<processor::RegisterProcessorImpl>(
+      *repositories_->register_, *repositories_->outlet, *repositories_->organization_setting, db_);
+  processors_->register_session = std::make_unique<processor::RegisterSessionProcessorImpl>(
+      *repositories_->register_session, *repositories_->register_, *repositories_->journal, db_);
 
   services_ = std::make_unique<Services>();
   services_->auth =
@@ -184,6 +202,9 @@ Status App::Initialize(const config::Config& cfg) {
   services_->file = std::make_unique<service::FileServiceImpl>(*processors_->file);
   services_->analytics = std::make_unique<service::AnalyticsServiceImpl>(*processors_->analytics);
   services_->order = std::make_unique<service::OrderServiceImpl>(*processors_->order);
+  services_->register_ = std::make_unique<service::RegisterServiceImpl>(*processors_->register_);
+  services_->register_session =
+      std::make_unique<service::RegisterSessionServiceImpl>(*processors_->register_session);
   services_->journal = std::make_unique<service::JournalServiceImpl>(*processors_->journal);
 
   validators_ = std::make_unique<Validators>();
@@ -198,6 +219,8 @@ Status App::Initialize(const config::Config& cfg) {
   validators_->inventory = std::make_unique<validator::InventoryValidatorImpl>();
   validators_->file = std::make_unique<validator::FileValidatorImpl>();
   validators_->order = std::make_unique<validator::OrderValidatorImpl>();
+  validators_->register_ = std::make_unique<validator::RegisterValidatorImpl>();
+  validators_->register_session = std::make_unique<validator::RegisterSessionValidatorImpl>();
   validators_->journal = std::make_unique<validator::JournalValidatorImpl>();
   idempotency_ = std::make_unique<handler::Idempotency>(*repositories_->idempotency, db_);
 
@@ -234,6 +257,10 @@ Status App::Initialize(const config::Config& cfg) {
   deps.order_service = services_->order.get();
   deps.order_validator = validators_->order.get();
   deps.idempotency = idempotency_.get();
+  deps.register_service = services_->register_.get();
+  deps.register_validator = validators_->register_.get();
+  deps.register_session_service = services_->register_session.get();
+  deps.register_session_validator = validators_->register_session.get();
   deps.journal_service = services_->journal.get();
   deps.journal_validator = validators_->journal.get();
   if (auto missing = deps.Missing(); !missing.empty()) {

@@ -13,6 +13,7 @@
 #include "internal/entities/product.h"
 #include "internal/entities/product_variant.h"
 #include "internal/mappers/order_mapper.h"
+#include "internal/processor/register_session_processor.h"
 #include "internal/util/money.h"
 #include "internal/util/paging.h"
 
@@ -107,6 +108,20 @@ Result<entities::Outlet> OrderProcessorImpl::OwnOutlet(db::Executor& ex,
   return outlet;
 }
 
+Result<entities::Outlet> OrderProcessorImpl::OutletForOrder(
+    const util::Uuid& organization_id, const util::Uuid& outlet_id,
+    const std::optional<util::Uuid>& session_id) const {
+  if (!session_id) {
+    KORVEL_TRY_WRAP(auto outlet, OwnOutlet(db_, organization_id, outlet_id), "outlet not found");
+    return outlet;
+  }
+  KORVEL_TRY_WRAP(auto found,
+                  sessions_.GetOutletWithSession(db_, outlet_id, organization_id, *session_id),
+                  "outlet not found");
+  KORVEL_CHECK(SessionTakesSales(found.session, outlet_id));
+  return std::move(found.outlet);
+}
+
 Result<OrderProcessorImpl::PricedLines> OrderProcessorImpl::PriceItems(
     db::Executor& ex, const util::Uuid& organization_id, const util::Uuid& order_id,
     const std::vector<models::CreateOrderItemRequest>& lines) const {
@@ -171,9 +186,10 @@ Result<OrderProcessorImpl::PricedLines> OrderProcessorImpl::PriceItems(
 Result<models::OrderResponse> OrderProcessorImpl::CreateOrder(
     const appcontext::ContextInfo& /*ctx*/, const models::CreateOrderRequest& req,
     const util::Uuid& organization_id, const TxHookFor<models::OrderResponse>* hook) const {
-  // The outlet is checked before a number is drawn, so that requests naming an unknown or
-  // foreign outlet leave no counter behind.
-  KORVEL_TRY_WRAP(auto outlet, OwnOutlet(db_, organization_id, req.outlet_id), "outlet not found");
+  // The outlet (and the register session) are checked before a number is drawn, so that
+  // requests naming an unknown or foreign outlet, or a session that cannot take the order,
+  // leave no counter behind.
+  KORVEL_TRY(auto outlet, OutletForOrder(organization_id, req.outlet_id, req.register_session_id));
   // Drawn on the pool: the counter commits on its own, before the order is written.
   KORVEL_TRY_WRAP(auto number, orders_.GetNextOrderNumber(db_, organization_id, req.outlet_id),
                   "failed to generate order number");
@@ -193,6 +209,7 @@ Result<models::OrderResponse> OrderProcessorImpl::CreateOrder(
   KORVEL_CHECK(Recompute(order, outlet.tax_rate));
   order.total_cost = priced.cost;
   order.payment_status = entities::OrderPaymentStatus::kPending;
+  order.register_session_id = req.register_session_id;
   if (req.customer_name && !req.customer_name->empty()) {
     order.metadata = entities::Metadata(nlohmann::json{{"customer_name", *req.customer_name}});
   }
@@ -200,7 +217,13 @@ Result<models::OrderResponse> OrderProcessorImpl::CreateOrder(
   std::optional<models::OrderResponse> reply;
   Status written = db_.RunInTransaction([&](db::Executor& tx) -> Status {
     KORVEL_CHECK(RunClaim(tx, hook));
-    KORVEL_CHECK_WRAP(orders_.Create(tx, order), "failed to create order");
+    if (auto created = orders_.Create(tx, order); !created) {
+      // The insert writes nothing once the session has closed since it was checked.
+      if (order.register_session_id && created.error().IsNotFound()) {
+        return Fail(SessionClosedRefusal());
+      }
+      return Fail(Wrap("failed to create order", created.error()));
+    }
     for (auto& item : priced.items) item.order_id = order.id;
     KORVEL_CHECK_WRAP(items_.CreateMany(tx, priced.items), "failed to create order item");
     if (hook == nullptr) return {};
@@ -367,10 +390,20 @@ Result<models::PaymentResponse> OrderProcessorImpl::CreatePayment(
 
   return db_.InTransaction([&](db::Tx& tx) -> Result<models::PaymentResponse> {
     KORVEL_CHECK(RunClaim(tx, hook));
-    KORVEL_TRY(auto order, FindOrder(orders_, tx, req.order_id, organization_id));
+    // The payment's session (or the order's own) is read and held with the order's lock.
+    KORVEL_TRY_WRAP(auto locked,
+                    orders_.GetForSettlement(tx, req.order_id, organization_id,
+                                             req.register_session_id, /*order_session=*/true),
+                    "order not found");
+    entities::Order& order = locked.order;
     if (order.is_void) return Fail("cannot process payment for voided order");
     if (order.payment_status == entities::OrderPaymentStatus::kCompleted) {
       return Fail("order is already fully paid");
+    }
+    std::optional<util::Uuid> session_id;
+    if (locked.session_asked) {
+      KORVEL_CHECK(SessionTakesSales(locked.session, order.outlet_id));
+      session_id = locked.session->id;
     }
     if (!method) return Fail(Wrap("payment method not found", method.error()));
     KORVEL_TRY_WRAP(auto paid, payments_.GetTotalPaidByOrderID(tx, order.id),
@@ -382,7 +415,8 @@ Result<models::PaymentResponse> OrderProcessorImpl::CreatePayment(
     KORVEL_CHECK(CheckAllocations(tx, req));
     // The payment and its allocations come back from their inserts: the reply is what was
     // stored, with no read after the writes.
-    KORVEL_TRY(auto payment, payments_.CreatePaymentWithInventoryMovement(tx, req, order, paid));
+    KORVEL_TRY(auto payment,
+               payments_.CreatePaymentWithInventoryMovement(tx, req, order, paid, session_id));
     KORVEL_CHECK(journal_.Payment(tx, payment, user_id));
     payment.PaymentMethod = std::make_shared<entities::PaymentMethod>(*method);
     models::PaymentResponse reply = mappers::PaymentWithoutEmptyTexts(payment);
@@ -392,7 +426,9 @@ Result<models::PaymentResponse> OrderProcessorImpl::CreatePayment(
 }
 
 Status OrderProcessorImpl::RefundPayment(const util::Uuid& payment_id, double amount,
-                                         const std::string& reason, const util::Uuid& user_id,
+                                         const std::string& reason,
+                                         const std::optional<util::Uuid>& session_id,
+                                         const util::Uuid& user_id,
                                          const util::Uuid& organization_id,
                                          const TxHook* hook) const {
   KORVEL_TRY_WRAP(auto found, payments_.GetRowByID(db_, payment_id, organization_id),
@@ -402,8 +438,12 @@ Status OrderProcessorImpl::RefundPayment(const util::Uuid& payment_id, double am
     // The order first, then the payment: the order lock keeps this refund apart from every
     // other change of the order (and from refunds of its other payments, which share its
     // lines' stock), the payment lock from a second refund of the same payment.
-    KORVEL_TRY_WRAP(auto order, orders_.GetByIDForUpdate(tx, found.order_id, organization_id),
+    // The session the refund is recorded on, if any, is read and held with the order's lock.
+    KORVEL_TRY_WRAP(auto locked,
+                    orders_.GetForSettlement(tx, found.order_id, organization_id, session_id,
+                                             /*order_session=*/false),
                     "payment not found");
+    const entities::Order& order = locked.order;
     KORVEL_TRY_WRAP(auto payment, payments_.GetForUpdate(tx, payment_id), "payment not found");
     if (payment.status != entities::PaymentStatus::kCompleted) {
       return Fail("payment is not completed, cannot refund");
@@ -411,8 +451,9 @@ Status OrderProcessorImpl::RefundPayment(const util::Uuid& payment_id, double am
     if (util::Cents(amount) > util::Cents(payment.amount)) {
       return Fail("refund amount cannot exceed payment amount");
     }
+    if (locked.session_asked) KORVEL_CHECK(SessionTakesSales(locked.session, order.outlet_id));
     KORVEL_CHECK(payments_.RefundPaymentWithInventoryMovement(tx, payment_id, amount, reason,
-                                                              user_id, payment, order));
+                                                              user_id, payment, order, session_id));
     KORVEL_CHECK(journal_.PaymentRefund(tx, payment, amount, user_id));
     return RunComplete<models::PaymentResponse>(tx, hook, nullptr);
   });

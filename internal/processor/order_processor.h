@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "internal/appcontext/context.h"
 #include "internal/db/postgres.h"
 #include "internal/models/order.h"
@@ -18,6 +20,9 @@ using TxHook = TxHookFor<models::PaymentResponse>;
 // variant, payment method or payment of another organization is treated as a missing one.
 // Every change of an order runs in one transaction that holds the order's row lock from its
 // first read to the commit, so that it is serialised with every other change of that order.
+// An order, payment or refund recorded on a register session also holds the session's row in
+// share mode until it commits (see RegisterSessionRepository), taken with the order's first
+// statement: a close waits for it, and one after the close is refused.
 class OrderProcessor {
  public:
   virtual ~OrderProcessor() = default;
@@ -40,15 +45,20 @@ class OrderProcessor {
   virtual Result<models::SetOrderCustomerResponse> SetOrderCustomer(
       const appcontext::ContextInfo& ctx, const util::Uuid& order_id,
       const models::SetOrderCustomerRequest& req, const util::Uuid& organization_id) const = 0;
-  // Takes a payment; answers it with PaymentMethod and PaymentOrderItems.
-  // `user_id` is the signed-in user who takes the payment.
+  // Takes a payment; answers it with PaymentMethod and PaymentOrderItems. `user_id` is the
+  // signed-in user who takes the payment. A payment names an open register session of the
+  // order's outlet, or is taken on the order's own session when it names none (refused when
+  // that one is closed); with neither it is taken on none.
   virtual Result<models::PaymentResponse> CreatePayment(const models::CreatePaymentRequest& req,
                                                         const util::Uuid& user_id,
                                                         const util::Uuid& organization_id,
                                                         const TxHook* hook = nullptr) const = 0;
+  // Refunds a payment, recorded on the open register session `session_id` (of the order's
+  // outlet) or on none.
   virtual Status RefundPayment(const util::Uuid& payment_id, double amount,
-                               const std::string& reason, const util::Uuid& user_id,
-                               const util::Uuid& organization_id,
+                               const std::string& reason,
+                               const std::optional<util::Uuid>& session_id,
+                               const util::Uuid& user_id, const util::Uuid& organization_id,
                                const TxHook* hook = nullptr) const = 0;
   virtual Status VoidOrder(const models::VoidOrderRequest& req, const util::Uuid& user_id,
                            const util::Uuid& organization_id,

@@ -15,6 +15,7 @@
 #include "internal/repository/payment_repository.h"
 #include "internal/repository/product_repository.h"
 #include "internal/repository/product_variant_repository.h"
+#include "internal/repository/register_session_repository.h"
 
 namespace korvel::processor {
 
@@ -31,7 +32,8 @@ class OrderProcessorImpl final : public OrderProcessor {
                      const repository::ProductVariantRepository& variants,
                      const repository::OutletRepository& outlets,
                      const repository::CustomerRepository& customers,
-                     const repository::JournalRepository& journal, db::Database& database)
+                     const repository::JournalRepository& journal,
+                     const repository::RegisterSessionRepository& sessions, db::Database& database)
       : orders_(orders),
         items_(items),
         payments_(payments),
@@ -41,6 +43,7 @@ class OrderProcessorImpl final : public OrderProcessor {
         outlets_(outlets),
         customers_(customers),
         journal_(journal),
+        sessions_(sessions),
         db_(database) {}
 
   Result<models::OrderResponse> CreateOrder(
@@ -65,8 +68,8 @@ class OrderProcessorImpl final : public OrderProcessor {
                                                 const util::Uuid& organization_id,
                                                 const TxHook* hook) const override;
   Status RefundPayment(const util::Uuid& payment_id, double amount, const std::string& reason,
-                       const util::Uuid& user_id, const util::Uuid& organization_id,
-                       const TxHook* hook) const override;
+                       const std::optional<util::Uuid>& session_id, const util::Uuid& user_id,
+                       const util::Uuid& organization_id, const TxHook* hook) const override;
   Status VoidOrder(const models::VoidOrderRequest& req, const util::Uuid& user_id,
                    const util::Uuid& organization_id, const TxHook* hook) const override;
   Status RefundOrder(const util::Uuid& order_id, const models::RefundOrderRequest& req,
@@ -83,6 +86,11 @@ class OrderProcessorImpl final : public OrderProcessor {
   // The outlet within the organization; another organization's is "record not found".
   Result<entities::Outlet> OwnOutlet(db::Executor& ex, const util::Uuid& organization_id,
                                      const util::Uuid& outlet_id) const;
+  // As OwnOutlet, for an order taken on `session_id`, which must be an open session of the
+  // outlet; one statement either way.
+  Result<entities::Outlet> OutletForOrder(const util::Uuid& organization_id,
+                                          const util::Uuid& outlet_id,
+                                          const std::optional<util::Uuid>& session_id) const;
   // Every allocation of the payment names a line of the paid order.
   Status CheckAllocations(db::Executor& tx, const models::CreatePaymentRequest& req) const;
   // The items the lines name (in any order) and every item of `order`, in one read under the
@@ -102,6 +110,7 @@ class OrderProcessorImpl final : public OrderProcessor {
   const repository::OutletRepository& outlets_;
   const repository::CustomerRepository& customers_;
   SettlementJournal journal_;
+  const repository::RegisterSessionRepository& sessions_;
   db::Database& db_;
 };
 

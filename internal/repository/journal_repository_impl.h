@@ -7,6 +7,7 @@ namespace korvel::repository {
 class JournalRepositoryImpl final : public JournalRepository {
  public:
   Status Append(db::Executor& tx, const entities::JournalEntry& entry) const override;
+  Status AppendRecord(db::Executor& tx, const entities::JournalRecord& record) const override;
   Result<std::optional<entities::JournalHead>> Head(db::Executor& ex,
                                                     const util::Uuid& outlet_id) const override;
   Result<std::vector<entities::JournalRecord>> Page(db::Executor& ex, const util::Uuid& outlet_id,

@@ -13,6 +13,10 @@ class OrderRepositoryImpl final : public OrderRepository {
                                            const util::Uuid& organization_id) const override;
   Result<entities::Order> GetByIDForUpdateInAnyOrganization(db::Executor& ex,
                                                             const util::Uuid& id) const override;
+  Result<SettlementOrder> GetForSettlement(db::Executor& ex, const util::Uuid& id,
+                                           const util::Uuid& organization_id,
+                                           const std::optional<util::Uuid>& session_id,
+                                           bool order_session) const override;
   Result<entities::Order> GetWithRelations(db::Executor& ex, const util::Uuid& id,
                                            const util::Uuid& organization_id) const override;
   Result<entities::Order> AttachRelations(

@@ -28,15 +28,15 @@ class PaymentRepositoryImpl final : public PaymentRepository {
                       entities::PaymentStatus status) const override;
   Result<double> GetTotalPaidByOrderID(db::Executor& ex, const util::Uuid& order_id) const override;
   Status RefundPayment(db::Executor& ex, const util::Uuid& id, double amount,
-                       const std::string& reason, const util::Uuid& user_id) const override;
+                       const std::string& reason, const util::Uuid& user_id,
+                       const std::optional<util::Uuid>& session_id) const override;
   Result<entities::Payment> CreatePaymentWithInventoryMovement(
       db::Executor& tx, const models::CreatePaymentRequest& req, const entities::Order& order,
-      double paid_so_far) const override;
-  Status RefundPaymentWithInventoryMovement(db::Executor& tx, const util::Uuid& payment_id,
-                                            double amount, const std::string& reason,
-                                            const util::Uuid& user_id,
-                                            const entities::Payment& payment,
-                                            const entities::Order& order) const override;
+      double paid_so_far, const std::optional<util::Uuid>& session_id) const override;
+  Status RefundPaymentWithInventoryMovement(
+      db::Executor& tx, const util::Uuid& payment_id, double amount, const std::string& reason,
+      const util::Uuid& user_id, const entities::Payment& payment, const entities::Order& order,
+      const std::optional<util::Uuid>& session_id) const override;
 
  private:
   Status TakeGoodsOutOfStock(db::Executor& tx, const entities::Order& order,

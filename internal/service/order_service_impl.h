@@ -32,7 +32,8 @@ class OrderServiceImpl final : public OrderService {
                                                 const util::Uuid& organization_id,
                                                 const processor::TxHook* hook) const override;
   Status RefundPayment(const util::Uuid& payment_id, double amount, const std::string& reason,
-                       const util::Uuid& user_id, const util::Uuid& organization_id,
+                       const std::optional<util::Uuid>& session_id, const util::Uuid& user_id,
+                       const util::Uuid& organization_id,
                        const processor::TxHook* hook) const override;
   Status VoidOrder(const models::VoidOrderRequest& req, const util::Uuid& user_id,
                    const util::Uuid& organization_id, const processor::TxHook* hook) const override;
