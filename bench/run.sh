@@ -990,9 +990,15 @@ if [ -n "$flows_session" ]; then
     line="  $key connections:"
     if [ "$key" = pg ]; then line="  pgbench ($pool clients):"; fi
     line+=" $(ratio "$(field "${result[session,$key]}" 1)" "$(field "${result[till,$key]}" 1)") of the mean rates, pairs"
+    pairs=()
     for ((repeat = 1; repeat <= repeats; repeat++)); do
-      line+=" $(ratio "$(field "${result[session,$key,$repeat]}" 1)" "$(field "${result[till,$key,$repeat]}" 1)")"
+      pairs+=("$(ratio "$(field "${result[session,$key,$repeat]}" 1)" "$(field "${result[till,$key,$repeat]}" 1)")")
     done
+    # The median pair: a burst of the machine's other load that falls on two runs in a row
+    # moves the means but not the median.
+    line+=" ${pairs[*]} (median $(python3 -c 'import statistics, sys
+r = [float(x) for x in sys.argv[1:] if x != "-"]
+print(f"{statistics.median(r):.2f}" if r else "-")' "${pairs[@]}"))"
     line+="; CPU $(per_step "${result[session,$key]}" "$key") ÷ $(per_step "${result[till,$key]}" "$key") µs ="
     echo "$line $(ratio "$(per_step "${result[session,$key]}" "$key")" "$(per_step "${result[till,$key]}" "$key")")"
   done
