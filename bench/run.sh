@@ -589,6 +589,15 @@ EOF
 }
 
 echo "server $base (pool $pool), nginx :$nginx_port, PostgreSQL :$pg_port; ${duration}s per run, $(nproc) cores" >&2
+# The write runs keep what they sell: about 1 GiB of tables and WAL a minute on this machine.
+# A full disk stops PostgreSQL (and whatever else writes there), so say so before it happens.
+if [ -n "$flows_till" ]; then
+  free_gib=$(($(df -Pk "$work" | awk 'NR == 2 {print $4}') / 1048576))
+  if ((free_gib < 12)); then
+    korvel_log "only $free_gib GiB free under $work: the write runs write about 1 GiB a minute" \
+      "(fewer BENCH_REPEATS or BENCH_WRITE_LEVELS, or a shorter BENCH_DURATION, write less)"
+  fi
+fi
 
 # ---- the write flows ----
 # Runs are measured in subshells ($(...)), so what they count lives in files.
