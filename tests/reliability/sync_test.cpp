@@ -69,8 +69,9 @@ TEST_F(SyncReliabilityTest, BadBodiesAreRefusedWholeAndBadSalesOnTheirOwn) {
       {"a sale without id", R"({"orders":[{"outlet_id":")" + t.outlet_id + "\"}]}",
        "sync_invalid_body"},
       {"a sale whose id is no UUID", R"({"orders":[{"id":"abc"}]})", "sync_invalid_body"},
-      {"deep nesting", R"({"orders":[{"id":")" + Uuid() + R"(","notes":)" +
-                           std::string(100, '[') + std::string(100, ']') + "}]}",
+      {"deep nesting",
+       R"({"orders":[{"id":")" + Uuid() + R"(","notes":)" + std::string(100, '[') +
+           std::string(100, ']') + "}]}",
        "sync_invalid_body"},
       {"no sale", R"({"orders":[]})", "sync_validation_failed"},
       {"101 sales", many, "sync_validation_failed"},
@@ -91,7 +92,8 @@ TEST_F(SyncReliabilityTest, BadBodiesAreRefusedWholeAndBadSalesOnTheirOwn) {
   };
   const std::vector<Bad> bads = {
       {"quantity not a number", "items", json{{"quantity", "two"}}, "items[0].quantity"},
-      {"quantity 0", "items", json{{"quantity", 0}}, "items[0].quantity must be between 1 and 1000000"},
+      {"quantity 0", "items", json{{"quantity", 0}},
+       "items[0].quantity must be between 1 and 1000000"},
       {"no unit price", "items", json{{"unit_price", nullptr}}, "items[0].unit_price is required"},
       {"negative unit price", "items", json{{"unit_price", -1}},
        "items[0].unit_price cannot be negative"},
@@ -167,14 +169,14 @@ TEST_F(SyncReliabilityTest, AnotherOrganizationsRecordsAreRefusedLikeMissingOnes
   const json a_sale = Sale(a.outlet_id, {{a_tea, 1, 4}}, a_cash, Ago(1min));
   ASSERT_EQ(Results(Sync(*a.client, json::array({a_sale})))[0]["result"], "created");
   // An order of `a` rung up through the order routes, with its id.
-  HttpReply rung =
-      a.client->Post("/api/v1/orders", json{{"outlet_id", a.outlet_id},
-                                            {"order_type", "takeout"},
-                                            {"order_items", {{{"product_id", a_tea}, {"quantity", 1}}}}});
+  HttpReply rung = a.client->Post(
+      "/api/v1/orders", json{{"outlet_id", a.outlet_id},
+                             {"order_type", "takeout"},
+                             {"order_items", {{{"product_id", a_tea}, {"quantity", 1}}}}});
   ASSERT_EQ(rung.status, 200) << rung.body;
   const std::string a_rung = rung.Json()["data"]["id"];
-  const int64_t a_orders = Db().Count("SELECT count(*) FROM orders WHERE organization_id = '" +
-                                      a.organization_id + "'");
+  const int64_t a_orders =
+      Db().Count("SELECT count(*) FROM orders WHERE organization_id = '" + a.organization_id + "'");
 
   // Each case names `a`'s record in place of `b`'s, then an id of no record: the reasons match
   // but for the id.
@@ -224,12 +226,12 @@ TEST_F(SyncReliabilityTest, AnotherOrganizationsRecordsAreRefusedLikeMissingOnes
     EXPECT_EQ(results[i]["error"]["message"], "order id is not available") << results[i].dump();
   }
   EXPECT_EQ(results[3]["error"]["message"], "payments[0]: payment id is not available");
-  EXPECT_EQ(Db().Count("SELECT count(*) FROM orders WHERE organization_id = '" +
-                       a.organization_id + "'"),
-            a_orders);
-  EXPECT_EQ(Db().Count("SELECT count(*) FROM orders WHERE organization_id = '" +
-                       b.organization_id + "'"),
-            0);
+  EXPECT_EQ(
+      Db().Count("SELECT count(*) FROM orders WHERE organization_id = '" + a.organization_id + "'"),
+      a_orders);
+  EXPECT_EQ(
+      Db().Count("SELECT count(*) FROM orders WHERE organization_id = '" + b.organization_id + "'"),
+      0);
   EXPECT_EQ(Db().Count("SELECT count(*) FROM payments WHERE organization_id = '" +
                        b.organization_id + "'"),
             0);
@@ -293,7 +295,9 @@ TEST_F(SyncReliabilityTest, ConcurrentSubmissionsOfOneIdCreateOneSale) {
     for (const auto& r : race({json::array({first}), json::array({second})})) {
       if (r.empty()) continue;
       ++count[r[0]["result"].get<std::string>()];
-      if (r[0]["result"] == "rejected") EXPECT_EQ(r[0]["error"]["code"], "sync_id_conflict");
+      if (r[0]["result"] == "rejected") {
+        EXPECT_EQ(r[0]["error"]["code"], "sync_id_conflict");
+      }
     }
     EXPECT_EQ(count["created"], 1);
     EXPECT_EQ(count["rejected"], 1);
@@ -340,8 +344,9 @@ TEST_F(SyncReliabilityTest, AStopInTheMiddleOfABatchLosesAndDuplicatesNothing) {
     // The held sale waits on the lock.
     bool waiting = false;
     for (int i = 0; i < 600 && !waiting; ++i) {
-      waiting = Db().Count("SELECT count(*) FROM pg_stat_activity WHERE datname = "
-                           "current_database() AND wait_event_type = 'Lock'") > 0;
+      waiting = Db().Count(
+                    "SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                    "current_database() AND wait_event_type = 'Lock'") > 0;
       if (!waiting) std::this_thread::sleep_for(50ms);
     }
     ASSERT_TRUE(waiting);

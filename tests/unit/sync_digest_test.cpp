@@ -64,7 +64,8 @@ TEST(SyncDigest, TheSameSaleWrittenAnotherWayKeepsItsDigest) {
        With(sale, "2027-01-03T10:00:00Z", "2027-01-03T12:00:00+02:00")},
       {"the same instant with a fraction", With(sale, "10:00:00Z", "10:00:00.000Z")},
       {"an id in capitals", With(sale, kOrder, upper)},
-      {"a key that is no field", With(sale, R"("order_type")", R"("till_mood":"calm","order_type")")},
+      {"a key that is no field",
+       With(sale, R"("order_type")", R"("till_mood":"calm","order_type")")},
       {"a null for an absent field", With(sale, R"("order_type")", R"("notes":null,"order_type")")},
   };
   for (const auto& [name, text] : same) {
@@ -81,7 +82,8 @@ TEST(SyncDigest, TheSameSaleWrittenAnotherWayKeepsItsDigest) {
       {"another modifier", With(sale, "\"milk\"", "\"oat\"")},
       {"a note", With(sale, R"("order_type")", R"("notes":"no ice","order_type")")},
       {"an empty note", With(sale, R"("order_type")", R"("notes":"","order_type")")},
-      {"a receipt number", With(sale, R"("order_type")", R"("offline_receipt_number":"7","order_type")")},
+      {"a receipt number",
+       With(sale, R"("order_type")", R"("offline_receipt_number":"7","order_type")")},
       {"no tax given", With(sale, R"("tax_amount":0.5,)", "")},
   };
   for (const auto& [name, text] : other) {
