@@ -18,7 +18,7 @@ export KORVEL_ROOT="$PWD"
 # shellcheck source=scripts/services.sh
 source scripts/services.sh
 
-server_bin="${1:-}"
+server_bin="${1:+$(realpath "$1")}"
 batches="${BENCH_BATCHES:-20}"
 sales="${BENCH_SALES:-100}"
 lines="${BENCH_LINES:-3}"
