@@ -38,8 +38,6 @@ struct OrderSync {
   }
   static const std::string kColumns;
   static Result<OrderSync> FromRow(const pqxx::row& row) { return db::ReadRow<OrderSync>(row); }
-  // Insert rule: nothing to fill; every column is given.
-  void ApplyInsertDefaults() {}
 };
 
 inline const std::string OrderSync::kColumns = db::ColumnList<OrderSync>();
