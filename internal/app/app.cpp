@@ -139,6 +139,7 @@ Status App::Initialize(const config::Config& cfg) {
   repositories_->register_ = std::make_unique<repository::RegisterRepositoryImpl>();
   repositories_->register_session = std::make_unique<repository::RegisterSessionRepositoryImpl>();
   repositories_->journal = std::make_unique<repository::JournalRepositoryImpl>();
+  repositories_->sync = repository::NewSyncRepository();
 
   processors_ = std::make_unique<Processors>();
   processors_->user = std::make_unique<processor::UserProcessorImpl>(
@@ -180,6 +181,10 @@ Status App::Initialize(const config::Config& cfg) {
       *repositories_->register_, *repositories_->outlet, *repositories_->organization_setting, db_);
   processors_->register_session = std::make_unique<processor::RegisterSessionProcessorImpl>(
       *repositories_->register_session, *repositories_->register_, *repositories_->journal, db_);
+  processors_->sync = processor::NewSyncProcessor(
+      *repositories_->sync, *repositories_->order, *repositories_->order_item,
+      *repositories_->payment, *repositories_->product, *repositories_->product_variant,
+      *repositories_->journal, db_);
 
   services_ = std::make_unique<Services>();
   services_->auth =
@@ -206,6 +211,7 @@ Status App::Initialize(const config::Config& cfg) {
   services_->register_session =
       std::make_unique<service::RegisterSessionServiceImpl>(*processors_->register_session);
   services_->journal = std::make_unique<service::JournalServiceImpl>(*processors_->journal);
+  services_->sync = service::NewSyncService(*processors_->sync);
 
   validators_ = std::make_unique<Validators>();
   validators_->payment_method = std::make_unique<validator::PaymentMethodValidatorImpl>();
@@ -222,6 +228,7 @@ Status App::Initialize(const config::Config& cfg) {
   validators_->register_ = std::make_unique<validator::RegisterValidatorImpl>();
   validators_->register_session = std::make_unique<validator::RegisterSessionValidatorImpl>();
   validators_->journal = std::make_unique<validator::JournalValidatorImpl>();
+  validators_->sync = validator::NewSyncValidator();
   idempotency_ = std::make_unique<handler::Idempotency>(*repositories_->idempotency, db_);
 
   auth_middleware_ = std::make_unique<middleware::AuthMiddleware>(*services_->auth);
@@ -263,6 +270,8 @@ Status App::Initialize(const config::Config& cfg) {
   deps.register_session_validator = validators_->register_session.get();
   deps.journal_service = services_->journal.get();
   deps.journal_validator = validators_->journal.get();
+  deps.sync_service = services_->sync.get();
+  deps.sync_validator = validators_->sync.get();
   if (auto missing = deps.Missing(); !missing.empty()) {
     std::string names;
     for (const auto& name : missing) names += (names.empty() ? "" : ", ") + name;

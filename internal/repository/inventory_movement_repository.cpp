@@ -1,5 +1,7 @@
 #include "internal/repository/inventory_movement_repository_impl.h"
 
+#include <nlohmann/json.hpp>
+#include <unordered_map>
 #include <utility>
 
 #include "internal/db/records.h"
@@ -37,6 +39,14 @@ std::string QualifiedColumns() {
 
 const db::ComposedStatement kInsertMovement{"inventory_movements_insert",
                                             db::InsertSql<InventoryMovement>()};
+
+// Many rows in one statement: they travel as one JSON array whose keys are the columns, read
+// with the table's own column types.
+const db::ComposedStatement kInsertMovements{
+    "inventory_movements_insert_many",
+    "INSERT INTO inventory_movements (" + kColumns + ") SELECT " + kColumns +
+        " FROM jsonb_populate_recordset(NULL::inventory_movements, $1::jsonb) RETURNING " +
+        kColumns};
 
 const db::ComposedStatement kSelectMovementByID{
     "inventory_movements_select_by_id",
@@ -236,6 +246,29 @@ Status InventoryMovementRepositoryImpl::Create(db::Executor& ex,
   entities::PrepareForInsert(movement);
   KORVEL_TRY(movement, db::ReadOne<InventoryMovement>(
                            ex.QueryOne(kInsertMovement, db::InsertParams(movement))));
+  return {};
+}
+
+Status InventoryMovementRepositoryImpl::CreateMany(
+    db::Executor& ex, std::vector<entities::InventoryMovement>& movements) const {
+  if (movements.empty()) return {};
+  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  for (auto& movement : movements) {
+    entities::PrepareForInsert(movement);
+    // The reply's keys are the columns, but for the one column shown in no reply.
+    nlohmann::ordered_json row = fields::ToJson(movement);
+    row["applied_quantity"] = fields::ValueToJson(movement.applied_quantity);
+    rows.push_back(std::move(row));
+  }
+  KORVEL_TRY(auto stored,
+             db::ReadRows<InventoryMovement>(ex.Exec(kInsertMovements, db::Params::Of(rows))));
+  std::unordered_map<util::Uuid, InventoryMovement*> by_id;
+  for (auto& row : stored) by_id.emplace(row.id, &row);
+  for (auto& movement : movements) {
+    auto it = by_id.find(movement.id);
+    if (it == by_id.end()) return Fail(NotFoundError());
+    movement = std::move(*it->second);
+  }
   return {};
 }
 

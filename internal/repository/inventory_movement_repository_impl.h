@@ -9,6 +9,8 @@ namespace korvel::repository {
 class InventoryMovementRepositoryImpl final : public InventoryMovementRepository {
  public:
   Status Create(db::Executor& ex, entities::InventoryMovement& movement) const override;
+  Status CreateMany(db::Executor& ex,
+                    std::vector<entities::InventoryMovement>& movements) const override;
   Result<entities::InventoryMovement> GetByID(db::Executor& ex,
                                               const util::Uuid& id) const override;
   Result<entities::InventoryMovement> GetWithRelations(db::Executor& ex,

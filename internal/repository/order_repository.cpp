@@ -37,7 +37,8 @@ const std::string kItemColumns = db::ColumnList<entities::OrderItem>();
   " AND ($10::boolean IS NULL OR is_refund = $10::boolean)"           \
   " AND ($11::timestamptz IS NULL OR created_at >= $11::timestamptz)" \
   " AND ($12::timestamptz IS NULL OR created_at <= $12::timestamptz)" \
-  " AND ($13::text IS NULL OR order_number ILIKE $13::text)"
+  " AND ($13::text IS NULL OR order_number ILIKE $13::text"           \
+  " OR offline_receipt_number ILIKE $13::text)"
 
 // The placeholder of a column in the statements built from the order's column list.
 std::string OrderPlaceholder(std::string_view column) {
@@ -78,6 +79,10 @@ const db::ComposedStatement kSelectOrderForSettlement{
 const db::ComposedStatement kSelectOrderByID{
     "orders_select_by_id",
     "SELECT " + kOrderColumns + " FROM orders WHERE id = $1 AND organization_id = $2 LIMIT 1"};
+
+const db::ComposedStatement kSelectOrdersByIDs{
+    "orders_select_by_ids",
+    "SELECT " + kOrderColumns + " FROM orders WHERE id = ANY($1::uuid[]) AND organization_id = $2"};
 
 const db::ComposedStatement kSelectOrderForUpdate{
     "orders_select_for_update",
@@ -168,14 +173,15 @@ const db::ComposedStatement kInsertOrderItems{
         "total_price, unit_cost, total_cost, refund_amount, refund_quantity, "
         "is_partially_refunded, is_fully_refunded, refund_reason, refunded_at, refunded_by, "
         "COALESCE(modifiers, '[]'::jsonb), notes, COALESCE(metadata, '{}'::jsonb), status, "
-        "created_at, updated_at "
+        "created_at, updated_at, catalog_unit_price, stock_shortfall "
         "FROM jsonb_to_recordset($1::jsonb) AS x(pos bigint, id uuid, "
         "order_id uuid, product_id uuid, product_variant_id uuid, quantity bigint, "
         "unit_price numeric, total_price numeric, unit_cost numeric, total_cost numeric, "
         "refund_amount numeric, refund_quantity bigint, is_partially_refunded boolean, "
         "is_fully_refunded boolean, refund_reason text, refunded_at timestamptz, "
         "refunded_by uuid, modifiers jsonb, notes text, metadata jsonb, status text, "
-        "created_at timestamptz, updated_at timestamptz) "
+        "created_at timestamptz, updated_at timestamptz, catalog_unit_price numeric, "
+        "stock_shortfall bigint) "
         "ORDER BY pos RETURNING " +
         kItemColumns};
 
@@ -300,6 +306,11 @@ constexpr db::Statement kRefundOrderItems{
     "FROM jsonb_to_recordset($1::jsonb) AS x(pos bigint, id uuid, units bigint, "
     "amount numeric, reason text) GROUP BY id) AS r "
     "WHERE i.id = r.id"};
+
+constexpr db::Statement kMarkStockShortfalls{
+    "order_items_mark_stock_shortfalls",
+    "UPDATE order_items AS i SET stock_shortfall = s.units "
+    "FROM unnest($1::uuid[], $2::bigint[]) AS s(id, units) WHERE i.id = s.id"};
 
 #undef KORVEL_ORDER_LIST_WHERE
 
@@ -582,6 +593,15 @@ Result<entities::Order> OrderRepositoryImpl::GetWithRelations(
   return std::move(one.front());
 }
 
+Result<std::vector<entities::Order>> OrderRepositoryImpl::GetManyWithRelations(
+    db::Executor& ex, const std::vector<util::Uuid>& ids, const util::Uuid& organization_id) const {
+  if (ids.empty()) return std::vector<entities::Order>{};
+  KORVEL_TRY(auto orders, db::ReadRows<entities::Order>(
+                              ex.Exec(kSelectOrdersByIDs, db::Params::Of(ids, organization_id))));
+  KORVEL_CHECK(AttachOrderRelations(ex, orders, true));
+  return orders;
+}
+
 Result<entities::Order> OrderRepositoryImpl::AttachRelations(
     db::Executor& ex, entities::Order order, const entities::Outlet& outlet,
     const std::vector<entities::Product>& products) const {
@@ -647,8 +667,13 @@ Result<std::string> OrderRepositoryImpl::GetNextOrderNumber(db::Executor& ex,
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  const int year = local.tm_year + 1900;
-  const int month = local.tm_mon + 1;
+  return GetNextOrderNumberInMonth(ex, organization_id, outlet_id, local.tm_year + 1900,
+                                   local.tm_mon + 1);
+}
+
+Result<std::string> OrderRepositoryImpl::GetNextOrderNumberInMonth(
+    db::Executor& ex, const util::Uuid& organization_id, const util::Uuid& outlet_id, int year,
+    int month) const {
   auto row = ex.QueryOne(kNextOrderSequence,
                          db::Params::Of(util::Uuid::NewV4(), organization_id, outlet_id,
                                         int64_t{year}, int64_t{month}, util::Now()));
@@ -837,6 +862,21 @@ Status OrderItemRepositoryImpl::RefundOrderItems(db::Executor& ex,
   }
   return DoneAll(ex.ExecAffected(kRefundOrderItems, db::Params::Of(rows, util::Now(), user_id)),
                  DistinctItems(lines));
+}
+
+Status OrderItemRepositoryImpl::MarkStockShortfalls(
+    db::Executor& ex, const std::vector<std::pair<util::Uuid, int64_t>>& shortfalls) const {
+  if (shortfalls.empty()) return {};
+  std::vector<util::Uuid> ids;
+  std::string units = "{";
+  for (const auto& [id, missing] : shortfalls) {
+    ids.push_back(id);
+    if (units.size() > 1) units += ",";
+    units += std::to_string(missing);
+  }
+  units += "}";
+  return DoneAll(ex.ExecAffected(kMarkStockShortfalls, db::Params::Of(ids, units)),
+                 shortfalls.size());
 }
 
 Status OrderItemRepositoryImpl::RefundOrderItem(db::Executor& ex, const util::Uuid& item_id,

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "internal/db/postgres.h"
@@ -65,6 +66,11 @@ class OrderRepository {
                                                    const util::Uuid& organization_id) const = 0;
   // As GetWithRelations, for an order the caller holds as stored (just inserted) and whose
   // outlet and products it has read in the same request: those are not read again.
+  // As GetWithRelations for many orders at once, in a fixed number of statements; the orders
+  // of `ids` that exist in the organization, in no particular order.
+  virtual Result<std::vector<entities::Order>> GetManyWithRelations(
+      db::Executor& ex, const std::vector<util::Uuid>& ids,
+      const util::Uuid& organization_id) const = 0;
   virtual Result<entities::Order> AttachRelations(
       db::Executor& ex, entities::Order order, const entities::Outlet& outlet,
       const std::vector<entities::Product>& products) const = 0;
@@ -89,6 +95,13 @@ class OrderRepository {
   virtual Result<std::string> GetNextOrderNumber(db::Executor& ex,
                                                  const util::Uuid& organization_id,
                                                  const util::Uuid& outlet_id) const = 0;
+  // The same counter's next number for the given year and month (1 to 12), drawn on `ex`: in a
+  // transaction the counter row stays locked until it ends, and a rollback gives the number
+  // back.
+  virtual Result<std::string> GetNextOrderNumberInMonth(db::Executor& ex,
+                                                        const util::Uuid& organization_id,
+                                                        const util::Uuid& outlet_id, int year,
+                                                        int month) const = 0;
   virtual Status UpdateStatus(db::Executor& ex, const util::Uuid& id,
                               const util::Uuid& organization_id,
                               const std::string& status) const = 0;
@@ -185,6 +198,9 @@ class OrderItemRepository {
   // add up on an item named twice, whose reason is then its last line's.
   virtual Status RefundOrderItems(db::Executor& ex, const std::vector<ItemRefund>& lines,
                                   const util::Uuid& user_id) const = 0;
+  // Sets stock_shortfall of each item named, in one statement.
+  virtual Status MarkStockShortfalls(
+      db::Executor& ex, const std::vector<std::pair<util::Uuid, int64_t>>& shortfalls) const = 0;
 };
 
 }  // namespace korvel::repository

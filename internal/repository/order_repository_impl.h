@@ -19,6 +19,9 @@ class OrderRepositoryImpl final : public OrderRepository {
                                            bool order_session) const override;
   Result<entities::Order> GetWithRelations(db::Executor& ex, const util::Uuid& id,
                                            const util::Uuid& organization_id) const override;
+  Result<std::vector<entities::Order>> GetManyWithRelations(
+      db::Executor& ex, const std::vector<util::Uuid>& ids,
+      const util::Uuid& organization_id) const override;
   Result<entities::Order> AttachRelations(
       db::Executor& ex, entities::Order order, const entities::Outlet& outlet,
       const std::vector<entities::Product>& products) const override;
@@ -34,6 +37,9 @@ class OrderRepositoryImpl final : public OrderRepository {
                                    const std::string& order_number) const override;
   Result<std::string> GetNextOrderNumber(db::Executor& ex, const util::Uuid& organization_id,
                                          const util::Uuid& outlet_id) const override;
+  Result<std::string> GetNextOrderNumberInMonth(db::Executor& ex, const util::Uuid& organization_id,
+                                                const util::Uuid& outlet_id, int year,
+                                                int month) const override;
   Status UpdateStatus(db::Executor& ex, const util::Uuid& id, const util::Uuid& organization_id,
                       const std::string& status) const override;
   Status UpdateStatuses(db::Executor& ex, const util::Uuid& id, const util::Uuid& organization_id,
@@ -84,6 +90,9 @@ class OrderItemRepositoryImpl final : public OrderItemRepository {
                         const std::string& reason, const util::Uuid& user_id) const override;
   Status RefundOrderItems(db::Executor& ex, const std::vector<ItemRefund>& lines,
                           const util::Uuid& user_id) const override;
+  Status MarkStockShortfalls(
+      db::Executor& ex,
+      const std::vector<std::pair<util::Uuid, int64_t>>& shortfalls) const override;
 };
 
 }  // namespace korvel::repository

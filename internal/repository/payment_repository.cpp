@@ -229,7 +229,28 @@ Status PaymentRepositoryImpl::RefundPayment(db::Executor& ex, const util::Uuid& 
 Result<entities::Payment> PaymentRepositoryImpl::CreatePaymentWithInventoryMovement(
     db::Executor& tx, const models::CreatePaymentRequest& req, const entities::Order& order,
     double paid_so_far, const std::optional<util::Uuid>& session_id) const {
+  return Settle(tx, req, order, paid_so_far, session_id, nullptr, nullptr);
+}
+
+Result<HandedInSettlement> PaymentRepositoryImpl::CreateHandedInPayment(
+    db::Executor& tx, const models::CreatePaymentRequest& req, const entities::Order& order,
+    double paid_so_far, const std::optional<util::Uuid>& session_id,
+    const HandedInPayment& handed_in) const {
+  HandedInSettlement out;
+  KORVEL_TRY(out.payment,
+             Settle(tx, req, order, paid_so_far, session_id, &handed_in, &out.sale_rows));
+  return out;
+}
+
+Result<entities::Payment> PaymentRepositoryImpl::Settle(
+    db::Executor& tx, const models::CreatePaymentRequest& req, const entities::Order& order,
+    double paid_so_far, const std::optional<util::Uuid>& session_id,
+    const HandedInPayment* handed_in, std::vector<entities::InventoryMovement>* sale_rows) const {
   entities::Payment payment;
+  if (handed_in != nullptr) {
+    payment.id = handed_in->id;
+    payment.created_at = handed_in->taken_at;
+  }
   payment.register_session_id = session_id;
   payment.order_id = req.order_id;
   payment.payment_method_id = req.payment_method_id;
@@ -263,7 +284,7 @@ Result<entities::Payment> PaymentRepositoryImpl::CreatePaymentWithInventoryMovem
                                              OrderPaymentStatus::kCompleted),
                       "failed to update order payment status");
     if (first_completion) {
-      if (auto s = TakeGoodsOutOfStock(tx, order, payment); !s) return Fail(s.error());
+      if (auto s = TakeGoodsOutOfStock(tx, order, payment, sale_rows); !s) return Fail(s.error());
     }
   } else {
     KORVEL_CHECK_WRAP(orders_.UpdatePaymentStatus(tx, order.id, order.organization_id,
@@ -275,8 +296,9 @@ Result<entities::Payment> PaymentRepositoryImpl::CreatePaymentWithInventoryMovem
 
 // Each line leaves stock with the units not voided at this moment; a line without any moves
 // nothing and writes no ledger row.
-Status PaymentRepositoryImpl::TakeGoodsOutOfStock(db::Executor& tx, const entities::Order& order,
-                                                  const entities::Payment& payment) const {
+Status PaymentRepositoryImpl::TakeGoodsOutOfStock(
+    db::Executor& tx, const entities::Order& order, const entities::Payment& payment,
+    std::vector<entities::InventoryMovement>* sale_rows) const {
   auto items = items_.GetByOrderIDs(tx, {order.id});
   if (!items)
     return Fail(Wrap("failed to get order items for inventory adjustment", items.error()));
@@ -316,9 +338,21 @@ Status PaymentRepositoryImpl::TakeGoodsOutOfStock(db::Executor& tx, const entiti
     row.reason = "Sale from order payment";
     row.notes = "Order: " + order.order_number + ", Payment: " + payment.id.ToString();
     row.metadata = entities::Metadata(nlohmann::json{{"order_item_id", item.id.ToString()}});
+    if (sale_rows != nullptr) {
+      sale_rows->push_back(std::move(row));
+      continue;
+    }
     KORVEL_CHECK_WRAP(movements_.Create(tx, row),
                       "failed to create inventory movement for product " + product);
   }
+  if (sale_rows == nullptr || sale_rows->empty()) return {};
+  std::string products;
+  for (const auto& row : *sale_rows) {
+    if (!products.empty()) products += ", ";
+    products += row.product_id.ToString();
+  }
+  KORVEL_CHECK_WRAP(movements_.CreateMany(tx, *sale_rows),
+                    "failed to create inventory movement for product " + products);
   return {};
 }
 

@@ -33,14 +33,29 @@ class PaymentRepositoryImpl final : public PaymentRepository {
   Result<entities::Payment> CreatePaymentWithInventoryMovement(
       db::Executor& tx, const models::CreatePaymentRequest& req, const entities::Order& order,
       double paid_so_far, const std::optional<util::Uuid>& session_id) const override;
+  Result<HandedInSettlement> CreateHandedInPayment(db::Executor& tx,
+                                                   const models::CreatePaymentRequest& req,
+                                                   const entities::Order& order, double paid_so_far,
+                                                   const std::optional<util::Uuid>& session_id,
+                                                   const HandedInPayment& handed_in) const override;
   Status RefundPaymentWithInventoryMovement(
       db::Executor& tx, const util::Uuid& payment_id, double amount, const std::string& reason,
       const util::Uuid& user_id, const entities::Payment& payment, const entities::Order& order,
       const std::optional<util::Uuid>& session_id) const override;
 
  private:
+  // The payment transaction; a handed-in payment gives its id and time and gets the sale's
+  // ledger rows back, written in one statement.
+  Result<entities::Payment> Settle(db::Executor& tx, const models::CreatePaymentRequest& req,
+                                   const entities::Order& order, double paid_so_far,
+                                   const std::optional<util::Uuid>& session_id,
+                                   const HandedInPayment* handed_in,
+                                   std::vector<entities::InventoryMovement>* sale_rows) const;
+  // With `sale_rows` the ledger rows go in one statement and come back there; without, one
+  // insert each, so that a refused row names its product.
   Status TakeGoodsOutOfStock(db::Executor& tx, const entities::Order& order,
-                             const entities::Payment& payment) const;
+                             const entities::Payment& payment,
+                             std::vector<entities::InventoryMovement>* sale_rows) const;
   Status PutGoodsBack(db::Executor& tx, const entities::Order& order, double amount,
                       const std::string& reason, const util::Uuid& user_id,
                       const entities::Payment& payment) const;

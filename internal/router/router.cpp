@@ -7,6 +7,7 @@
 #include "internal/constants/enums.h"
 #include "internal/constants/http_errors.h"
 #include "internal/constants/journal_codes.h"
+#include "internal/constants/sync_codes.h"
 #include "internal/contract/file.h"
 #include "internal/middleware/middleware.h"
 #include "internal/router/openapi.h"
@@ -189,6 +190,15 @@ RouteDoc Journal(RouteDoc doc, std::vector<std::string> refusals = {}) {
   return doc;
 }
 
+// The sync route: a body that cannot be read or holds no sale or too many, and a failure of
+// the request as a whole; each sale's own refusal travels in the 200 reply.
+RouteDoc Sync(RouteDoc doc) {
+  doc.errors = ErrorShape::kNamed;
+  doc.codes = {constants::kCodeSyncInvalidBody, constants::kCodeSyncValidationFailed,
+               constants::kCodeInternalError};
+  return doc;
+}
+
 RouteDoc Customers(RouteDoc doc) { return WithCodes(std::move(doc), kCustomerCodes); }
 
 // Also for the till staff roles the organization lists (RequireTillRole).
@@ -253,6 +263,8 @@ std::vector<std::string> Dependencies::Missing() const {
       {"register_session_validator", register_session_validator},
       {"journal_service", journal_service},
       {"journal_validator", journal_validator},
+      {"sync_service", sync_service},
+      {"sync_validator", sync_validator},
   };
   std::vector<std::string> missing;
   for (const auto& [name, pointer] : members) {
@@ -352,6 +364,9 @@ Router::Router(Dependencies deps) : deps_(deps) {
   if (deps_.journal_service != nullptr && deps_.journal_validator != nullptr) {
     journal_ =
         std::make_unique<handler::JournalHandler>(*deps_.journal_service, *deps_.journal_validator);
+  }
+  if (deps_.sync_service != nullptr && deps_.sync_validator != nullptr) {
+    sync_ = handler::NewSyncHandler(*deps_.sync_service, *deps_.sync_validator);
   }
 }
 
@@ -826,6 +841,15 @@ void Router::InstallRoutes(http::Engine& engine) const {
     csv.shape = ReplyShape::kRaw;
     csv.content_type = "text/csv";
     journal.GET("/export", KORVEL_OP(*journal_, ExportJournal)).Doc(csv);
+  }
+
+  if (sync_ && deps_.auth != nullptr) {
+    // Handing in a till's offline sales is the till's, as ringing them is.
+    http::RouteGroup sync =
+        api.Group("/sync", {deps_.auth->RequireAuth(), deps_.auth->RequireTillRole()});
+    sync.POST("/orders", KORVEL_OP(*sync_, SyncOrders))
+        .Doc(Till(Sync(Staff("Hand in the sales a till rang while offline, each exactly once",
+                             "SyncOrdersResponse", "SyncOrdersRequest"))));
   }
   (void)api;
 }
