@@ -12,12 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "internal/db/postgres.h"
 #include "internal/processor/analytics_processor_impl.h"
-#include "internal/repository/analytics_repository_impl.h"
+#include "internal/repository/analytics_repository.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"
 
@@ -84,10 +85,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot connect: %s\n", database.error().message.c_str());
     return 1;
   }
-  korvel::repository::AnalyticsRepositoryImpl repository;
+  const auto reports = korvel::repository::NewAnalyticsRepository();
   // The dashboard's recent-sales window ends the month; "now" is its last day.
   static Time clock_now;
-  korvel::processor::AnalyticsProcessorImpl processor(**database, repository,
+  korvel::processor::AnalyticsProcessorImpl processor(**database, *reports,
                                                       [] { return clock_now; });
 
   const std::vector<Range> ranges = {

@@ -16,15 +16,15 @@
 #include "internal/processor/payment_method_processor_impl.h"
 #include "internal/processor/product_processor_impl.h"
 #include "internal/processor/product_variant_processor_impl.h"
-#include "internal/repository/analytics_repository_impl.h"
-#include "internal/repository/category_repository_impl.h"
-#include "internal/repository/customer_repository_impl.h"
-#include "internal/repository/file_repository_impl.h"
-#include "internal/repository/inventory_movement_repository_impl.h"
-#include "internal/repository/inventory_repository_impl.h"
-#include "internal/repository/payment_method_repository_impl.h"
-#include "internal/repository/product_repository_impl.h"
-#include "internal/repository/product_variant_repository_impl.h"
+#include "internal/repository/analytics_repository.h"
+#include "internal/repository/category_repository.h"
+#include "internal/repository/customer_repository.h"
+#include "internal/repository/file_repository.h"
+#include "internal/repository/inventory_movement_repository.h"
+#include "internal/repository/inventory_repository.h"
+#include "internal/repository/payment_method_repository.h"
+#include "internal/repository/product_repository.h"
+#include "internal/repository/product_variant_repository.h"
 #include "internal/service/category_service_impl.h"
 #include "internal/service/customer_service_impl.h"
 #include "internal/service/file_service_impl.h"
@@ -44,10 +44,10 @@
 #include "internal/processor/outlet_processor_impl.h"
 #include "internal/processor/outlet_setting_processor_impl.h"
 #include "internal/processor/user_processor_impl.h"
-#include "internal/repository/organization_repository_impl.h"
-#include "internal/repository/outlet_repository_impl.h"
-#include "internal/repository/outlet_setting_repository_impl.h"
-#include "internal/repository/user_repository_impl.h"
+#include "internal/repository/organization_repository.h"
+#include "internal/repository/outlet_repository.h"
+#include "internal/repository/outlet_setting_repository.h"
+#include "internal/repository/user_repository.h"
 #include "internal/service/auth_service_impl.h"
 #include "internal/service/organization_service_impl.h"
 #include "internal/service/outlet_service_impl.h"
@@ -96,21 +96,20 @@ void PrepareSignals() {
 Status App::Initialize(const config::Config& cfg) {
   config_ = &cfg;
   repositories_ = std::make_unique<Repositories>();
-  repositories_->user = std::make_unique<repository::UserRepositoryImpl>();
-  repositories_->organization = std::make_unique<repository::OrganizationRepositoryImpl>();
-  repositories_->outlet = std::make_unique<repository::OutletRepositoryImpl>();
-  repositories_->category = std::make_unique<repository::CategoryRepositoryImpl>();
-  repositories_->product = std::make_unique<repository::ProductRepositoryImpl>();
-  repositories_->product_variant = std::make_unique<repository::ProductVariantRepositoryImpl>();
-  repositories_->inventory = std::make_unique<repository::InventoryRepositoryImpl>();
-  repositories_->inventory_movement =
-      std::make_unique<repository::InventoryMovementRepositoryImpl>();
-  repositories_->order = std::make_unique<repository::OrderRepositoryImpl>();
-  repositories_->order_item = std::make_unique<repository::OrderItemRepositoryImpl>();
-  repositories_->payment_method = std::make_unique<repository::PaymentMethodRepositoryImpl>();
-  repositories_->customer = std::make_unique<repository::CustomerRepositoryImpl>();
-  repositories_->outlet_setting = std::make_unique<repository::OutletSettingRepositoryImpl>();
-  repositories_->file = std::make_unique<repository::FileRepositoryImpl>();
+  repositories_->user = repository::NewUserRepository();
+  repositories_->organization = repository::NewOrganizationRepository();
+  repositories_->outlet = repository::NewOutletRepository();
+  repositories_->category = repository::NewCategoryRepository();
+  repositories_->product = repository::NewProductRepository();
+  repositories_->product_variant = repository::NewProductVariantRepository();
+  repositories_->inventory = repository::NewInventoryRepository();
+  repositories_->inventory_movement = repository::NewInventoryMovementRepository();
+  repositories_->order = repository::NewOrderRepository();
+  repositories_->order_item = repository::NewOrderItemRepository();
+  repositories_->payment_method = repository::NewPaymentMethodRepository();
+  repositories_->customer = repository::NewCustomerRepository();
+  repositories_->outlet_setting = repository::NewOutletSettingRepository();
+  repositories_->file = repository::NewFileRepository();
 
   // A store that cannot be set up does not stop the start; only uploads need it.
   if (auto client = client::NewFileClient(cfg.s3); client) {
@@ -118,11 +117,11 @@ Status App::Initialize(const config::Config& cfg) {
   } else {
     std::cout << "Failed to create S3 session: " << client.error().message << std::endl;
   }
-  repositories_->analytics = std::make_unique<repository::AnalyticsRepositoryImpl>();
-  repositories_->payment = std::make_unique<repository::PaymentRepositoryImpl>(
+  repositories_->analytics = repository::NewAnalyticsRepository();
+  repositories_->payment = repository::NewPaymentRepository(
       *repositories_->order, *repositories_->order_item, *repositories_->inventory,
       *repositories_->inventory_movement);
-  repositories_->idempotency = std::make_unique<repository::IdempotencyRepositoryImpl>();
+  repositories_->idempotency = repository::NewIdempotencyRepository();
 
   processors_ = std::make_unique<Processors>();
   processors_->user = std::make_unique<processor::UserProcessorImpl>(

@@ -1,4 +1,4 @@
-#include "internal/repository/inventory_movement_repository_impl.h"
+#include "internal/repository/inventory_movement_repository.h"
 
 #include <utility>
 
@@ -231,81 +231,88 @@ ListQuery MovementListQuery(const InventoryMovementFilters& f) {
 
 }  // namespace
 
-Status InventoryMovementRepositoryImpl::Create(db::Executor& ex,
-                                               entities::InventoryMovement& movement) const {
-  entities::PrepareForInsert(movement);
-  KORVEL_TRY(movement, db::ReadOne<InventoryMovement>(
-                           ex.QueryOne(kInsertMovement, db::InsertParams(movement))));
-  return {};
-}
+class InventoryMovementRepositoryImpl final : public InventoryMovementRepository {
+ public:
+  Status Create(db::Executor& ex, entities::InventoryMovement& movement) const override {
+    entities::PrepareForInsert(movement);
+    KORVEL_TRY(movement, db::ReadOne<InventoryMovement>(
+                             ex.QueryOne(kInsertMovement, db::InsertParams(movement))));
+    return {};
+  }
 
-Result<entities::InventoryMovement> InventoryMovementRepositoryImpl::GetByID(
-    db::Executor& ex, const util::Uuid& id) const {
-  return db::ReadOne<InventoryMovement>(ex.QueryOne(kSelectMovementByID, db::Params::Of(id)));
-}
+  Result<entities::InventoryMovement> GetByID(db::Executor& ex,
+                                              const util::Uuid& id) const override {
+    return db::ReadOne<InventoryMovement>(ex.QueryOne(kSelectMovementByID, db::Params::Of(id)));
+  }
 
-Result<entities::InventoryMovement> InventoryMovementRepositoryImpl::GetWithRelations(
-    db::Executor& ex, const util::Uuid& id) const {
-  KORVEL_TRY(auto rows,
-             ReadAll(ex, ex.Exec(kSelectMovementByID, db::Params::Of(id)), kAllRelations));
-  if (rows.empty()) return Fail(NotFoundError());
-  return std::move(rows.front());
-}
+  Result<entities::InventoryMovement> GetWithRelations(db::Executor& ex,
+                                                       const util::Uuid& id) const override {
+    KORVEL_TRY(auto rows,
+               ReadAll(ex, ex.Exec(kSelectMovementByID, db::Params::Of(id)), kAllRelations));
+    if (rows.empty()) return Fail(NotFoundError());
+    return std::move(rows.front());
+  }
 
-Result<InventoryMovementPage> InventoryMovementRepositoryImpl::List(
-    db::Executor& ex, const InventoryMovementFilters& filters, int64_t limit,
-    int64_t offset) const {
-  ListQuery query = MovementListQuery(filters);
-  KORVEL_TRY(const int64_t total, db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
-  query.params.Add(limit);
-  query.params.Add(offset);
-  KORVEL_TRY(auto rows, ReadAll(ex, ex.Exec(query.page, query.params), kListRelations));
-  return InventoryMovementPage{std::move(rows), total};
-}
+  Result<InventoryMovementPage> List(db::Executor& ex, const InventoryMovementFilters& filters,
+                                     int64_t limit, int64_t offset) const override {
+    ListQuery query = MovementListQuery(filters);
+    KORVEL_TRY(const int64_t total,
+               db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
+    query.params.Add(limit);
+    query.params.Add(offset);
+    KORVEL_TRY(auto rows, ReadAll(ex, ex.Exec(query.page, query.params), kListRelations));
+    return InventoryMovementPage{std::move(rows), total};
+  }
 
-Result<int64_t> InventoryMovementRepositoryImpl::Count(
-    db::Executor& ex, const InventoryMovementFilters& filters) const {
-  const ListQuery query = MovementListQuery(filters);
-  return db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params));
-}
+  Result<int64_t> Count(db::Executor& ex, const InventoryMovementFilters& filters) const override {
+    const ListQuery query = MovementListQuery(filters);
+    return db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params));
+  }
 
-Result<InventoryMovementPage> InventoryMovementRepositoryImpl::GetByProductAndOutlet(
-    db::Executor& ex, const util::Uuid& product_id, const util::Uuid& outlet_id, int64_t limit,
-    int64_t offset) const {
-  KORVEL_TRY(const int64_t total,
-             db::ReadScalar<int64_t>(ex.QueryOne(kCountMovementsByProductAndOutlet,
-                                                 db::Params::Of(product_id, outlet_id))));
-  KORVEL_TRY(auto rows, ReadAll(ex,
-                                ex.Exec(kSelectMovementsByProductAndOutlet,
-                                        db::Params::Of(product_id, outlet_id, limit, offset)),
-                                kHistoryRelations));
-  return InventoryMovementPage{std::move(rows), total};
-}
+  Result<InventoryMovementPage> GetByProductAndOutlet(db::Executor& ex,
+                                                      const util::Uuid& product_id,
+                                                      const util::Uuid& outlet_id, int64_t limit,
+                                                      int64_t offset) const override {
+    KORVEL_TRY(const int64_t total,
+               db::ReadScalar<int64_t>(ex.QueryOne(kCountMovementsByProductAndOutlet,
+                                                   db::Params::Of(product_id, outlet_id))));
+    KORVEL_TRY(auto rows, ReadAll(ex,
+                                  ex.Exec(kSelectMovementsByProductAndOutlet,
+                                          db::Params::Of(product_id, outlet_id, limit, offset)),
+                                  kHistoryRelations));
+    return InventoryMovementPage{std::move(rows), total};
+  }
 
-Result<std::vector<entities::InventoryMovement>> InventoryMovementRepositoryImpl::GetByOrderID(
-    db::Executor& ex, const util::Uuid& order_id) const {
-  return ReadAll(ex, ex.Exec(kSelectMovementsByOrder, db::Params::Of(order_id)), kProductOnly);
-}
+  Result<std::vector<entities::InventoryMovement>> GetByOrderID(
+      db::Executor& ex, const util::Uuid& order_id) const override {
+    return ReadAll(ex, ex.Exec(kSelectMovementsByOrder, db::Params::Of(order_id)), kProductOnly);
+  }
 
-Result<std::vector<entities::InventoryMovement>> InventoryMovementRepositoryImpl::GetByPaymentID(
-    db::Executor& ex, const util::Uuid& payment_id) const {
-  return ReadAll(ex, ex.Exec(kSelectMovementsByPayment, db::Params::Of(payment_id)), kProductOnly);
-}
+  Result<std::vector<entities::InventoryMovement>> GetByPaymentID(
+      db::Executor& ex, const util::Uuid& payment_id) const override {
+    return ReadAll(ex, ex.Exec(kSelectMovementsByPayment, db::Params::Of(payment_id)),
+                   kProductOnly);
+  }
 
-Result<std::vector<entities::InventoryMovement>> InventoryMovementRepositoryImpl::GetByReference(
-    db::Executor& ex, const std::string& reference_type, const util::Uuid& reference_id) const {
-  return ReadAll(ex,
-                 ex.Exec(kSelectMovementsByReference, db::Params::Of(reference_type, reference_id)),
-                 kProductOnly);
-}
+  Result<std::vector<entities::InventoryMovement>> GetByReference(
+      db::Executor& ex, const std::string& reference_type,
+      const util::Uuid& reference_id) const override {
+    return ReadAll(
+        ex, ex.Exec(kSelectMovementsByReference, db::Params::Of(reference_type, reference_id)),
+        kProductOnly);
+  }
 
-Result<std::unordered_map<std::string, int64_t>>
-InventoryMovementRepositoryImpl::UnitsOutByOrderItem(db::Executor& ex,
-                                                     const util::Uuid& order_id) const {
-  KORVEL_TRY(auto rows, ex.Exec(kUnitsOutByOrderItem, db::Params::Of(order_id)));
-  std::unordered_map<std::string, int64_t> units;
-  for (const auto& row : rows) units[db::GetText(row[0])] = db::GetInt(row[1]);
-  return units;
+  Result<std::unordered_map<std::string, int64_t>> UnitsOutByOrderItem(
+      db::Executor& ex, const util::Uuid& order_id) const override {
+    KORVEL_TRY(auto rows, ex.Exec(kUnitsOutByOrderItem, db::Params::Of(order_id)));
+    std::unordered_map<std::string, int64_t> units;
+    for (const auto& row : rows) units[db::GetText(row[0])] = db::GetInt(row[1]);
+    return units;
+  }
+};
+
+std::unique_ptr<InventoryMovementRepository> NewInventoryMovementRepository() {
+  return std::make_unique<InventoryMovementRepositoryImpl>();
 }
 
 }  // namespace korvel::repository

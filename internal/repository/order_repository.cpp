@@ -1,4 +1,4 @@
-#include "internal/repository/order_repository_impl.h"
+#include "internal/repository/order_repository.h"
 
 #include <cstdio>
 #include <ctime>
@@ -497,304 +497,307 @@ std::string FormatOrderNumber(int year, int month, int64_t sequence) {
   return std::string(buf, static_cast<size_t>(n));
 }
 
-Status OrderRepositoryImpl::Create(db::Executor& ex, entities::Order& order) const {
-  order.BeforeCreate();
-  order.ApplyInsertDefaults();
-  auto stored = QueryOrder(ex, kInsertOrder, db::InsertParams(order));
-  if (!stored) return Fail(stored.error());
-  order = std::move(*stored);
-  return {};
-}
-
-Result<entities::Order> OrderRepositoryImpl::GetByID(db::Executor& ex, const util::Uuid& id,
-                                                     const util::Uuid& organization_id) const {
-  return QueryOrder(ex, kSelectOrderByID, db::Params::Of(id, organization_id));
-}
-
-Result<entities::Order> OrderRepositoryImpl::GetByIDForUpdate(
-    db::Executor& ex, const util::Uuid& id, const util::Uuid& organization_id) const {
-  return QueryOrder(ex, kSelectOrderForUpdate, db::Params::Of(id, organization_id));
-}
-
-Result<entities::Order> OrderRepositoryImpl::GetByIDForUpdateInAnyOrganization(
-    db::Executor& ex, const util::Uuid& id) const {
-  return QueryOrder(ex, kSelectOrderForUpdateInAnyOrganization, db::Params::Of(id));
-}
-
-Result<entities::Order> OrderRepositoryImpl::GetWithRelations(
-    db::Executor& ex, const util::Uuid& id, const util::Uuid& organization_id) const {
-  auto order = GetByID(ex, id, organization_id);
-  if (!order) return order;
-  std::vector<entities::Order> one;
-  one.push_back(std::move(*order));
-  if (auto attached = AttachOrderRelations(ex, one, true); !attached) {
-    return Fail(attached.error());
+class OrderRepositoryImpl final : public OrderRepository {
+ public:
+  Status Create(db::Executor& ex, entities::Order& order) const override {
+    order.BeforeCreate();
+    order.ApplyInsertDefaults();
+    auto stored = QueryOrder(ex, kInsertOrder, db::InsertParams(order));
+    if (!stored) return Fail(stored.error());
+    order = std::move(*stored);
+    return {};
   }
-  return std::move(one.front());
-}
 
-Result<entities::Order> OrderRepositoryImpl::AttachRelations(
-    db::Executor& ex, entities::Order order, const entities::Outlet& outlet,
-    const std::vector<entities::Product>& products) const {
-  HeldRelations held;
-  held.outlets.emplace(outlet.id, std::make_shared<entities::Outlet>(outlet));
-  for (const auto& product : products) {
-    held.products.emplace(product.id, std::make_shared<entities::Product>(product));
+  Result<entities::Order> GetByID(db::Executor& ex, const util::Uuid& id,
+                                  const util::Uuid& organization_id) const override {
+    return QueryOrder(ex, kSelectOrderByID, db::Params::Of(id, organization_id));
   }
-  std::vector<entities::Order> one;
-  one.push_back(std::move(order));
-  KORVEL_CHECK(AttachOrderRelations(ex, one, true, &held));
-  return std::move(one.front());
-}
 
-Status OrderRepositoryImpl::Update(db::Executor& ex, entities::Order& order) const {
-  order.updated_at = util::Now();
-  return DoneOne(ex.ExecAffected(kUpdateOrder, db::UpdateParams(order)));
-}
-
-Status OrderRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id,
-                                   const util::Uuid& organization_id) const {
-  return Done(ex.Exec(kDeleteOrder, db::Params::Of(id, organization_id)));
-}
-
-Result<OrderPage> OrderRepositoryImpl::List(db::Executor& ex, const util::Uuid& organization_id,
-                                            const entities::OrderListFilters& filters,
-                                            int64_t limit, int64_t offset) const {
-  ListQuery query = OrderListQuery(organization_id, filters);
-  auto count = ex.QueryOne(query.count, query.params);
-  if (!count) return Fail(count.error());
-  OrderPage page;
-  page.total_count = db::GetInt((*count)[0]);
-  if (page.total_count == 0) return page;
-  query.params.Add(limit).Add(offset);
-  auto rows = ex.Exec(query.page, query.params);
-  if (!rows) return Fail(rows.error());
-  auto orders = db::ReadRows<entities::Order>(*rows);
-  if (!orders) return Fail(orders.error());
-  if (auto attached = AttachOrderRelations(ex, *orders, false); !attached) {
-    return Fail(attached.error());
+  Result<entities::Order> GetByIDForUpdate(db::Executor& ex, const util::Uuid& id,
+                                           const util::Uuid& organization_id) const override {
+    return QueryOrder(ex, kSelectOrderForUpdate, db::Params::Of(id, organization_id));
   }
-  page.orders = std::move(*orders);
-  return page;
-}
 
-Result<entities::Order> OrderRepositoryImpl::GetByOrderNumber(
-    db::Executor& ex, const util::Uuid& organization_id, const std::string& order_number) const {
-  return QueryOrder(ex, kSelectOrderByNumber, db::Params::Of(order_number, organization_id));
-}
-
-Result<bool> OrderRepositoryImpl::ExistsByOrderNumber(db::Executor& ex,
-                                                      const util::Uuid& organization_id,
-                                                      const std::string& order_number) const {
-  auto row = ex.QueryOne(kCountOrdersByNumber, db::Params::Of(order_number, organization_id));
-  if (!row) return Fail(row.error());
-  return db::GetInt((*row)[0]) > 0;
-}
-
-Result<std::string> OrderRepositoryImpl::GetNextOrderNumber(db::Executor& ex,
-                                                            const util::Uuid& organization_id,
-                                                            const util::Uuid& outlet_id) const {
-  // The month is that of the service's own clock and time zone, read once.
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  const int year = local.tm_year + 1900;
-  const int month = local.tm_mon + 1;
-  auto row = ex.QueryOne(kNextOrderSequence,
-                         db::Params::Of(util::Uuid::NewV4(), organization_id, outlet_id,
-                                        int64_t{year}, int64_t{month}, util::Now()));
-  if (!row) return Fail(row.error());
-  return FormatOrderNumber(year, month, db::GetInt((*row)[0]));
-}
-
-Status OrderRepositoryImpl::UpdateStatus(db::Executor& ex, const util::Uuid& id,
-                                         const util::Uuid& organization_id,
-                                         const std::string& status) const {
-  return DoneOne(ex.ExecAffected(kUpdateOrderStatus,
-                                 db::Params::Of(id, organization_id, status, util::Now())));
-}
-
-Status OrderRepositoryImpl::UpdateStatuses(db::Executor& ex, const util::Uuid& id,
-                                           const util::Uuid& organization_id,
-                                           const std::string& status,
-                                           entities::OrderPaymentStatus payment_status) const {
-  return DoneOne(ex.ExecAffected(
-      kUpdateOrderStatuses,
-      db::Params::Of(id, organization_id, status, ToText(payment_status), util::Now())));
-}
-
-Status OrderRepositoryImpl::UpdatePaymentStatus(db::Executor& ex, const util::Uuid& id,
-                                                const util::Uuid& organization_id,
-                                                entities::OrderPaymentStatus payment_status) const {
-  return DoneOne(
-      ex.ExecAffected(kUpdateOrderPaymentStatus,
-                      db::Params::Of(id, organization_id, ToText(payment_status), util::Now())));
-}
-
-Result<entities::Order> OrderRepositoryImpl::GetByIDInAnyOrganization(db::Executor& ex,
-                                                                      const util::Uuid& id) const {
-  return QueryOrder(ex, kSelectOrderByIDInAnyOrganization, db::Params::Of(id));
-}
-
-Status OrderRepositoryImpl::AddRefundAmount(db::Executor& ex, const util::Uuid& id,
-                                            double amount) const {
-  return DoneOne(ex.ExecAffected(kAddOrderRefundAmount, db::Params::Of(id, amount, util::Now())));
-}
-
-Status OrderRepositoryImpl::SetRefundAmount(db::Executor& ex, const util::Uuid& id,
-                                            double amount) const {
-  return DoneOne(ex.ExecAffected(kSetOrderRefundAmount, db::Params::Of(id, amount, util::Now())));
-}
-
-Status OrderRepositoryImpl::UpdateTotals(db::Executor& ex, const entities::Order& order) const {
-  return DoneOne(ex.ExecAffected(
-      kUpdateOrderTotals, db::Params::Of(order.id, order.subtotal, order.total_cost,
-                                         order.tax_amount, order.total_amount, util::Now())));
-}
-
-Status OrderRepositoryImpl::VoidOrderWithStatus(db::Executor& ex, const util::Uuid& id,
-                                                const std::string& status,
-                                                const std::string& reason,
-                                                const util::Uuid& user_id) const {
-  return DoneOne(ex.ExecAffected(kVoidOrderWithStatus,
-                                 db::Params::Of(id, status, reason, util::Now(), user_id)));
-}
-
-Status OrderRepositoryImpl::VoidOrder(db::Executor& ex, const util::Uuid& id,
-                                      const std::string& reason, const util::Uuid& user_id) const {
-  return DoneOne(ex.ExecAffected(kVoidOrder, db::Params::Of(id, reason, util::Now(), user_id)));
-}
-
-Status OrderRepositoryImpl::RefundOrder(db::Executor& ex, const util::Uuid& id,
-                                        const std::string& reason,
-                                        const util::Uuid& user_id) const {
-  return DoneOne(ex.ExecAffected(kRefundOrder, db::Params::Of(id, reason, util::Now(), user_id)));
-}
-
-// One statement writes lines, so that every line carries its order's copies.
-Status OrderItemRepositoryImpl::Create(db::Executor& ex, entities::OrderItem& item) const {
-  std::vector<entities::OrderItem> one{item};
-  if (auto created = CreateMany(ex, one); !created) return created;
-  item = std::move(one.front());
-  return {};
-}
-
-Status OrderItemRepositoryImpl::CreateMany(db::Executor& ex,
-                                           std::vector<entities::OrderItem>& items) const {
-  if (items.empty()) return {};
-  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-  for (size_t i = 0; i < items.size(); ++i) {
-    items[i].BeforeCreate();
-    items[i].ApplyInsertDefaults();
-    rows.push_back(ItemRowJson(items[i], i));
+  Result<entities::Order> GetByIDForUpdateInAnyOrganization(db::Executor& ex,
+                                                            const util::Uuid& id) const override {
+    return QueryOrder(ex, kSelectOrderForUpdateInAnyOrganization, db::Params::Of(id));
   }
-  auto result = ex.Exec(kInsertOrderItems, db::Params::Of(rows));
-  if (!result) return Fail(result.error());
-  auto stored = db::ReadRows<entities::OrderItem>(*result);
-  if (!stored) return Fail(stored.error());
-  // RETURNING makes no promise about row order: match the stored rows by id.
-  std::unordered_map<util::Uuid, entities::OrderItem*> by_id;
-  for (auto& s : *stored) by_id.emplace(s.id, &s);
-  for (auto& item : items) {
-    if (auto it = by_id.find(item.id); it != by_id.end()) item = std::move(*it->second);
+
+  Result<entities::Order> GetWithRelations(db::Executor& ex, const util::Uuid& id,
+                                           const util::Uuid& organization_id) const override {
+    auto order = GetByID(ex, id, organization_id);
+    if (!order) return order;
+    std::vector<entities::Order> one;
+    one.push_back(std::move(*order));
+    if (auto attached = AttachOrderRelations(ex, one, true); !attached) {
+      return Fail(attached.error());
+    }
+    return std::move(one.front());
   }
-  return {};
-}
 
-Result<entities::OrderItem> OrderItemRepositoryImpl::GetByID(
-    db::Executor& ex, const util::Uuid& id, const util::Uuid& organization_id) const {
-  return db::ReadOne<entities::OrderItem>(
-      ex.QueryOne(kSelectOrderItemByID, db::Params::Of(id, organization_id)));
-}
-
-Result<std::vector<entities::OrderItem>> OrderItemRepositoryImpl::GetByOrderID(
-    db::Executor& ex, const util::Uuid& order_id, const util::Uuid& organization_id) const {
-  auto rows = ex.Exec(kSelectOrderItemsByOrder, db::Params::Of(order_id, organization_id));
-  if (!rows) return Fail(rows.error());
-  auto items = db::ReadRows<entities::OrderItem>(*rows);
-  if (!items) return items;
-  if (auto attached = AttachItemRelations(ex, *items); !attached) return Fail(attached.error());
-  return items;
-}
-
-Result<std::vector<entities::OrderItem>> OrderItemRepositoryImpl::GetByOrderIDs(
-    db::Executor& ex, const std::vector<util::Uuid>& order_ids) const {
-  if (order_ids.empty()) return std::vector<entities::OrderItem>{};
-  auto rows = ex.Exec(kSelectOrderItemsByOrders, db::Params::Of(order_ids));
-  if (!rows) return Fail(rows.error());
-  return db::ReadRows<entities::OrderItem>(*rows);
-}
-
-Status OrderItemRepositoryImpl::Update(db::Executor& ex, entities::OrderItem& item) const {
-  item.updated_at = util::Now();
-  return DoneOne(ex.ExecAffected(kUpdateOrderItem, db::UpdateParams(item)));
-}
-
-Status OrderItemRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) const {
-  return Done(ex.Exec(kDeleteOrderItem, db::Params::Of(id)));
-}
-
-Status OrderItemRepositoryImpl::UpdateStatus(db::Executor& ex, const util::Uuid& id,
-                                             entities::OrderItemStatus status) const {
-  return DoneOne(
-      ex.ExecAffected(kUpdateOrderItemStatus, db::Params::Of(id, ToText(status), util::Now())));
-}
-
-Result<entities::OrderItem> OrderItemRepositoryImpl::GetByIDInAnyOrder(db::Executor& ex,
-                                                                       const util::Uuid& id) const {
-  return db::ReadOne<entities::OrderItem>(
-      ex.QueryOne(kSelectOrderItemByIDInAnyOrder, db::Params::Of(id)));
-}
-
-Status OrderItemRepositoryImpl::VoidOrderItem(db::Executor& ex, const util::Uuid& item_id,
-                                              int64_t quantity, const std::string& reason,
-                                              const util::Uuid& user_id) const {
-  return DoneOne(ex.ExecAffected(kVoidOrderItem,
-                                 db::Params::Of(item_id, quantity, reason, util::Now(), user_id)));
-}
-
-Result<std::vector<entities::OrderItem>> OrderItemRepositoryImpl::GetByIDsAndOrderID(
-    db::Executor& ex, const std::vector<util::Uuid>& ids, const util::Uuid& order_id) const {
-  return db::ReadRows<entities::OrderItem>(
-      ex.Exec(kSelectOrderItemsByIDsAndOrder, db::Params::Of(ids, order_id)));
-}
-
-Status OrderItemRepositoryImpl::VoidOrderItems(db::Executor& ex, const std::vector<ItemVoid>& lines,
-                                               const std::string& reason,
-                                               const util::Uuid& user_id) const {
-  if (lines.empty()) return {};
-  nlohmann::json rows = nlohmann::json::array();
-  for (const auto& line : lines) {
-    rows.push_back({{"id", line.item_id.ToString()}, {"units", line.quantity}});
+  Result<entities::Order> AttachRelations(
+      db::Executor& ex, entities::Order order, const entities::Outlet& outlet,
+      const std::vector<entities::Product>& products) const override {
+    HeldRelations held;
+    held.outlets.emplace(outlet.id, std::make_shared<entities::Outlet>(outlet));
+    for (const auto& product : products) {
+      held.products.emplace(product.id, std::make_shared<entities::Product>(product));
+    }
+    std::vector<entities::Order> one;
+    one.push_back(std::move(order));
+    KORVEL_CHECK(AttachOrderRelations(ex, one, true, &held));
+    return std::move(one.front());
   }
-  return DoneAll(
-      ex.ExecAffected(kVoidOrderItems, db::Params::Of(rows, reason, util::Now(), user_id)),
-      DistinctItems(lines));
-}
 
-Status OrderItemRepositoryImpl::RefundOrderItems(db::Executor& ex,
-                                                 const std::vector<ItemRefund>& lines,
-                                                 const util::Uuid& user_id) const {
-  if (lines.empty()) return {};
-  nlohmann::json rows = nlohmann::json::array();
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const ItemRefund& line = lines[i];
-    // The amount travels as the same text a single parameter would carry.
-    rows.push_back({{"pos", i},
-                    {"id", line.item_id.ToString()},
-                    {"units", line.quantity},
-                    {"amount", util::FormatNumber(line.amount)},
-                    {"reason", line.reason}});
+  Status Update(db::Executor& ex, entities::Order& order) const override {
+    order.updated_at = util::Now();
+    return DoneOne(ex.ExecAffected(kUpdateOrder, db::UpdateParams(order)));
   }
-  return DoneAll(ex.ExecAffected(kRefundOrderItems, db::Params::Of(rows, util::Now(), user_id)),
-                 DistinctItems(lines));
+
+  Status Delete(db::Executor& ex, const util::Uuid& id,
+                const util::Uuid& organization_id) const override {
+    return Done(ex.Exec(kDeleteOrder, db::Params::Of(id, organization_id)));
+  }
+
+  Result<OrderPage> List(db::Executor& ex, const util::Uuid& organization_id,
+                         const entities::OrderListFilters& filters, int64_t limit,
+                         int64_t offset) const override {
+    ListQuery query = OrderListQuery(organization_id, filters);
+    auto count = ex.QueryOne(query.count, query.params);
+    if (!count) return Fail(count.error());
+    OrderPage page;
+    page.total_count = db::GetInt((*count)[0]);
+    if (page.total_count == 0) return page;
+    query.params.Add(limit).Add(offset);
+    auto rows = ex.Exec(query.page, query.params);
+    if (!rows) return Fail(rows.error());
+    auto orders = db::ReadRows<entities::Order>(*rows);
+    if (!orders) return Fail(orders.error());
+    if (auto attached = AttachOrderRelations(ex, *orders, false); !attached) {
+      return Fail(attached.error());
+    }
+    page.orders = std::move(*orders);
+    return page;
+  }
+
+  Result<entities::Order> GetByOrderNumber(db::Executor& ex, const util::Uuid& organization_id,
+                                           const std::string& order_number) const override {
+    return QueryOrder(ex, kSelectOrderByNumber, db::Params::Of(order_number, organization_id));
+  }
+
+  Result<bool> ExistsByOrderNumber(db::Executor& ex, const util::Uuid& organization_id,
+                                   const std::string& order_number) const override {
+    auto row = ex.QueryOne(kCountOrdersByNumber, db::Params::Of(order_number, organization_id));
+    if (!row) return Fail(row.error());
+    return db::GetInt((*row)[0]) > 0;
+  }
+
+  Result<std::string> GetNextOrderNumber(db::Executor& ex, const util::Uuid& organization_id,
+                                         const util::Uuid& outlet_id) const override {
+    // The month is that of the service's own clock and time zone, read once.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const int year = local.tm_year + 1900;
+    const int month = local.tm_mon + 1;
+    auto row = ex.QueryOne(kNextOrderSequence,
+                           db::Params::Of(util::Uuid::NewV4(), organization_id, outlet_id,
+                                          int64_t{year}, int64_t{month}, util::Now()));
+    if (!row) return Fail(row.error());
+    return FormatOrderNumber(year, month, db::GetInt((*row)[0]));
+  }
+
+  Status UpdateStatus(db::Executor& ex, const util::Uuid& id, const util::Uuid& organization_id,
+                      const std::string& status) const override {
+    return DoneOne(ex.ExecAffected(kUpdateOrderStatus,
+                                   db::Params::Of(id, organization_id, status, util::Now())));
+  }
+
+  Status UpdateStatuses(db::Executor& ex, const util::Uuid& id, const util::Uuid& organization_id,
+                        const std::string& status,
+                        entities::OrderPaymentStatus payment_status) const override {
+    return DoneOne(ex.ExecAffected(
+        kUpdateOrderStatuses,
+        db::Params::Of(id, organization_id, status, ToText(payment_status), util::Now())));
+  }
+
+  Status UpdatePaymentStatus(db::Executor& ex, const util::Uuid& id,
+                             const util::Uuid& organization_id,
+                             entities::OrderPaymentStatus payment_status) const override {
+    return DoneOne(
+        ex.ExecAffected(kUpdateOrderPaymentStatus,
+                        db::Params::Of(id, organization_id, ToText(payment_status), util::Now())));
+  }
+
+  Result<entities::Order> GetByIDInAnyOrganization(db::Executor& ex,
+                                                   const util::Uuid& id) const override {
+    return QueryOrder(ex, kSelectOrderByIDInAnyOrganization, db::Params::Of(id));
+  }
+
+  Status AddRefundAmount(db::Executor& ex, const util::Uuid& id, double amount) const override {
+    return DoneOne(ex.ExecAffected(kAddOrderRefundAmount, db::Params::Of(id, amount, util::Now())));
+  }
+
+  Status SetRefundAmount(db::Executor& ex, const util::Uuid& id, double amount) const override {
+    return DoneOne(ex.ExecAffected(kSetOrderRefundAmount, db::Params::Of(id, amount, util::Now())));
+  }
+
+  Status UpdateTotals(db::Executor& ex, const entities::Order& order) const override {
+    return DoneOne(ex.ExecAffected(
+        kUpdateOrderTotals, db::Params::Of(order.id, order.subtotal, order.total_cost,
+                                           order.tax_amount, order.total_amount, util::Now())));
+  }
+
+  Status VoidOrderWithStatus(db::Executor& ex, const util::Uuid& id, const std::string& status,
+                             const std::string& reason, const util::Uuid& user_id) const override {
+    return DoneOne(ex.ExecAffected(kVoidOrderWithStatus,
+                                   db::Params::Of(id, status, reason, util::Now(), user_id)));
+  }
+
+  Status VoidOrder(db::Executor& ex, const util::Uuid& id, const std::string& reason,
+                   const util::Uuid& user_id) const override {
+    return DoneOne(ex.ExecAffected(kVoidOrder, db::Params::Of(id, reason, util::Now(), user_id)));
+  }
+
+  Status RefundOrder(db::Executor& ex, const util::Uuid& id, const std::string& reason,
+                     const util::Uuid& user_id) const override {
+    return DoneOne(ex.ExecAffected(kRefundOrder, db::Params::Of(id, reason, util::Now(), user_id)));
+  }
+};
+
+class OrderItemRepositoryImpl final : public OrderItemRepository {
+ public:
+  // One statement writes lines, so that every line carries its order's copies.
+  Status Create(db::Executor& ex, entities::OrderItem& item) const override {
+    std::vector<entities::OrderItem> one{item};
+    if (auto created = CreateMany(ex, one); !created) return created;
+    item = std::move(one.front());
+    return {};
+  }
+
+  Status CreateMany(db::Executor& ex, std::vector<entities::OrderItem>& items) const override {
+    if (items.empty()) return {};
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (size_t i = 0; i < items.size(); ++i) {
+      items[i].BeforeCreate();
+      items[i].ApplyInsertDefaults();
+      rows.push_back(ItemRowJson(items[i], i));
+    }
+    auto result = ex.Exec(kInsertOrderItems, db::Params::Of(rows));
+    if (!result) return Fail(result.error());
+    auto stored = db::ReadRows<entities::OrderItem>(*result);
+    if (!stored) return Fail(stored.error());
+    // RETURNING makes no promise about row order: match the stored rows by id.
+    std::unordered_map<util::Uuid, entities::OrderItem*> by_id;
+    for (auto& s : *stored) by_id.emplace(s.id, &s);
+    for (auto& item : items) {
+      if (auto it = by_id.find(item.id); it != by_id.end()) item = std::move(*it->second);
+    }
+    return {};
+  }
+
+  Result<entities::OrderItem> GetByID(db::Executor& ex, const util::Uuid& id,
+                                      const util::Uuid& organization_id) const override {
+    return db::ReadOne<entities::OrderItem>(
+        ex.QueryOne(kSelectOrderItemByID, db::Params::Of(id, organization_id)));
+  }
+
+  Result<std::vector<entities::OrderItem>> GetByOrderID(
+      db::Executor& ex, const util::Uuid& order_id,
+      const util::Uuid& organization_id) const override {
+    auto rows = ex.Exec(kSelectOrderItemsByOrder, db::Params::Of(order_id, organization_id));
+    if (!rows) return Fail(rows.error());
+    auto items = db::ReadRows<entities::OrderItem>(*rows);
+    if (!items) return items;
+    if (auto attached = AttachItemRelations(ex, *items); !attached) return Fail(attached.error());
+    return items;
+  }
+
+  Result<std::vector<entities::OrderItem>> GetByOrderIDs(
+      db::Executor& ex, const std::vector<util::Uuid>& order_ids) const override {
+    if (order_ids.empty()) return std::vector<entities::OrderItem>{};
+    auto rows = ex.Exec(kSelectOrderItemsByOrders, db::Params::Of(order_ids));
+    if (!rows) return Fail(rows.error());
+    return db::ReadRows<entities::OrderItem>(*rows);
+  }
+
+  Status Update(db::Executor& ex, entities::OrderItem& item) const override {
+    item.updated_at = util::Now();
+    return DoneOne(ex.ExecAffected(kUpdateOrderItem, db::UpdateParams(item)));
+  }
+
+  Status Delete(db::Executor& ex, const util::Uuid& id) const override {
+    return Done(ex.Exec(kDeleteOrderItem, db::Params::Of(id)));
+  }
+
+  Status UpdateStatus(db::Executor& ex, const util::Uuid& id,
+                      entities::OrderItemStatus status) const override {
+    return DoneOne(
+        ex.ExecAffected(kUpdateOrderItemStatus, db::Params::Of(id, ToText(status), util::Now())));
+  }
+
+  Result<entities::OrderItem> GetByIDInAnyOrder(db::Executor& ex,
+                                                const util::Uuid& id) const override {
+    return db::ReadOne<entities::OrderItem>(
+        ex.QueryOne(kSelectOrderItemByIDInAnyOrder, db::Params::Of(id)));
+  }
+
+  Result<std::vector<entities::OrderItem>> GetByIDsAndOrderID(
+      db::Executor& ex, const std::vector<util::Uuid>& ids,
+      const util::Uuid& order_id) const override {
+    return db::ReadRows<entities::OrderItem>(
+        ex.Exec(kSelectOrderItemsByIDsAndOrder, db::Params::Of(ids, order_id)));
+  }
+
+  Status VoidOrderItem(db::Executor& ex, const util::Uuid& item_id, int64_t quantity,
+                       const std::string& reason, const util::Uuid& user_id) const override {
+    return DoneOne(ex.ExecAffected(
+        kVoidOrderItem, db::Params::Of(item_id, quantity, reason, util::Now(), user_id)));
+  }
+
+  Status RefundOrderItem(db::Executor& ex, const util::Uuid& item_id, int64_t quantity,
+                         const std::string& reason, double amount,
+                         const util::Uuid& user_id) const override {
+    return DoneOne(ex.ExecAffected(
+        kRefundOrderItem, db::Params::Of(item_id, quantity, reason, util::Now(), user_id, amount)));
+  }
+
+  Status VoidOrderItems(db::Executor& ex, const std::vector<ItemVoid>& lines,
+                        const std::string& reason, const util::Uuid& user_id) const override {
+    if (lines.empty()) return {};
+    nlohmann::json rows = nlohmann::json::array();
+    for (const auto& line : lines) {
+      rows.push_back({{"id", line.item_id.ToString()}, {"units", line.quantity}});
+    }
+    return DoneAll(
+        ex.ExecAffected(kVoidOrderItems, db::Params::Of(rows, reason, util::Now(), user_id)),
+        DistinctItems(lines));
+  }
+
+  Status RefundOrderItems(db::Executor& ex, const std::vector<ItemRefund>& lines,
+                          const util::Uuid& user_id) const override {
+    if (lines.empty()) return {};
+    nlohmann::json rows = nlohmann::json::array();
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const ItemRefund& line = lines[i];
+      // The amount travels as the same text a single parameter would carry.
+      rows.push_back({{"pos", i},
+                      {"id", line.item_id.ToString()},
+                      {"units", line.quantity},
+                      {"amount", util::FormatNumber(line.amount)},
+                      {"reason", line.reason}});
+    }
+    return DoneAll(ex.ExecAffected(kRefundOrderItems, db::Params::Of(rows, util::Now(), user_id)),
+                   DistinctItems(lines));
+  }
+};
+
+std::unique_ptr<OrderRepository> NewOrderRepository() {
+  return std::make_unique<OrderRepositoryImpl>();
 }
 
-Status OrderItemRepositoryImpl::RefundOrderItem(db::Executor& ex, const util::Uuid& item_id,
-                                                int64_t quantity, const std::string& reason,
-                                                double amount, const util::Uuid& user_id) const {
-  return DoneOne(ex.ExecAffected(
-      kRefundOrderItem, db::Params::Of(item_id, quantity, reason, util::Now(), user_id, amount)));
+std::unique_ptr<OrderItemRepository> NewOrderItemRepository() {
+  return std::make_unique<OrderItemRepositoryImpl>();
 }
 
 }  // namespace korvel::repository

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -169,5 +170,8 @@ class OrderItemRepository {
   virtual Status RefundOrderItems(db::Executor& ex, const std::vector<ItemRefund>& lines,
                                   const util::Uuid& user_id) const = 0;
 };
+
+std::unique_ptr<OrderRepository> NewOrderRepository();
+std::unique_ptr<OrderItemRepository> NewOrderItemRepository();
 
 }  // namespace korvel::repository

@@ -1,4 +1,4 @@
-#include "internal/repository/payment_repository_impl.h"
+#include "internal/repository/payment_repository.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,259 +143,277 @@ std::vector<entities::OrderItem> InStockLockOrder(std::vector<entities::OrderIte
 
 }  // namespace
 
-Status PaymentRepositoryImpl::Create(db::Executor& ex, entities::Payment& payment) const {
-  entities::PrepareForInsert(payment);
-  db::Params params = RowParams(payment);
-  params.Add(payment.created_at).Add(payment.updated_at);
-  KORVEL_TRY(auto stored, ReadPayment(ex.QueryOne(kInsertPayment, params)));
-  payment = std::move(stored);
-  return {};
-}
+class PaymentRepositoryImpl final : public PaymentRepository {
+ public:
+  PaymentRepositoryImpl(const OrderRepository& orders, const OrderItemRepository& items,
+                        const InventoryRepository& inventory,
+                        const InventoryMovementRepository& movements)
+      : orders_(orders), items_(items), inventory_(inventory), movements_(movements) {}
 
-Result<entities::Payment> PaymentRepositoryImpl::GetByID(db::Executor& ex, const util::Uuid& id,
-                                                         const util::Uuid& organization_id) const {
-  auto payment =
-      ReadPayment(ex.QueryOne(kSelectPaymentInOrganization, db::Params::Of(id, organization_id)));
-  if (!payment) return payment;
-  std::vector<entities::Payment> one{std::move(*payment)};
-  KORVEL_CHECK(AttachRelations(ex, one));
-  return std::move(one.front());
-}
+  Status Create(db::Executor& ex, entities::Payment& payment) const override {
+    entities::PrepareForInsert(payment);
+    db::Params params = RowParams(payment);
+    params.Add(payment.created_at).Add(payment.updated_at);
+    KORVEL_TRY(auto stored, ReadPayment(ex.QueryOne(kInsertPayment, params)));
+    payment = std::move(stored);
+    return {};
+  }
 
-Result<entities::Payment> PaymentRepositoryImpl::GetRowByID(
-    db::Executor& ex, const util::Uuid& id, const util::Uuid& organization_id) const {
-  return ReadPayment(
-      ex.QueryOne(kSelectPaymentInOrganization, db::Params::Of(id, organization_id)));
-}
+  Result<entities::Payment> GetByID(db::Executor& ex, const util::Uuid& id,
+                                    const util::Uuid& organization_id) const override {
+    auto payment =
+        ReadPayment(ex.QueryOne(kSelectPaymentInOrganization, db::Params::Of(id, organization_id)));
+    if (!payment) return payment;
+    std::vector<entities::Payment> one{std::move(*payment)};
+    KORVEL_CHECK(AttachRelations(ex, one));
+    return std::move(one.front());
+  }
 
-Result<entities::Payment> PaymentRepositoryImpl::GetForUpdate(db::Executor& ex,
-                                                              const util::Uuid& id) const {
-  return ReadPayment(ex.QueryOne(kSelectPaymentForUpdate, db::Params::Of(id)));
-}
+  Result<entities::Payment> GetRowByID(db::Executor& ex, const util::Uuid& id,
+                                       const util::Uuid& organization_id) const override {
+    return ReadPayment(
+        ex.QueryOne(kSelectPaymentInOrganization, db::Params::Of(id, organization_id)));
+  }
 
-Result<std::vector<entities::Payment>> PaymentRepositoryImpl::GetByOrderID(
-    db::Executor& ex, const util::Uuid& order_id) const {
-  auto payments =
-      db::ReadRows<entities::Payment>(ex.Exec(kSelectPaymentsByOrderID, db::Params::Of(order_id)));
-  if (!payments) return payments;
-  KORVEL_CHECK(AttachRelations(ex, *payments));
-  return payments;
-}
+  Result<entities::Payment> GetForUpdate(db::Executor& ex, const util::Uuid& id) const override {
+    return ReadPayment(ex.QueryOne(kSelectPaymentForUpdate, db::Params::Of(id)));
+  }
 
-Status PaymentRepositoryImpl::Update(db::Executor& ex, entities::Payment& payment) const {
-  payment.updated_at = util::Now();
-  db::Params params = RowParams(payment);
-  params.Add(payment.updated_at);
-  KORVEL_TRY(auto changed, ex.ExecAffected(kUpdatePayment, params));
-  if (changed == 0) return Fail(NotFoundError());
-  return {};
-}
+  Result<std::vector<entities::Payment>> GetByOrderID(db::Executor& ex,
+                                                      const util::Uuid& order_id) const override {
+    auto payments = db::ReadRows<entities::Payment>(
+        ex.Exec(kSelectPaymentsByOrderID, db::Params::Of(order_id)));
+    if (!payments) return payments;
+    KORVEL_CHECK(AttachRelations(ex, *payments));
+    return payments;
+  }
 
-Status PaymentRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) const {
-  KORVEL_TRY(auto done, ex.Exec(kDeletePayment, db::Params::Of(id)));
-  return {};
-}
+  Status Update(db::Executor& ex, entities::Payment& payment) const override {
+    payment.updated_at = util::Now();
+    db::Params params = RowParams(payment);
+    params.Add(payment.updated_at);
+    KORVEL_TRY(auto changed, ex.ExecAffected(kUpdatePayment, params));
+    if (changed == 0) return Fail(NotFoundError());
+    return {};
+  }
 
-Status PaymentRepositoryImpl::UpdateStatus(db::Executor& ex, const util::Uuid& id,
-                                           PaymentStatus status) const {
-  KORVEL_TRY(auto done,
-             ex.Exec(kUpdatePaymentStatus, db::Params::Of(id, ToText(status), util::Now())));
-  return {};
-}
+  Status Delete(db::Executor& ex, const util::Uuid& id) const override {
+    KORVEL_TRY(auto done, ex.Exec(kDeletePayment, db::Params::Of(id)));
+    return {};
+  }
 
-Result<double> PaymentRepositoryImpl::GetTotalPaidByOrderID(db::Executor& ex,
-                                                            const util::Uuid& order_id) const {
-  auto row =
-      ex.QueryOne(kTotalPaidByOrder, db::Params::Of(order_id, ToText(PaymentStatus::kCompleted),
-                                                    ToText(PaymentStatus::kRefunded)));
-  if (!row) return Fail(row.error());
-  return db::GetDouble((*row)[0]);
-}
+  Status UpdateStatus(db::Executor& ex, const util::Uuid& id, PaymentStatus status) const override {
+    KORVEL_TRY(auto done,
+               ex.Exec(kUpdatePaymentStatus, db::Params::Of(id, ToText(status), util::Now())));
+    return {};
+  }
 
-Status PaymentRepositoryImpl::RefundPayment(db::Executor& ex, const util::Uuid& id, double amount,
-                                            const std::string& reason,
-                                            const util::Uuid& user_id) const {
-  KORVEL_TRY(auto changed, ex.ExecAffected(kRefundPayment,
-                                           db::Params::Of(id, amount, reason, util::Now(), user_id,
-                                                          ToText(PaymentStatus::kRefunded))));
-  if (changed == 0) return Fail(NotFoundError());
-  return {};
-}
+  Result<double> GetTotalPaidByOrderID(db::Executor& ex,
+                                       const util::Uuid& order_id) const override {
+    auto row =
+        ex.QueryOne(kTotalPaidByOrder, db::Params::Of(order_id, ToText(PaymentStatus::kCompleted),
+                                                      ToText(PaymentStatus::kRefunded)));
+    if (!row) return Fail(row.error());
+    return db::GetDouble((*row)[0]);
+  }
 
-Result<entities::Payment> PaymentRepositoryImpl::CreatePaymentWithInventoryMovement(
-    db::Executor& tx, const models::CreatePaymentRequest& req, const entities::Order& order,
-    double paid_so_far) const {
-  entities::Payment payment;
-  payment.order_id = req.order_id;
-  payment.payment_method_id = req.payment_method_id;
-  payment.amount = req.amount;
-  payment.status = PaymentStatus::kCompleted;
-  payment.transaction_id = req.transaction_id;
-  payment.split_number = req.split_number.value_or(0);
-  payment.split_total = req.split_total.value_or(0);
-  payment.split_description = req.split_description;
-  if (req.metadata) payment.metadata = entities::Metadata(*req.metadata);
-  KORVEL_CHECK_WRAP(Create(tx, payment), "failed to create payment");
+  Status RefundPayment(db::Executor& ex, const util::Uuid& id, double amount,
+                       const std::string& reason, const util::Uuid& user_id) const override {
+    KORVEL_TRY(
+        auto changed,
+        ex.ExecAffected(kRefundPayment, db::Params::Of(id, amount, reason, util::Now(), user_id,
+                                                       ToText(PaymentStatus::kRefunded))));
+    if (changed == 0) return Fail(NotFoundError());
+    return {};
+  }
 
-  if (req.payment_order_items && !req.payment_order_items->empty()) {
-    std::vector<util::Uuid> ids, item_ids;
-    for (const auto& item : *req.payment_order_items) {
-      ids.push_back(util::Uuid::NewV4());
-      item_ids.push_back(item.order_item_id);
+  Result<entities::Payment> CreatePaymentWithInventoryMovement(
+      db::Executor& tx, const models::CreatePaymentRequest& req, const entities::Order& order,
+      double paid_so_far) const override {
+    entities::Payment payment;
+    payment.order_id = req.order_id;
+    payment.payment_method_id = req.payment_method_id;
+    payment.amount = req.amount;
+    payment.status = PaymentStatus::kCompleted;
+    payment.transaction_id = req.transaction_id;
+    payment.split_number = req.split_number.value_or(0);
+    payment.split_total = req.split_total.value_or(0);
+    payment.split_description = req.split_description;
+    if (req.metadata) payment.metadata = entities::Metadata(*req.metadata);
+    KORVEL_CHECK_WRAP(Create(tx, payment), "failed to create payment");
+
+    if (req.payment_order_items && !req.payment_order_items->empty()) {
+      std::vector<util::Uuid> ids, item_ids;
+      for (const auto& item : *req.payment_order_items) {
+        ids.push_back(util::Uuid::NewV4());
+        item_ids.push_back(item.order_item_id);
+      }
+      db::Params params = db::Params::Of(payment.id, ids, item_ids, util::Now());
+      params.Add(AmountArrayLiteral(*req.payment_order_items));
+      KORVEL_TRY(payment.PaymentOrderItems,
+                 db::ReadRows<entities::PaymentOrderItem>(tx.Exec(kInsertAllocations, params)));
     }
-    db::Params params = db::Params::Of(payment.id, ids, item_ids, util::Now());
-    params.Add(AmountArrayLiteral(*req.payment_order_items));
-    KORVEL_TRY(payment.PaymentOrderItems,
-               db::ReadRows<entities::PaymentOrderItem>(tx.Exec(kInsertAllocations, params)));
-  }
 
-  const bool completes =
-      static_cast<util::WideCents>(util::Cents(paid_so_far)) + util::Cents(req.amount) >=
-      util::Cents(order.total_amount);
-  if (completes) {
-    const bool first_completion = order.payment_status != OrderPaymentStatus::kCompleted;
-    KORVEL_CHECK_WRAP(orders_.UpdateStatuses(tx, order.id, order.organization_id, kOrderCompleted,
-                                             OrderPaymentStatus::kCompleted),
-                      "failed to update order payment status");
-    if (first_completion) {
-      if (auto s = TakeGoodsOutOfStock(tx, order, payment); !s) return Fail(s.error());
+    const bool completes =
+        static_cast<util::WideCents>(util::Cents(paid_so_far)) + util::Cents(req.amount) >=
+        util::Cents(order.total_amount);
+    if (completes) {
+      const bool first_completion = order.payment_status != OrderPaymentStatus::kCompleted;
+      KORVEL_CHECK_WRAP(orders_.UpdateStatuses(tx, order.id, order.organization_id, kOrderCompleted,
+                                               OrderPaymentStatus::kCompleted),
+                        "failed to update order payment status");
+      if (first_completion) {
+        if (auto s = TakeGoodsOutOfStock(tx, order, payment); !s) return Fail(s.error());
+      }
+    } else {
+      KORVEL_CHECK_WRAP(orders_.UpdatePaymentStatus(tx, order.id, order.organization_id,
+                                                    OrderPaymentStatus::kPartiallyPaid),
+                        "failed to update order payment status");
     }
-  } else {
-    KORVEL_CHECK_WRAP(orders_.UpdatePaymentStatus(tx, order.id, order.organization_id,
-                                                  OrderPaymentStatus::kPartiallyPaid),
-                      "failed to update order payment status");
+    return payment;
   }
-  return payment;
-}
 
-// Each line leaves stock with the units not voided at this moment; a line without any moves
-// nothing and writes no ledger row.
-Status PaymentRepositoryImpl::TakeGoodsOutOfStock(db::Executor& tx, const entities::Order& order,
-                                                  const entities::Payment& payment) const {
-  auto items = items_.GetByOrderIDs(tx, {order.id});
-  if (!items)
-    return Fail(Wrap("failed to get order items for inventory adjustment", items.error()));
-  std::vector<entities::OrderItem> moving;
-  std::vector<std::pair<util::Uuid, int64_t>> changes;
-  for (auto& item : InStockLockOrder(std::move(*items))) {
-    const int64_t units = item.quantity - item.refund_quantity;
-    if (units <= 0) continue;
-    changes.emplace_back(item.product_id, -units);
-    moving.push_back(std::move(item));
+  Status RefundPaymentWithInventoryMovement(db::Executor& tx, const util::Uuid& payment_id,
+                                            double amount, const std::string& reason,
+                                            const util::Uuid& user_id,
+                                            const entities::Payment& payment,
+                                            const entities::Order& order) const override {
+    KORVEL_CHECK_WRAP(RefundPayment(tx, payment_id, amount, reason, user_id),
+                      "failed to refund payment");
+    KORVEL_CHECK_WRAP(orders_.AddRefundAmount(tx, order.id, amount),
+                      "failed to update order refund amount");
+    return PutGoodsBack(tx, order, amount, reason, user_id, payment);
   }
-  // Every line's stock record is locked and changed at once; the ledger rows follow one by one,
-  // so that a refused row names its product.
-  KORVEL_TRY_WRAP(const auto stock, inventory_.AdjustQuantities(tx, order.outlet_id, changes),
-                  "failed to adjust inventory for the order's products");
-  for (size_t i = 0; i < moving.size(); ++i) {
-    const entities::OrderItem& item = moving[i];
-    const StockChange& change = stock[i];
-    const int64_t units = item.quantity - item.refund_quantity;
-    const std::string product = item.product_id.ToString();
-    entities::InventoryMovement row;
-    row.organization_id = order.organization_id;
-    row.outlet_id = order.outlet_id;
-    row.product_id = item.product_id;
-    row.movement_type = "sale";
-    row.quantity = -units;
-    row.previous_quantity = change.new_quantity + units;
-    row.new_quantity = change.new_quantity;
-    row.applied_quantity = change.new_quantity - change.previous_quantity;
-    row.unit_cost = item.unit_cost;
-    row.total_cost = static_cast<double>(units) * item.unit_cost;
-    row.reference_type = "payment";
-    row.reference_id = payment.id;
-    row.order_id = order.id;
-    row.payment_id = payment.id;
-    row.user_id = order.user_id;
-    row.reason = "Sale from order payment";
-    row.notes = "Order: " + order.order_number + ", Payment: " + payment.id.ToString();
-    row.metadata = entities::Metadata(nlohmann::json{{"order_item_id", item.id.ToString()}});
-    KORVEL_CHECK_WRAP(movements_.Create(tx, row),
-                      "failed to create inventory movement for product " + product);
-  }
-  return {};
-}
 
-Status PaymentRepositoryImpl::RefundPaymentWithInventoryMovement(
-    db::Executor& tx, const util::Uuid& payment_id, double amount, const std::string& reason,
-    const util::Uuid& user_id, const entities::Payment& payment,
-    const entities::Order& order) const {
-  KORVEL_CHECK_WRAP(RefundPayment(tx, payment_id, amount, reason, user_id),
-                    "failed to refund payment");
-  KORVEL_CHECK_WRAP(orders_.AddRefundAmount(tx, order.id, amount),
-                    "failed to update order refund amount");
-  return PutGoodsBack(tx, order, amount, reason, user_id, payment);
-}
-
-// Each line gets back the refunded share of its units, cut toward zero, but never more than
-// the ledger says really left stock for it in this order (a sale that met a shortfall took
-// only what the stock held) and has not come back yet: a refund of an order that never
-// completed restores nothing.
-Status PaymentRepositoryImpl::PutGoodsBack(db::Executor& tx, const entities::Order& order,
-                                           double amount, const std::string& reason,
-                                           const util::Uuid& user_id,
-                                           const entities::Payment& payment) const {
-  auto items = items_.GetByOrderIDs(tx, {order.id});
-  if (!items)
-    return Fail(Wrap("failed to get order items for inventory adjustment", items.error()));
-  auto units_out = movements_.UnitsOutByOrderItem(tx, order.id);
-  if (!units_out) {
-    return Fail(Wrap("failed to get order items for inventory adjustment", units_out.error()));
-  }
-  const double ratio = amount / payment.amount;
-  std::vector<entities::OrderItem> returning;
-  std::vector<std::pair<util::Uuid, int64_t>> changes;
-  std::string products;
-  for (auto& item : InStockLockOrder(std::move(*items))) {
-    auto out = units_out->find(item.id.ToString());
-    const int64_t left = out == units_out->end() ? 0 : out->second;
-    // Bounded in doubles before the conversion: the share of a line is never more than left.
-    const double share = std::trunc(ratio * static_cast<double>(item.quantity));
-    if (!(share >= 1) || left <= 0) continue;
-    const int64_t units = share >= static_cast<double>(left) ? left : static_cast<int64_t>(share);
-    changes.emplace_back(item.product_id, units);
-    if (!products.empty()) products += ", ";
-    products += item.product_id.ToString();
-    returning.push_back(std::move(item));
-  }
-  if (changes.empty()) return {};
-  // Every line's stock record is locked and changed at once; the ledger rows follow one by one,
-  // so that a refused row names its product.
-  KORVEL_TRY_WRAP(const auto stock, inventory_.AdjustQuantities(tx, order.outlet_id, changes),
-                  "failed to restore inventory for product " + products);
-  for (size_t i = 0; i < returning.size(); ++i) {
-    const entities::OrderItem& item = returning[i];
-    const int64_t units = changes[i].second;
-    const StockChange& change = stock[i];
-    const std::string product = item.product_id.ToString();
-    entities::InventoryMovement row;
-    row.organization_id = order.organization_id;
-    row.outlet_id = order.outlet_id;
-    row.product_id = item.product_id;
-    row.movement_type = "refund";
-    row.quantity = units;
-    row.previous_quantity = change.new_quantity - units;
-    row.new_quantity = change.new_quantity;
-    row.applied_quantity = change.new_quantity - change.previous_quantity;
-    row.unit_cost = item.unit_cost;
-    row.total_cost = item.unit_cost * static_cast<double>(units);
-    row.reference_type = "refund";
-    row.reference_id = payment.id;
-    row.order_id = order.id;
-    row.payment_id = payment.id;
-    row.user_id = user_id;
-    row.reason = "Refund: " + reason;
-    row.notes = "Order: " + order.order_number + ", Payment: " + payment.id.ToString() +
-                ", Refund Amount: " + util::Format2f(amount);
-    row.metadata = entities::Metadata(
-        nlohmann::json{{"order_item_id", item.id.ToString()}, {"refund_ratio", ratio}});
-    if (auto s = movements_.Create(tx, row); !s) {
-      return Fail(
-          Wrap("failed to create inventory movement for refund product " + product, s.error()));
+ private:
+  // Each line leaves stock with the units not voided at this moment; a line without any moves
+  // nothing and writes no ledger row.
+  Status TakeGoodsOutOfStock(db::Executor& tx, const entities::Order& order,
+                             const entities::Payment& payment) const {
+    auto items = items_.GetByOrderIDs(tx, {order.id});
+    if (!items)
+      return Fail(Wrap("failed to get order items for inventory adjustment", items.error()));
+    std::vector<entities::OrderItem> moving;
+    std::vector<std::pair<util::Uuid, int64_t>> changes;
+    for (auto& item : InStockLockOrder(std::move(*items))) {
+      const int64_t units = item.quantity - item.refund_quantity;
+      if (units <= 0) continue;
+      changes.emplace_back(item.product_id, -units);
+      moving.push_back(std::move(item));
     }
+    // Every line's stock record is locked and changed at once; the ledger rows follow one by one,
+    // so that a refused row names its product.
+    KORVEL_TRY_WRAP(const auto stock, inventory_.AdjustQuantities(tx, order.outlet_id, changes),
+                    "failed to adjust inventory for the order's products");
+    for (size_t i = 0; i < moving.size(); ++i) {
+      const entities::OrderItem& item = moving[i];
+      const StockChange& change = stock[i];
+      const int64_t units = item.quantity - item.refund_quantity;
+      const std::string product = item.product_id.ToString();
+      entities::InventoryMovement row;
+      row.organization_id = order.organization_id;
+      row.outlet_id = order.outlet_id;
+      row.product_id = item.product_id;
+      row.movement_type = "sale";
+      row.quantity = -units;
+      row.previous_quantity = change.new_quantity + units;
+      row.new_quantity = change.new_quantity;
+      row.applied_quantity = change.new_quantity - change.previous_quantity;
+      row.unit_cost = item.unit_cost;
+      row.total_cost = static_cast<double>(units) * item.unit_cost;
+      row.reference_type = "payment";
+      row.reference_id = payment.id;
+      row.order_id = order.id;
+      row.payment_id = payment.id;
+      row.user_id = order.user_id;
+      row.reason = "Sale from order payment";
+      row.notes = "Order: " + order.order_number + ", Payment: " + payment.id.ToString();
+      row.metadata = entities::Metadata(nlohmann::json{{"order_item_id", item.id.ToString()}});
+      KORVEL_CHECK_WRAP(movements_.Create(tx, row),
+                        "failed to create inventory movement for product " + product);
+    }
+    return {};
   }
-  return {};
+
+  // Each line gets back the refunded share of its units, cut toward zero, but never more than
+  // the ledger says really left stock for it in this order (a sale that met a shortfall took
+  // only what the stock held) and has not come back yet: a refund of an order that never
+  // completed restores nothing.
+  Status PutGoodsBack(db::Executor& tx, const entities::Order& order, double amount,
+                      const std::string& reason, const util::Uuid& user_id,
+                      const entities::Payment& payment) const {
+    auto items = items_.GetByOrderIDs(tx, {order.id});
+    if (!items)
+      return Fail(Wrap("failed to get order items for inventory adjustment", items.error()));
+    auto units_out = movements_.UnitsOutByOrderItem(tx, order.id);
+    if (!units_out) {
+      return Fail(Wrap("failed to get order items for inventory adjustment", units_out.error()));
+    }
+    const double ratio = amount / payment.amount;
+    std::vector<entities::OrderItem> returning;
+    std::vector<std::pair<util::Uuid, int64_t>> changes;
+    std::string products;
+    for (auto& item : InStockLockOrder(std::move(*items))) {
+      auto out = units_out->find(item.id.ToString());
+      const int64_t left = out == units_out->end() ? 0 : out->second;
+      // Bounded in doubles before the conversion: the share of a line is never more than left.
+      const double share = std::trunc(ratio * static_cast<double>(item.quantity));
+      if (!(share >= 1) || left <= 0) continue;
+      const int64_t units = share >= static_cast<double>(left) ? left : static_cast<int64_t>(share);
+      changes.emplace_back(item.product_id, units);
+      if (!products.empty()) products += ", ";
+      products += item.product_id.ToString();
+      returning.push_back(std::move(item));
+    }
+    if (changes.empty()) return {};
+    // Every line's stock record is locked and changed at once; the ledger rows follow one by one,
+    // so that a refused row names its product.
+    KORVEL_TRY_WRAP(const auto stock, inventory_.AdjustQuantities(tx, order.outlet_id, changes),
+                    "failed to restore inventory for product " + products);
+    for (size_t i = 0; i < returning.size(); ++i) {
+      const entities::OrderItem& item = returning[i];
+      const int64_t units = changes[i].second;
+      const StockChange& change = stock[i];
+      const std::string product = item.product_id.ToString();
+      entities::InventoryMovement row;
+      row.organization_id = order.organization_id;
+      row.outlet_id = order.outlet_id;
+      row.product_id = item.product_id;
+      row.movement_type = "refund";
+      row.quantity = units;
+      row.previous_quantity = change.new_quantity - units;
+      row.new_quantity = change.new_quantity;
+      row.applied_quantity = change.new_quantity - change.previous_quantity;
+      row.unit_cost = item.unit_cost;
+      row.total_cost = item.unit_cost * static_cast<double>(units);
+      row.reference_type = "refund";
+      row.reference_id = payment.id;
+      row.order_id = order.id;
+      row.payment_id = payment.id;
+      row.user_id = user_id;
+      row.reason = "Refund: " + reason;
+      row.notes = "Order: " + order.order_number + ", Payment: " + payment.id.ToString() +
+                  ", Refund Amount: " + util::Format2f(amount);
+      row.metadata = entities::Metadata(
+          nlohmann::json{{"order_item_id", item.id.ToString()}, {"refund_ratio", ratio}});
+      if (auto s = movements_.Create(tx, row); !s) {
+        return Fail(
+            Wrap("failed to create inventory movement for refund product " + product, s.error()));
+      }
+    }
+    return {};
+  }
+
+  const OrderRepository& orders_;
+  const OrderItemRepository& items_;
+  const InventoryRepository& inventory_;
+  const InventoryMovementRepository& movements_;
+};
+
+std::unique_ptr<PaymentRepository> NewPaymentRepository(
+    const OrderRepository& orders, const OrderItemRepository& items,
+    const InventoryRepository& inventory, const InventoryMovementRepository& movements) {
+  return std::make_unique<PaymentRepositoryImpl>(orders, items, inventory, movements);
 }
 
 }  // namespace korvel::repository

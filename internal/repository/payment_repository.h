@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,9 @@
 #include "internal/entities/order.h"
 #include "internal/entities/payment.h"
 #include "internal/models/order.h"
+#include "internal/repository/inventory_movement_repository.h"
+#include "internal/repository/inventory_repository.h"
+#include "internal/repository/order_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -63,5 +67,9 @@ class PaymentRepository {
                                                     const entities::Payment& payment,
                                                     const entities::Order& order) const = 0;
 };
+
+std::unique_ptr<PaymentRepository> NewPaymentRepository(
+    const OrderRepository& orders, const OrderItemRepository& items,
+    const InventoryRepository& inventory, const InventoryMovementRepository& movements);
 
 }  // namespace korvel::repository

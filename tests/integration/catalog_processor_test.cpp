@@ -4,15 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "internal/processor/category_processor_impl.h"
 #include "internal/processor/product_processor_impl.h"
-#include "internal/repository/category_repository_impl.h"
-#include "internal/repository/inventory_repository_impl.h"
-#include "internal/repository/outlet_repository_impl.h"
-#include "internal/repository/product_repository_impl.h"
-#include "internal/repository/product_variant_repository_impl.h"
+#include "internal/repository/category_repository.h"
+#include "internal/repository/inventory_repository.h"
+#include "internal/repository/outlet_repository.h"
+#include "internal/repository/product_repository.h"
+#include "internal/repository/product_variant_repository.h"
 #include "tests/support/clashing_writer.h"
 #include "tests/support/test_database.h"
 
@@ -27,12 +28,13 @@ class CatalogProcessorTest : public ::testing::Test {
     models::CreateCategoryRequest cat;
     cat.organization_id = org_;
     cat.name = "Drinks";
-    CategoryProcessorImpl processor(categories_, tdb_.Db());
+    CategoryProcessorImpl processor(*categories_, tdb_.Db());
     category_ = processor.CreateCategory(cat).value().id;
   }
 
   ProductProcessorImpl Processor() {
-    return ProductProcessorImpl(products_, categories_, variants_, inventory_, outlets_, tdb_.Db());
+    return ProductProcessorImpl(*products_, *categories_, *variants_, *inventory_, *outlets_,
+                                tdb_.Db());
   }
 
   models::CreateProductRequest Product(std::string name) const {
@@ -53,11 +55,15 @@ class CatalogProcessorTest : public ::testing::Test {
   }
 
   testing::TestDatabase tdb_;
-  repository::CategoryRepositoryImpl categories_;
-  repository::ProductRepositoryImpl products_;
-  repository::ProductVariantRepositoryImpl variants_;
-  repository::InventoryRepositoryImpl inventory_;
-  repository::OutletRepositoryImpl outlets_;
+  const std::unique_ptr<repository::CategoryRepository> categories_ =
+      repository::NewCategoryRepository();
+  const std::unique_ptr<repository::ProductRepository> products_ =
+      repository::NewProductRepository();
+  const std::unique_ptr<repository::ProductVariantRepository> variants_ =
+      repository::NewProductVariantRepository();
+  const std::unique_ptr<repository::InventoryRepository> inventory_ =
+      repository::NewInventoryRepository();
+  const std::unique_ptr<repository::OutletRepository> outlets_ = repository::NewOutletRepository();
   util::Uuid org_;
   util::Uuid category_;
 };
@@ -104,7 +110,7 @@ TEST_F(CatalogProcessorTest, FailingReorderLevelKeepsTheProductAsItWas) {
   EXPECT_EQ(updated.error().message.substr(0, step.size()), step) << updated.error().message;
   EXPECT_NE(updated.error().message.find("disk full"), std::string::npos)
       << updated.error().message;
-  auto stored = products_.GetByID(tdb_.Db(), created->id);
+  auto stored = products_->GetByID(tdb_.Db(), created->id);
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->name, "Cola");
   EXPECT_EQ(stored->price, 2);
@@ -141,7 +147,7 @@ TEST_F(CatalogProcessorTest, UniqueIndexesAnswerRacesLikeTheChecks) {
   EXPECT_EQ(tdb_.Count("SELECT count(*) FROM products"), 1);
 
   testing::AddClashingWriter(tdb_, "categories");
-  CategoryProcessorImpl categories(categories_, tdb_.Db());
+  CategoryProcessorImpl categories(*categories_, tdb_.Db());
   models::CreateCategoryRequest dup;
   dup.organization_id = org_;
   dup.name = "Snacks";

@@ -3,15 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "internal/processor/customer_processor_impl.h"
 #include "internal/processor/outlet_setting_processor_impl.h"
-#include "internal/repository/customer_repository_impl.h"
-#include "internal/repository/outlet_repository_impl.h"
-#include "internal/repository/outlet_setting_repository_impl.h"
+#include "internal/repository/customer_repository.h"
+#include "internal/repository/outlet_repository.h"
+#include "internal/repository/outlet_setting_repository.h"
 #include "tests/support/test_database.h"
 
 namespace korvel {
@@ -27,11 +28,13 @@ class DefaultCustomerAndSettingsTest : public ::testing::Test {
   }
 
   testing::TestDatabase db_;
-  repository::CustomerRepositoryImpl customers_;
-  repository::OutletRepositoryImpl outlets_;
-  repository::OutletSettingRepositoryImpl settings_;
-  processor::CustomerProcessorImpl customer_processor_{customers_, db_.Db()};
-  processor::OutletSettingProcessorImpl setting_processor_{db_.Db(), settings_, outlets_};
+  const std::unique_ptr<repository::CustomerRepository> customers_ =
+      repository::NewCustomerRepository();
+  const std::unique_ptr<repository::OutletRepository> outlets_ = repository::NewOutletRepository();
+  const std::unique_ptr<repository::OutletSettingRepository> settings_ =
+      repository::NewOutletSettingRepository();
+  processor::CustomerProcessorImpl customer_processor_{*customers_, db_.Db()};
+  processor::OutletSettingProcessorImpl setting_processor_{db_.Db(), *settings_, *outlets_};
 };
 
 TEST_F(DefaultCustomerAndSettingsTest, EnsureDefaultCustomerCreatesOneWalkInCustomer) {
@@ -58,7 +61,7 @@ TEST_F(DefaultCustomerAndSettingsTest, EnsureDefaultCustomerCreatesOneWalkInCust
   other.organization_id = org;
   other.name = "Regular";
   other.metadata = entities::Metadata::Empty();
-  ASSERT_TRUE(customers_.Create(db_.Db(), other));
+  ASSERT_TRUE(customers_->Create(db_.Db(), other));
   ASSERT_TRUE(customer_processor_.SetDefaultCustomer(other.id, org));
   auto ensured = customer_processor_.EnsureDefaultCustomer(org);
   ASSERT_TRUE(ensured);
@@ -70,10 +73,10 @@ TEST_F(DefaultCustomerAndSettingsTest, SetAsDefaultOfAVanishedCustomerChangesNot
   auto walk_in = customer_processor_.EnsureDefaultCustomer(org);
   ASSERT_TRUE(walk_in);
   auto set = db_.Db().RunInTransaction(
-      [&](db::Executor& tx) { return customers_.SetAsDefault(tx, util::Uuid::NewV4(), org); });
+      [&](db::Executor& tx) { return customers_->SetAsDefault(tx, util::Uuid::NewV4(), org); });
   ASSERT_FALSE(set);
   EXPECT_EQ(set.error().message, "record not found");
-  auto still = customers_.GetDefaultCustomer(db_.Db(), org);
+  auto still = customers_->GetDefaultCustomer(db_.Db(), org);
   ASSERT_TRUE(still);
   EXPECT_EQ(still->id, walk_in->id);
 }

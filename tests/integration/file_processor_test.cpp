@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -12,7 +13,7 @@
 
 #include "internal/client/s3_client.h"
 #include "internal/processor/file_processor_impl.h"
-#include "internal/repository/file_repository_impl.h"
+#include "internal/repository/file_repository.h"
 #include "internal/service/file_service_impl.h"
 #include "tests/support/test_database.h"
 
@@ -93,9 +94,9 @@ class FileProcessorTest : public ::testing::Test {
   }
 
   testing::TestDatabase db_;
-  repository::FileRepositoryImpl repo_;
+  const std::unique_ptr<repository::FileRepository> repo_ = repository::NewFileRepository();
   RecordingStore store_;
-  processor::FileProcessorImpl processor_{repo_, &store_, db_.Db()};
+  processor::FileProcessorImpl processor_{*repo_, &store_, db_.Db()};
   service::FileServiceImpl service_{processor_};
   util::Uuid org_ = util::Uuid::NewV4();
   util::Uuid user_ = util::Uuid::NewV4();
@@ -323,17 +324,17 @@ TEST_F(FileProcessorTest, FilteredPage) {
 TEST_F(FileProcessorTest, LookupsByNameAndDeleteAreScoped) {
   auto stored = Upload("n.png", "x");
   ASSERT_TRUE(stored);
-  auto by_name = repo_.GetByFileName(db_.Db(), stored->file_name);
+  auto by_name = repo_->GetByFileName(db_.Db(), stored->file_name);
   ASSERT_TRUE(by_name) << by_name.error().message;
   EXPECT_EQ(by_name->id, stored->id);
-  EXPECT_TRUE(*repo_.ExistsByFileName(db_.Db(), stored->file_name));
-  EXPECT_FALSE(*repo_.ExistsByFileName(db_.Db(), stored->file_name + "x"));
-  EXPECT_TRUE(repo_.GetByFileName(db_.Db(), "/nope").error().IsNotFound());
+  EXPECT_TRUE(*repo_->ExistsByFileName(db_.Db(), stored->file_name));
+  EXPECT_FALSE(*repo_->ExistsByFileName(db_.Db(), stored->file_name + "x"));
+  EXPECT_TRUE(repo_->GetByFileName(db_.Db(), "/nope").error().IsNotFound());
 
   // A delete naming another organization removes nothing.
-  ASSERT_TRUE(repo_.Delete(db_.Db(), util::Uuid::NewV4(), stored->id));
+  ASSERT_TRUE(repo_->Delete(db_.Db(), util::Uuid::NewV4(), stored->id));
   EXPECT_EQ(Records(), 1);
-  ASSERT_TRUE(repo_.Delete(db_.Db(), org_, stored->id));
+  ASSERT_TRUE(repo_->Delete(db_.Db(), org_, stored->id));
   EXPECT_EQ(Records(), 0);
 }
 

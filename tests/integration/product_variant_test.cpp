@@ -4,13 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "internal/appcontext/context.h"
 #include "internal/processor/product_variant_processor_impl.h"
-#include "internal/repository/product_repository_impl.h"
-#include "internal/repository/product_variant_repository_impl.h"
+#include "internal/repository/product_repository.h"
+#include "internal/repository/product_variant_repository.h"
 #include "internal/service/product_variant_service_impl.h"
 #include "tests/support/clashing_writer.h"
 #include "tests/support/test_database.h"
@@ -45,7 +46,7 @@ util::Uuid InsertProduct(testing::TestDatabase& tdb, const util::Uuid& org,
 class ProductVariantTest : public ::testing::Test {
  protected:
   ProductVariantTest()
-      : processor_(variants_, products_, tdb_.Db()),
+      : processor_(*variants_, *products_, tdb_.Db()),
         org_(InsertOrganization(tdb_, "Org A")),
         product_(InsertProduct(tdb_, org_, "Latte")) {}
 
@@ -59,8 +60,10 @@ class ProductVariantTest : public ::testing::Test {
   }
 
   testing::TestDatabase tdb_;
-  repository::ProductVariantRepositoryImpl variants_;
-  repository::ProductRepositoryImpl products_;
+  const std::unique_ptr<repository::ProductVariantRepository> variants_ =
+      repository::NewProductVariantRepository();
+  const std::unique_ptr<repository::ProductRepository> products_ =
+      repository::NewProductRepository();
   ProductVariantProcessorImpl processor_;
   util::Uuid org_;
   util::Uuid product_;
