@@ -9,13 +9,13 @@
 #include "internal/app/http_server.h"
 #include "internal/client/s3_client_impl.h"
 #include "internal/logger/logger.h"
-#include "internal/processor/category_processor_impl.h"
-#include "internal/processor/customer_processor_impl.h"
-#include "internal/processor/file_processor_impl.h"
-#include "internal/processor/inventory_processor_impl.h"
-#include "internal/processor/payment_method_processor_impl.h"
-#include "internal/processor/product_processor_impl.h"
-#include "internal/processor/product_variant_processor_impl.h"
+#include "internal/processor/category_processor.h"
+#include "internal/processor/customer_processor.h"
+#include "internal/processor/file_processor.h"
+#include "internal/processor/inventory_processor.h"
+#include "internal/processor/payment_method_processor.h"
+#include "internal/processor/product_processor.h"
+#include "internal/processor/product_variant_processor.h"
 #include "internal/repository/analytics_repository.h"
 #include "internal/repository/category_repository.h"
 #include "internal/repository/customer_repository.h"
@@ -40,10 +40,10 @@
 #include "internal/validator/product_validator_impl.h"
 #include "internal/validator/product_variant_validator_impl.h"
 // The implementations of the identity and tenancy domains.
-#include "internal/processor/organization_processor_impl.h"
-#include "internal/processor/outlet_processor_impl.h"
-#include "internal/processor/outlet_setting_processor_impl.h"
-#include "internal/processor/user_processor_impl.h"
+#include "internal/processor/organization_processor.h"
+#include "internal/processor/outlet_processor.h"
+#include "internal/processor/outlet_setting_processor.h"
+#include "internal/processor/user_processor.h"
 #include "internal/repository/organization_repository.h"
 #include "internal/repository/outlet_repository.h"
 #include "internal/repository/outlet_setting_repository.h"
@@ -124,35 +124,31 @@ Status App::Initialize(const config::Config& cfg) {
   repositories_->idempotency = repository::NewIdempotencyRepository();
 
   processors_ = std::make_unique<Processors>();
-  processors_->user = std::make_unique<processor::UserProcessorImpl>(
+  processors_->user = processor::NewUserProcessor(
       db_, *repositories_->user, *repositories_->organization, *repositories_->outlet);
-  processors_->category =
-      std::make_unique<processor::CategoryProcessorImpl>(*repositories_->category, db_);
-  processors_->product = std::make_unique<processor::ProductProcessorImpl>(
+  processors_->category = processor::NewCategoryProcessor(*repositories_->category, db_);
+  processors_->product = processor::NewProductProcessor(
       *repositories_->product, *repositories_->category, *repositories_->product_variant,
       *repositories_->inventory, *repositories_->outlet, db_);
-  processors_->product_variant = std::make_unique<processor::ProductVariantProcessorImpl>(
+  processors_->product_variant = processor::NewProductVariantProcessor(
       *repositories_->product_variant, *repositories_->product, db_);
 
   processors_->payment_method =
-      std::make_unique<processor::PaymentMethodProcessorImpl>(*repositories_->payment_method, db_);
-  processors_->customer =
-      std::make_unique<processor::CustomerProcessorImpl>(*repositories_->customer, db_);
-  processors_->outlet_setting = std::make_unique<processor::OutletSettingProcessorImpl>(
+      processor::NewPaymentMethodProcessor(*repositories_->payment_method, db_);
+  processors_->customer = processor::NewCustomerProcessor(*repositories_->customer, db_);
+  processors_->outlet_setting = processor::NewOutletSettingProcessor(
       db_, *repositories_->outlet_setting, *repositories_->outlet);
-  processors_->organization = std::make_unique<processor::OrganizationProcessorImpl>(
+  processors_->organization = processor::NewOrganizationProcessor(
       *repositories_->organization, *repositories_->outlet, *repositories_->user, db_);
-  processors_->outlet =
-      std::make_unique<processor::OutletProcessorImpl>(db_, *repositories_->outlet);
-  processors_->inventory = std::make_unique<processor::InventoryProcessorImpl>(
+  processors_->outlet = processor::NewOutletProcessor(db_, *repositories_->outlet);
+  processors_->inventory = processor::NewInventoryProcessor(
       *repositories_->inventory, *repositories_->product, *repositories_->outlet,
       *repositories_->inventory_movement, db_);
-  processors_->file =
-      std::make_unique<processor::FileProcessorImpl>(*repositories_->file, file_client_.get(), db_);
+  processors_->file = processor::NewFileProcessor(*repositories_->file, file_client_.get(), db_);
   report_reads_ = db::NewReportReads(db_, cfg.database);
-  processors_->analytics = std::make_unique<processor::AnalyticsProcessorImpl>(
-      *report_reads_, *repositories_->analytics);
-  processors_->order = std::make_unique<processor::OrderProcessorImpl>(
+  processors_->analytics =
+      processor::NewAnalyticsProcessor(*report_reads_, *repositories_->analytics);
+  processors_->order = processor::NewOrderProcessor(
       *repositories_->order, *repositories_->order_item, *repositories_->payment,
       *repositories_->product, *repositories_->payment_method, *repositories_->product_variant,
       *repositories_->outlet, *repositories_->customer, db_);

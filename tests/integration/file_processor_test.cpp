@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "internal/client/s3_client.h"
-#include "internal/processor/file_processor_impl.h"
+#include "internal/processor/file_processor.h"
 #include "internal/repository/file_repository.h"
 #include "internal/service/file_service_impl.h"
 #include "tests/support/test_database.h"
@@ -96,8 +96,9 @@ class FileProcessorTest : public ::testing::Test {
   testing::TestDatabase db_;
   const std::unique_ptr<repository::FileRepository> repo_ = repository::NewFileRepository();
   RecordingStore store_;
-  processor::FileProcessorImpl processor_{*repo_, &store_, db_.Db()};
-  service::FileServiceImpl service_{processor_};
+  const std::unique_ptr<processor::FileProcessor> processor_ =
+      processor::NewFileProcessor(*repo_, &store_, db_.Db());
+  service::FileServiceImpl service_{*processor_};
   util::Uuid org_ = util::Uuid::NewV4();
   util::Uuid user_ = util::Uuid::NewV4();
 };
