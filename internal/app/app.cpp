@@ -25,13 +25,13 @@
 #include "internal/repository/payment_method_repository.h"
 #include "internal/repository/product_repository.h"
 #include "internal/repository/product_variant_repository.h"
-#include "internal/service/category_service_impl.h"
-#include "internal/service/customer_service_impl.h"
-#include "internal/service/file_service_impl.h"
-#include "internal/service/inventory_service_impl.h"
-#include "internal/service/payment_method_service_impl.h"
-#include "internal/service/product_service_impl.h"
-#include "internal/service/product_variant_service_impl.h"
+#include "internal/service/category_service.h"
+#include "internal/service/customer_service.h"
+#include "internal/service/file_service.h"
+#include "internal/service/inventory_service.h"
+#include "internal/service/payment_method_service.h"
+#include "internal/service/product_service.h"
+#include "internal/service/product_variant_service.h"
 #include "internal/validator/category_validator_impl.h"
 #include "internal/validator/customer_validator_impl.h"
 #include "internal/validator/file_validator_impl.h"
@@ -48,11 +48,11 @@
 #include "internal/repository/outlet_repository.h"
 #include "internal/repository/outlet_setting_repository.h"
 #include "internal/repository/user_repository.h"
-#include "internal/service/auth_service_impl.h"
-#include "internal/service/organization_service_impl.h"
-#include "internal/service/outlet_service_impl.h"
-#include "internal/service/outlet_setting_service_impl.h"
-#include "internal/service/user_service_impl.h"
+#include "internal/service/auth_service.h"
+#include "internal/service/organization_service.h"
+#include "internal/service/outlet_service.h"
+#include "internal/service/outlet_setting_service.h"
+#include "internal/service/user_service.h"
 #include "internal/validator/organization_validator_impl.h"
 #include "internal/validator/outlet_validator_impl.h"
 #include "internal/validator/user_validator_impl.h"
@@ -154,26 +154,21 @@ Status App::Initialize(const config::Config& cfg) {
       *repositories_->outlet, *repositories_->customer, db_);
 
   services_ = std::make_unique<Services>();
-  services_->auth =
-      std::make_unique<service::AuthServiceImpl>(*processors_->user, cfg.jwt.token.secret);
-  services_->user = std::make_unique<service::UserServiceImpl>(*processors_->user);
-  services_->category = std::make_unique<service::CategoryServiceImpl>(*processors_->category);
-  services_->product = std::make_unique<service::ProductServiceImpl>(*processors_->product);
-  services_->product_variant =
-      std::make_unique<service::ProductVariantServiceImpl>(*processors_->product_variant);
+  services_->auth = service::NewAuthService(*processors_->user, cfg.jwt.token.secret);
+  services_->user = service::NewUserService(*processors_->user);
+  services_->category = service::NewCategoryService(*processors_->category);
+  services_->product = service::NewProductService(*processors_->product);
+  services_->product_variant = service::NewProductVariantService(*processors_->product_variant);
 
-  services_->payment_method =
-      std::make_unique<service::PaymentMethodServiceImpl>(*processors_->payment_method);
-  services_->customer = std::make_unique<service::CustomerServiceImpl>(*processors_->customer);
-  services_->outlet_setting =
-      std::make_unique<service::OutletSettingServiceImpl>(*processors_->outlet_setting);
-  services_->organization =
-      std::make_unique<service::OrganizationServiceImpl>(*processors_->organization);
-  services_->outlet = std::make_unique<service::OutletServiceImpl>(*processors_->outlet);
-  services_->inventory = std::make_unique<service::InventoryServiceImpl>(*processors_->inventory);
-  services_->file = std::make_unique<service::FileServiceImpl>(*processors_->file);
-  services_->analytics = std::make_unique<service::AnalyticsServiceImpl>(*processors_->analytics);
-  services_->order = std::make_unique<service::OrderServiceImpl>(*processors_->order);
+  services_->payment_method = service::NewPaymentMethodService(*processors_->payment_method);
+  services_->customer = service::NewCustomerService(*processors_->customer);
+  services_->outlet_setting = service::NewOutletSettingService(*processors_->outlet_setting);
+  services_->organization = service::NewOrganizationService(*processors_->organization);
+  services_->outlet = service::NewOutletService(*processors_->outlet);
+  services_->inventory = service::NewInventoryService(*processors_->inventory);
+  services_->file = service::NewFileService(*processors_->file);
+  services_->analytics = service::NewAnalyticsService(*processors_->analytics);
+  services_->order = service::NewOrderService(*processors_->order);
 
   validators_ = std::make_unique<Validators>();
   validators_->payment_method = std::make_unique<validator::PaymentMethodValidatorImpl>();

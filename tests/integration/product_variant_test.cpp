@@ -12,7 +12,7 @@
 #include "internal/processor/product_variant_processor.h"
 #include "internal/repository/product_repository.h"
 #include "internal/repository/product_variant_repository.h"
-#include "internal/service/product_variant_service_impl.h"
+#include "internal/service/product_variant_service.h"
 #include "tests/support/clashing_writer.h"
 #include "tests/support/test_database.h"
 
@@ -199,27 +199,27 @@ TEST_F(ProductVariantTest, UniqueIndexDecidesARaceWithTheSameMessage) {
 }
 
 TEST_F(ProductVariantTest, ServiceWritesEnvelopes) {
-  service::ProductVariantServiceImpl service(*processor_);
+  const auto service = service::NewProductVariantService(*processor_);
   appcontext::ContextInfo ctx;
   ctx.OrganizationID = org_;
 
   contract::CreateProductVariantRequest req = Variant(product_, "Large");
-  contract::Response ok = service.CreateProductVariant(ctx, req);
+  contract::Response ok = service->CreateProductVariant(ctx, req);
   ASSERT_TRUE(ok.success);
   EXPECT_EQ(ok.data["name"], "Large");
 
-  contract::Response dup = service.CreateProductVariant(ctx, req);
+  contract::Response dup = service->CreateProductVariant(ctx, req);
   ASSERT_TRUE(dup.HasErrors());
   EXPECT_EQ(dup.errors->front().code, "900");
   EXPECT_EQ(dup.errors->front().entity, "product_variant_service");
   EXPECT_EQ(dup.errors->front().cause, "variant with name 'Large' already exists for this product");
 
-  contract::Response list = service.GetProductVariantsByProductID(ctx, util::Uuid::NewV4());
+  contract::Response list = service->GetProductVariantsByProductID(ctx, util::Uuid::NewV4());
   ASSERT_TRUE(list.success);
   EXPECT_TRUE(list.data.is_array());
   EXPECT_TRUE(list.data.empty());
 
-  contract::Response deleted = service.DeleteProductVariant(
+  contract::Response deleted = service->DeleteProductVariant(
       ctx, util::Uuid::Parse(ok.data["id"].get<std::string>()).value());
   ASSERT_TRUE(deleted.success);
   EXPECT_EQ(deleted.data, (contract::Json{{"message", "Product variant deleted successfully"}}));
