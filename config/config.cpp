@@ -175,6 +175,7 @@ Result<Config> ParseConfig(std::string_view yaml_text) {
   d.Integer(server, "max-header-count", cfg.server.max_header_count);
   d.Integer(server, "max-body-memory-in-megabytes", cfg.server.max_body_memory_megabytes);
   d.TextList(server, "cors-allowed-origins", cfg.server.cors_allowed_origins);
+  d.Boolean(server, "cors-allow-credentials", cfg.server.cors_allow_credentials);
   d.Boolean(server, "metrics-enabled", cfg.server.metrics_enabled);
 
   YAML::Node pg = d.Section(root, "postgresql");

@@ -28,6 +28,8 @@ struct Server {
   int max_body_memory_megabytes = 0;
   // Browser origins allowed to call the API ("*" for any); empty sends no CORS headers.
   std::vector<std::string> cors_allowed_origins;
+  // Sends Access-Control-Allow-Credentials: true to listed origins (never to "*").
+  bool cors_allow_credentials = false;
   // Serves GET /metrics when true.
   bool metrics_enabled = true;
 };

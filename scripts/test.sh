@@ -23,6 +23,7 @@ teardown() {
   stop_started_services
   if [ -n "$pg_dir" ]; then remove_private_postgres "$pg_dir"; fi
   if [ -n "$s3_dir" ]; then rm -rf "$s3_dir" "$s3_dir.log" "$s3_dir.pid"; fi
+  if [ -n "${reply_dir:-}" ]; then rm -rf "$reply_dir"; fi
   pg_dir=""
   s3_dir=""
 }
@@ -40,6 +41,30 @@ trap 'exit 143' TERM
 
 ensure_s3rver
 mkdir -p .run
+
+# The API document's checks (tests/contract) run node tools pinned in
+# tests/contract/tools/package.json, installed once into .tools/api-test (offline afterwards).
+# Without node they are skipped by the tests themselves, with a message.
+api_tools=".tools/api-test"
+ensure_api_tools() {
+  if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
+    korvel_log "node is not installed: the API document checks will be skipped"
+    return 0
+  fi
+  if cmp -s tests/contract/tools/package.json "$api_tools/package.json" &&
+    [ -d "$api_tools/node_modules/ajv" ]; then
+    return 0
+  fi
+  korvel_log "installing the API test tools into $api_tools"
+  mkdir -p "$api_tools"
+  cp tests/contract/tools/package.json "$api_tools/package.json"
+  if ! npm install --prefix "$api_tools" --no-audit --no-fund --loglevel=error >&2; then
+    korvel_log "npm install failed: the API document checks will be skipped"
+    rm -f "$api_tools/package.json"
+  fi
+}
+ensure_api_tools
+export KORVEL_API_TOOLS_DIR="$PWD/$api_tools"
 
 pg_port="$(free_port)"
 pg_dir=".run/pgdata-test-$pg_port"
@@ -62,6 +87,10 @@ export KORVEL_TEST_S3_ENDPOINT="http://127.0.0.1:$s3_port"
 export KORVEL_TEST_S3_BUCKET=korvel-test
 export KORVEL_TEST_S3_ACCESS_KEY=S3RVER
 export KORVEL_TEST_S3_SECRET=S3RVER
+# Every reply the end-to-end and reliability tests receive is recorded here and checked
+# against the API document by the last test (ApiContract.EveryRecordedReplyMatchesTheDocument).
+reply_dir=".run/replies-$pg_port"
+export KORVEL_REPLY_LOG_DIR="$PWD/$reply_dir"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 

@@ -108,6 +108,12 @@ struct PaymentMethodAnalyticsResponse {
   std::string group_by;
   PaymentMethodSummary summary;
   std::vector<PaymentMethodAnalyticsData> data;
+  static constexpr auto Fields() {
+    using R = PaymentMethodAnalyticsResponse;
+    return std::tuple{fields::Key("scope", &R::scope).Inline(),
+                      fields::Key("group_by", &R::group_by), fields::Key("summary", &R::summary),
+                      fields::Key("data", &R::data).NullWhenEmpty()};
+  }
   Json ToJson() const;
 };
 
@@ -116,12 +122,23 @@ struct SalesAnalyticsResponse {
   std::string group_by;
   SalesSummary summary;
   std::vector<SalesAnalyticsData> data;
+  static constexpr auto Fields() {
+    using R = SalesAnalyticsResponse;
+    return std::tuple{fields::Key("scope", &R::scope).Inline(),
+                      fields::Key("group_by", &R::group_by), fields::Key("summary", &R::summary),
+                      fields::Key("data", &R::data).NullWhenEmpty()};
+  }
   Json ToJson() const;
 };
 
 struct ProductAnalyticsResponse {
   AnalyticsReplyScope scope;
   std::vector<ProductAnalyticsData> data;
+  static constexpr auto Fields() {
+    using R = ProductAnalyticsResponse;
+    return std::tuple{fields::Key("scope", &R::scope).Inline(),
+                      fields::Key("data", &R::data).NullWhenEmpty()};
+  }
   Json ToJson() const;
 };
 
@@ -131,6 +148,14 @@ struct DashboardAnalyticsResponse {
   std::vector<ProductAnalyticsData> top_products;
   std::vector<PaymentMethodAnalyticsData> payment_methods;
   std::vector<SalesAnalyticsData> recent_sales;
+  static constexpr auto Fields() {
+    using R = DashboardAnalyticsResponse;
+    return std::tuple{fields::Key("scope", &R::scope).Inline(),
+                      fields::Key("overview", &R::overview),
+                      fields::Key("top_products", &R::top_products).NullWhenEmpty(),
+                      fields::Key("payment_methods", &R::payment_methods).NullWhenEmpty(),
+                      fields::Key("recent_sales", &R::recent_sales).NullWhenEmpty()};
+  }
   Json ToJson() const;
 };
 
@@ -140,6 +165,12 @@ struct ProfitLossAnalyticsResponse {
   ProfitLossSummary summary;
   std::vector<ProfitLossData> data;
   std::vector<ProductProfitData> product_data;
+  static constexpr auto Fields() {
+    using R = ProfitLossAnalyticsResponse;
+    return std::tuple{fields::Key("scope", &R::scope).Inline(),
+                      fields::Key("group_by", &R::group_by), fields::Key("summary", &R::summary),
+                      fields::Key("data", &R::data), fields::Key("product_data", &R::product_data)};
+  }
   Json ToJson() const;
 };
 

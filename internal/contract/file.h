@@ -34,7 +34,13 @@ struct UploadedFile {
 struct UploadFileRequest {
   std::string file_type;
   std::optional<bool> is_public;
-  std::optional<nlohmann::json> metadata;
+  std::optional<nlohmann::json> metadata;  // not a form field: never given by a client
+
+  // The form fields beside the file part.
+  static constexpr auto Fields() {
+    return std::tuple{fields::Key("file_type", &UploadFileRequest::file_type).OneOf(kFileTypes),
+                      fields::Key("is_public", &UploadFileRequest::is_public)};
+  }
 };
 
 // Body of PUT /files/:id; absent or null keys are not given.

@@ -32,7 +32,7 @@ struct CreateOrderItemRequest {
         fields::Key("product_variant_id", &CreateOrderItemRequest::product_variant_id),
         fields::Key("quantity", &CreateOrderItemRequest::quantity),
         fields::Key("unit_price", &CreateOrderItemRequest::unit_price),
-        fields::Key("modifiers", &CreateOrderItemRequest::modifiers).AnyValue(),
+        fields::Key("modifiers", &CreateOrderItemRequest::modifiers).ObjectList(),
         fields::Key("notes", &CreateOrderItemRequest::notes),
         fields::Key("metadata", &CreateOrderItemRequest::metadata),
     };
@@ -131,7 +131,7 @@ struct OrderItemResponse {
         fields::Key("quantity", &OrderItemResponse::quantity),
         fields::Key("unit_price", &OrderItemResponse::unit_price),
         fields::Key("total_price", &OrderItemResponse::total_price),
-        fields::Key("modifiers", &OrderItemResponse::modifiers),
+        fields::Key("modifiers", &OrderItemResponse::modifiers).ObjectList(),
         fields::Key("notes", &OrderItemResponse::notes).OmitEmpty(),
         fields::Key("metadata", &OrderItemResponse::metadata).OmitEmpty(),
         fields::Key("status", &OrderItemResponse::status),

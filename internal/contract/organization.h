@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "internal/constants/enums.h"
 #include "internal/contract/outlet.h"
 #include "internal/contract/user.h"
 #include "internal/entities/organization.h"
@@ -35,7 +36,7 @@ struct CreateOrganizationRequest {
         fields::Key("organization_name", &R::organization_name),
         fields::Key("organization_email", &R::organization_email),
         fields::Key("organization_phone_number", &R::organization_phone_number),
-        fields::Key("plan_type", &R::plan_type),
+        fields::Key("plan_type", &R::plan_type).OneOf(constants::kPlanTypes),
         fields::Key("admin_name", &R::admin_name),
         fields::Key("admin_email", &R::admin_email),
         fields::Key("admin_password", &R::admin_password),
@@ -63,7 +64,7 @@ struct UpdateOrganizationRequest {
     using R = UpdateOrganizationRequest;
     return std::tuple{fields::Key("name", &R::name), fields::Key("email", &R::email),
                       fields::Key("phone_number", &R::phone_number),
-                      fields::Key("plan_type", &R::plan_type)};
+                      fields::Key("plan_type", &R::plan_type).OneOf(constants::kPlanTypes)};
   }
   bool HasAnyField() const { return fields::AnyGiven(*this); }
 };

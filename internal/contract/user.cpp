@@ -14,12 +14,7 @@ std::string UserLogText(const UserResponse& user) {
          " UpdatedAt:" + util::FormatRFC3339(user.updated_at) + "}";
 }
 
-Json ListUsersResponse::ToJson() const {
-  Json out = Json::object();
-  out["users"] = fields::ListToJson(users);
-  out["pagination"] = pagination.ToJson();
-  return out;
-}
+Json ListUsersResponse::ToJson() const { return fields::ToJson(*this); }
 
 std::string ListUsersResponse::String() const {
   std::string out = "{Users:[";

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "internal/constants/enums.h"
 #include "internal/entities/user.h"
 #include "internal/util/fields.h"
 #include "internal/util/reply_types.h"
@@ -38,7 +39,7 @@ struct CreateUserRequest {
         fields::Key("name", &R::name),
         fields::Key("email", &R::email),
         fields::Key("password", &R::password),
-        fields::Key("role", &R::role),
+        fields::Key("role", &R::role).OneOf(constants::kAssignableRoles),
         fields::Key("permissions", &R::permissions),
     };
   }
@@ -56,9 +57,12 @@ struct UpdateUserRequest {
   static constexpr auto Fields() {
     using R = UpdateUserRequest;
     return std::tuple{
-        fields::Key("name", &R::name),           fields::Key("email", &R::email),
-        fields::Key("role", &R::role),           fields::Key("outlet_id", &R::outlet_id),
-        fields::Key("is_active", &R::is_active), fields::Key("permissions", &R::permissions),
+        fields::Key("name", &R::name),
+        fields::Key("email", &R::email),
+        fields::Key("role", &R::role).OneOf(constants::kAssignableRoles),
+        fields::Key("outlet_id", &R::outlet_id),
+        fields::Key("is_active", &R::is_active),
+        fields::Key("permissions", &R::permissions),
     };
   }
   bool HasAnyField() const { return fields::AnyGiven(*this); }
@@ -96,6 +100,10 @@ struct ListUsersResponse {
   std::vector<UserResponse> users;
   PaginationResponse pagination;
 
+  static constexpr auto Fields() {
+    return std::tuple{fields::Key("users", &ListUsersResponse::users),
+                      fields::Key("pagination", &ListUsersResponse::pagination)};
+  }
   Json ToJson() const;
   // The record with its field names, as log lines print it.
   std::string String() const;

@@ -24,24 +24,14 @@ Json Response::ToJson() const {
 
 Json Response::GetData() const { return data_text.empty() ? data : Json::parse(data_text); }
 
-Json ErrorResponse::ToJson() const {
-  Json out = Json::object();
-  out["error"] = error;
-  out["message"] = message;
-  if (!details.empty()) {
-    Json d = Json::object();
-    for (const auto& [key, value] : details) d[key] = value;
-    out["details"] = std::move(d);
-  }
-  out["code"] = code;
-  return out;
-}
+Json ErrorResponse::ToJson() const { return fields::ToJson(*this); }
 
 Json SuccessResponse::ToJson() const {
-  Json out = Json::object();
-  out["message"] = message;
-  if (data.has_value() && !data->is_null()) out["data"] = *data;
-  return out;
+  if (data.has_value() && data->is_null()) {
+    SuccessResponse without_data{message, std::nullopt};
+    return fields::ToJson(without_data);
+  }
+  return fields::ToJson(*this);
 }
 
 ResponseError NewResponseError(std::string code, std::string entity, std::string cause) {

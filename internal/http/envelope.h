@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "internal/util/fields.h"
@@ -27,6 +28,12 @@ struct ResponseError {
   const std::string& GetCause() const { return cause; }
   // "code: entity: cause", the form used when an entry is logged.
   std::string String() const { return code + ": " + entity + ": " + cause; }
+
+  static constexpr auto Fields() {
+    return std::tuple{fields::Key("code", &ResponseError::code),
+                      fields::Key("entity", &ResponseError::entity),
+                      fields::Key("cause", &ResponseError::cause)};
+  }
 };
 
 // The reply envelope {success, data, errors}.
@@ -52,13 +59,23 @@ struct ErrorResponse {
   std::string message;
   std::map<std::string, Json> details;  // left out of the JSON when empty
   int code = 0;
+  static constexpr auto Fields() {
+    using R = ErrorResponse;
+    return std::tuple{fields::Key("error", &R::error), fields::Key("message", &R::message),
+                      fields::Key("details", &R::details).OmitEmpty(),
+                      fields::Key("code", &R::code)};
+  }
   Json ToJson() const;
 };
 
 // The direct success reply {message, data?}.
 struct SuccessResponse {
   std::string message;
-  std::optional<Json> data;
+  std::optional<Json> data;  // left out when absent or null
+  static constexpr auto Fields() {
+    return std::tuple{fields::Key("message", &SuccessResponse::message),
+                      fields::Key("data", &SuccessResponse::data).OmitEmpty().AnyValue()};
+  }
   Json ToJson() const;
 };
 

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "internal/http/http.h"
 
 namespace korvel::http {
 
@@ -14,17 +19,29 @@ enum class Access {
   kRoles,     // a signed-in user with one of `roles`
 };
 
-// The family of replies a route writes.
+// The family of a route's success reply.
 enum class ReplyShape {
   kEnvelope,     // {success, data, errors}
-  kDirect,       // the bare record, SuccessResponse or ErrorResponse
-  kTransformer,  // {success, message, data} or {success, message, error}
+  kDirect,       // the bare record or SuccessResponse
+  kTransformer,  // {success, message, data}
   kRaw,          // a document of its own (health, readiness, metrics, the API document)
+};
+
+// The family of a route's failure replies.
+enum class ErrorShape {
+  kCodes,        // the envelope with the numeric codes: 303, 304, 305, 310 answer 400, 900 500
+  kWords,        // the envelope with word codes and the operation as entity, answered with 500
+  kNamed,        // the envelope with the entry's `codes` only, each at the status of its code
+  kDirect,       // ErrorResponse {error, message, details?, code}
+  kTransformer,  // {success false, message, error?}
+  kNone,         // the route refuses nothing itself
 };
 
 struct QueryParam {
   std::string name;
-  std::string type = "string";  // a JSON schema type: string, integer, boolean
+  std::string type = "string";  // a JSON schema type: string, integer, boolean, number
+  std::string format;           // "uuid", "date"
+  std::vector<std::string> one_of;
   std::string description;
 };
 
@@ -33,16 +50,33 @@ struct RouteDoc {
   std::string summary;
   Access access = Access::kRoles;
   std::vector<std::string> roles;
-  // Component schema names of the JSON request body and of the reply record ("" = none).
+  // Component schema names of the request body and of the reply record ("" = none: an
+  // envelope's data is then null).
   std::string body;
   std::string reply;
   ReplyShape shape = ReplyShape::kEnvelope;
+  ErrorShape errors = ErrorShape::kCodes;
+  // Codes of the domain's own beside its family's; each answers the status the table gives it.
+  std::vector<std::string> codes;
+  // The statuses of the failure replies of the direct and transformer families.
+  std::vector<int> error_statuses;
   std::vector<QueryParam> query;
   std::string content_type = "application/json";  // of the success reply
   std::string body_content_type = "application/json";
   int status = 200;  // of the success reply
-  // Statuses of the error envelope beyond 400 and 500, each with what it means.
-  std::vector<std::pair<int, std::string>> refusals;
+  // Takes the Idempotency-Key header (409 and 422 when a key is in use or reused).
+  bool idempotent = false;
+  // Reaches the database (503 while it is unavailable).
+  bool uses_database = true;
+};
+
+// A handler operation with its name, the API document's operationId: routes are registered
+// with one (router.cpp's KORVEL_OP) and the document reads the name back from the route's
+// handler.
+struct Operation {
+  std::string_view name;
+  std::function<void(Request&, Response&)> run;
+  void operator()(Request& req, Response& res) const { run(req, res); }
 };
 
 }  // namespace korvel::http

@@ -15,7 +15,7 @@ constexpr const char* kAllowedHeaders =
     "Authorization, Content-Type, Idempotency-Key, debug-id, x-appid, x-appversion, X-AppType, "
     "x_organization_id, x_owner_id, X-DeviceOS, X-Platform, x-user-locale, Accept-Language, "
     "locale";
-constexpr const char* kExposedHeaders = "debug-id, Location";
+constexpr const char* kExposedHeaders = "debug-id, Location, Idempotent-Replayed";
 constexpr const char* kMaxAgeSeconds = "600";
 
 std::string NormalizeOrigin(std::string origin) {
@@ -27,7 +27,8 @@ std::string NormalizeOrigin(std::string origin) {
 }
 }  // namespace
 
-Cors::Cors(const std::vector<std::string>& allowed_origins) {
+Cors::Cors(const std::vector<std::string>& allowed_origins, bool allow_credentials)
+    : allow_credentials_(allow_credentials) {
   for (const auto& entry : allowed_origins) {
     std::string origin = NormalizeOrigin(entry);
     if (origin == "*") {
@@ -63,7 +64,7 @@ void Cors::Handle(http::Request& req, http::Response& res, http::Chain& next) co
     res.SetHeader("Access-Control-Allow-Origin", "*");
   } else {
     res.SetHeader("Access-Control-Allow-Origin", origin);
-    res.SetHeader("Access-Control-Allow-Credentials", "true");
+    if (allow_credentials_) res.SetHeader("Access-Control-Allow-Credentials", "true");
   }
   bool preflight = req.method == "OPTIONS" && !req.Header("Access-Control-Request-Method").empty();
   if (!preflight) {

@@ -1,10 +1,12 @@
 #include "internal/router/openapi.h"
 
-#include <re2/re2.h>
-
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <optional>
+#include <set>
 
+#include "internal/constants/http_errors.h"
 #include "internal/contract/analytics.h"
 #include "internal/contract/auth.h"
 #include "internal/contract/category.h"
@@ -20,133 +22,582 @@
 #include "internal/contract/product.h"
 #include "internal/contract/product_variant.h"
 #include "internal/contract/user.h"
-#include "internal/util/fields.h"
+#include "internal/router/api_schema.h"
+#include "internal/validator/category_validator.h"
+#include "internal/validator/customer_validator.h"
+#include "internal/validator/file_validator.h"
+#include "internal/validator/inventory_validator.h"
+#include "internal/validator/order_validator.h"
+#include "internal/validator/organization_validator.h"
+#include "internal/validator/payment_method_validator.h"
+#include "internal/validator/product_validator.h"
+#include "internal/validator/product_variant_validator.h"
+#include "internal/validator/user_validator.h"
 
 namespace korvel::router {
 
-using contract::Json;
-
 namespace {
 
-Json Ref(std::string_view name) {
-  return Json{{"$ref", "#/components/schemas/" + std::string(name)}};
+using http::Access;
+using http::ErrorShape;
+using http::ReplyShape;
+
+// ---- the reply frames ----
+
+Json Const(Json value) { return Json{{"const", std::move(value)}}; }
+
+Json Closed(Json properties, Json required) {
+  return Json{{"type", "object"},
+              {"properties", std::move(properties)},
+              {"required", std::move(required)},
+              {"additionalProperties", false}};
 }
 
-// ---- reply schemas, derived from a sample of each record ----
-
-// The schema of a key a record writes as null when it has no value: ids are UUID texts,
-// configuration and metadata objects, everything else text (true of every record here).
-Json Nullable(std::string_view key) {
-  if (key.ends_with("_id"))
-    return Json{{"type", Json::array({"string", "null"})}, {"format", "uuid"}};
-  if (key == "configuration" || key == "metadata") {
-    return Json{{"type", Json::array({"object", "null"})}};
-  }
-  return Json{{"type", Json::array({"string", "null"})}};
+// The envelope of a success: data is the record, or null where the route names none.
+Json SuccessEnvelope(const std::string& data) {
+  return Closed({{"success", Const(true)},
+                 {"data", data.empty() ? Json{{"type", "null"}} : SchemaRef(data)},
+                 {"errors", {{"type", "null"}}}},
+                {"success", "data", "errors"});
 }
 
-// The schema of a JSON value as a record writes it: every key it writes is required unless
-// listed in `optional`. Texts that look like ids or times get their format. A null in the
-// sample is a value the record may leave empty (see Nullable).
-Json Infer(const Json& sample, const std::vector<std::string>& optional = {}) {
-  static const RE2 kUuid("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
-  static const RE2 kTime(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d+)?(Z|[+-]\d{2}:\d{2}))");
-  switch (sample.type()) {
-    case Json::value_t::object: {
-      if (sample.empty()) return Json{{"type", "object"}};  // free-form (metadata and such)
-      Json properties = Json::object();
-      Json required = Json::array();
-      for (const auto& [key, value] : sample.items()) {
-        properties[key] = value.is_null() ? Nullable(key) : Infer(value);
-        if (std::find(optional.begin(), optional.end(), key) == optional.end()) {
-          required.push_back(key);
-        }
-      }
-      return Json{{"type", "object"}, {"properties", properties}, {"required", required}};
-    }
-    case Json::value_t::array:
-      if (sample.empty()) return Json{{"type", "array"}};
-      return Json{{"type", "array"}, {"items", Infer(sample.front())}};
-    case Json::value_t::string: {
-      Json s{{"type", "string"}};
-      const std::string& text = sample.get_ref<const std::string&>();
-      if (RE2::FullMatch(text, kUuid)) s["format"] = "uuid";
-      if (RE2::FullMatch(text, kTime)) s["format"] = "date-time";
-      return s;
-    }
-    case Json::value_t::boolean:
-      return Json{{"type", "boolean"}};
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-      return Json{{"type", "integer"}};
-    case Json::value_t::number_float:
-      return Json{{"type", "number"}};
-    default:
-      // null: a value the record leaves empty here; its type is not fixed by the sample.
-      return Json{{"description", "may be null"}};
-  }
+// The envelope of a failure whose entries carry one of `codes`.
+Json ErrorEnvelope(SchemaSet& schemas, const std::set<std::string>& codes) {
+  Json entry = schemas.ReplyValue<contract::ResponseError>();
+  entry["properties"]["code"]["enum"] = Json(codes);
+  return Closed({{"success", Const(false)},
+                 {"data", {{"type", "null"}}},
+                 {"errors", {{"type", "array"}, {"minItems", 1}, {"items", std::move(entry)}}}},
+                {"success", "data", "errors"});
 }
 
-// A record schema whose list members reference the record schema instead of repeating it.
-Json InferList(const Json& sample, std::string_view list_key, std::string_view item_schema) {
-  Json schema = Infer(sample);
-  schema["properties"][std::string(list_key)] =
-      Json{{"type", "array"}, {"items", Ref(item_schema)}};
+// {success, message, data} of the file routes.
+Json TransformerSuccess(const std::string& data) {
+  return Closed(
+      {{"success", Const(true)}, {"message", {{"type", "string"}}}, {"data", SchemaRef(data)}},
+      {"success", "message", "data"});
+}
+
+Json TransformerError() {
+  return Closed({{"success", Const(false)},
+                 {"message", {{"type", "string"}}},
+                 {"error", {{"type", "string"}}}},
+                {"success", "message"});
+}
+
+// SuccessResponse with `data` as the named record.
+Json SuccessResponseOf(SchemaSet& schemas, const std::string& data) {
+  Json schema = schemas.ReplyValue<contract::SuccessResponse>();
+  schema["properties"]["data"] = SchemaRef(data);
+  schema["required"] = {"message", "data"};
   return schema;
 }
 
-template <class T>
-Json Sample() {
-  if constexpr (fields::HasFields<T>) {
-    return fields::ToJson(T{});
-  } else {
-    return T{}.ToJson();
-  }
+// What each error code of the envelopes means, for the descriptions.
+const std::map<std::string, std::string>& CodeMeanings() {
+  static const std::map<std::string, std::string> kMeanings = {
+      {constants::kCodeMissingInput, "body missing or not decodable, or a required field missing"},
+      {constants::kCodeValidation, "the declared rules refused the request"},
+      {constants::kCodeOutOfRange, "a value out of its range or set"},
+      {constants::kCodeBadFormat, "an identifier that is no UUID, or a field in a wrong format"},
+      {constants::kCodeInternal,
+       "refused or failed inside the service (a missing record among them), or a crash"},
+      {constants::kCodeInvalidID, "refused: a path identifier that is no UUID"},
+      {constants::kCodeInvalidRequest, "refused: a body that does not bind"},
+      {constants::kCodeInvalidQuery, "refused: a query that does not bind"},
+      {constants::kCodeValidationFailed, "refused: the declared rules or the checks failed"},
+      {constants::kCodeUnauthorized, "refused: no user identity"},
+      {constants::kCodeInternalError, "refused by the business rules, or failed"},
+      {constants::kCodeMalformedRequest, "refused: a path identifier or a body that does not read"},
+      {constants::kCodeRuleRefused, "refused: the body breaks a rule"},
+      {constants::kCodeProductNotFound, "the product is missing"},
+      {constants::kCodeVariantNotFound, "the product has no such variant"},
+      {constants::kCodeVariantNameTaken, "the product has a variant of that name"},
+      {"idempotency_key_in_use", "a request with this Idempotency-Key still runs"},
+      {"idempotency_key_reused", "the Idempotency-Key was used with another body"},
+      {"413", "request body too large"},
+      {"503", "the database is unavailable"},
+  };
+  return kMeanings;
 }
 
-template <class T>
-Json ToJsonOf(const T& record) {
-  if constexpr (fields::HasFields<T>) {
-    return fields::ToJson(record);
-  } else {
-    return record.ToJson();
+std::string DescribeCodes(std::string_view lead, const std::set<std::string>& codes) {
+  std::string text(lead);
+  text += ", by code:";
+  bool first = true;
+  for (const std::string& code : codes) {
+    text += first ? " " : "; ";
+    first = false;
+    text += code;
+    auto it = CodeMeanings().find(code);
+    if (it != CodeMeanings().end()) text += " (" + it->second + ")";
   }
+  return text + ".";
 }
 
-// ---- request schemas, written out: the binders read these keys ----
+// ---- the schemas ----
 
-// "name:string! id:uuid tags:[Other] extra:object": `!` marks a required key; a type in
-// brackets is a list of a component schema.
-Json Body(std::string_view fields) {
-  Json properties = Json::object();
-  Json required = Json::array();
-  size_t pos = 0;
-  while (pos < fields.size()) {
-    size_t end = fields.find(' ', pos);
-    if (end == std::string_view::npos) end = fields.size();
-    std::string_view field = fields.substr(pos, end - pos);
-    pos = end + 1;
-    if (field.empty()) continue;
-    size_t colon = field.find(':');
-    std::string name(field.substr(0, colon));
-    std::string type(field.substr(colon + 1));
-    if (!type.empty() && type.back() == '!') {
-      type.pop_back();
-      required.push_back(name);
+void AddSchemas(SchemaSet& s) {
+  // Frames
+  s.Reply<contract::ResponseError>("ResponseError");
+  s.Reply<contract::ErrorResponse>("ErrorResponse");
+  s.Reply<contract::SuccessResponse>("SuccessResponse");
+  s.Reply<contract::PaginationResponse>("PaginationResponse");
+  s.Add("MessageData", Closed({{"message", {{"type", "string"}}}}, {"message"}));
+  s.Add("Health", Closed({{"status", Const("Healthy!!")}}, {"status"}));
+  s.Add("Readiness", Closed({{"status", {{"type", "string"}, {"enum", {"ready", "not ready"}}}},
+                             {"reason", {{"type", "string"}}}},
+                            Json::array({"status"})));
+
+  // Identity and tenancy
+  s.Body<contract::LoginRequest>("LoginRequest", &validator::LoginRules());
+  s.Reply<contract::LoginResponse>("LoginResponse");
+  s.Reply<contract::UserResponse>("UserResponse");
+  s.Reply<contract::ListUsersResponse>("ListUsersResponse");
+  s.Body<contract::CreateUserRequest>("CreateUserRequest", &validator::CreateUserRules());
+  s.Body<contract::UpdateUserRequest>("UpdateUserRequest", &validator::UpdateUserRules());
+  s.Body<contract::ChangePasswordRequest>("ChangePasswordRequest",
+                                          &validator::ChangePasswordRules());
+  s.Reply<contract::OrganizationResponse>("OrganizationResponse");
+  s.Reply<contract::CreateOrganizationResponse>("CreateOrganizationResponse");
+  s.Reply<contract::ListOrganizationsResponse>("ListOrganizationsResponse");
+  s.Body<contract::CreateOrganizationRequest>("CreateOrganizationRequest",
+                                              &validator::CreateOrganizationRules());
+  s.Body<contract::UpdateOrganizationRequest>("UpdateOrganizationRequest",
+                                              &validator::UpdateOrganizationRules());
+  s.Reply<contract::OutletResponse>("OutletResponse");
+  s.Reply<contract::ListOutletsResponse>("ListOutletsResponse");
+  s.Body<contract::UpdateOutletRequest>("UpdateOutletRequest");
+  s.Reply<contract::OutletPrinterSettings>("OutletPrinterSettings");
+  s.Body<contract::UpdateOutletPrinterSettingsRequest>("UpdatePrinterSettingsRequest");
+
+  // Catalog
+  s.Reply<contract::CategoryResponse>("CategoryResponse");
+  s.Reply<contract::ListCategoriesResponse>("ListCategoriesResponse");
+  s.Body<contract::CreateCategoryRequest>("CreateCategoryRequest",
+                                          &validator::CreateCategoryRules());
+  s.Body<contract::UpdateCategoryRequest>("UpdateCategoryRequest",
+                                          &validator::UpdateCategoryRules());
+  s.Reply<contract::ProductVariantResponse>("ProductVariantResponse");
+  s.Reply<contract::ProductResponse>("ProductResponse");
+  s.Reply<contract::ListProductsResponse>("ListProductsResponse");
+  s.Add("ProductVariantList",
+        Json{{"type", "array"}, {"items", SchemaRef("ProductVariantResponse")}});
+  s.Body<contract::CreateProductVariantRequest>("CreateProductVariantRequest",
+                                                &validator::CreateProductVariantRules());
+  s.Body<contract::UpdateProductVariantRequest>("UpdateProductVariantRequest",
+                                                &validator::UpdateProductVariantRules());
+  s.Body<contract::CreateProductRequest>("CreateProductRequest", &validator::CreateProductRules());
+  s.Body<contract::UpdateProductRequest>("UpdateProductRequest", &validator::UpdateProductRules());
+
+  // Stock
+  s.Reply<contract::InventoryResponse>("InventoryResponse");
+  s.Add("InventoryList", Json{{"type", "array"}, {"items", SchemaRef("InventoryResponse")}});
+  s.Reply<contract::ListInventoryResponse>("ListInventoryResponse");
+  s.Body<contract::CreateInventoryRequest>("CreateInventoryRequest",
+                                           &validator::CreateInventoryRules());
+  s.Body<contract::UpdateInventoryRequest>("UpdateInventoryRequest",
+                                           &validator::UpdateInventoryRules());
+  s.Body<contract::AdjustInventoryRequest>("AdjustInventoryRequest",
+                                           &validator::AdjustInventoryRules());
+  s.Reply<contract::InventoryMovementResponse>("InventoryMovementResponse");
+  s.Reply<contract::ListInventoryMovementsResponse>("ListInventoryMovementsResponse");
+
+  // Payment methods and customers
+  s.Reply<contract::PaymentMethodResponse>("PaymentMethodResponse");
+  s.Add("PaymentMethodList",
+        Json{{"type", "array"}, {"items", SchemaRef("PaymentMethodResponse")}});
+  s.Reply<contract::ListPaymentMethodsResponse>("ListPaymentMethodsResponse");
+  s.Body<contract::CreatePaymentMethodRequest>("CreatePaymentMethodRequest",
+                                               &validator::CreatePaymentMethodRules());
+  s.Body<contract::UpdatePaymentMethodRequest>("UpdatePaymentMethodRequest",
+                                               &validator::UpdatePaymentMethodRules());
+  s.Reply<contract::CustomerResponse>("CustomerResponse");
+  s.Reply<contract::PaginatedCustomerResponse>("PaginatedCustomerResponse");
+  s.Body<contract::CreateCustomerRequest>("CreateCustomerRequest",
+                                          &validator::CreateCustomerRules());
+  s.Body<contract::UpdateCustomerRequest>("UpdateCustomerRequest",
+                                          &validator::UpdateCustomerRules());
+  s.Body<contract::SetDefaultCustomerRequest>("SetDefaultCustomerRequest",
+                                              &validator::SetDefaultCustomerRules());
+
+  // Files
+  s.Reply<contract::FileResponse>("FileResponse");
+  s.Reply<contract::ListFilesResponse>("ListFilesResponse");
+  s.Body<contract::UploadFileRequest>("UploadFileForm", &validator::UploadFileRules());
+  s.Body<contract::UpdateFileRequest>("UpdateFileRequest");
+
+  // Orders
+  s.Reply<contract::OrderItemResponse>("OrderItemResponse");
+  s.Reply<contract::OrderResponse>("OrderResponse");
+  s.Reply<contract::ListOrdersResponse>("ListOrdersResponse");
+  s.Reply<contract::AddToOrderResponse>("AddToOrderResponse");
+  s.Reply<contract::SetOrderCustomerResponse>("SetOrderCustomerResponse");
+  s.Body<contract::CreateOrderItemRequest>("CreateOrderItemRequest");
+  s.Body<contract::CreateOrderRequest>("CreateOrderRequest");
+  s.Body<contract::AddToOrderRequest>("AddToOrderRequest");
+  s.Body<contract::UpdateOrderRequest>("UpdateOrderRequest");
+  s.Body<contract::SetOrderCustomerRequest>("SetOrderCustomerRequest");
+
+  // Settlement
+  s.Reply<contract::PaymentOrderItemResponse>("PaymentOrderItemResponse");
+  s.Reply<contract::PaymentResponse>("PaymentResponse");
+  s.Body<contract::CreatePaymentOrderItemRequest>("CreatePaymentOrderItemRequest",
+                                                  &validator::PaymentAllocationRules());
+  s.Body<contract::CreatePaymentRequest>("CreatePaymentRequest", &validator::CreatePaymentRules());
+  s.Body<contract::RefundPaymentRequest>("RefundPaymentRequest", &validator::RefundPaymentRules());
+  s.Body<contract::VoidItemRequest>("VoidItemRequest", &validator::VoidItemRules());
+  s.Body<contract::VoidOrderRequest>("VoidOrderRequest", &validator::VoidOrderRules());
+  s.Body<contract::RefundOrderItemRequest>("RefundOrderItemRequest",
+                                           &validator::RefundOrderItemRules());
+  s.Body<contract::RefundOrderRequest>("RefundOrderRequest", &validator::RefundOrderRules());
+
+  // Reports
+  s.Reply<contract::PaymentMethodAnalyticsResponse>("PaymentMethodAnalyticsResponse");
+  s.Reply<contract::SalesAnalyticsResponse>("SalesAnalyticsResponse");
+  s.Reply<contract::ProductAnalyticsResponse>("ProductAnalyticsResponse");
+  s.Reply<contract::DashboardAnalyticsResponse>("DashboardAnalyticsResponse");
+  s.Reply<contract::ProfitLossAnalyticsResponse>("ProfitLossAnalyticsResponse");
+}
+
+// ---- operations ----
+
+std::string AccessText(const http::RouteDoc& doc) {
+  switch (doc.access) {
+    case Access::kPublic:
+      return "Access: public.";
+    case Access::kOwnToken:
+      return "Access: bearer token, checked by the operation itself.";
+    case Access::kToken:
+      return "Access: bearer token of any signed-in user.";
+    case Access::kRoles: {
+      std::string roles;
+      for (size_t i = 0; i < doc.roles.size(); ++i) {
+        if (i) roles += i + 1 == doc.roles.size() ? " or " : ", ";
+        roles += doc.roles[i];
+      }
+      return "Access: bearer token of a user with the role " + roles + ".";
     }
-    Json schema;
-    if (type == "uuid") {
-      schema = Json{{"type", "string"}, {"format", "uuid"}};
-    } else if (type.front() == '[') {
-      schema = Json{{"type", "array"}, {"items", Ref(type.substr(1, type.size() - 2))}};
-    } else {
-      schema = Json{{"type", type}};
-    }
-    properties[name] = std::move(schema);
   }
-  Json out{{"type", "object"}, {"properties", properties}};
-  if (!required.empty()) out["required"] = required;
-  return out;
+  return "";
+}
+
+Json JsonContent(Json schema, const std::string& type = "application/json") {
+  return Json{{type, {{"schema", std::move(schema)}}}};
+}
+
+Json ResponseRef(std::string_view name) {
+  return Json{{"$ref", "#/components/responses/" + std::string(name)}};
+}
+
+// The replies of one status: their schemas by media type (several of one type: anyOf) and
+// descriptions.
+struct StatusReplies {
+  std::map<std::string, std::vector<Json>> schemas;
+  std::vector<std::string> descriptions;
+  std::set<std::string> codes;  // of the error envelope at this status
+  bool replayed_header = false;
+};
+
+constexpr const char* kJson = "application/json";
+constexpr const char* kText = "text/plain";
+
+class ResponseBuilder {
+ public:
+  explicit ResponseBuilder(SchemaSet& schemas) : schemas_(schemas) {}
+
+  void Add(int status, Json schema, std::string description, const std::string& type = kJson) {
+    auto& r = by_status_[status];
+    r.schemas[type].push_back(std::move(schema));
+    r.descriptions.push_back(std::move(description));
+  }
+  void AddCode(int status, const std::string& code) { by_status_[status].codes.insert(code); }
+  // Each code at the status the table gives it.
+  void AddCodes(const std::vector<std::string>& codes) {
+    for (const std::string& code : codes) AddCode(constants::HttpStatusForCode(code), code);
+  }
+  StatusReplies& At(int status) { return by_status_[status]; }
+  void AddShared(int status, std::string_view component) { shared_[status] = component; }
+
+  Json Build() {
+    Json out = Json::object();
+    for (auto& [status, r] : by_status_) {
+      std::map<std::string, std::vector<Json>> schemas = r.schemas;
+      std::vector<std::string> descriptions = r.descriptions;
+      if (!r.codes.empty()) {
+        schemas[kJson].push_back(ErrorEnvelope(schemas_, r.codes));
+        descriptions.insert(descriptions.begin(),
+                            DescribeCodes(status >= 500 ? "The error envelope, refused or failed"
+                                                        : "The error envelope",
+                                          r.codes));
+      }
+      Json content = Json::object();
+      for (auto& [type, list] : schemas) {
+        content[type] = {{"schema", list.size() == 1 ? list.front() : Json{{"anyOf", list}}}};
+      }
+      std::string description;
+      for (const std::string& d : descriptions) {
+        if (!description.empty()) description += " Or: ";
+        description += d;
+      }
+      Json headers{{"debug-id", {{"$ref", "#/components/headers/DebugId"}}}};
+      if (r.replayed_header) {
+        headers["Idempotent-Replayed"] = {{"$ref", "#/components/headers/IdempotentReplayed"}};
+      }
+      out[std::to_string(status)] = {
+          {"description", description}, {"headers", std::move(headers)}, {"content", content}};
+    }
+    for (const auto& [status, component] : shared_) {
+      out[std::to_string(status)] = ResponseRef(component);
+    }
+    return out;
+  }
+
+ private:
+  SchemaSet& schemas_;
+  std::map<int, StatusReplies> by_status_;
+  std::map<int, std::string_view> shared_;
+};
+
+Json SuccessSchema(SchemaSet& schemas, const http::RouteDoc& doc) {
+  switch (doc.shape) {
+    case ReplyShape::kEnvelope:
+      return SuccessEnvelope(doc.reply);
+    case ReplyShape::kDirect:
+      if (doc.reply.empty()) return SchemaRef("SuccessResponse");
+      if (doc.reply.starts_with("SuccessResponse:")) {
+        return SuccessResponseOf(schemas, doc.reply.substr(doc.reply.find(':') + 1));
+      }
+      return SchemaRef(doc.reply);
+    case ReplyShape::kTransformer:
+      return TransformerSuccess(doc.reply);
+    case ReplyShape::kRaw:
+      if (doc.content_type != "application/json") return Json{{"type", "string"}};
+      return doc.reply.empty() ? Json{{"type", "object"}} : SchemaRef(doc.reply);
+  }
+  return Json::object();
+}
+
+Json Responses(SchemaSet& schemas, const http::Route& route, const http::RouteDoc& doc) {
+  ResponseBuilder out(schemas);
+  out.Add(doc.status, SuccessSchema(schemas, doc), "Success.", doc.content_type);
+  if (doc.idempotent) out.At(doc.status).replayed_header = true;
+
+  switch (doc.errors) {
+    case ErrorShape::kCodes:
+      out.AddCodes({constants::kCodeMissingInput, constants::kCodeValidation,
+                    constants::kCodeOutOfRange, constants::kCodeBadFormat,
+                    constants::kCodeInternal});
+      out.AddCodes(doc.codes);
+      break;
+    case ErrorShape::kWords:
+      out.AddCodes({constants::kCodeInvalidID, constants::kCodeInvalidRequest,
+                    constants::kCodeInvalidQuery, constants::kCodeValidationFailed,
+                    constants::kCodeUnauthorized, constants::kCodeInternalError});
+      out.AddCodes(doc.codes);
+      break;
+    case ErrorShape::kNamed:
+      out.AddCodes(doc.codes);
+      break;
+    case ErrorShape::kDirect:
+      for (int status : doc.error_statuses) {
+        out.Add(status, SchemaRef("ErrorResponse"), "Refused or failed (ErrorResponse).");
+      }
+      break;
+    case ErrorShape::kTransformer:
+      for (int status : doc.error_statuses) {
+        out.Add(status, TransformerError(), "Refused or failed.");
+      }
+      break;
+    case ErrorShape::kNone:
+      // A raw document answered with another status too (readiness: 503).
+      for (int status : doc.error_statuses) {
+        out.Add(status, SuccessSchema(schemas, doc), "Not ready.", doc.content_type);
+      }
+      break;
+  }
+  // A crash anywhere below the crash guard.
+  if (doc.shape != ReplyShape::kRaw) out.AddCode(500, constants::kCodeInternal);
+  if (doc.idempotent) {
+    out.AddCode(constants::HttpStatusForCode(constants::kCodeBadFormat), constants::kCodeBadFormat);
+    out.AddCode(500, constants::kCodeInternalError);
+    out.AddCode(409, "idempotency_key_in_use");
+    out.AddCode(422, "idempotency_key_reused");
+  }
+  if (doc.uses_database) out.AddShared(503, "Unavailable");
+  if (doc.access == Access::kToken || doc.access == Access::kRoles) {
+    out.AddShared(401, "Unauthorized");
+  }
+  if (doc.access == Access::kRoles) out.AddShared(403, "Forbidden");
+  if (!doc.body.empty() && route.body_limit > 0) out.AddShared(413, "BodyTooLarge");
+  // The transport's own refusals, before any route runs (components.responses.Malformed).
+  out.Add(400, Json{{"type", "string"}},
+          "The transport refused a malformed request line, header or body framing (plain text).",
+          kText);
+  out.AddShared(431, "HeaderTooLarge");
+  out.AddShared(505, "VersionNotSupported");
+  return out.Build();
+}
+
+// The first segment after /api/v1, or the root segment: "users", "inventory", "health".
+std::string Tag(const std::string& pattern) {
+  std::string_view path = pattern;
+  constexpr std::string_view kApi = "/api/v1/";
+  if (path.starts_with(kApi)) path.remove_prefix(kApi.size());
+  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  return std::string(path.substr(0, path.find('/')));
+}
+
+std::string OperationId(const http::Route& route) {
+  if (const auto* op = route.handler.target<http::Operation>()) return std::string(op->name);
+  // A route registered without an operation: its method and path.
+  std::string id = route.method;
+  std::transform(id.begin(), id.end(), id.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (char c : route.pattern) {
+    if (std::isalnum(static_cast<unsigned char>(c))) id += c;
+  }
+  return id;
+}
+
+Json QueryParameter(const http::QueryParam& q) {
+  Json schema{{"type", q.type}};
+  if (!q.format.empty()) schema["format"] = q.format;
+  if (!q.one_of.empty()) schema["enum"] = q.one_of;
+  Json p{{"name", q.name}, {"in", "query"}, {"required", false}, {"schema", std::move(schema)}};
+  if (!q.description.empty()) p["description"] = q.description;
+  return p;
+}
+
+Json Operation(SchemaSet& schemas, const Json& components, const http::Route& route,
+               const http::RouteDoc& doc) {
+  Json op = Json::object();
+  op["operationId"] = OperationId(route);
+  op["summary"] = doc.summary;
+  op["description"] = AccessText(doc);
+  op["tags"] = Json::array({Tag(route.pattern)});
+  if (doc.access == Access::kPublic) {
+    op["security"] = Json::array();
+  } else {
+    op["security"] = Json::array({Json{{"bearerAuth", Json::array()}}});
+  }
+  Json parameters = Json::array();
+  for (const auto& name : route.param_names) {
+    parameters.push_back({{"name", name},
+                          {"in", "path"},
+                          {"required", true},
+                          {"schema", {{"type", "string"}, {"format", "uuid"}}}});
+  }
+  for (const auto& q : doc.query) parameters.push_back(QueryParameter(q));
+  parameters.push_back({{"$ref", "#/components/parameters/DebugId"}});
+  if (doc.idempotent) parameters.push_back({{"$ref", "#/components/parameters/IdempotencyKey"}});
+  op["parameters"] = std::move(parameters);
+  if (!doc.body.empty()) {
+    Json body = SchemaRef(doc.body);
+    if (doc.body_content_type == "multipart/form-data") {
+      // The form's fields with the file part beside them.
+      Json form = components.at(doc.body);
+      form["properties"]["file"] = {{"type", "string"},
+                                    {"format", "binary"},
+                                    {"contentMediaType", "application/octet-stream"},
+                                    {"description", "The file, at most 10 MiB."}};
+      form["required"].push_back("file");
+      body = std::move(form);
+    }
+    op["requestBody"] = {{"required", true},
+                         {"content", JsonContent(std::move(body), doc.body_content_type)}};
+  }
+  op["responses"] = Responses(schemas, route, doc);
+  return op;
+}
+
+// The replies shared by many routes, and those of requests that no route takes.
+Json SharedResponses(SchemaSet& schemas) {
+  Json debug_id{{"debug-id", {{"$ref", "#/components/headers/DebugId"}}}};
+  Json errors = SchemaRef("ErrorResponse");
+  return Json{
+      {"Unauthorized",
+       {{"description", "The token guard: no, an invalid or an expired bearer token."},
+        {"headers", debug_id},
+        {"content", JsonContent(errors)}}},
+      {"Forbidden",
+       {{"description", "The role guard: the caller's role may not use this route."},
+        {"headers", debug_id},
+        {"content", JsonContent(errors)}}},
+      {"Unavailable",
+       {{"description", DescribeCodes("The database is unavailable", {"503"})},
+        {"headers", debug_id},
+        {"content", JsonContent(ErrorEnvelope(schemas, {"503"}))}}},
+      {"BodyTooLarge",
+       {{"description", DescribeCodes("The body is over the route's limit", {"413"})},
+        {"headers", debug_id},
+        {"content", JsonContent(ErrorEnvelope(schemas, {"413"}))}}},
+      {"HeaderTooLarge",
+       {{"description", "The header block is over its size or field-count cap (plain text)."},
+        {"headers", debug_id},
+        {"content", JsonContent(Json{{"type", "string"}}, "text/plain")}}},
+      {"Malformed",
+       {{"description",
+         "The transport refused a malformed request line, header or body framing (plain "
+         "text)."},
+        {"headers", debug_id},
+        {"content", JsonContent(Json{{"type", "string"}}, "text/plain")}}},
+      {"VersionNotSupported",
+       {{"description", "The request's HTTP version is neither 1.0 nor 1.1 (plain text)."},
+        {"headers", debug_id},
+        {"content", JsonContent(Json{{"type", "string"}}, "text/plain")}}},
+      {"NotFound",
+       {{"description", "No route takes the method and path: the text \"404 page not found\"."},
+        {"headers", debug_id},
+        {"content", JsonContent(Const("404 page not found"), "text/plain")}}},
+      {"Redirect",
+       {{"description",
+         "The path differs from a route by a trailing slash: 301 for GET, 307 otherwise, to "
+         "the route's path."},
+        {"headers",
+         {{"debug-id", {{"$ref", "#/components/headers/DebugId"}}},
+          {"Location", {{"$ref", "#/components/headers/Location"}}}}}}},
+  };
+}
+
+Json Components(SchemaSet& schemas, Json built) {
+  return Json{
+      {"securitySchemes",
+       {{"bearerAuth",
+         {{"type", "http"},
+          {"scheme", "bearer"},
+          {"bearerFormat", "JWT"},
+          {"description", "The access token of POST /api/v1/auth/login (HS256, 24 hours)."}}}}},
+      {"parameters",
+       {{"DebugId",
+         {{"name", "debug-id"},
+          {"in", "header"},
+          {"required", false},
+          {"description",
+           "The request's correlation id, echoed in the reply; a new UUID when absent."},
+          {"schema", {{"type", "string"}}}}},
+        {"IdempotencyKey",
+         {{"name", "Idempotency-Key"},
+          {"in", "header"},
+          {"required", false},
+          {"description",
+           "Makes a retry safe: a repeat with the same key and body gets the first reply again "
+           "(with Idempotent-Replayed: true) and changes nothing; keys live 24 hours."},
+          {"schema", {{"type", "string"}, {"minLength", 1}, {"maxLength", 255}}}}}}},
+      {"headers",
+       {{"DebugId",
+         {{"description", "The request's correlation id."},
+          {"required", true},
+          {"schema", {{"type", "string"}}}}},
+        {"IdempotentReplayed",
+         {{"description", "\"true\" on a reply replayed for a repeated Idempotency-Key."},
+          {"schema", Const("true")}}},
+        {"Location",
+         {{"description", "Where the route is."},
+          {"required", true},
+          {"schema", {{"type", "string"}}}}}}},
+      {"responses", SharedResponses(schemas)},
+      {"schemas", std::move(built)}};
 }
 
 }  // namespace
@@ -169,392 +620,58 @@ std::string OpenApiPath(std::string_view pattern) {
 }
 
 Json ApiSchemas() {
-  Json s = Json::object();
-  // Frame
-  s["ResponseError"] = Infer(Json{{"code", ""}, {"entity", ""}, {"cause", ""}});
-  s["ErrorEnvelope"] =
-      Json{{"type", "object"},
-           {"description", "A failure: the first entry of errors decides the status."},
-           {"properties",
-            {{"success", {{"const", false}}},
-             {"data", {{"type", "null"}}},
-             {"errors", {{"type", "array"}, {"minItems", 1}, {"items", Ref("ResponseError")}}}}},
-           {"required", {"success", "data", "errors"}}};
-  s["ErrorResponse"] = Json{{"type", "object"},
-                            {"properties",
-                             {{"error", {{"type", "string"}}},
-                              {"message", {{"type", "string"}}},
-                              {"details", {{"type", "object"}}},
-                              {"code", {{"type", "integer"}}}}},
-                            {"required", {"error", "message", "code"}}};
-  s["SuccessResponse"] =
-      Json{{"type", "object"},
-           {"properties", {{"message", {{"type", "string"}}}, {"data", Json::object()}}},
-           {"required", Json::array({"message"})}};
-  s["MessageData"] = Infer(Json{{"message", ""}});
-  s["Health"] = Infer(Json{{"status", "Healthy!!"}});
-  s["Readiness"] = Json{{"type", "object"},
-                        {"properties",
-                         {{"status", {{"type", "string"}, {"enum", {"ready", "not ready"}}}},
-                          {"reason", {{"type", "string"}}}}},
-                        {"required", Json::array({"status"})}};
-
-  // Identity and tenancy
-  s["LoginRequest"] = Body("email:string! password:string!");
-  s["LoginResponse"] = Infer(Sample<contract::LoginResponse>());
-  s["UserResponse"] = Infer(Sample<contract::UserResponse>());
-  {
-    contract::ListUsersResponse list;
-    list.users.emplace_back();
-    s["ListUsersResponse"] = InferList(list.ToJson(), "users", "UserResponse");
-  }
-  s["CreateUserRequest"] = Body(
-      "organization_id:uuid outlet_id:uuid name:string! email:string! password:string! "
-      "role:string! permissions:object");
-  s["UpdateUserRequest"] = Body(
-      "name:string email:string role:string outlet_id:uuid is_active:boolean permissions:object");
-  s["ChangePasswordRequest"] = Body("current_password:string! new_password:string!");
-  s["OrganizationResponse"] = Infer(Sample<contract::OrganizationResponse>());
-  s["CreateOrganizationResponse"] = Infer(Sample<contract::CreateOrganizationResponse>());
-  {
-    contract::ListOrganizationsResponse list;
-    list.organizations.emplace_back();
-    s["ListOrganizationsResponse"] =
-        InferList(list.ToJson(), "organizations", "OrganizationResponse");
-  }
-  s["CreateOrganizationRequest"] = Body(
-      "organization_name:string! organization_email:string organization_phone_number:string "
-      "plan_type:string! admin_name:string! admin_email:string! admin_password:string! "
-      "outlet_name:string! outlet_address:string outlet_timezone:string outlet_currency:string!");
-  s["UpdateOrganizationRequest"] =
-      Body("name:string email:string phone_number:string plan_type:string");
-  s["OutletResponse"] = Infer(Sample<contract::OutletResponse>());
-  {
-    contract::ListOutletsResponse list;
-    list.outlets.emplace_back();
-    s["ListOutletsResponse"] = InferList(list.ToJson(), "outlets", "OutletResponse");
-  }
-  s["UpdateOutletRequest"] =
-      Body("name:string address:string phone_number:string tax_rate:number is_active:boolean");
-  s["OutletPrinterSettings"] = Infer(Sample<contract::OutletPrinterSettings>());
-  s["PrinterSettingsReply"] = Json{
-      {"type", "object"},
-      {"properties", {{"message", {{"type", "string"}}}, {"data", Ref("OutletPrinterSettings")}}},
-      {"required", {"message", "data"}}};
-  s["UpdatePrinterSettingsRequest"] = Body(
-      "outlet_name:string address:string phone_number:string paper_size:string footer:string "
-      "footer_hashtag:string");
-
-  // Catalog
-  s["CategoryResponse"] = Infer(Sample<contract::CategoryResponse>());
-  {
-    contract::ListCategoriesResponse list;
-    list.categories.emplace_back();
-    s["ListCategoriesResponse"] = InferList(ToJsonOf(list), "categories", "CategoryResponse");
-  }
-  s["CreateCategoryRequest"] =
-      Body("name:string! description:string business_type:string metadata:object");
-  s["UpdateCategoryRequest"] =
-      Body("name:string description:string business_type:string metadata:object");
-  {
-    contract::ProductResponse product;
-    product.ProductVariants.emplace_back();
-    Json schema = Infer(ToJsonOf(product), {"variants"});
-    s["ProductResponse"] = std::move(schema);
-    contract::ListProductsResponse list;
-    list.products.emplace_back();
-    s["ListProductsResponse"] = InferList(ToJsonOf(list), "products", "ProductResponse");
-  }
-  s["CreateProductVariantRequest"] =
-      Body("name:string! price_modifier:number cost:number metadata:object");
-  s["UpdateProductVariantRequest"] =
-      Body("name:string price_modifier:number cost:number metadata:object");
-  s["ProductVariantResponse"] = Infer(Sample<contract::ProductVariantResponse>());
-  s["ProductVariantList"] = Json{{"type", "array"}, {"items", Ref("ProductVariantResponse")}};
-  s["CreateProductRequest"] = Body(
-      "category_id:uuid! sku:string name:string! description:string price:number! cost:number "
-      "business_type:string image_url:string printer_type:string metadata:object "
-      "is_active:boolean variants:[CreateProductVariantRequest] initial_stock:integer "
-      "reorder_level:integer create_inventory:boolean");
-  s["UpdateProductRequest"] = Body(
-      "category_id:uuid sku:string name:string description:string price:number cost:number "
-      "business_type:string image_url:string printer_type:string metadata:object "
-      "is_active:boolean reorder_level:integer");
-
-  // Stock
-  s["InventoryResponse"] = Infer(Sample<contract::InventoryResponse>());
-  s["InventoryList"] = Json{{"type", "array"}, {"items", Ref("InventoryResponse")}};
-  {
-    contract::ListInventoryResponse list;
-    list.inventory.emplace_back();
-    s["ListInventoryResponse"] = InferList(list.ToJson(), "inventory", "InventoryResponse");
-  }
-  s["CreateInventoryRequest"] =
-      Body("outlet_id:uuid! product_id:uuid! quantity:integer reorder_level:integer");
-  s["UpdateInventoryRequest"] = Body("quantity:integer reorder_level:integer");
-  s["AdjustInventoryRequest"] =
-      Body("product_id:uuid! outlet_id:uuid! delta:integer! reason:string!");
-  s["InventoryMovementResponse"] = Infer(Sample<contract::InventoryMovementResponse>());
-  {
-    contract::ListInventoryMovementsResponse list;
-    list.movements.emplace_back();
-    s["ListInventoryMovementsResponse"] =
-        InferList(list.ToJson(), "movements", "InventoryMovementResponse");
-  }
-
-  // Payment methods and customers
-  s["PaymentMethodResponse"] = Infer(Sample<contract::PaymentMethodResponse>());
-  s["PaymentMethodList"] = Json{{"type", "array"}, {"items", Ref("PaymentMethodResponse")}};
-  {
-    contract::ListPaymentMethodsResponse list;
-    list.payment_methods.emplace_back();
-    s["ListPaymentMethodsResponse"] =
-        InferList(list.ToJson(), "payment_methods", "PaymentMethodResponse");
-  }
-  s["CreatePaymentMethodRequest"] = Body(
-      "organization_id:uuid name:string! type:string! processor:string configuration:object "
-      "is_active:boolean");
-  s["UpdatePaymentMethodRequest"] =
-      Body("name:string type:string processor:string configuration:object is_active:boolean");
-  s["CustomerResponse"] = Infer(Sample<contract::CustomerResponse>());
-  {
-    contract::PaginatedCustomerResponse list;
-    list.data.emplace_back();
-    s["PaginatedCustomerResponse"] = InferList(list.ToJson(), "data", "CustomerResponse");
-  }
-  s["CreateCustomerRequest"] = Body("name:string! email:string phone:string address:string");
-  s["UpdateCustomerRequest"] =
-      Body("name:string email:string phone:string address:string is_active:boolean");
-  s["SetDefaultCustomerRequest"] = Body("customer_id:uuid!");
-
-  // Files
-  s["FileResponse"] = Infer(Sample<contract::FileResponse>(), {"metadata"});
-  s["FileResponse"]["properties"]["metadata"] = Json{{"type", "object"}};
-  {
-    contract::ListFilesResponse list;
-    list.files.emplace_back();
-    s["ListFilesResponse"] = InferList(list.ToJson(), "files", "FileResponse");
-  }
-  s["UploadFileForm"] = Body("file:string! file_type:string! is_public:boolean");
-  s["UploadFileForm"]["properties"]["file"]["format"] = "binary";
-  s["UpdateFileRequest"] = Body("is_public:boolean metadata:object");
-
-  // Orders
-  s["OrderItemResponse"] = Infer(Sample<contract::OrderItemResponse>());
-  s["OrderResponse"] = Infer(Sample<contract::OrderResponse>());
-  {
-    contract::ListOrdersResponse list;
-    list.orders.emplace_back();
-    s["ListOrdersResponse"] = InferList(ToJsonOf(list), "orders", "OrderResponse");
-  }
-  s["AddToOrderResponse"] = Infer(Sample<contract::AddToOrderResponse>());
-  s["SetOrderCustomerResponse"] = Infer(Sample<contract::SetOrderCustomerResponse>());
-  s["CreateOrderItemRequest"] = Body(
-      "product_id:uuid! product_variant_id:uuid quantity:integer! unit_price:number "
-      "modifiers:array notes:string metadata:object");
-  s["CreateOrderRequest"] = Body(
-      "outlet_id:uuid! user_id:uuid table_number:string order_type:string! notes:string "
-      "order_items:[CreateOrderItemRequest] customer_name:string");
-  s["AddToOrderRequest"] =
-      Body("order_items:[CreateOrderItemRequest] notes:string metadata:object");
-  s["UpdateOrderRequest"] =
-      Body("table_number:string status:string discount_amount:number notes:string metadata:object");
-  s["SetOrderCustomerRequest"] = Body("customer_id:uuid!");
-
-  // Settlement
-  s["PaymentOrderItemResponse"] = Infer(Sample<contract::PaymentOrderItemResponse>());
-  s["PaymentResponse"] = Infer(Sample<contract::PaymentResponse>());
-  s["CreatePaymentOrderItemRequest"] = Body("order_item_id:uuid! amount:number!");
-  s["CreatePaymentRequest"] = Body(
-      "order_id:uuid! payment_method_id:uuid! amount:number! transaction_id:string "
-      "split_number:integer split_total:integer split_description:string "
-      "payment_order_items:[CreatePaymentOrderItemRequest] metadata:object");
-  s["RefundPaymentRequest"] = Body("refund_amount:number! reason:string");
-  s["VoidItemRequest"] = Body("order_item_id:uuid! quantity:integer!");
-  s["VoidOrderRequest"] =
-      Body("order_id:uuid! reason:string! type:string! items:[VoidItemRequest]");
-  s["RefundOrderItemRequest"] =
-      Body("order_item_id:uuid! refund_quantity:integer refund_amount:number reason:string");
-  s["RefundOrderRequest"] =
-      Body("reason:string refund_amount:number order_items:[RefundOrderItemRequest]");
-
-  // Reports
-  s["PaymentMethodAnalyticsResponse"] = Infer(Sample<contract::PaymentMethodAnalyticsResponse>());
-  s["SalesAnalyticsResponse"] = Infer(Sample<contract::SalesAnalyticsResponse>());
-  s["ProductAnalyticsResponse"] = Infer(Sample<contract::ProductAnalyticsResponse>());
-  s["DashboardAnalyticsResponse"] = Infer(Sample<contract::DashboardAnalyticsResponse>());
-  s["ProfitLossAnalyticsResponse"] = Infer(Sample<contract::ProfitLossAnalyticsResponse>());
-  return s;
+  SchemaSet schemas;
+  AddSchemas(schemas);
+  return schemas.Build();
 }
 
-namespace {
-
-std::string AccessText(const http::RouteDoc& doc) {
-  switch (doc.access) {
-    case http::Access::kPublic:
-      return "Access: public.";
-    case http::Access::kOwnToken:
-      return "Access: bearer token, checked by the operation itself.";
-    case http::Access::kToken:
-      return "Access: bearer token of any signed-in user.";
-    case http::Access::kRoles: {
-      std::string roles;
-      for (size_t i = 0; i < doc.roles.size(); ++i) {
-        if (i) roles += i + 1 == doc.roles.size() ? " or " : ", ";
-        roles += doc.roles[i];
-      }
-      return "Access: bearer token of a user with the role " + roles + ".";
-    }
-  }
-  return "";
-}
-
-Json JsonContent(const Json& schema, const std::string& type = "application/json") {
-  return Json{{type, {{"schema", schema}}}};
-}
-
-Json SuccessEnvelope(const std::string& data_schema) {
-  return Json{{"type", "object"},
-              {"properties",
-               {{"success", {{"const", true}}},
-                {"data", data_schema.empty() ? Json::object() : Ref(data_schema)},
-                {"errors", {{"type", "null"}}}}},
-              {"required", {"success", "data", "errors"}}};
-}
-
-Json Responses(const http::Route& route, const http::RouteDoc& doc) {
-  Json responses = Json::object();
-  std::string ok = std::to_string(doc.status);
-  Json reply_schema = doc.reply.empty() ? Json::object() : Ref(doc.reply);
-  switch (doc.shape) {
-    case http::ReplyShape::kEnvelope:
-      responses[ok] = {{"description", "Success envelope"},
-                       {"content", JsonContent(SuccessEnvelope(doc.reply))}};
-      responses["400"] = {{"description", "Rejected request"},
-                          {"content", JsonContent(Ref("ErrorEnvelope"))}};
-      responses["500"] = {{"description", "Failure inside the service"},
-                          {"content", JsonContent(Ref("ErrorEnvelope"))}};
-      for (const auto& [status, meaning] : doc.refusals) {
-        responses[std::to_string(status)] = {{"description", meaning},
-                                             {"content", JsonContent(Ref("ErrorEnvelope"))}};
-      }
-      break;
-    case http::ReplyShape::kDirect:
-      responses[ok] = {{"description", "Success"}, {"content", JsonContent(reply_schema)}};
-      responses["default"] = {{"description", "Error"},
-                              {"content", JsonContent(Ref("ErrorResponse"))}};
-      break;
-    case http::ReplyShape::kTransformer:
-      responses[ok] = {{"description", "Success"}, {"content", JsonContent(reply_schema)}};
-      responses["default"] = {{"description", "Error"}, {"content", JsonContent(Json::object())}};
-      break;
-    case http::ReplyShape::kRaw:
-      responses[ok] = {
-          {"description", "Success"},
-          {"content", JsonContent(doc.content_type == "application/json" ? reply_schema
-                                                                         : Json{{"type", "string"}},
-                                  doc.content_type)}};
-      break;
-  }
-  if (route.body_limit > 0 && !doc.body.empty()) {
-    responses["413"] = {{"description", "Request body too large"},
-                        {"content", JsonContent(Ref("ErrorEnvelope"))}};
-  }
-  if (doc.access != http::Access::kPublic) {
-    responses["401"] = {{"description", "Missing, invalid or expired token"},
-                        {"content", JsonContent(Ref("ErrorResponse"))}};
-  }
-  if (doc.access == http::Access::kRoles) {
-    responses["403"] = {{"description", "The caller's role may not use this route"},
-                        {"content", JsonContent(Ref("ErrorResponse"))}};
-  }
-  return responses;
-}
-
-std::string OperationId(const http::Route& route) {
-  std::string id = route.method;
-  std::transform(id.begin(), id.end(), id.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  for (char c : route.pattern) {
-    if (std::isalnum(static_cast<unsigned char>(c))) {
-      id += c;
-    } else if (c == '/' || c == '-' || c == '_') {
-      id += '_';
-    }
-  }
-  return id;
-}
-
-// The first segment after /api/v1, or the root segment: "users", "inventory", "health".
-std::string Tag(const std::string& pattern) {
-  std::string_view path = pattern;
-  constexpr std::string_view kApi = "/api/v1/";
-  if (path.starts_with(kApi)) path.remove_prefix(kApi.size());
-  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
-  return std::string(path.substr(0, path.find('/')));
-}
-
-Json Operation(const http::Route& route, const http::RouteDoc& doc) {
-  Json op = Json::object();
-  op["operationId"] = OperationId(route);
-  op["summary"] = doc.summary;
-  op["description"] = AccessText(doc);
-  op["tags"] = Json::array({Tag(route.pattern)});
-  if (doc.access == http::Access::kPublic) {
-    op["security"] = Json::array();
-  } else {
-    op["security"] = Json::array({Json{{"bearerAuth", Json::array()}}});
-  }
-  Json parameters = Json::array();
-  for (const auto& name : route.param_names) {
-    parameters.push_back({{"name", name},
-                          {"in", "path"},
-                          {"required", true},
-                          {"schema", {{"type", "string"}, {"format", "uuid"}}}});
-  }
-  for (const auto& q : doc.query) {
-    Json p{{"name", q.name}, {"in", "query"}, {"required", false}, {"schema", {{"type", q.type}}}};
-    if (!q.description.empty()) p["description"] = q.description;
-    parameters.push_back(std::move(p));
-  }
-  if (!parameters.empty()) op["parameters"] = std::move(parameters);
-  if (!doc.body.empty()) {
-    op["requestBody"] = {{"required", true},
-                         {"content", JsonContent(Ref(doc.body), doc.body_content_type)}};
-  }
-  op["responses"] = Responses(route, doc);
-  return op;
-}
-
-}  // namespace
-
-Json BuildApiDocument(const http::Engine& engine) {
+Json BuildApiDocument(const http::Engine& engine, const std::vector<std::string>& server_urls) {
+  SchemaSet schemas;
+  AddSchemas(schemas);
+  Json built = schemas.Build();
   Json doc = Json::object();
   doc["openapi"] = "3.1.0";
   doc["info"] = {
       {"title", "Korvel POS API"},
       {"version", "1.0.0"},
       {"description",
-       "The back end of the Korvel point-of-sale product. Records are scoped to the caller's "
-       "organization. Lists take page (from 1) and limit (at most 100)."}};
+       "The back end of the Korvel point-of-sale product. This document is the contract: "
+       "every reply of every route has a status, headers and shape given here. Records are "
+       "scoped to the caller's organization. Lists take page (from 1) and limit (at most 100). "
+       "A request that no route takes is answered 404 with the text \"404 page not found\" "
+       "(components.responses.NotFound); a path that differs from a route by a trailing "
+       "slash is redirected to it (components.responses.Redirect). Before any route runs, "
+       "the transport refuses a malformed request (components.responses.Malformed), a header "
+       "block over its caps (HeaderTooLarge) and an HTTP version other than 1.0 and 1.1 "
+       "(VersionNotSupported), whatever the path."},
+      {"license", {{"name", "Proprietary"}, {"identifier", "LicenseRef-Proprietary"}}}};
+  Json servers = Json::array();
+  std::set<std::string> seen;
+  for (const std::string& url : server_urls) {
+    if (url.empty() || !seen.insert(url).second) continue;
+    servers.push_back({{"url", url}});
+  }
+  // Without a configured address the routes resolve against wherever the document was read.
+  if (servers.empty()) servers.push_back({{"url", "/"}, {"description", "this server"}});
+  doc["servers"] = std::move(servers);
+
   Json paths = Json::object();
+  std::set<std::string> tags;
   for (const http::Route* route : engine.Routes()) {
     if (!route->doc) continue;
-    const http::RouteDoc* entry = &*route->doc;
     std::string method = route->method;
     std::transform(method.begin(), method.end(), method.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    paths[OpenApiPath(route->pattern)][method] = Operation(*route, *entry);
+    paths[OpenApiPath(route->pattern)][method] = Operation(schemas, built, *route, *route->doc);
+    tags.insert(Tag(route->pattern));
   }
   doc["paths"] = std::move(paths);
-  doc["components"] = {
-      {"securitySchemes",
-       {{"bearerAuth",
-         {{"type", "http"},
-          {"scheme", "bearer"},
-          {"bearerFormat", "JWT"},
-          {"description", "The access token of POST /api/v1/auth/login (HS256, 24 hours)."}}}}},
-      {"schemas", ApiSchemas()}};
+  Json tag_list = Json::array();
+  for (const std::string& tag : tags) {
+    tag_list.push_back({{"name", tag}, {"description", "The " + tag + " routes."}});
+  }
+  doc["tags"] = std::move(tag_list);
+  doc["components"] = Components(schemas, std::move(built));
   return doc;
 }
 

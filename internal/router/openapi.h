@@ -9,14 +9,16 @@
 
 namespace korvel::router {
 
-// The OpenAPI 3.1 document of every route of `engine` that carries an entry (RouteRef::Doc).
-contract::Json BuildApiDocument(const http::Engine& engine);
+// The OpenAPI 3.1 document of every route of `engine` that carries an entry (RouteRef::Doc),
+// with `server_urls` (the configured addresses) as its servers.
+contract::Json BuildApiDocument(const http::Engine& engine,
+                                const std::vector<std::string>& server_urls = {});
 
 // "/api/v1/users/:id" -> "/api/v1/users/{id}".
 std::string OpenApiPath(std::string_view pattern);
 
-// The reusable schemas: reply records (derived from what the records write), request bodies,
-// the envelope and the error replies.
+// The reusable schemas: reply records and request bodies (derived from their field tables and
+// declared rules), and the reply frames.
 contract::Json ApiSchemas();
 
 }  // namespace korvel::router

@@ -1,5 +1,12 @@
 #include "internal/router/router.h"
 
+#include <array>
+#include <span>
+#include <type_traits>
+
+#include "internal/constants/enums.h"
+#include "internal/constants/http_errors.h"
+#include "internal/contract/file.h"
 #include "internal/middleware/middleware.h"
 #include "internal/router/openapi.h"
 
@@ -8,15 +15,21 @@ namespace korvel::router {
 namespace {
 constexpr size_t kUploadBodyLimit = 12 << 20;  // 12 MiB
 
-// Binds a handler object's member function as a route handler.
+// A handler object's member function as a route handler, named after it in the API document
+// (its operationId).
 template <class H>
-http::HandlerFunc Bind(const H& handler, void (H::*method)(http::Request&, http::Response&) const) {
-  return
-      [&handler, method](http::Request& req, http::Response& res) { (handler.*method)(req, res); };
+http::Operation Bind(const H& handler, void (H::*method)(http::Request&, http::Response&) const,
+                     std::string_view name) {
+  return http::Operation{name, [&handler, method](http::Request& req, http::Response& res) {
+                           (handler.*method)(req, res);
+                         }};
 }
+#define KORVEL_OP(object, Method) \
+  Bind(object, &std::remove_cvref_t<decltype(object)>::Method, #Method)
 
 // ---- API document entries ----
 using http::Access;
+using http::ErrorShape;
 using http::QueryParam;
 using http::ReplyShape;
 using http::RouteDoc;
@@ -24,7 +37,8 @@ using http::RouteDoc;
 const std::vector<std::string> kStaff{"admin", "manager"};
 const std::vector<std::string> kSuperAdmin{"superadmin"};
 
-// "page:integer limit:integer search": query keys with their JSON type (text when none).
+// "page:integer limit:integer search outlet_id:uuid": query keys with their JSON type (text
+// when none; uuid and date are texts of that format).
 std::vector<QueryParam> Query(std::string_view fields) {
   std::vector<QueryParam> out;
   size_t pos = 0;
@@ -37,10 +51,24 @@ std::vector<QueryParam> Query(std::string_view fields) {
     QueryParam q;
     size_t colon = item.find(':');
     q.name = std::string(item.substr(0, colon));
-    if (colon != std::string_view::npos) q.type = std::string(item.substr(colon + 1));
+    std::string type = colon == std::string_view::npos ? "" : std::string(item.substr(colon + 1));
+    if (type == "uuid" || type == "date") {
+      q.format = type;
+    } else if (!type.empty()) {
+      q.type = type;
+    }
     out.push_back(std::move(q));
   }
   return out;
+}
+
+// The texts a query key takes.
+std::vector<QueryParam> OneOf(std::vector<QueryParam> query, std::string_view name,
+                              std::span<const std::string_view> texts) {
+  for (QueryParam& q : query) {
+    if (q.name == name) q.one_of.assign(texts.begin(), texts.end());
+  }
+  return query;
 }
 
 RouteDoc Roles(const std::vector<std::string>& roles, std::string summary, std::string reply,
@@ -69,14 +97,21 @@ RouteDoc Public(std::string summary, std::string reply, std::string body = "") {
   doc.access = Access::kPublic;
   return doc;
 }
-// The reply is the bare record, SuccessResponse or ErrorResponse instead of the envelope.
-RouteDoc Direct(RouteDoc doc, int status = 200) {
-  doc.shape = ReplyShape::kDirect;
-  doc.status = status;
+// Failures are ErrorResponse with these statuses (the user, token and printer routes).
+RouteDoc DirectErrors(RouteDoc doc, std::vector<int> statuses) {
+  doc.errors = ErrorShape::kDirect;
+  doc.error_statuses = std::move(statuses);
   return doc;
 }
+// The reply is the bare record (SuccessResponse when none) instead of the envelope, and so
+// are failures.
+RouteDoc Direct(RouteDoc doc, int status = 200, std::vector<int> errors = {400, 500}) {
+  doc.shape = ReplyShape::kDirect;
+  doc.status = status;
+  return DirectErrors(std::move(doc), std::move(errors));
+}
 RouteDoc OwnToken(std::string summary, std::string reply) {
-  RouteDoc doc = Direct(Public(std::move(summary), std::move(reply)));
+  RouteDoc doc = Direct(Public(std::move(summary), std::move(reply)), 200, {401});
   doc.access = Access::kOwnToken;
   return doc;
 }
@@ -84,18 +119,34 @@ RouteDoc Raw(std::string summary, std::string reply,
              std::string content_type = "application/json") {
   RouteDoc doc = Public(std::move(summary), std::move(reply));
   doc.shape = ReplyShape::kRaw;
+  doc.errors = ErrorShape::kNone;
+  doc.uses_database = false;
   doc.content_type = std::move(content_type);
   return doc;
 }
-
-// The reply is {success, message, data} instead of the envelope.
-RouteDoc Transformer(RouteDoc doc) {
-  doc.shape = ReplyShape::kTransformer;
+// The order, payment and report routes: word codes, the operation as entity.
+RouteDoc Words(RouteDoc doc) {
+  doc.errors = ErrorShape::kWords;
   return doc;
 }
-// Error envelopes with statuses of their own beyond 400 and 500.
-RouteDoc Refusing(RouteDoc doc, std::vector<std::pair<int, std::string>> refusals) {
-  doc.refusals = std::move(refusals);
+// Takes the Idempotency-Key header.
+RouteDoc Idempotent(RouteDoc doc) {
+  doc.idempotent = true;
+  return doc;
+}
+// The domain answers codes of its own too.
+RouteDoc WithCodes(RouteDoc doc, std::vector<std::string> codes) {
+  doc.codes = std::move(codes);
+  return doc;
+}
+
+// The reply is {success, message, data} instead of the envelope; failures {success, message,
+// error} with 400 or 500.
+RouteDoc Transformer(RouteDoc doc, int status = 200) {
+  doc.shape = ReplyShape::kTransformer;
+  doc.status = status;
+  doc.errors = ErrorShape::kTransformer;
+  doc.error_statuses = {400, 500};
   return doc;
 }
 // The body is a multipart form instead of JSON.
@@ -103,6 +154,35 @@ RouteDoc Upload(RouteDoc doc) {
   doc.body_content_type = "multipart/form-data";
   return doc;
 }
+
+// The readiness document, answered with 503 too.
+RouteDoc NotReady(RouteDoc doc) {
+  doc.error_statuses = {503};
+  return doc;
+}
+// The report periods.
+constexpr std::array<std::string_view, 3> kPeriods{"day", "week", "month"};
+
+const std::vector<std::string> kCustomerCodes{
+    validator::kCustomerValidationError, validator::kCustomerInvalidName,
+    validator::kCustomerInvalidEmail,    validator::kCustomerInvalidPhone,
+    validator::kCustomerInvalidAddress,  validator::kCustomerMissingFields,
+    validator::kCustomerInvalidSearch,   validator::kCustomerInvalidSortField,
+    validator::kCustomerInvalidSortOrder};
+// The variant routes: a word code per refusal at its own status, the operation as entity; every
+// one of them answers a malformed path or body and a failure inside the service.
+RouteDoc Variants(RouteDoc doc, std::vector<std::string> refusals) {
+  doc.errors = ErrorShape::kNamed;
+  doc.codes = {constants::kCodeMalformedRequest, constants::kCodeInternalError};
+  doc.codes.insert(doc.codes.end(), refusals.begin(), refusals.end());
+  return doc;
+}
+
+RouteDoc Customers(RouteDoc doc) { return WithCodes(std::move(doc), kCustomerCodes); }
+const std::vector<std::string> kPaymentMethodCodes{
+    service::kPaymentMethodCreateError, service::kPaymentMethodNotFound,
+    service::kPaymentMethodListError, service::kPaymentMethodUpdateError,
+    service::kPaymentMethodDeleteError};
 
 }  // namespace
 
@@ -209,7 +289,8 @@ Router::Router(Dependencies deps) : deps_(deps) {
                                                          std::move(report_reads));
   }
   if (deps_.config != nullptr) {
-    cors_ = std::make_unique<middleware::Cors>(deps_.config->server.cors_allowed_origins);
+    cors_ = std::make_unique<middleware::Cors>(deps_.config->server.cors_allowed_origins,
+                                               deps_.config->server.cors_allow_credentials);
     if (!cors_->Enabled()) cors_.reset();
   }
   if (deps_.file_service != nullptr && deps_.file_validator != nullptr) {
@@ -242,43 +323,51 @@ std::unique_ptr<http::Engine> Router::Init() const {
   if (cors_) engine->Use(cors_->Middleware());
   InstallRoutes(*engine);
   // The document is made once, from the complete route table, and served as it is.
-  *api_document_ = BuildApiDocument(*engine).dump();
+  std::vector<std::string> servers;
+  if (deps_.config != nullptr) {
+    servers = {deps_.config->server.common_url, deps_.config->server.local_url};
+  }
+  *api_document_ = BuildApiDocument(*engine, servers).dump();
   if (http_metrics_) http_metrics_->Attach(*engine);
   return engine;
 }
 
 void Router::InstallRoutes(http::Engine& engine) const {
   http::RouteGroup root = engine.Group("");
-  root.GET("/health", Bind(health_, &handler::HealthHandler::HealthCheck))
+  root.GET("/health", KORVEL_OP(health_, HealthCheck))
       .Doc(Raw("Liveness: the process serves", "Health"))
       .NonBlocking();
   if (readiness_) {
-    root.GET("/ready", Bind(*readiness_, &handler::ReadinessHandler::Ready))
-        .Doc(Raw("Readiness: the database answers within a second (else 503)", "Readiness"));
+    root.GET("/ready", KORVEL_OP(*readiness_, Ready))
+        .Doc(NotReady(
+            Raw("Readiness: the database answers within a second (else 503)", "Readiness")));
   }
   if (metrics_) {
-    root.GET("/metrics", Bind(*metrics_, &handler::MetricsHandler::Metrics))
+    root.GET("/metrics", KORVEL_OP(*metrics_, Metrics))
         .Doc(Raw("Request, pool and process metrics (Prometheus text format)", "", "text/plain"));
   }
 
   http::RouteGroup api = engine.Group("/api/v1");
   std::shared_ptr<const std::string> document = api_document_;
-  api.GET("/openapi.json",
-          [document](http::Request&, http::Response& res) { res.Write(200, *document); })
+  api.GET("/openapi.json", http::Operation{"GetApiDocument",
+                                           [document](http::Request&, http::Response& res) {
+                                             res.Write(200, *document);
+                                           }})
       .Doc(Raw("This API document (OpenAPI 3.1)", ""))
       .NonBlocking();
 
   if (auth_) {
     http::RouteGroup auth = api.Group("/auth");
-    auth.POST("/login", Bind(*auth_, &handler::AuthHandler::Login))
-        .Doc(Public("Sign in with e-mail and password", "LoginResponse", "LoginRequest"));
-    auth.POST("/logout", Bind(*auth_, &handler::AuthHandler::Logout))
-        .Doc(OwnToken("Sign out", "SuccessResponse"));
-    auth.POST("/refresh", Bind(*auth_, &handler::AuthHandler::RefreshToken))
+    auth.POST("/login", KORVEL_OP(*auth_, Login))
+        .Doc(DirectErrors(
+            Public("Sign in with e-mail and password", "LoginResponse", "LoginRequest"),
+            {400, 401}));
+    auth.POST("/logout", KORVEL_OP(*auth_, Logout)).Doc(OwnToken("Sign out", "SuccessResponse"));
+    auth.POST("/refresh", KORVEL_OP(*auth_, RefreshToken))
         .Doc(OwnToken("Issue a fresh token for a valid one", "LoginResponse"));
-    auth.GET("/validate", Bind(*auth_, &handler::AuthHandler::ValidateToken))
+    auth.GET("/validate", KORVEL_OP(*auth_, ValidateToken))
         .Doc(OwnToken("Check a token and return its user", "UserResponse"));
-    auth.GET("/profile", Bind(*auth_, &handler::AuthHandler::GetProfile))
+    auth.GET("/profile", KORVEL_OP(*auth_, GetProfile))
         .Doc(OwnToken("The signed-in user", "UserResponse"));
   }
 
@@ -286,104 +375,109 @@ void Router::InstallRoutes(http::Engine& engine) const {
     // Staff management needs admin or manager; changing a password needs only a valid token.
     http::RouteGroup users =
         api.Group("/users", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
-    users.POST("", Bind(*user_, &handler::UserHandler::CreateUser))
+    users.POST("", KORVEL_OP(*user_, CreateUser))
         .Doc(Direct(Staff("Create a staff user", "UserResponse", "CreateUserRequest"), 201));
-    users.GET("", Bind(*user_, &handler::UserHandler::ListUsers))
-        .Doc(Staff("List the organization's users", "ListUsersResponse", "",
-                   Query("page:integer limit:integer role outlet_id is_active:boolean")));
-    users.GET("/:id", Bind(*user_, &handler::UserHandler::GetUser))
-        .Doc(Direct(Staff("Get a user", "UserResponse")));
-    users.PUT("/:id", Bind(*user_, &handler::UserHandler::UpdateUser))
+    users.GET("", KORVEL_OP(*user_, ListUsers))
+        .Doc(DirectErrors(Staff("List the organization's users", "ListUsersResponse", "",
+                                OneOf(Query("page:integer limit:integer role outlet_id:uuid "
+                                            "is_active:boolean"),
+                                      "role", constants::kAssignableRoles)),
+                          {400, 500}));
+    users.GET("/:id", KORVEL_OP(*user_, GetUser)).Doc(Direct(Staff("Get a user", "UserResponse")));
+    users.PUT("/:id", KORVEL_OP(*user_, UpdateUser))
         .Doc(Direct(Staff("Update a user", "UserResponse", "UpdateUserRequest")));
-    users.DELETE("/:id", Bind(*user_, &handler::UserHandler::DeleteUser))
+    users.DELETE("/:id", KORVEL_OP(*user_, DeleteUser))
         .Doc(Direct(Staff("Delete a user", "SuccessResponse")));
-    users.PUT("/:id/activate", Bind(*user_, &handler::UserHandler::ActivateUser))
+    users.PUT("/:id/activate", KORVEL_OP(*user_, ActivateUser))
         .Doc(Direct(Staff("Activate a user", "SuccessResponse")));
-    users.PUT("/:id/deactivate", Bind(*user_, &handler::UserHandler::DeactivateUser))
+    users.PUT("/:id/deactivate", KORVEL_OP(*user_, DeactivateUser))
         .Doc(Direct(Staff("Deactivate a user", "SuccessResponse")));
     http::RouteGroup password = api.Group("/users", {deps_.auth->RequireAuth()});
-    password.PUT("/:id/password", Bind(*user_, &handler::UserHandler::ChangePassword))
+    password.PUT("/:id/password", KORVEL_OP(*user_, ChangePassword))
         .Doc(Direct(AnyUser("Change a password", "SuccessResponse", "ChangePasswordRequest")));
   }
   if (category_ && deps_.auth != nullptr) {
     http::RouteGroup categories =
         api.Group("/categories", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
-    categories.POST("", Bind(*category_, &handler::CategoryHandler::CreateCategory))
+    categories.POST("", KORVEL_OP(*category_, CreateCategory))
         .Doc(Staff("Create a category", "CategoryResponse", "CreateCategoryRequest"));
-    categories.GET("", Bind(*category_, &handler::CategoryHandler::ListCategories))
+    categories.GET("", KORVEL_OP(*category_, ListCategories))
         .Doc(Staff("List categories", "ListCategoriesResponse", "",
-                   Query("page:integer limit:integer search business_type")));
-    categories.GET("/:id", Bind(*category_, &handler::CategoryHandler::GetCategory))
+                   OneOf(Query("page:integer limit:integer search business_type"), "business_type",
+                         constants::kBusinessTypes)));
+    categories.GET("/:id", KORVEL_OP(*category_, GetCategory))
         .Doc(Staff("Get a category", "CategoryResponse"));
-    categories.PUT("/:id", Bind(*category_, &handler::CategoryHandler::UpdateCategory))
+    categories.PUT("/:id", KORVEL_OP(*category_, UpdateCategory))
         .Doc(Staff("Update a category", "CategoryResponse", "UpdateCategoryRequest"));
-    categories.DELETE("/:id", Bind(*category_, &handler::CategoryHandler::DeleteCategory))
+    categories.DELETE("/:id", KORVEL_OP(*category_, DeleteCategory))
         .Doc(Staff("Delete a category without products", "MessageData"));
   }
 
   if (product_ && deps_.auth != nullptr) {
     http::RouteGroup products =
         api.Group("/products", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
-    products.POST("", Bind(*product_, &handler::ProductHandler::CreateProduct))
+    products.POST("", KORVEL_OP(*product_, CreateProduct))
         .Doc(Staff("Create a product with its variants and stock", "ProductResponse",
                    "CreateProductRequest"));
-    products.GET("", Bind(*product_, &handler::ProductHandler::ListProducts))
+    products.GET("", KORVEL_OP(*product_, ListProducts))
         .Doc(Staff("List products", "ListProductsResponse", "",
-                   Query("page:integer limit:integer search business_type category_id "
+                   Query("page:integer limit:integer search business_type category_id:uuid "
                          "is_active:boolean min_price:number max_price:number")));
-    products.GET("/:id", Bind(*product_, &handler::ProductHandler::GetProduct))
+    products.GET("/:id", KORVEL_OP(*product_, GetProduct))
         .Doc(Staff("Get a product", "ProductResponse"));
-    products.PUT("/:id", Bind(*product_, &handler::ProductHandler::UpdateProduct))
+    products.PUT("/:id", KORVEL_OP(*product_, UpdateProduct))
         .Doc(Staff("Update a product", "ProductResponse", "UpdateProductRequest"));
-    products.DELETE("/:id", Bind(*product_, &handler::ProductHandler::DeleteProduct))
+    products.DELETE("/:id", KORVEL_OP(*product_, DeleteProduct))
         .Doc(Staff("Delete a product", "MessageData"));
   }
   if (product_variant_ && deps_.auth != nullptr) {
-    using handler::ProductVariantHandler;
     http::RouteGroup variants = api.Group(
         "/products/:id/variants", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
-    const std::pair<int, std::string> missing{404, "The product or the variant is missing"};
-    const std::pair<int, std::string> taken{409, "The product has a variant of that name"};
-    const std::pair<int, std::string> refused{422, "A rule refused the body"};
-    variants.GET("", Bind(*product_variant_, &ProductVariantHandler::ListProductVariants))
-        .Doc(Refusing(Staff("List a product's variants", "ProductVariantList"),
-                      {{404, "The product is missing"}}));
-    variants.POST("", Bind(*product_variant_, &ProductVariantHandler::CreateProductVariant))
-        .Doc(Refusing(Staff("Add a variant to a product", "ProductVariantResponse",
+    variants.GET("", KORVEL_OP(*product_variant_, ListProductVariants))
+        .Doc(Variants(Staff("List a product's variants", "ProductVariantList"),
+                      {constants::kCodeProductNotFound}));
+    variants.POST("", KORVEL_OP(*product_variant_, CreateProductVariant))
+        .Doc(Variants(Staff("Add a variant to a product", "ProductVariantResponse",
                             "CreateProductVariantRequest"),
-                      {{404, "The product is missing"}, taken, refused}));
-    variants
-        .PUT("/:variant_id", Bind(*product_variant_, &ProductVariantHandler::UpdateProductVariant))
-        .Doc(Refusing(Staff("Update a variant of a product", "ProductVariantResponse",
+                      {constants::kCodeRuleRefused, constants::kCodeProductNotFound,
+                       constants::kCodeVariantNameTaken}));
+    variants.PUT("/:variant_id", KORVEL_OP(*product_variant_, UpdateProductVariant))
+        .Doc(Variants(Staff("Update a variant of a product", "ProductVariantResponse",
                             "UpdateProductVariantRequest"),
-                      {missing, taken, refused}));
-    variants
-        .DELETE("/:variant_id",
-                Bind(*product_variant_, &ProductVariantHandler::DeleteProductVariant))
-        .Doc(Refusing(Staff("Delete a variant of a product", "MessageData"), {missing}));
+                      {constants::kCodeRuleRefused, constants::kCodeProductNotFound,
+                       constants::kCodeVariantNotFound, constants::kCodeVariantNameTaken}));
+    variants.DELETE("/:variant_id", KORVEL_OP(*product_variant_, DeleteProductVariant))
+        .Doc(Variants(Staff("Delete a variant of a product", "MessageData"),
+                      {constants::kCodeProductNotFound, constants::kCodeVariantNotFound}));
   }
   if (payment_method_ && deps_.auth != nullptr) {
     using handler::PaymentMethodHandler;
     http::RouteGroup methods = api.Group(
         "/payment-methods", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
-    methods.POST("", Bind(*payment_method_, &PaymentMethodHandler::CreatePaymentMethod))
-        .Doc(Staff("Create a payment method", "PaymentMethodResponse",
-                   "CreatePaymentMethodRequest"));
-    methods.GET("", Bind(*payment_method_, &PaymentMethodHandler::ListPaymentMethods))
-        .Doc(Staff(
-            "List payment methods", "ListPaymentMethodsResponse", "",
-            Query("page:integer limit:integer organization_id type is_active:boolean search")));
-    methods.GET("/:id", Bind(*payment_method_, &PaymentMethodHandler::GetPaymentMethod))
-        .Doc(Staff("Get a payment method", "PaymentMethodResponse"));
-    methods.PUT("/:id", Bind(*payment_method_, &PaymentMethodHandler::UpdatePaymentMethod))
-        .Doc(Staff("Update a payment method", "PaymentMethodResponse",
-                   "UpdatePaymentMethodRequest"));
-    methods.DELETE("/:id", Bind(*payment_method_, &PaymentMethodHandler::DeletePaymentMethod))
-        .Doc(Staff("Delete a payment method", "MessageData"));
+    methods.POST("", KORVEL_OP(*payment_method_, CreatePaymentMethod))
+        .Doc(WithCodes(
+            Staff("Create a payment method", "PaymentMethodResponse", "CreatePaymentMethodRequest"),
+            kPaymentMethodCodes));
+    methods.GET("", KORVEL_OP(*payment_method_, ListPaymentMethods))
+        .Doc(WithCodes(Staff("List payment methods", "ListPaymentMethodsResponse", "",
+                             OneOf(Query("page:integer limit:integer organization_id:uuid type "
+                                         "is_active:boolean search"),
+                                   "type", constants::kPaymentMethodTypes)),
+                       kPaymentMethodCodes));
+    methods.GET("/:id", KORVEL_OP(*payment_method_, GetPaymentMethod))
+        .Doc(
+            WithCodes(Staff("Get a payment method", "PaymentMethodResponse"), kPaymentMethodCodes));
+    methods.PUT("/:id", KORVEL_OP(*payment_method_, UpdatePaymentMethod))
+        .Doc(WithCodes(
+            Staff("Update a payment method", "PaymentMethodResponse", "UpdatePaymentMethodRequest"),
+            kPaymentMethodCodes));
+    methods.DELETE("/:id", KORVEL_OP(*payment_method_, DeletePaymentMethod))
+        .Doc(WithCodes(Staff("Delete a payment method", "MessageData"), kPaymentMethodCodes));
     methods
         .GET("/organization/:organization_id/active",
-             Bind(*payment_method_, &PaymentMethodHandler::GetActivePaymentMethodsByOrganization))
-        .Doc(Staff("Active payment methods of an organization", "PaymentMethodList"));
+             KORVEL_OP(*payment_method_, GetActivePaymentMethodsByOrganization))
+        .Doc(WithCodes(Staff("Active payment methods of an organization", "PaymentMethodList"),
+                       kPaymentMethodCodes));
   }
 
   if (customer_ && deps_.auth != nullptr) {
@@ -391,23 +485,24 @@ void Router::InstallRoutes(http::Engine& engine) const {
     // The fixed segments "default" and "set-default" take precedence over ":id".
     http::RouteGroup customers =
         api.Group("/customers", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
-    customers.POST("", Bind(*customer_, &CustomerHandler::CreateCustomer))
-        .Doc(Staff("Create a customer", "CustomerResponse", "CreateCustomerRequest"));
-    customers.GET("", Bind(*customer_, &CustomerHandler::ListCustomers))
-        .Doc(Staff("List customers", "PaginatedCustomerResponse", "",
-                   Query("page:integer limit:integer search is_active:boolean is_default:boolean "
-                         "sort_by sort_order")));
-    customers.POST("/set-default", Bind(*customer_, &CustomerHandler::SetDefaultCustomer))
-        .Doc(Staff("Make a customer the default one", "CustomerResponse",
-                   "SetDefaultCustomerRequest"));
-    customers.GET("/default", Bind(*customer_, &CustomerHandler::GetDefaultCustomer))
-        .Doc(Staff("The default (walk-in) customer", "CustomerResponse"));
-    customers.GET("/:id", Bind(*customer_, &CustomerHandler::GetCustomer))
-        .Doc(Staff("Get a customer", "CustomerResponse"));
-    customers.PUT("/:id", Bind(*customer_, &CustomerHandler::UpdateCustomer))
-        .Doc(Staff("Update a customer", "CustomerResponse", "UpdateCustomerRequest"));
-    customers.DELETE("/:id", Bind(*customer_, &CustomerHandler::DeleteCustomer))
-        .Doc(Staff("Delete a customer", "MessageData"));
+    customers.POST("", KORVEL_OP(*customer_, CreateCustomer))
+        .Doc(Customers(Staff("Create a customer", "CustomerResponse", "CreateCustomerRequest")));
+    customers.GET("", KORVEL_OP(*customer_, ListCustomers))
+        .Doc(Customers(
+            Staff("List customers", "PaginatedCustomerResponse", "",
+                  Query("page:integer limit:integer search is_active:boolean is_default:boolean "
+                        "sort_by sort_order"))));
+    customers.POST("/set-default", KORVEL_OP(*customer_, SetDefaultCustomer))
+        .Doc(Customers(Staff("Make a customer the default one", "CustomerResponse",
+                             "SetDefaultCustomerRequest")));
+    customers.GET("/default", KORVEL_OP(*customer_, GetDefaultCustomer))
+        .Doc(Customers(Staff("The default (walk-in) customer", "CustomerResponse")));
+    customers.GET("/:id", KORVEL_OP(*customer_, GetCustomer))
+        .Doc(Customers(Staff("Get a customer", "CustomerResponse")));
+    customers.PUT("/:id", KORVEL_OP(*customer_, UpdateCustomer))
+        .Doc(Customers(Staff("Update a customer", "CustomerResponse", "UpdateCustomerRequest")));
+    customers.DELETE("/:id", KORVEL_OP(*customer_, DeleteCustomer))
+        .Doc(Customers(Staff("Delete a customer", "MessageData")));
   }
 
   if (outlet_setting_ && deps_.auth != nullptr) {
@@ -415,33 +510,33 @@ void Router::InstallRoutes(http::Engine& engine) const {
     http::RouteGroup printer =
         api.Group("/outlets/printer-setting",
                   {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
-    printer
-        .GET("/:outlet_id", Bind(*outlet_setting_, &OutletSettingHandlerImpl::GetPrinterSettings))
-        .Doc(Direct(Staff("Receipt-printer settings of an outlet", "PrinterSettingsReply")));
-    printer
-        .PUT("/:outlet_id",
-             Bind(*outlet_setting_, &OutletSettingHandlerImpl::UpdatePrinterSettings))
-        .Doc(Direct(Staff("Update the receipt-printer settings of an outlet",
-                          "PrinterSettingsReply", "UpdatePrinterSettingsRequest")));
+    printer.GET("/:outlet_id", KORVEL_OP(*outlet_setting_, GetPrinterSettings))
+        .Doc(Direct(Staff("Receipt-printer settings of an outlet",
+                          "SuccessResponse:OutletPrinterSettings")));
+    printer.PUT("/:outlet_id", KORVEL_OP(*outlet_setting_, UpdatePrinterSettings))
+        .Doc(
+            Direct(Staff("Update the receipt-printer settings of an outlet",
+                         "SuccessResponse:OutletPrinterSettings", "UpdatePrinterSettingsRequest")));
   }
   if (organization_ && deps_.auth != nullptr) {
     using handler::OrganizationHandler;
     // Onboarding is open to anyone; everything else on the path is for the super administrator.
     http::RouteGroup onboarding = api.Group("/organizations");
-    onboarding.POST("", Bind(*organization_, &OrganizationHandler::CreateOrganization))
+    onboarding.POST("", KORVEL_OP(*organization_, CreateOrganization))
         .Doc(Public("Onboard an organization with its first admin and outlet",
                     "CreateOrganizationResponse", "CreateOrganizationRequest"));
     http::RouteGroup organizations =
         api.Group("/organizations", {deps_.auth->RequireAuth(), deps_.auth->RequireSuperAdmin()});
-    organizations.GET("", Bind(*organization_, &OrganizationHandler::ListOrganizations))
+    organizations.GET("", KORVEL_OP(*organization_, ListOrganizations))
         .Doc(Roles(kSuperAdmin, "List organizations", "ListOrganizationsResponse", "",
-                   Query("page:integer limit:integer search plan_type")));
-    organizations.GET("/:id", Bind(*organization_, &OrganizationHandler::GetOrganization))
+                   OneOf(Query("page:integer limit:integer search plan_type"), "plan_type",
+                         constants::kPlanTypes)));
+    organizations.GET("/:id", KORVEL_OP(*organization_, GetOrganization))
         .Doc(Roles(kSuperAdmin, "Get an organization", "OrganizationResponse"));
-    organizations.PUT("/:id", Bind(*organization_, &OrganizationHandler::UpdateOrganization))
+    organizations.PUT("/:id", KORVEL_OP(*organization_, UpdateOrganization))
         .Doc(Roles(kSuperAdmin, "Update an organization", "OrganizationResponse",
                    "UpdateOrganizationRequest"));
-    organizations.DELETE("/:id", Bind(*organization_, &OrganizationHandler::DeleteOrganization))
+    organizations.DELETE("/:id", KORVEL_OP(*organization_, DeleteOrganization))
         .Doc(Roles(kSuperAdmin, "Delete an organization", "MessageData"));
   }
 
@@ -449,12 +544,13 @@ void Router::InstallRoutes(http::Engine& engine) const {
     using handler::OutletHandler;
     http::RouteGroup outlets =
         api.Group("/outlets", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
-    outlets.GET("/list", Bind(*outlet_, &OutletHandler::ListOutlets))
+    outlets.GET("/list", KORVEL_OP(*outlet_, ListOutlets))
         .Doc(Staff("List outlets", "ListOutletsResponse", "",
-                   Query("page:integer limit:integer search business_type is_active:boolean")));
-    outlets.GET("/:id", Bind(*outlet_, &OutletHandler::GetOutlet))
+                   OneOf(Query("page:integer limit:integer search business_type is_active:boolean"),
+                         "business_type", constants::kBusinessTypes)));
+    outlets.GET("/:id", KORVEL_OP(*outlet_, GetOutlet))
         .Doc(Staff("Get an outlet", "OutletResponse"));
-    outlets.PUT("/:id", Bind(*outlet_, &OutletHandler::UpdateOutlet))
+    outlets.PUT("/:id", KORVEL_OP(*outlet_, UpdateOutlet))
         .Doc(Staff("Update an outlet", "OutletResponse", "UpdateOutletRequest"));
   }
 
@@ -463,28 +559,32 @@ void Router::InstallRoutes(http::Engine& engine) const {
     // The fixed segments "adjust", "movements", "low-stock" and "zero-stock" come before ":id".
     http::RouteGroup inventory =
         api.Group("/inventory", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
-    inventory.POST("", Bind(*inventory_, &InventoryHandler::CreateInventory))
+    inventory.POST("", KORVEL_OP(*inventory_, CreateInventory))
         .Doc(Staff("Create a stock record", "InventoryResponse", "CreateInventoryRequest"));
-    inventory.GET("", Bind(*inventory_, &InventoryHandler::ListInventory))
+    inventory.GET("", KORVEL_OP(*inventory_, ListInventory))
         .Doc(Staff("List stock records", "ListInventoryResponse", "",
-                   Query("page:integer limit:integer outlet_id product_id category_id "
-                         "low_stock_only:boolean zero_stock_only:boolean search")));
-    inventory.POST("/adjust", Bind(*inventory_, &InventoryHandler::AdjustInventory))
+                   Query("page:integer limit:integer outlet_id:uuid product_id:uuid "
+                         "category_id:uuid low_stock_only:boolean zero_stock_only:boolean "
+                         "search")));
+    inventory.POST("/adjust", KORVEL_OP(*inventory_, AdjustInventory))
         .Doc(Staff("Adjust a stock level by a delta", "InventoryResponse",
                    "AdjustInventoryRequest"));
-    inventory.GET("/movements", Bind(*inventory_, &InventoryHandler::ListInventoryMovements))
+    inventory.GET("/movements", KORVEL_OP(*inventory_, ListInventoryMovements))
         .Doc(Staff("The stock ledger, newest first", "ListInventoryMovementsResponse", "",
-                   Query("page:integer limit:integer outlet_id product_id movement_type "
-                         "reference_type search date_from date_to")));
-    inventory.GET("/low-stock/:outlet_id", Bind(*inventory_, &InventoryHandler::GetLowStockItems))
+                   OneOf(OneOf(Query("page:integer limit:integer outlet_id:uuid product_id:uuid "
+                                     "movement_type reference_type search date_from:date "
+                                     "date_to:date"),
+                               "movement_type", constants::kMovementTypes),
+                         "reference_type", constants::kReferenceTypes)));
+    inventory.GET("/low-stock/:outlet_id", KORVEL_OP(*inventory_, GetLowStockItems))
         .Doc(Staff("Stock at or below its reorder level", "InventoryList"));
-    inventory.GET("/zero-stock/:outlet_id", Bind(*inventory_, &InventoryHandler::GetZeroStockItems))
+    inventory.GET("/zero-stock/:outlet_id", KORVEL_OP(*inventory_, GetZeroStockItems))
         .Doc(Staff("Stock that has run out", "InventoryList"));
-    inventory.GET("/:id", Bind(*inventory_, &InventoryHandler::GetInventory))
+    inventory.GET("/:id", KORVEL_OP(*inventory_, GetInventory))
         .Doc(Staff("Get a stock record", "InventoryResponse"));
-    inventory.PUT("/:id", Bind(*inventory_, &InventoryHandler::UpdateInventory))
+    inventory.PUT("/:id", KORVEL_OP(*inventory_, UpdateInventory))
         .Doc(Staff("Update a stock record", "InventoryResponse", "UpdateInventoryRequest"));
-    inventory.DELETE("/:id", Bind(*inventory_, &InventoryHandler::DeleteInventory))
+    inventory.DELETE("/:id", KORVEL_OP(*inventory_, DeleteInventory))
         .Doc(Staff("Delete a stock record", "MessageData"));
   }
   if (file_ && deps_.auth != nullptr) {
@@ -493,18 +593,23 @@ void Router::InstallRoutes(http::Engine& engine) const {
     // other route keeps the default cap. The fixed segments come before ":id".
     http::RouteGroup files =
         api.Group("/files", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
-    files.GET("/organization", Bind(*file_, &FileHandler::GetFilesByOrganization))
-        .Doc(Transformer(Staff("The organization's files", "ListFilesResponse", "",
-                               Query("page:integer limit:integer file_type is_public:boolean"))));
-    files.GET("/user", Bind(*file_, &FileHandler::GetFilesByUser))
-        .Doc(Transformer(Staff("The caller's own files", "ListFilesResponse", "",
-                               Query("page:integer limit:integer file_type is_public:boolean"))));
-    files.Handle("POST", "/upload", Bind(*file_, &FileHandler::UploadFile), kUploadBodyLimit)
+    files.GET("/organization", KORVEL_OP(*file_, GetFilesByOrganization))
+        .Doc(
+            Transformer(Staff("The organization's files", "ListFilesResponse", "",
+                              OneOf(Query("page:integer limit:integer file_type is_public:boolean"),
+                                    "file_type", contract::kFileTypes))));
+    files.GET("/user", KORVEL_OP(*file_, GetFilesByUser))
+        .Doc(
+            Transformer(Staff("The caller's own files", "ListFilesResponse", "",
+                              OneOf(Query("page:integer limit:integer file_type is_public:boolean"),
+                                    "file_type", contract::kFileTypes))));
+    files.Handle("POST", "/upload", KORVEL_OP(*file_, UploadFile), kUploadBodyLimit)
         .Doc(Transformer(Upload(Staff("Upload a file (at most 10 MiB) to the object store",
-                                      "FileResponse", "UploadFileForm"))));
-    files.GET("/:id", Bind(*file_, &FileHandler::GetFileByID))
+                                      "FileResponse", "UploadFileForm")),
+                         201));
+    files.GET("/:id", KORVEL_OP(*file_, GetFileByID))
         .Doc(Transformer(Staff("Get a file record", "FileResponse")));
-    files.PUT("/:id", Bind(*file_, &FileHandler::UpdateFile))
+    files.PUT("/:id", KORVEL_OP(*file_, UpdateFile))
         .Doc(Transformer(Staff("Update a file record", "FileResponse", "UpdateFileRequest")));
   }
 
@@ -512,53 +617,58 @@ void Router::InstallRoutes(http::Engine& engine) const {
     using handler::AnalyticsHandler;
     http::RouteGroup analytics =
         api.Group("/analytics", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
-    const std::vector<QueryParam> period = Query("outlet_id date_from date_to group_by");
-    analytics
-        .GET("/payment-methods", Bind(*analytics_, &AnalyticsHandler::GetPaymentMethodAnalytics))
-        .Doc(Staff("Takings per payment method", "PaymentMethodAnalyticsResponse", "", period));
-    analytics.GET("/sales", Bind(*analytics_, &AnalyticsHandler::GetSalesAnalytics))
-        .Doc(Staff("Sales per day, week or month", "SalesAnalyticsResponse", "", period));
-    analytics.GET("/products", Bind(*analytics_, &AnalyticsHandler::GetProductAnalytics))
-        .Doc(Staff("Best-selling products", "ProductAnalyticsResponse", "",
-                   Query("outlet_id date_from date_to limit:integer")));
-    analytics.GET("/dashboard", Bind(*analytics_, &AnalyticsHandler::GetDashboardAnalytics))
-        .Doc(Staff("Dashboard figures", "DashboardAnalyticsResponse", "",
-                   Query("outlet_id date_from date_to")));
-    analytics.GET("/profit-loss", Bind(*analytics_, &AnalyticsHandler::GetProfitLossAnalytics))
-        .Doc(Staff("Profit and loss", "ProfitLossAnalyticsResponse", "", period));
+    const std::vector<QueryParam> period =
+        OneOf(Query("outlet_id:uuid date_from date_to group_by"), "group_by", kPeriods);
+    analytics.GET("/payment-methods", KORVEL_OP(*analytics_, GetPaymentMethodAnalytics))
+        .Doc(Words(
+            Staff("Takings per payment method", "PaymentMethodAnalyticsResponse", "", period)));
+    analytics.GET("/sales", KORVEL_OP(*analytics_, GetSalesAnalytics))
+        .Doc(Words(Staff("Sales per day, week or month", "SalesAnalyticsResponse", "", period)));
+    analytics.GET("/products", KORVEL_OP(*analytics_, GetProductAnalytics))
+        .Doc(Words(Staff("Best-selling products", "ProductAnalyticsResponse", "",
+                         Query("outlet_id:uuid date_from date_to limit:integer"))));
+    analytics.GET("/dashboard", KORVEL_OP(*analytics_, GetDashboardAnalytics))
+        .Doc(Words(Staff("Dashboard figures", "DashboardAnalyticsResponse", "",
+                         Query("outlet_id:uuid date_from date_to"))));
+    analytics.GET("/profit-loss", KORVEL_OP(*analytics_, GetProfitLossAnalytics))
+        .Doc(Words(Staff("Profit and loss", "ProfitLossAnalyticsResponse", "", period)));
   }
   if (order_ && deps_.auth != nullptr) {
     using handler::OrderHandler;
     http::RouteGroup orders =
         api.Group("/orders", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
-    orders.POST("", Bind(*order_, &OrderHandler::CreateOrder))
-        .Doc(Staff("Open an order with its lines", "OrderResponse", "CreateOrderRequest"));
-    orders.GET("", Bind(*order_, &OrderHandler::ListOrders))
-        .Doc(Staff("List orders", "ListOrdersResponse", "",
-                   Query("page:integer limit:integer outlet_id user_id customer_id order_type "
-                         "status payment_status is_void:boolean is_refund:boolean date_from "
-                         "date_to search")));
-    orders.GET("/:id", Bind(*order_, &OrderHandler::GetOrderByID))
-        .Doc(Staff("Get an order with its lines and payments", "OrderResponse"));
-    orders.PUT("/:id", Bind(*order_, &OrderHandler::UpdateOrder))
-        .Doc(Staff("Change an order's table, status or discount", "OrderResponse",
-                   "UpdateOrderRequest"));
-    orders.POST("/:id/add-items", Bind(*order_, &OrderHandler::AddToOrder))
-        .Doc(Staff("Add lines to an open order", "AddToOrderResponse", "AddToOrderRequest"));
-    orders.PUT("/:id/customer", Bind(*order_, &OrderHandler::SetOrderCustomer))
-        .Doc(Staff("Attach a customer to a pending order", "SetOrderCustomerResponse",
-                   "SetOrderCustomerRequest"));
+    orders.POST("", KORVEL_OP(*order_, CreateOrder))
+        .Doc(Idempotent(
+            Words(Staff("Open an order with its lines", "OrderResponse", "CreateOrderRequest"))));
+    orders.GET("", KORVEL_OP(*order_, ListOrders))
+        .Doc(Words(
+            Staff("List orders", "ListOrdersResponse", "",
+                  Query("page:integer limit:integer outlet_id:uuid user_id:uuid customer_id:uuid "
+                        "order_type status payment_status is_void:boolean is_refund:boolean "
+                        "date_from date_to search"))));
+    orders.GET("/:id", KORVEL_OP(*order_, GetOrderByID))
+        .Doc(Words(Staff("Get an order with its lines and payments", "OrderResponse")));
+    orders.PUT("/:id", KORVEL_OP(*order_, UpdateOrder))
+        .Doc(Words(Staff("Change an order's table, status or discount", "OrderResponse",
+                         "UpdateOrderRequest")));
+    orders.POST("/:id/add-items", KORVEL_OP(*order_, AddToOrder))
+        .Doc(Words(Staff("Add lines to an open order", "AddToOrderResponse", "AddToOrderRequest")));
+    orders.PUT("/:id/customer", KORVEL_OP(*order_, SetOrderCustomer))
+        .Doc(Words(Staff("Attach a customer to a pending order", "SetOrderCustomerResponse",
+                         "SetOrderCustomerRequest")));
     http::RouteGroup payments =
         api.Group("/payments", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
-    payments.POST("", Bind(*order_, &OrderHandler::CreatePayment))
-        .Doc(Staff("Pay an order, in full or split over its lines", "PaymentResponse",
-                   "CreatePaymentRequest"));
-    payments.POST("/:id/refund", Bind(*order_, &OrderHandler::RefundPayment))
-        .Doc(Staff("Refund a payment", "PaymentResponse", "RefundPaymentRequest"));
-    orders.POST("/void", Bind(*order_, &OrderHandler::VoidOrder))
-        .Doc(Staff("Void an order or some of its lines", "MessageData", "VoidOrderRequest"));
-    orders.POST("/:id/refund", Bind(*order_, &OrderHandler::RefundOrder))
-        .Doc(Staff("Refund an order by amount or by lines", "", "RefundOrderRequest"));
+    payments.POST("", KORVEL_OP(*order_, CreatePayment))
+        .Doc(Idempotent(Words(Staff("Pay an order, in full or split over its lines",
+                                    "PaymentResponse", "CreatePaymentRequest"))));
+    payments.POST("/:id/refund", KORVEL_OP(*order_, RefundPayment))
+        .Doc(Idempotent(Words(Staff("Refund a payment", "", "RefundPaymentRequest"))));
+    orders.POST("/void", KORVEL_OP(*order_, VoidOrder))
+        .Doc(Idempotent(
+            Words(Staff("Void an order or some of its lines", "MessageData", "VoidOrderRequest"))));
+    orders.POST("/:id/refund", KORVEL_OP(*order_, RefundOrder))
+        .Doc(Idempotent(
+            Words(Staff("Refund an order by amount or by lines", "", "RefundOrderRequest"))));
   }
   (void)api;
 }

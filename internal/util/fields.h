@@ -37,6 +37,11 @@
 // A record whose reply differs from its row gets a second table of its own (a contract record
 // with its own Fields(), or a table passed explicitly: fields::ToJson(record, kReplyFields)).
 //
+// Further options: .NullWhenEmpty() writes an empty list as null; .Inline() writes a member
+// record's keys in place of the member; .ObjectList() marks a nlohmann::json member that holds
+// a list of objects; .OneOf(texts) names the texts a text member takes. The API document reads
+// all of them (internal/router/api_schema.h).
+//
 // JSON writing per member type: text, numbers and bools as they are; util::Uuid in canonical
 // form; util::Time as RFC 3339; std::optional as null when empty (left out with OmitEmpty());
 // std::vector as a list (left out when empty with OmitEmpty()); a record with Fields() as a
@@ -48,8 +53,10 @@
 // with Fields(), each plain or std::optional. A key that is absent or null is not given.
 
 #include <cstdint>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -76,9 +83,14 @@ struct Field {
   std::string_view key;
   std::string_view column;
   M R::*member;
-  bool omit_empty = false;      // JSON: left out when nullopt or an empty list
-  bool any_value = false;       // binding: a nlohmann::json member takes any JSON value
-  bool absent_as_null = false;  // JSON: an absent jsonb column shows as null, not {} or []
+  bool omit_empty = false;       // JSON: left out when nullopt or an empty list
+  bool any_value = false;        // binding: a nlohmann::json member takes any JSON value
+  bool absent_as_null = false;   // JSON: an absent jsonb column shows as null, not {} or []
+  bool null_when_empty = false;  // JSON: an empty list shows as null
+  bool inline_fields = false;    // JSON: a nested record's keys stand in the record itself
+  bool object_list = false;      // a nlohmann::json member holds a list of objects
+  // The texts a text member takes (the API document's enum); empty when any text.
+  std::span<const std::string_view> one_of;
 
   constexpr Field OmitEmpty() const {
     Field f = *this;
@@ -95,29 +107,63 @@ struct Field {
     f.absent_as_null = true;
     return f;
   }
+  constexpr Field NullWhenEmpty() const {
+    Field f = *this;
+    f.null_when_empty = true;
+    return f;
+  }
+  // A member record whose keys are written in place (the key itself is not shown).
+  constexpr Field Inline() const {
+    Field f = *this;
+    f.inline_fields = true;
+    return f;
+  }
+  // A nlohmann::json member that holds a list of objects (bound as any value and checked by
+  // its record's binder).
+  constexpr Field ObjectList() const {
+    Field f = *this;
+    f.any_value = true;
+    f.object_list = true;
+    return f;
+  }
+  // Documents the texts the member takes; the checks that enforce them stay where they are.
+  constexpr Field OneOf(std::span<const std::string_view> texts) const {
+    Field f = *this;
+    f.one_of = texts;
+    return f;
+  }
   constexpr bool InJson() const { return !key.empty(); }
   constexpr bool InTable() const { return !column.empty(); }
 };
 
+template <class R, class M>
+constexpr Field<R, M> MakeField(std::string_view key, std::string_view column, M R::*member) {
+  Field<R, M> f{};
+  f.key = key;
+  f.column = column;
+  f.member = member;
+  return f;
+}
+
 // A field that is both a JSON key and a column of the same name.
 template <class R, class M>
 constexpr Field<R, M> Both(std::string_view name, M R::*member) {
-  return {name, name, member};
+  return MakeField(name, name, member);
 }
 // A JSON key that is a column of another name.
 template <class R, class M>
 constexpr Field<R, M> Both(std::string_view key, std::string_view column, M R::*member) {
-  return {key, column, member};
+  return MakeField(key, column, member);
 }
 // A JSON key only.
 template <class R, class M>
 constexpr Field<R, M> Key(std::string_view key, M R::*member) {
-  return {key, {}, member};
+  return MakeField(key, {}, member);
 }
 // A column only (never shown, never bound).
 template <class R, class M>
 constexpr Field<R, M> Column(std::string_view column, M R::*member) {
-  return {{}, column, member};
+  return MakeField({}, column, member);
 }
 
 // Calls fn(field) for every field of the table, in order.
@@ -150,6 +196,11 @@ template <class T>
 struct IsVector : std::false_type {};
 template <class T>
 struct IsVector<std::vector<T>> : std::true_type {};
+
+template <class T>
+struct IsMap : std::false_type {};
+template <class V>
+struct IsMap<std::map<std::string, V>> : std::true_type {};
 
 // ---- JSON writing ----
 
@@ -189,7 +240,7 @@ template <class T>
 bool IsEmptyValue(const T& value) {
   if constexpr (IsOptional<T>::value) {
     return !value.has_value();
-  } else if constexpr (IsVector<T>::value) {
+  } else if constexpr (IsVector<T>::value || IsMap<T>::value) {
     return value.empty();
   } else if constexpr (requires {
                          T::Empty();
@@ -209,8 +260,21 @@ nlohmann::ordered_json ToJson(const R& record, const Table& table) {
   ForEach(table, [&](const auto& field) {
     if (!field.InJson()) return;
     const auto& value = record.*field.member;
-    if (field.omit_empty && IsEmptyValue(value)) return;
     using T = std::remove_cvref_t<decltype(value)>;
+    if constexpr (HasFields<T>) {
+      if (field.inline_fields) {
+        nlohmann::ordered_json inner = ToJson(value, T::Fields());
+        for (auto& [key, member] : inner.items()) out[key] = std::move(member);
+        return;
+      }
+    }
+    if (field.omit_empty && IsEmptyValue(value)) return;
+    if constexpr (IsVector<T>::value) {
+      if (field.null_when_empty && value.empty()) {
+        out[std::string(field.key)] = nullptr;
+        return;
+      }
+    }
     if constexpr (requires {
                     T::Empty();
                     value.Value();
@@ -297,20 +361,30 @@ void WriteValue(util::JsonWriter& out, const T& value) {
   }
 }
 
-// The record as ToJson(record, table) would write it.
+// The keys of the record, as ToJson(record, table) would write them, after `first`.
 template <class R, class Table>
-void WriteJson(util::JsonWriter& out, const R& record, const Table& table) {
-  out.Raw('{');
-  bool first = true;
+void WriteMembers(util::JsonWriter& out, const R& record, const Table& table, bool& first) {
   ForEach(table, [&](const auto& field) {
     if (!field.InJson()) return;
     const auto& value = record.*field.member;
+    using T = std::remove_cvref_t<decltype(value)>;
+    if constexpr (HasFields<T>) {
+      if (field.inline_fields) {
+        WriteMembers(out, value, T::Fields(), first);
+        return;
+      }
+    }
     if (field.omit_empty && IsEmptyValue(value)) return;
     if (!first) out.Raw(',');
     first = false;
     out.String(field.key);
     out.Raw(':');
-    using T = std::remove_cvref_t<decltype(value)>;
+    if constexpr (IsVector<T>::value) {
+      if (field.null_when_empty && value.empty()) {
+        out.Null();
+        return;
+      }
+    }
     if constexpr (requires {
                     T::Empty();
                     value.Value();
@@ -322,6 +396,14 @@ void WriteJson(util::JsonWriter& out, const R& record, const Table& table) {
     }
     WriteValue(out, value);
   });
+}
+
+// The record as ToJson(record, table) would write it.
+template <class R, class Table>
+void WriteJson(util::JsonWriter& out, const R& record, const Table& table) {
+  out.Raw('{');
+  bool first = true;
+  WriteMembers(out, record, table, first);
   out.Raw('}');
 }
 

@@ -2,13 +2,6 @@
 
 namespace korvel::contract {
 
-Json PaginationResponse::ToJson() const {
-  Json out = Json::object();
-  out["total_count"] = total_count;
-  out["page"] = page;
-  out["limit"] = limit;
-  out["total_pages"] = total_pages;
-  return out;
-}
+Json PaginationResponse::ToJson() const { return fields::ToJson(*this); }
 
 }  // namespace korvel::contract

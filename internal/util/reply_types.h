@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <tuple>
+
+#include "internal/util/fields.h"
 
 namespace korvel::contract {
 
@@ -16,6 +19,11 @@ struct PaginationResponse {
   int64_t page = 0;
   int64_t limit = 0;
   int64_t total_pages = 0;
+  static constexpr auto Fields() {
+    using R = PaginationResponse;
+    return std::tuple{fields::Key("total_count", &R::total_count), fields::Key("page", &R::page),
+                      fields::Key("limit", &R::limit), fields::Key("total_pages", &R::total_pages)};
+  }
   Json ToJson() const;
 };
 

@@ -31,6 +31,22 @@ Status CheckBusinessType(const std::optional<std::string>& business_type) {
 
 }  // namespace
 
+const RecordRules& CreateCategoryRules() {
+  using R = contract::CreateCategoryRequest;
+  static const RecordRules kRules =
+      RulesFor<R>("CreateCategoryRequest",
+                  {{&R::name, "required,max=255"}, {&R::description, "omitempty,max=1000"}});
+  return kRules;
+}
+
+const RecordRules& UpdateCategoryRules() {
+  using R = contract::UpdateCategoryRequest;
+  static const RecordRules kRules =
+      RulesFor<R>("UpdateCategoryRequest",
+                  {{&R::name, "omitempty,min=1,max=255"}, {&R::description, "omitempty,max=1000"}});
+  return kRules;
+}
+
 Status CategoryValidatorImpl::ValidateCreateCategoryRequest(
     const contract::CreateCategoryRequest* req) const {
   if (req == nullptr) return Refuse("request body is required", constants::kCodeMissingInput);

@@ -2,6 +2,7 @@
 
 #include "internal/contract/category.h"
 #include "internal/util/error.h"
+#include "internal/validator/rule_checker.h"
 
 namespace korvel::validator {
 
@@ -17,5 +18,10 @@ class CategoryValidator {
   virtual Status ValidateListCategoriesRequest(
       const contract::ListCategoriesRequest* req) const = 0;
 };
+
+// The bounds of the checks below as declared rules, read by the API document only: the checks
+// run as written and their texts and codes are the replies'. See RulesFor (rule_checker.h).
+const RecordRules& CreateCategoryRules();
+const RecordRules& UpdateCategoryRules();
 
 }  // namespace korvel::validator

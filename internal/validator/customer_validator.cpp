@@ -48,26 +48,49 @@ Status CheckAddress(std::optional<std::string>& address) {
 
 }  // namespace
 
+const RecordRules& CreateCustomerRules() {
+  using R = contract::CreateCustomerRequest;
+  static const RecordRules kRules = RulesFor<R>(
+      "CreateCustomerRequest", {{&R::name, "required"}, {&R::email, "omitempty,email"}});
+  return kRules;
+}
+
+const RecordRules& UpdateCustomerRules() {
+  using R = contract::UpdateCustomerRequest;
+  static const RecordRules kRules = RulesFor<R>(
+      "UpdateCustomerRequest", {{&R::name, "omitempty,min=1"}, {&R::email, "omitempty,email"}});
+  return kRules;
+}
+
+const RecordRules& ListCustomersRules() {
+  using R = contract::ListCustomersRequest;
+  static const RecordRules kRules =
+      RulesFor<R>("ListCustomersRequest",
+                  {{&R::page, "Page", "min=1"},
+                   {&R::limit, "Limit", "min=1,max=100"},
+                   {&R::sort_by, "SortBy", "omitempty,oneof=name email created_at updated_at"},
+                   {&R::sort_order, "SortOrder", "omitempty,oneof=asc desc"}});
+  return kRules;
+}
+
+const RecordRules& SetDefaultCustomerRules() {
+  using R = contract::SetDefaultCustomerRequest;
+  static const RecordRules kRules =
+      RulesFor<R>("SetDefaultCustomerRequest", {{&R::customer_id, "required"}});
+  return kRules;
+}
+
 CustomerValidatorImpl::CustomerValidatorImpl()
-    : create_rules_{"CreateCustomerRequest",
-                    {{"Name", "required"}, {"Email", "omitempty,email"}},
-                    FieldNamesOf<contract::CreateCustomerRequest>()},
-      update_rules_{"UpdateCustomerRequest",
-                    {{"Name", "omitempty,min=1"}, {"Email", "omitempty,email"}},
-                    FieldNamesOf<contract::UpdateCustomerRequest>()},
-      list_rules_{"ListCustomersRequest",
-                  {{"Page", "min=1"},
-                   {"Limit", "min=1,max=100"},
-                   {"SortBy", "omitempty,oneof=name email created_at updated_at"},
-                   {"SortOrder", "omitempty,oneof=asc desc"}}},
-      set_default_rules_{"SetDefaultCustomerRequest",
-                         {{"CustomerID", "required"}},
-                         FieldNamesOf<contract::SetDefaultCustomerRequest>()} {}
+    : create_rules_(CreateCustomerRules()),
+      update_rules_(UpdateCustomerRules()),
+      list_rules_(ListCustomersRules()),
+      set_default_rules_(SetDefaultCustomerRules()) {}
 
 Status CustomerValidatorImpl::ValidateCreateCustomerRequest(
     contract::CreateCustomerRequest& req) const {
   RuleChecker c(create_rules_);
-  c.Text("Name", req.name).Text("Email", req.email);
+  using R = contract::CreateCustomerRequest;
+  c.Text(&R::name, req.name).Text(&R::email, req.email);
   if (auto s = Declared(c.Finish()); !s) return s;
   if (auto s = CheckName(req.name); !s) return s;
   if (auto s = CheckEmail(req.email); !s) return s;
@@ -78,7 +101,8 @@ Status CustomerValidatorImpl::ValidateCreateCustomerRequest(
 Status CustomerValidatorImpl::ValidateUpdateCustomerRequest(
     contract::UpdateCustomerRequest& req) const {
   RuleChecker c(update_rules_);
-  c.Text("Name", req.name).Text("Email", req.email);
+  using R = contract::UpdateCustomerRequest;
+  c.Text(&R::name, req.name).Text(&R::email, req.email);
   if (auto s = Declared(c.Finish()); !s) return s;
   if (!req.name && !req.email && !req.phone && !req.address && !req.is_active) {
     return Refuse("at least one field must be provided for update", kCustomerMissingFields);
@@ -94,10 +118,11 @@ Status CustomerValidatorImpl::ValidateUpdateCustomerRequest(
 Status CustomerValidatorImpl::ValidateListCustomersRequest(
     contract::ListCustomersRequest& req) const {
   RuleChecker c(list_rules_);
-  c.Number("Page", req.page)
-      .Number("Limit", req.limit)
-      .Text("SortBy", req.sort_by)
-      .Text("SortOrder", req.sort_order);
+  using R = contract::ListCustomersRequest;
+  c.Number(&R::page, req.page)
+      .Number(&R::limit, req.limit)
+      .Text(&R::sort_by, req.sort_by)
+      .Text(&R::sort_order, req.sort_order);
   if (auto s = Declared(c.Finish()); !s) return s;
   req.search = util::Trim(req.search);
   if (req.search.size() > 100) {
@@ -122,7 +147,7 @@ Status CustomerValidatorImpl::ValidateListCustomersRequest(
 Status CustomerValidatorImpl::ValidateSetDefaultCustomerRequest(
     contract::SetDefaultCustomerRequest& req) const {
   RuleChecker c(set_default_rules_);
-  c.Uuid("CustomerID", req.customer_id);
+  c.Uuid(&contract::SetDefaultCustomerRequest::customer_id, req.customer_id);
   return Declared(c.Finish());
 }
 

@@ -2,6 +2,7 @@
 
 #include "internal/contract/customer.h"
 #include "internal/util/error.h"
+#include "internal/validator/rule_checker.h"
 
 namespace korvel::validator {
 
@@ -20,6 +21,12 @@ inline constexpr const char* kCustomerInvalidSortOrder = "INVALID_SORT_ORDER";
 // first failure wins (message = reason, `code` = one of the codes above). The checks normalise
 // the request in place: trimmed texts, lower-cased e-mail, sort field and order. Lengths count
 // bytes.
+// The declared rules of the customer requests (the API document reads them too).
+const RecordRules& CreateCustomerRules();
+const RecordRules& UpdateCustomerRules();
+const RecordRules& ListCustomersRules();
+const RecordRules& SetDefaultCustomerRules();
+
 class CustomerValidator {
  public:
   virtual ~CustomerValidator() = default;

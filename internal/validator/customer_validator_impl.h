@@ -16,10 +16,10 @@ class CustomerValidatorImpl final : public CustomerValidator {
   Status ValidateSetDefaultCustomerRequest(contract::SetDefaultCustomerRequest& req) const override;
 
  private:
-  const RecordRules create_rules_;
-  const RecordRules update_rules_;
-  const RecordRules list_rules_;
-  const RecordRules set_default_rules_;
+  const RecordRules& create_rules_;
+  const RecordRules& update_rules_;
+  const RecordRules& list_rules_;
+  const RecordRules& set_default_rules_;
 };
 
 }  // namespace korvel::validator

@@ -4,12 +4,17 @@
 
 namespace korvel::validator {
 
-FileValidatorImpl::FileValidatorImpl()
-    : upload_rules_("UploadFileRequest", {{"FileType", "required"}}) {}
+const RecordRules& UploadFileRules() {
+  using R = contract::UploadFileRequest;
+  static const RecordRules kRules = RulesFor<R>("UploadFileRequest", {{&R::file_type, "required"}});
+  return kRules;
+}
+
+FileValidatorImpl::FileValidatorImpl() : upload_rules_(UploadFileRules()) {}
 
 Status FileValidatorImpl::ValidateUploadFileRequest(const contract::UploadFileRequest& req) const {
   RuleChecker checker(upload_rules_);
-  checker.Text("FileType", req.file_type);
+  checker.Text(&contract::UploadFileRequest::file_type, req.file_type);
   return checker.Finish();
 }
 

@@ -2,11 +2,14 @@
 
 #include "internal/contract/file.h"
 #include "internal/util/error.h"
+#include "internal/validator/rule_checker.h"
 
 namespace korvel::validator {
 
-// The declared rules of the upload form: `file_type` is required. The other file rules (size,
-// type vocabulary) belong to the processor.
+// The declared rules of the upload form: `file_type` is required (the API document reads them
+// too). The other file rules (size, type vocabulary) belong to the processor.
+const RecordRules& UploadFileRules();
+
 class FileValidator {
  public:
   virtual ~FileValidator() = default;

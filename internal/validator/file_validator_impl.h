@@ -15,7 +15,7 @@ class FileValidatorImpl final : public FileValidator {
   Status ValidateUploadFileRequest(const contract::UploadFileRequest& req) const override;
 
  private:
-  RecordRules upload_rules_;
+  const RecordRules& upload_rules_;
 };
 
 }  // namespace korvel::validator

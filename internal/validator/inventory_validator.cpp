@@ -17,6 +17,34 @@ constexpr size_t kMaxReasonBytes = 255;
 
 }  // namespace
 
+const RecordRules& CreateInventoryRules() {
+  using R = contract::CreateInventoryRequest;
+  static const RecordRules kRules =
+      RulesFor<R>("CreateInventoryRequest", {{&R::outlet_id, "required"},
+                                             {&R::product_id, "required"},
+                                             {&R::quantity, "min=0"},
+                                             {&R::reorder_level, "min=0"}});
+  return kRules;
+}
+
+const RecordRules& UpdateInventoryRules() {
+  using R = contract::UpdateInventoryRequest;
+  static const RecordRules kRules =
+      RulesFor<R>("UpdateInventoryRequest",
+                  {{&R::quantity, "omitempty,min=0"}, {&R::reorder_level, "omitempty,min=0"}});
+  return kRules;
+}
+
+const RecordRules& AdjustInventoryRules() {
+  using R = contract::AdjustInventoryRequest;
+  static const RecordRules kRules =
+      RulesFor<R>("AdjustInventoryRequest", {{&R::product_id, "required"},
+                                             {&R::outlet_id, "required"},
+                                             {&R::delta, "required"},
+                                             {&R::reason, "required,max=255"}});
+  return kRules;
+}
+
 Status InventoryValidatorImpl::ValidateCreateInventoryRequest(
     const contract::CreateInventoryRequest* req) const {
   if (req == nullptr) return Refuse("request body is required", constants::kCodeMissingInput);

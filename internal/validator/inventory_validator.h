@@ -3,6 +3,7 @@
 #include "internal/contract/inventory.h"
 #include "internal/contract/inventory_movement.h"
 #include "internal/util/error.h"
+#include "internal/validator/rule_checker.h"
 
 namespace korvel::validator {
 
@@ -22,5 +23,11 @@ class InventoryValidator {
   virtual Status ValidateListInventoryMovementsRequest(
       const contract::ListInventoryMovementsRequest* req) const = 0;
 };
+
+// The bounds of the checks below as declared rules, read by the API document only: the checks
+// run as written and their texts and codes are the replies'. See RulesFor (rule_checker.h).
+const RecordRules& CreateInventoryRules();
+const RecordRules& UpdateInventoryRules();
+const RecordRules& AdjustInventoryRules();
 
 }  // namespace korvel::validator

@@ -11,94 +11,147 @@ size_t CountOf(const std::optional<std::vector<T>>& list) {
 
 }  // namespace
 
+const RecordRules& ListOrdersRules() {
+  using R = models::ListOrdersRequest;
+  static const RecordRules kRules = RulesFor<R>(
+      "ListOrdersRequest",
+      {{&R::page, "Page", "required,min=1"}, {&R::limit, "Limit", "required,min=1,max=100"}});
+  return kRules;
+}
+
+const RecordRules& CreatePaymentRules() {
+  using R = models::CreatePaymentRequest;
+  static const RecordRules kRules =
+      RulesFor<R>("CreatePaymentRequest", {{&R::order_id, "required"},
+                                           {&R::payment_method_id, "required"},
+                                           {&R::amount, "required,min=0,max=99999999.99"},
+                                           {&R::split_number, "omitempty,min=1"},
+                                           {&R::split_total, "omitempty,min=1"},
+                                           {&R::split_description, "omitempty,max=255"},
+                                           {&R::payment_order_items, "omitempty,dive"}});
+  return kRules;
+}
+
+const RecordRules& PaymentAllocationRules() {
+  using R = models::CreatePaymentOrderItemRequest;
+  static const RecordRules kRules = RulesFor<R>(
+      "CreatePaymentOrderItemRequest",
+      {{&R::order_item_id, "required"}, {&R::amount, "required,min=0,max=99999999.99"}});
+  return kRules;
+}
+
+const RecordRules& RefundPaymentRules() {
+  using R = models::RefundPaymentRequest;
+  static const RecordRules kRules = RulesFor<R>(
+      "RefundPaymentRequest",
+      {{&R::refund_amount, "required,min=0,max=99999999.99"}, {&R::reason, "omitempty,max=255"}});
+  return kRules;
+}
+
+const RecordRules& VoidOrderRules() {
+  using R = models::VoidOrderRequest;
+  static const RecordRules kRules =
+      RulesFor<R>("VoidOrderRequest", {{&R::order_id, "required"},
+                                       {&R::reason, "required"},
+                                       {&R::type, "required,oneof=ALL ITEM"},
+                                       {&R::items, "required_if=Type ITEM,dive"}});
+  return kRules;
+}
+
+const RecordRules& VoidItemRules() {
+  using R = models::VoidItemRequest;
+  static const RecordRules kRules =
+      RulesFor<R>("VoidItemRequest",
+                  {{&R::order_item_id, "required"}, {&R::quantity, "required,min=1,max=1000000"}});
+  return kRules;
+}
+
+const RecordRules& RefundOrderRules() {
+  using R = models::RefundOrderRequest;
+  static const RecordRules kRules =
+      RulesFor<R>("RefundOrderRequest", {{&R::reason, "omitempty,max=255"},
+                                         {&R::refund_amount, "omitempty,min=0,max=99999999.99"},
+                                         {&R::order_items, "omitempty,dive"}});
+  return kRules;
+}
+
+const RecordRules& RefundOrderItemRules() {
+  using R = models::RefundOrderItemRequest;
+  static const RecordRules kRules =
+      RulesFor<R>("RefundOrderItemRequest", {{&R::order_item_id, "required"},
+                                             {&R::refund_quantity, "omitempty,min=1,max=1000000"},
+                                             {&R::refund_amount, "omitempty,min=0,max=99999999.99"},
+                                             {&R::reason, "omitempty,max=255"}});
+  return kRules;
+}
+
 OrderValidatorImpl::OrderValidatorImpl()
-    : list_{"ListOrdersRequest", {{"Page", "required,min=1"}, {"Limit", "required,min=1,max=100"}}},
-      payment_{"CreatePaymentRequest",
-               {{"OrderID", "required"},
-                {"PaymentMethodID", "required"},
-                {"Amount", "required,min=0,max=99999999.99"},
-                {"SplitNumber", "omitempty,min=1"},
-                {"SplitTotal", "omitempty,min=1"},
-                {"SplitDescription", "omitempty,max=255"},
-                {"PaymentOrderItems", "omitempty,dive"}},
-               FieldNamesOf<models::CreatePaymentRequest>()},
-      allocation_{"CreatePaymentOrderItemRequest",
-                  {{"OrderItemID", "required"}, {"Amount", "required,min=0,max=99999999.99"}},
-                  FieldNamesOf<models::CreatePaymentOrderItemRequest>()},
-      payment_refund_{
-          "RefundPaymentRequest",
-          {{"RefundAmount", "required,min=0,max=99999999.99"}, {"Reason", "omitempty,max=255"}},
-          FieldNamesOf<models::RefundPaymentRequest>()},
-      void_{"VoidOrderRequest",
-            {{"OrderID", "required"},
-             {"Reason", "required"},
-             {"Type", "required,oneof=ALL ITEM"},
-             {"Items", "required_if=Type ITEM,dive"}},
-            FieldNamesOf<models::VoidOrderRequest>()},
-      void_item_{"VoidItemRequest",
-                 {{"OrderItemID", "required"}, {"Quantity", "required,min=1,max=1000000"}},
-                 FieldNamesOf<models::VoidItemRequest>()},
-      order_refund_{"RefundOrderRequest",
-                    {{"Reason", "omitempty,max=255"},
-                     {"RefundAmount", "omitempty,min=0,max=99999999.99"},
-                     {"OrderItems", "omitempty,dive"}},
-                    FieldNamesOf<models::RefundOrderRequest>()},
-      order_refund_item_{"RefundOrderItemRequest",
-                         {{"OrderItemID", "required"},
-                          {"RefundQuantity", "omitempty,min=1,max=1000000"},
-                          {"RefundAmount", "omitempty,min=0,max=99999999.99"},
-                          {"Reason", "omitempty,max=255"}},
-                         FieldNamesOf<models::RefundOrderItemRequest>()} {}
+    : list_(ListOrdersRules()),
+      payment_(CreatePaymentRules()),
+      allocation_(PaymentAllocationRules()),
+      payment_refund_(RefundPaymentRules()),
+      void_(VoidOrderRules()),
+      void_item_(VoidItemRules()),
+      order_refund_(RefundOrderRules()),
+      order_refund_item_(RefundOrderItemRules()) {}
 
 Status OrderValidatorImpl::Validate(const models::ListOrdersRequest& req) const {
   RuleChecker c(list_);
-  c.Number("Page", req.page).Number("Limit", req.limit);
+  c.Number(&models::ListOrdersRequest::page, req.page)
+      .Number(&models::ListOrdersRequest::limit, req.limit);
   return c.Finish();
 }
 
 Status OrderValidatorImpl::Validate(const models::CreatePaymentRequest& req) const {
   RuleChecker c(payment_);
-  c.Uuid("OrderID", req.order_id)
-      .Uuid("PaymentMethodID", req.payment_method_id)
-      .Money("Amount", req.amount)
-      .Number("SplitNumber", req.split_number.value_or(0))
-      .Number("SplitTotal", req.split_total.value_or(0))
-      .Text("SplitDescription", req.split_description);
-  c.List("PaymentOrderItems", CountOf(req.payment_order_items), req.payment_order_items.has_value(),
-         allocation_, [&](size_t i, RuleChecker& e) {
+  using R = models::CreatePaymentRequest;
+  using Item = models::CreatePaymentOrderItemRequest;
+  c.Uuid(&R::order_id, req.order_id)
+      .Uuid(&R::payment_method_id, req.payment_method_id)
+      .Money(&R::amount, req.amount)
+      .Number(&R::split_number, req.split_number.value_or(0))
+      .Number(&R::split_total, req.split_total.value_or(0))
+      .Text(&R::split_description, req.split_description);
+  c.List(&R::payment_order_items, CountOf(req.payment_order_items),
+         req.payment_order_items.has_value(), allocation_, [&](size_t i, RuleChecker& e) {
            const auto& item = (*req.payment_order_items)[i];
-           e.Uuid("OrderItemID", item.order_item_id).Money("Amount", item.amount);
+           e.Uuid(&Item::order_item_id, item.order_item_id).Money(&Item::amount, item.amount);
          });
   return c.Finish();
 }
 
 Status OrderValidatorImpl::Validate(const models::RefundPaymentRequest& req) const {
   RuleChecker c(payment_refund_);
-  c.Money("RefundAmount", req.refund_amount).Text("Reason", req.reason);
+  using R = models::RefundPaymentRequest;
+  c.Money(&R::refund_amount, req.refund_amount).Text(&R::reason, req.reason);
   return c.Finish();
 }
 
 Status OrderValidatorImpl::Validate(const models::VoidOrderRequest& req) const {
   RuleChecker c(void_);
-  c.Uuid("OrderID", req.order_id).Text("Reason", req.reason).Text("Type", req.type);
-  c.List("Items", CountOf(req.items), req.items.has_value(), void_item_,
+  using R = models::VoidOrderRequest;
+  using Item = models::VoidItemRequest;
+  c.Uuid(&R::order_id, req.order_id).Text(&R::reason, req.reason).Text(&R::type, req.type);
+  c.List(&R::items, CountOf(req.items), req.items.has_value(), void_item_,
          [&](size_t i, RuleChecker& e) {
            const auto& item = (*req.items)[i];
-           e.Uuid("OrderItemID", item.order_item_id).Number("Quantity", item.quantity);
+           e.Uuid(&Item::order_item_id, item.order_item_id).Number(&Item::quantity, item.quantity);
          });
   return c.Finish();
 }
 
 Status OrderValidatorImpl::Validate(const models::RefundOrderRequest& req) const {
   RuleChecker c(order_refund_);
-  c.Text("Reason", req.reason).Money("RefundAmount", req.refund_amount);
-  c.List("OrderItems", CountOf(req.order_items), req.order_items.has_value(), order_refund_item_,
+  using R = models::RefundOrderRequest;
+  using Item = models::RefundOrderItemRequest;
+  c.Text(&R::reason, req.reason).Money(&R::refund_amount, req.refund_amount);
+  c.List(&R::order_items, CountOf(req.order_items), req.order_items.has_value(), order_refund_item_,
          [&](size_t i, RuleChecker& e) {
            const auto& item = (*req.order_items)[i];
-           e.Uuid("OrderItemID", item.order_item_id)
-               .Number("RefundQuantity", item.refund_quantity.value_or(0))
-               .Money("RefundAmount", item.refund_amount)
-               .Text("Reason", item.reason);
+           e.Uuid(&Item::order_item_id, item.order_item_id)
+               .Number(&Item::refund_quantity, item.refund_quantity.value_or(0))
+               .Money(&Item::refund_amount, item.refund_amount)
+               .Text(&Item::reason, item.reason);
          });
   return c.Finish();
 }

@@ -17,14 +17,14 @@ class OrderValidatorImpl final : public OrderValidator {
   Status Validate(const models::RefundOrderRequest& req) const override;
 
  private:
-  RecordRules list_;
-  RecordRules payment_;
-  RecordRules allocation_;
-  RecordRules payment_refund_;
-  RecordRules void_;
-  RecordRules void_item_;
-  RecordRules order_refund_;
-  RecordRules order_refund_item_;
+  const RecordRules& list_;
+  const RecordRules& payment_;
+  const RecordRules& allocation_;
+  const RecordRules& payment_refund_;
+  const RecordRules& void_;
+  const RecordRules& void_item_;
+  const RecordRules& order_refund_;
+  const RecordRules& order_refund_item_;
 };
 
 }  // namespace korvel::validator

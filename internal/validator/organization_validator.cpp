@@ -22,6 +22,27 @@ constexpr size_t kCurrencyBytes = 3;
 
 }  // namespace
 
+const RecordRules& CreateOrganizationRules() {
+  using R = contract::CreateOrganizationRequest;
+  static const RecordRules kRules =
+      RulesFor<R>("CreateOrganizationRequest", {{&R::organization_name, "required,max=255"},
+                                                {&R::plan_type, "required"},
+                                                {&R::admin_name, "required,max=255"},
+                                                {&R::admin_email, "required,email"},
+                                                {&R::admin_password, "required"},
+                                                {&R::outlet_name, "required,max=255"},
+                                                {&R::outlet_currency, "required,max=3"}});
+  return kRules;
+}
+
+const RecordRules& UpdateOrganizationRules() {
+  using R = contract::UpdateOrganizationRequest;
+  static const RecordRules kRules =
+      RulesFor<R>("UpdateOrganizationRequest",
+                  {{&R::name, "omitempty,min=1,max=255"}, {&R::email, "omitempty,email"}});
+  return kRules;
+}
+
 Status OrganizationValidatorImpl::ValidateCreateOrganizationRequest(
     const contract::CreateOrganizationRequest* req) const {
   if (req == nullptr) return Refuse("request body is required", kCodeMissingInput);

@@ -2,6 +2,7 @@
 
 #include "internal/contract/organization.h"
 #include "internal/util/error.h"
+#include "internal/validator/rule_checker.h"
 
 namespace korvel::validator {
 
@@ -18,5 +19,10 @@ class OrganizationValidator {
   virtual Status ValidateListOrganizationsRequest(
       const contract::ListOrganizationsRequest& req) const = 0;
 };
+
+// The bounds of the checks below as declared rules, read by the API document only: the checks
+// run as written and their texts and codes are the replies'. See RulesFor (rule_checker.h).
+const RecordRules& CreateOrganizationRules();
+const RecordRules& UpdateOrganizationRules();
 
 }  // namespace korvel::validator

@@ -17,15 +17,21 @@ bool TaxRateInRange(double rate) { return rate >= 0 && rate <= 1; }
 
 }  // namespace
 
-OutletValidatorImpl::OutletValidatorImpl()
-    : create_rules_{"CreateOutletRequest",
-                    {{"OrganizationID", "required"},
-                     {"Name", "required,min=1,max=255"},
-                     {"Address", "required,min=1,max=500"},
-                     {"PhoneNumber", "omitempty,e164"},
-                     {"BusinessType", "required,oneof=restaurant cafe bar fastfood retail"},
-                     {"Currency", "required,len=3"},
-                     {"TaxRate", "min=0,max=1"}}} {}
+const RecordRules& CreateOutletRules() {
+  using R = contract::CreateOutletRequest;
+  static const RecordRules kRules = RulesFor<R>(
+      "CreateOutletRequest",
+      {{&R::organization_id, "OrganizationID", "required"},
+       {&R::name, "Name", "required,min=1,max=255"},
+       {&R::address, "Address", "required,min=1,max=500"},
+       {&R::phone_number, "PhoneNumber", "omitempty,e164"},
+       {&R::business_type, "BusinessType", "required,oneof=restaurant cafe bar fastfood retail"},
+       {&R::currency, "Currency", "required,len=3"},
+       {&R::tax_rate, "TaxRate", "min=0,max=1"}});
+  return kRules;
+}
+
+OutletValidatorImpl::OutletValidatorImpl() : create_rules_(CreateOutletRules()) {}
 
 Status OutletValidatorImpl::ValidateListOutletsRequest(
     const contract::ListOutletsRequest& req) const {
@@ -58,13 +64,14 @@ Status OutletValidatorImpl::ValidateUpdateOutletRequest(
 Status OutletValidatorImpl::ValidateCreateOutletRequest(
     const contract::CreateOutletRequest& req) const {
   RuleChecker checker(create_rules_);
-  checker.Uuid("OrganizationID", req.organization_id)
-      .Text("Name", req.name)
-      .Text("Address", req.address)
-      .Text("PhoneNumber", req.phone_number)
-      .Text("BusinessType", req.business_type)
-      .Text("Currency", req.currency)
-      .Number("TaxRate", req.tax_rate);
+  using R = contract::CreateOutletRequest;
+  checker.Uuid(&R::organization_id, req.organization_id)
+      .Text(&R::name, req.name)
+      .Text(&R::address, req.address)
+      .Text(&R::phone_number, req.phone_number)
+      .Text(&R::business_type, req.business_type)
+      .Text(&R::currency, req.currency)
+      .Number(&R::tax_rate, req.tax_rate);
   if (auto declared = checker.Finish(); !declared)
     return Refuse(declared.error().message, constants::kCodeBadFormat);
   if (!TaxRateInRange(req.tax_rate))

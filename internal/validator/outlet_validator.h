@@ -2,11 +2,15 @@
 
 #include "internal/contract/outlet.h"
 #include "internal/util/error.h"
+#include "internal/validator/rule_checker.h"
 
 namespace korvel::validator {
 
 // Request checks of the outlet endpoints. A failure's message is the reason and its `code` is
 // "310"; the first failed rule wins. Lengths count bytes.
+// The declared rules of the outlet record onboarding creates.
+const RecordRules& CreateOutletRules();
+
 class OutletValidator {
  public:
   virtual ~OutletValidator() = default;

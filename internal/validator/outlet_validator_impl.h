@@ -15,7 +15,7 @@ class OutletValidatorImpl final : public OutletValidator {
   Status ValidateCreateOutletRequest(const contract::CreateOutletRequest& req) const override;
 
  private:
-  const RecordRules create_rules_;
+  const RecordRules& create_rules_;
 };
 
 }  // namespace korvel::validator

@@ -17,44 +17,64 @@ Status WithCode(Status checked) {
 
 }  // namespace
 
+const RecordRules& CreatePaymentMethodRules() {
+  using R = contract::CreatePaymentMethodRequest;
+  static const RecordRules kRules = RulesFor<R>(
+      "CreatePaymentMethodRequest", {{&R::organization_id, "required"},
+                                     {&R::name, "required,min=1,max=100"},
+                                     {&R::type, "required,oneof=cash card digital_wallet qr edc"},
+                                     {&R::processor, "omitempty,max=100"}});
+  return kRules;
+}
+
+const RecordRules& UpdatePaymentMethodRules() {
+  using R = contract::UpdatePaymentMethodRequest;
+  static const RecordRules kRules = RulesFor<R>(
+      "UpdatePaymentMethodRequest", {{&R::name, "omitempty,min=1,max=100"},
+                                     {&R::type, "omitempty,oneof=cash card digital_wallet qr edc"},
+                                     {&R::processor, "omitempty,max=100"}});
+  return kRules;
+}
+
+const RecordRules& ListPaymentMethodsRules() {
+  using R = contract::ListPaymentMethodsRequest;
+  static const RecordRules kRules =
+      RulesFor<R>("ListPaymentMethodsRequest",
+                  {{&R::type, "Type", "omitempty,oneof=cash card digital_wallet qr edc"},
+                   {&R::page, "Page", "min=1"},
+                   {&R::limit, "Limit", "min=1,max=100"}});
+  return kRules;
+}
+
 PaymentMethodValidatorImpl::PaymentMethodValidatorImpl()
-    : create_rules_{"CreatePaymentMethodRequest",
-                    {{"OrganizationID", "required"},
-                     {"Name", "required,min=1,max=100"},
-                     {"Type", "required,oneof=cash card digital_wallet qr edc"},
-                     {"Processor", "omitempty,max=100"}},
-                    FieldNamesOf<contract::CreatePaymentMethodRequest>()},
-      update_rules_{"UpdatePaymentMethodRequest",
-                    {{"Name", "omitempty,min=1,max=100"},
-                     {"Type", "omitempty,oneof=cash card digital_wallet qr edc"},
-                     {"Processor", "omitempty,max=100"}},
-                    FieldNamesOf<contract::UpdatePaymentMethodRequest>()},
-      list_rules_{"ListPaymentMethodsRequest",
-                  {{"Type", "omitempty,oneof=cash card digital_wallet qr edc"},
-                   {"Page", "min=1"},
-                   {"Limit", "min=1,max=100"}}} {}
+    : create_rules_(CreatePaymentMethodRules()),
+      update_rules_(UpdatePaymentMethodRules()),
+      list_rules_(ListPaymentMethodsRules()) {}
 
 Status PaymentMethodValidatorImpl::ValidateCreatePaymentMethodRequest(
     const contract::CreatePaymentMethodRequest& req) const {
   RuleChecker c(create_rules_);
-  c.Uuid("OrganizationID", req.organization_id)
-      .Text("Name", req.name)
-      .Text("Type", req.type)
-      .Text("Processor", req.processor);
+  using R = contract::CreatePaymentMethodRequest;
+  c.Uuid(&R::organization_id, req.organization_id)
+      .Text(&R::name, req.name)
+      .Text(&R::type, req.type)
+      .Text(&R::processor, req.processor);
   return WithCode(c.Finish());
 }
 
 Status PaymentMethodValidatorImpl::ValidateUpdatePaymentMethodRequest(
     const contract::UpdatePaymentMethodRequest& req) const {
   RuleChecker c(update_rules_);
-  c.Text("Name", req.name).Text("Type", req.type).Text("Processor", req.processor);
+  using R = contract::UpdatePaymentMethodRequest;
+  c.Text(&R::name, req.name).Text(&R::type, req.type).Text(&R::processor, req.processor);
   return WithCode(c.Finish());
 }
 
 Status PaymentMethodValidatorImpl::ValidateListPaymentMethodsRequest(
     const contract::ListPaymentMethodsRequest& req) const {
   RuleChecker c(list_rules_);
-  c.Text("Type", req.type).Number("Page", req.page).Number("Limit", req.limit);
+  using R = contract::ListPaymentMethodsRequest;
+  c.Text(&R::type, req.type).Number(&R::page, req.page).Number(&R::limit, req.limit);
   return WithCode(c.Finish());
 }
 

@@ -2,11 +2,17 @@
 
 #include "internal/contract/payment_method.h"
 #include "internal/util/error.h"
+#include "internal/validator/rule_checker.h"
 
 namespace korvel::validator {
 
 // Declared-rule checks of the payment-method requests. A failure's message is the checker's
 // text (one line per failing field) and its `code` is "304".
+// The declared rules of the payment-method requests (the API document reads them too).
+const RecordRules& CreatePaymentMethodRules();
+const RecordRules& UpdatePaymentMethodRules();
+const RecordRules& ListPaymentMethodsRules();
+
 class PaymentMethodValidator {
  public:
   virtual ~PaymentMethodValidator() = default;

@@ -18,9 +18,9 @@ class PaymentMethodValidatorImpl final : public PaymentMethodValidator {
       const contract::ListPaymentMethodsRequest& req) const override;
 
  private:
-  const RecordRules create_rules_;
-  const RecordRules update_rules_;
-  const RecordRules list_rules_;
+  const RecordRules& create_rules_;
+  const RecordRules& update_rules_;
+  const RecordRules& list_rules_;
 };
 
 }  // namespace korvel::validator

@@ -47,7 +47,39 @@ Status CheckNonNegative(const std::optional<int64_t>& value, const char* message
   return {};
 }
 
+constexpr const char* kMoney = "omitempty,min=0,max=99999999.99";
+
 }  // namespace
+
+const RecordRules& CreateProductRules() {
+  using R = contract::CreateProductRequest;
+  static const RecordRules kRules =
+      RulesFor<R>("CreateProductRequest", {{&R::category_id, "required"},
+                                           {&R::sku, "omitempty,max=100"},
+                                           {&R::name, "required,max=255"},
+                                           {&R::description, "omitempty,max=1000"},
+                                           {&R::price, "min=0,max=99999999.99"},
+                                           {&R::cost, kMoney},
+                                           {&R::image_url, "omitempty,max=500"},
+                                           {&R::printer_type, "omitempty,max=50"},
+                                           {&R::initial_stock, "omitempty,min=0"},
+                                           {&R::reorder_level, "omitempty,min=0"}});
+  return kRules;
+}
+
+const RecordRules& UpdateProductRules() {
+  using R = contract::UpdateProductRequest;
+  static const RecordRules kRules =
+      RulesFor<R>("UpdateProductRequest", {{&R::sku, "omitempty,max=100"},
+                                           {&R::name, "omitempty,min=1,max=255"},
+                                           {&R::description, "omitempty,max=1000"},
+                                           {&R::price, kMoney},
+                                           {&R::cost, kMoney},
+                                           {&R::image_url, "omitempty,max=500"},
+                                           {&R::printer_type, "omitempty,max=50"},
+                                           {&R::reorder_level, "omitempty,min=0"}});
+  return kRules;
+}
 
 Status ProductValidatorImpl::ValidateCreateProductRequest(
     const contract::CreateProductRequest* req) const {

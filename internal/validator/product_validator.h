@@ -2,6 +2,7 @@
 
 #include "internal/contract/product.h"
 #include "internal/util/error.h"
+#include "internal/validator/rule_checker.h"
 
 namespace korvel::validator {
 
@@ -14,5 +15,10 @@ class ProductValidator {
   virtual Status ValidateUpdateProductRequest(const contract::UpdateProductRequest* req) const = 0;
   virtual Status ValidateListProductsRequest(const contract::ListProductsRequest* req) const = 0;
 };
+
+// The bounds of the checks below as declared rules, read by the API document only: the checks
+// run as written and their texts and codes are the replies'. See RulesFor (rule_checker.h).
+const RecordRules& CreateProductRules();
+const RecordRules& UpdateProductRules();
 
 }  // namespace korvel::validator

@@ -20,6 +20,29 @@ Status CheckVariantAmounts(const std::optional<double>& price_modifier,
   return {};
 }
 
+namespace {
+
+constexpr const char* kAmount = "min=-99999999.99,max=99999999.99";
+constexpr const char* kGivenAmount = "omitempty,min=-99999999.99,max=99999999.99";
+
+}  // namespace
+
+const RecordRules& CreateProductVariantRules() {
+  using R = contract::CreateProductVariantRequest;
+  static const RecordRules kRules = RulesFor<R>(
+      "CreateProductVariantRequest", {{&R::price_modifier, kAmount}, {&R::cost, kAmount}});
+  return kRules;
+}
+
+const RecordRules& UpdateProductVariantRules() {
+  using R = contract::UpdateProductVariantRequest;
+  static const RecordRules kRules =
+      RulesFor<R>("UpdateProductVariantRequest", {{&R::name, "omitempty,min=1,max=255"},
+                                                  {&R::price_modifier, kGivenAmount},
+                                                  {&R::cost, kGivenAmount}});
+  return kRules;
+}
+
 Status ProductVariantValidatorImpl::ValidateCreateProductVariantRequest(
     const contract::CreateProductVariantRequest* req) const {
   if (req == nullptr) return Refuse("request body is required", constants::kCodeMissingInput);

@@ -4,6 +4,7 @@
 
 #include "internal/contract/product_variant.h"
 #include "internal/util/error.h"
+#include "internal/validator/rule_checker.h"
 
 namespace korvel::validator {
 
@@ -24,5 +25,12 @@ class ProductVariantValidator {
 // also the check of the variants of a product create body.
 Status CheckVariantAmounts(const std::optional<double>& price_modifier,
                            const std::optional<double>& cost);
+
+// The bounds of these checks as declared rules, read by the API document only: the checks run
+// as written and their texts and codes are the replies'. See RulesFor (rule_checker.h). A new
+// variant's body is also an entry of a product create body, whose check takes any name, so
+// only the amounts are declared for it.
+const RecordRules& CreateProductVariantRules();
+const RecordRules& UpdateProductVariantRules();
 
 }  // namespace korvel::validator

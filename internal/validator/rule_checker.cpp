@@ -2,6 +2,7 @@
 
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -159,12 +160,19 @@ bool IsValidE164(std::string_view text) {
 
 // ---- RecordRules ----
 
+void RecordRules::AddMember(std::vector<Member>& members, MemberId id, std::string_view key) {
+  members.push_back({id, CheckerName(key)});
+}
+
 RecordRules::RecordRules(std::string record, std::vector<FieldRule> fields)
     : record_(std::move(record)) {
   fields_.reserve(fields.size());
   for (FieldRule& f : fields) {
     if (Find(f.field) != nullptr) Misdeclared(record_, f.field, "declared twice");
-    fields_.push_back(Field{f.field, ParseRules(record_, f.field, f.rules)});
+    Field parsed;
+    parsed.name = f.field;
+    parsed.tags = ParseRules(record_, f.field, f.rules);
+    fields_.push_back(std::move(parsed));
     for (const Tag& tag : fields_.back().tags) {
       if (tag.kind == TagKind::kRequiredIf) uses_siblings_ = true;
     }
@@ -194,6 +202,72 @@ RecordRules::RecordRules(std::string record, std::vector<FieldRule> fields,
       for (size_t i = 0; i < tag.words.size(); i += 2) check(f.name, tag.words[i]);
     }
   }
+}
+
+RecordRules::RecordRules(std::string record, std::vector<FieldRule> fields,
+                         std::vector<Member> members,
+                         const std::optional<std::vector<std::string>>& field_names)
+    : RecordRules(record, fields) {
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (field_names && fields[i].key.empty()) {
+      Misdeclared(record_, fields[i].field, "names a member that is not in the record's Fields()");
+    }
+    fields_[i].key = std::move(fields[i].key);
+    fields_[i].member = fields[i].member;
+  }
+  members_ = std::move(members);
+  for (const Field& f : fields_) {
+    if (!f.member.Empty() && f.key.empty()) members_.push_back({f.member, f.name});
+  }
+  if (!field_names) return;
+  std::vector<std::string> known;
+  for (const std::string& name : *field_names) known.push_back(FoldedName(name));
+  for (const Field& f : fields_) {
+    for (const Tag& tag : f.tags) {
+      if (tag.kind != TagKind::kRequiredIf) continue;
+      for (size_t i = 0; i < tag.words.size(); i += 2) {
+        if (std::find(known.begin(), known.end(), FoldedName(tag.words[i])) == known.end()) {
+          Misdeclared(record_, f.name,
+                      "names \"" + tag.words[i] + "\", which is not a field of the record");
+        }
+      }
+    }
+  }
+}
+
+const RecordRules::Field* RecordRules::FindKey(std::string_view key) const {
+  for (const Field& f : fields_) {
+    if (!f.key.empty() && f.key == key) return &f;
+  }
+  return nullptr;
+}
+
+std::string_view RecordRules::NameOf(const MemberId& member) const {
+  for (const Member& m : members_) {
+    if (m.id == member) return m.name;
+  }
+  return {};
+}
+
+std::string CheckerName(std::string_view json_key) {
+  static constexpr std::string_view kInitialisms[] = {"api",  "http", "id",  "ip",
+                                                      "json", "sql",  "url", "uuid"};
+  std::string out;
+  size_t pos = 0;
+  while (pos <= json_key.size()) {
+    size_t end = json_key.find('_', pos);
+    if (end == std::string_view::npos) end = json_key.size();
+    std::string_view word = json_key.substr(pos, end - pos);
+    bool initialism = false;
+    for (std::string_view i : kInitialisms) initialism = initialism || word == i;
+    for (size_t k = 0; k < word.size(); ++k) {
+      char c = word[k];
+      bool upper = initialism || k == 0;
+      out += (upper && c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
+    }
+    pos = end + 1;
+  }
+  return out;
 }
 
 const RecordRules::Field* RecordRules::Find(std::string_view field) const {

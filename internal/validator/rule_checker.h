@@ -2,19 +2,26 @@
 
 // The declared-rule checker of request records.
 //
-// Each request record declares its field rules once, as text:
+// Each request record declares its field rules once, as text, naming each field by its member
+// (a field the record does not have does not compile):
 //
-//   static const validator::RecordRules kCreatePaymentMethodRules{
-//       "CreatePaymentMethodRequest",
-//       {{"Name", "required,min=1,max=100"},
-//        {"Type", "required,oneof=cash card digital_wallet qr edc"},
-//        {"Processor", "omitempty,max=100"}}};
+//   using R = contract::CreatePaymentMethodRequest;
+//   static const validator::RecordRules kCreatePaymentMethodRules =
+//       validator::RulesFor<R>("CreatePaymentMethodRequest",
+//                              {{&R::name, "required,min=1,max=100"},
+//                               {&R::type, "required,oneof=cash card digital_wallet qr edc"},
+//                               {&R::processor, "omitempty,max=100"}});
 //
-// and a RuleChecker applies them to one request, one call per field, in the record's field order:
+// The field's name in the checker's lines is its JSON key in upper camel case with the usual
+// initialisms kept whole (organization_id -> OrganizationID, image_url -> ImageURL); a record
+// without a field table (a query or form record) gives the name with the rule:
+// {&R::page, "Page", "min=1"}. The API document reads the same declarations (Fields()).
+//
+// A RuleChecker applies them to one request, one call per field, in the record's field order:
 //
 //   validator::RuleChecker c(kCreatePaymentMethodRules);
-//   c.Uuid("OrganizationID", req.organization_id).Text("Name", req.name).Text("Type", req.type);
-//   c.Text("Processor", req.processor);
+//   c.Uuid(&R::organization_id, req.organization_id).Text(&R::name, req.name);
+//   c.Text(&R::type, req.type).Text(&R::processor, req.processor);
 //   Status s = c.Finish();
 //
 // Finish() fails with one line per failing field, in call order, joined by "\n":
@@ -38,15 +45,9 @@
 // (min on a boolean, email on a number) is a programming error: the process aborts with a
 // message naming the record and field.
 //
-// Rules built with the record's field names refuse, when they are built, a rule (or a
-// required_if) that names a field the record does not have; build them once at start:
-//
-//   static const validator::RecordRules kRules{"CreateCategoryRequest",
-//                                              {{"Name", "required"}},
-//                                              validator::FieldNamesOf<CreateCategoryRequest>()};
-//
-// A rule's field name matches a JSON key of the field table when both agree letter for letter
-// once letter case and underscores are ignored ("OrganizationID" names "organization_id").
+// A required_if names its sibling by the sibling's checker name ("Type"); rules built with
+// RulesFor over a record with a field table refuse, when they are built, a sibling the record
+// does not have. Build them once at start.
 //
 // Values. A plain value (std::string, double, int64_t, bool, Uuid) is never absent: its zero
 // value ("", 0, false, the nil UUID) fails `required` and is skipped by `omitempty`, as for a
@@ -65,8 +66,10 @@
 // Text compares as written, numbers as numbers, booleans as "true"/"false", UUIDs in canonical
 // form, lists by their element count. An absent or unrecorded sibling never matches.
 
+#include <array>
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -74,9 +77,12 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "internal/util/error.h"
+#include "internal/util/fields.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::validator {
@@ -92,10 +98,84 @@ bool IsValidE164(std::string_view text);
 template <class T>
 concept NumberValue = std::is_arithmetic_v<T> && !std::same_as<T, bool>;
 
+// The identity of a data member (its type and its member pointer), so that the checker's calls
+// find the declaration that names the same member.
+class MemberId {
+ public:
+  MemberId() = default;
+  template <class C, class M>
+  static MemberId Of(M C::*member) {
+    static_assert(sizeof(member) <= kSize, "a data member pointer is one word");
+    MemberId id;
+    id.type_ = &typeid(M C::*);
+    std::memcpy(id.bytes_.data(), &member, sizeof member);
+    return id;
+  }
+  bool Empty() const { return type_ == nullptr; }
+  friend bool operator==(const MemberId& a, const MemberId& b) {
+    return a.type_ != nullptr && b.type_ != nullptr && *a.type_ == *b.type_ && a.bytes_ == b.bytes_;
+  }
+
+ private:
+  static constexpr size_t kSize = 2 * sizeof(void*);
+  const std::type_info* type_ = nullptr;
+  std::array<unsigned char, kSize> bytes_{};
+};
+
 // One field's declared rules, as written in the record's declaration.
 struct FieldRule {
-  std::string field;
+  FieldRule(std::string field_name, std::string rule_text, std::string json_key = {},
+            MemberId id = {})
+      : field(std::move(field_name)),
+        rules(std::move(rule_text)),
+        key(std::move(json_key)),
+        member(id) {}
+  std::string field;  // the name in the checker's lines
   std::string rules;
+  std::string key;  // the JSON key, when the record has a field table
+  MemberId member;  // empty for rules declared by name alone
+};
+
+// "organization_id" -> "OrganizationID": upper camel case, initialisms kept whole.
+std::string CheckerName(std::string_view json_key);
+
+// The JSON key of `member` in R's field table; empty when the table does not list it.
+template <class R, class C, class M>
+std::string_view KeyOf(M C::*member) {
+  std::string_view key;
+  if constexpr (fields::HasFields<R>) {
+    fields::ForEach(R::Fields(), [&](const auto& field) {
+      using F = std::remove_cvref_t<decltype(field)>;
+      if constexpr (std::is_same_v<typename F::Member, M> &&
+                    std::is_base_of_v<typename F::Record, R>) {
+        if (static_cast<M R::*>(field.member) == static_cast<M R::*>(member)) key = field.key;
+      }
+    });
+  }
+  return key;
+}
+
+// One declaration of RulesFor<R>: a member of R (or of a base of R) and its rule text, and for
+// a record without a field table the field's name.
+template <class R>
+struct MemberRule {
+  template <class C, class M>
+  requires std::is_base_of_v<C, R> MemberRule(M C::*member,
+                                              std::string rule_text)  // NOLINT: braced declarations
+      : rules(std::move(rule_text)), key(KeyOf<R>(member)), id(MemberId::Of(member)) {
+    static_assert(fields::HasFields<R>, "a record without Fields() names each field");
+    name = CheckerName(key);
+  }
+  template <class C, class M>
+  requires std::is_base_of_v<C, R> MemberRule(M C::*member, std::string field_name,
+                                              std::string rule_text)
+      : name(std::move(field_name)), rules(std::move(rule_text)), id(MemberId::Of(member)) {
+    static_assert(!fields::HasFields<R>, "the name comes from the record's field table");
+  }
+  std::string name;
+  std::string rules;
+  std::string key;
+  MemberId id;
 };
 
 // The JSON keys of a record's field table (its static Fields()), the names its rules may use.
@@ -118,6 +198,17 @@ class RecordRules {
   // `field_names` (see FieldNamesOf); else the process aborts naming the record and field.
   RecordRules(std::string record, std::vector<FieldRule> fields,
               const std::vector<std::string>& field_names);
+  // The form RulesFor builds: declarations by member, and every member of the record's field
+  // table with its checker name (so that calls and required_if find siblings without rules).
+  struct Member {
+    MemberId id;
+    std::string name;
+  };
+  RecordRules(std::string record, std::vector<FieldRule> fields, std::vector<Member> members,
+              const std::optional<std::vector<std::string>>& field_names);
+  // Appends the member of JSON key `key` with its checker name (out of line: inlined into every
+  // RulesFor, the growth of the list trips GCC's bounds warnings).
+  static void AddMember(std::vector<Member>& members, MemberId id, std::string_view key);
 
   const std::string& Record() const { return record_; }
 
@@ -149,17 +240,52 @@ class RecordRules {
   struct Field {
     std::string name;
     std::vector<Tag> tags;
+    std::string key;  // the JSON key; empty for rules declared by name alone
+    MemberId member;
   };
   // nullptr when the field declares no rules.
   const Field* Find(std::string_view field) const;
+  // The declared fields in declaration order (the API document reads them).
+  const std::vector<Field>& Declared() const { return fields_; }
+  // The declared field of that JSON key, or nullptr.
+  const Field* FindKey(std::string_view key) const;
+  // The checker name of a member; empty for a member the rules do not know.
+  std::string_view NameOf(const MemberId& member) const;
   // Whether any field declares required_if (only then are sibling values kept).
   bool UsesSiblings() const { return uses_siblings_; }
 
  private:
   std::string record_;
   std::vector<Field> fields_;
+  std::vector<Member> members_;
   bool uses_siblings_ = false;
 };
+
+// The declared rules of R, each field named by its member; built once at start.
+//
+// A validator whose checks are written by hand (their texts are the replies') may declare their
+// bounds this way for the API document alone, never to be checked: a limit of N bytes is
+// declared as max=N (a text within it has at most N characters), a minimum length in bytes not
+// at all (it would refuse texts of fewer characters that the check takes), and a set that also
+// takes a blank text not as oneof.
+template <class R>
+RecordRules RulesFor(std::string record, std::vector<MemberRule<R>> rules) {
+  std::vector<FieldRule> declared;
+  declared.reserve(rules.size());
+  for (MemberRule<R>& rule : rules) {
+    declared.emplace_back(std::move(rule.name), std::move(rule.rules), std::move(rule.key),
+                          rule.id);
+  }
+  std::vector<RecordRules::Member> members;
+  std::optional<std::vector<std::string>> names;
+  if constexpr (fields::HasFields<R>) {
+    fields::ForEach(R::Fields(), [&](const auto& field) {
+      if (field.InJson()) RecordRules::AddMember(members, MemberId::Of(field.member), field.key);
+    });
+    names = FieldNamesOf<R>();
+  }
+  return RecordRules(std::move(record), std::move(declared), std::move(members), names);
+}
 
 class RuleChecker {
  public:
@@ -226,6 +352,45 @@ class RuleChecker {
     return *this;
   }
 
+  // The same calls naming the field by its member (rules built with RulesFor).
+  template <class C, class M, class V>
+  RuleChecker& Text(M C::*member, const V& value) {
+    return Text(NameOf(member), value);
+  }
+  template <class C, class M, class V>
+  RuleChecker& Number(M C::*member, const V& value) {
+    return Number(NameOf(member), value);
+  }
+  template <class C, class M, class V>
+  RuleChecker& Money(M C::*member, const V& value) {
+    return Money(NameOf(member), value);
+  }
+  template <class C, class M, class V>
+  RuleChecker& Bool(M C::*member, const V& value) {
+    return Bool(NameOf(member), value);
+  }
+  template <class C, class M, class V>
+  RuleChecker& Uuid(M C::*member, const V& value) {
+    return Uuid(NameOf(member), value);
+  }
+  template <class C, class M, class V>
+  RuleChecker& Object(M C::*member, const V& value) {
+    return Object(NameOf(member), value);
+  }
+  template <class C, class M>
+  RuleChecker& List(M C::*member, size_t count, bool present) {
+    return List(NameOf(member), count, present);
+  }
+  template <class C, class M, class Fn>
+  RuleChecker& List(M C::*member, size_t count, bool present, const RecordRules& element_rules,
+                    Fn&& fn) {
+    return List(NameOf(member), count, present, element_rules, std::forward<Fn>(fn));
+  }
+  template <class C, class M, class V>
+  RuleChecker& Sibling(M C::*member, const V& value) {
+    return Sibling(NameOf(member), value);
+  }
+
   // Success, or every failing line joined by "\n" (kind kValidation).
   Status Finish() const;
 
@@ -249,6 +414,11 @@ class RuleChecker {
   };
 
   RuleChecker(const RecordRules& rules, std::string prefix, std::vector<std::string>* sink);
+
+  template <class C, class M>
+  std::string_view NameOf(M C::*member) const {
+    return rules_.NameOf(MemberId::Of(member));
+  }
 
   RuleChecker& CheckText(std::string_view field, std::string_view text, bool absent, bool optional);
   RuleChecker& CheckNumber(std::string_view field, long double number, bool absent, bool optional);

@@ -35,6 +35,38 @@ Status ValidateReplacementPassword(std::string_view field, const std::string& pa
   return ValidatePassword(field, password, kMinNewPasswordBytes);
 }
 
+const RecordRules& CreateUserRules() {
+  using R = contract::CreateUserRequest;
+  static const RecordRules kRules =
+      RulesFor<R>("CreateUserRequest", {{&R::organization_id, "required"},
+                                        {&R::email, "required,email"},
+                                        {&R::password, "required"},
+                                        {&R::role, "required"}});
+  return kRules;
+}
+
+const RecordRules& UpdateUserRules() {
+  using R = contract::UpdateUserRequest;
+  static const RecordRules kRules =
+      RulesFor<R>("UpdateUserRequest", {{&R::email, "omitempty,email"}});
+  return kRules;
+}
+
+const RecordRules& ChangePasswordRules() {
+  using R = contract::ChangePasswordRequest;
+  static const RecordRules kRules =
+      RulesFor<R>("ChangePasswordRequest",
+                  {{&R::current_password, "required"}, {&R::new_password, "required"}});
+  return kRules;
+}
+
+const RecordRules& LoginRules() {
+  using R = contract::LoginRequest;
+  static const RecordRules kRules =
+      RulesFor<R>("LoginRequest", {{&R::email, "required"}, {&R::password, "required"}});
+  return kRules;
+}
+
 Status UserValidatorImpl::ValidateUserID(const util::Uuid& id) const {
   if (id.IsNil()) return Refuse("user_id is required", constants::kCodeMissingInput);
   return {};

@@ -3,9 +3,11 @@
 #include <string>
 #include <string_view>
 
+#include "internal/contract/auth.h"
 #include "internal/contract/user.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
+#include "internal/validator/rule_checker.h"
 
 namespace korvel::validator {
 
@@ -32,5 +34,13 @@ Status ValidateAccountPassword(std::string_view field, const std::string& passwo
 // A password that replaces an account's password (PUT /api/v1/users/:id/password): given,
 // and at least 8 bytes.
 Status ValidateReplacementPassword(std::string_view field, const std::string& password);
+
+// The bounds of these checks as declared rules, read by the API document only: the checks
+// run as written and their texts and codes are the replies'. See RulesFor (rule_checker.h).
+const RecordRules& CreateUserRules();
+const RecordRules& UpdateUserRules();
+const RecordRules& ChangePasswordRules();
+// The sign-in body, which the auth handler checks: e-mail and password given.
+const RecordRules& LoginRules();
 
 }  // namespace korvel::validator

@@ -103,15 +103,18 @@ TEST_F(ApiDocumentTest, DocumentIsWellFormedOpenApi) {
   EXPECT_EQ(schemes["bearerAuth"]["type"], "http");
   EXPECT_EQ(schemes["bearerAuth"]["scheme"], "bearer");
 
-  // Every $ref anywhere resolves to a component schema.
+  // Every $ref anywhere resolves to a component (schema, response, header or parameter).
   std::function<void(const json&, const std::string&)> check_refs = [&](const json& node,
                                                                         const std::string& where) {
     if (node.is_object()) {
       if (node.contains("$ref")) {
         std::string ref = node["$ref"];
-        const std::string prefix = "#/components/schemas/";
+        const std::string prefix = "#/components/";
         ASSERT_EQ(ref.rfind(prefix, 0), 0u) << where << ": " << ref;
-        EXPECT_TRUE(schemas.contains(ref.substr(prefix.size()))) << where << ": " << ref;
+        std::string rest = ref.substr(prefix.size());
+        std::string section = rest.substr(0, rest.find('/'));
+        std::string name = rest.substr(rest.find('/') + 1);
+        EXPECT_TRUE(doc["components"][section].contains(name)) << where << ": " << ref;
       }
       for (const auto& [key, value] : node.items()) check_refs(value, where + "/" + key);
     } else if (node.is_array()) {
@@ -143,10 +146,19 @@ TEST_F(ApiDocumentTest, DocumentIsWellFormedOpenApi) {
       for (const auto& [status, response] : op["responses"].items()) {
         EXPECT_TRUE(status == "default" || (status.size() == 3 && std::isdigit(status[0])))
             << status;
-        EXPECT_TRUE(response["description"].is_string()) << status;
+        const json& shown =
+            response.contains("$ref")
+                ? doc["components"]["responses"][response["$ref"].get<std::string>().substr(
+                      std::string("#/components/responses/").size())]
+                : response;
+        EXPECT_TRUE(shown.contains("description") && shown["description"].is_string()) << status;
       }
       std::set<std::string> declared;
-      for (const auto& p : op.value("parameters", json::array())) {
+      for (json p : op.value("parameters", json::array())) {
+        if (p.contains("$ref")) {
+          std::string ref = p["$ref"];
+          p = doc["components"]["parameters"][ref.substr(ref.rfind('/') + 1)];
+        }
         ASSERT_TRUE(p["name"].is_string());
         std::string in = p["in"];
         EXPECT_TRUE(in == "path" || in == "query" || in == "header") << in;
@@ -206,17 +218,55 @@ TEST_F(ApiDocumentTest, EntriesTellAccessBodiesAndReplies) {
                 "#/components/schemas/" + c.body);
     }
     EXPECT_TRUE(op["responses"].contains(c.success));
-    if (c.secured) {
+    if (c.secured && c.access_mentions != "checked by the operation itself") {
       EXPECT_TRUE(op["responses"].contains("401"));
     }
   }
-  // Lists document their paging keys; envelope replies their error envelope.
+  // Lists document their paging keys beside the shared debug-id header; envelope replies their
+  // error envelope.
   const json& list = paths["/api/v1/categories"]["get"];
   std::set<std::string> query;
-  for (const auto& p : list["parameters"]) query.insert(p["name"]);
+  std::set<std::string> shared;
+  for (const auto& p : list["parameters"]) {
+    if (p.contains("$ref")) {
+      shared.insert(p["$ref"].get<std::string>());
+    } else if (p["in"] == "query") {
+      query.insert(p["name"].get<std::string>());
+    }
+  }
   EXPECT_TRUE(query.contains("page") && query.contains("limit") && query.contains("search"));
-  EXPECT_EQ(list["responses"]["400"]["content"]["application/json"]["schema"]["$ref"],
-            "#/components/schemas/ErrorEnvelope");
+  EXPECT_TRUE(shared.contains("#/components/parameters/DebugId"));
+  // Refusals are the error envelope with the codes of their status: the numeric family's, and
+  // the variant routes' word codes, each at the status of its code.
+  struct Refusal {
+    std::string method, path, status;
+    json codes;
+  };
+  const std::vector<Refusal> refusals = {
+      {"get", "/api/v1/categories", "400", json::array({"303", "304", "305", "310"})},
+      {"get", "/api/v1/categories", "500", json::array({"900"})},
+      {"put", "/api/v1/products/{id}/variants/{variant_id}", "400",
+       json::array({"malformed_request"})},
+      {"put", "/api/v1/products/{id}/variants/{variant_id}", "404",
+       json::array({"product_not_found", "product_variant_not_found"})},
+      {"put", "/api/v1/products/{id}/variants/{variant_id}", "409",
+       json::array({"product_variant_name_taken"})},
+      {"put", "/api/v1/products/{id}/variants/{variant_id}", "422", json::array({"rule_refused"})},
+      {"put", "/api/v1/products/{id}/variants/{variant_id}", "500",
+       json::array({"900", "internal_error"})},
+      {"get", "/api/v1/products/{id}/variants", "404", json::array({"product_not_found"})},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.method + " " + r.path + " " + r.status);
+    ASSERT_TRUE(paths[r.path][r.method]["responses"].contains(r.status));
+    const json& refused =
+        paths[r.path][r.method]["responses"][r.status]["content"]["application/json"]["schema"];
+    EXPECT_EQ(refused["properties"]["success"]["const"], false);
+    EXPECT_EQ(refused["properties"]["errors"]["items"]["properties"]["code"]["enum"], r.codes);
+  }
+  // A variant list answers no 409 or 422: those are refusals of a body.
+  const json& variant_list = paths["/api/v1/products/{id}/variants"]["get"]["responses"];
+  EXPECT_FALSE(variant_list.contains("409") || variant_list.contains("422"));
 }
 
 TEST_F(ApiDocumentTest, ReplySchemasFollowWhatTheRecordsWrite) {
@@ -244,6 +294,81 @@ TEST_F(ApiDocumentTest, ReplySchemasFollowWhatTheRecordsWrite) {
   auto required = product["required"].get<std::vector<std::string>>();
   EXPECT_EQ(std::count(required.begin(), required.end(), "variants"), 0);
   EXPECT_EQ(std::count(required.begin(), required.end(), "price"), 1);
+}
+
+// Body schemas carry the rules the validators declare: the checked ones (orders, payment
+// methods, customers) and the bounds of the hand-written checks, which the document reads only.
+TEST_F(ApiDocumentTest, BodySchemasCarryTheDeclaredRules) {
+  const json& schemas = (*document_)["components"]["schemas"];
+  struct Case {
+    std::string schema;
+    std::vector<std::string> required;  // the schema's required keys, in field order
+    std::string key;                    // a property and what its schema holds
+    json holds;
+  };
+  const std::vector<Case> cases = {
+      {"CreatePaymentRequest",
+       {"order_id", "payment_method_id", "amount"},
+       "amount",
+       {{"type", "number"}, {"exclusiveMinimum", 0}, {"maximum", 99999999.99}}},
+      {"RefundOrderItemRequest",
+       {"order_item_id"},
+       "refund_quantity",
+       {{"type", "integer"}, {"minimum", 1}, {"maximum", 1000000}}},
+      {"LoginRequest", {"email", "password"}, "password", {{"type", "string"}, {"minLength", 1}}},
+      {"CreateCategoryRequest",
+       {"name"},
+       "name",
+       {{"type", "string"}, {"minLength", 1}, {"maxLength", 255}}},
+      // A blank business type passes the check: no set is declared.
+      {"CreateCategoryRequest", {"name"}, "business_type", {{"type", "string"}}},
+      {"UpdateCategoryRequest", {}, "description", {{"type", "string"}, {"maxLength", 1000}}},
+      {"CreateProductRequest",
+       {"category_id", "name"},
+       "price",
+       {{"type", "number"}, {"minimum", 0}, {"maximum", 99999999.99}}},
+      {"UpdateProductRequest", {}, "printer_type", {{"type", "string"}, {"maxLength", 50}}},
+      {"CreateProductVariantRequest",
+       {},
+       "price_modifier",
+       {{"type", "number"}, {"minimum", -99999999.99}, {"maximum", 99999999.99}}},
+      {"UpdateProductVariantRequest",
+       {},
+       "name",
+       {{"type", "string"}, {"minLength", 1}, {"maxLength", 255}}},
+      {"CreateInventoryRequest",
+       {"outlet_id", "product_id"},
+       "quantity",
+       {{"type", "integer"}, {"minimum", 0}}},
+      {"AdjustInventoryRequest",
+       {"product_id", "outlet_id", "delta", "reason"},
+       "delta",
+       {{"type", "integer"}, {"not", {{"const", 0}}}}},
+      {"CreateUserRequest",
+       {"organization_id", "email", "password", "role"},
+       "email",
+       {{"type", "string"}, {"format", "email"}, {"minLength", 1}}},
+      // A password's minimum counts bytes: declaring it in characters would refuse what the
+      // check takes.
+      {"ChangePasswordRequest",
+       {"current_password", "new_password"},
+       "new_password",
+       {{"type", "string"}, {"minLength", 1}}},
+      {"CreateOrganizationRequest",
+       {"organization_name", "plan_type", "admin_name", "admin_email", "admin_password",
+        "outlet_name", "outlet_currency"},
+       "plan_type",
+       {{"type", "string"}, {"enum", {"basic", "premium", "enterprise"}}, {"minLength", 1}}},
+      {"UpdateOrganizationRequest", {}, "email", {{"type", "string"}, {"format", "email"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.schema + "." + c.key);
+    ASSERT_TRUE(schemas.contains(c.schema));
+    const json& schema = schemas[c.schema];
+    EXPECT_EQ(schema.value("required", json::array()), json(c.required));
+    ASSERT_TRUE(schema["properties"].contains(c.key));
+    EXPECT_EQ(schema["properties"][c.key], c.holds);
+  }
 }
 
 }  // namespace

@@ -8,7 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 
 #include "internal/util/strings.h"
@@ -16,6 +20,46 @@
 namespace korvel::testing {
 
 namespace {
+
+// With KORVEL_REPLY_LOG_DIR set (scripts/test.sh sets it), every reply the client receives is
+// appended as one JSON line to replies-<pid>.jsonl there; the reply check of the suite
+// (tests/contract) validates them all against the API document.
+std::mutex& PortsMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::set<int>& ServicePorts() {
+  static std::set<int> ports;
+  return ports;
+}
+
+void RecordReply(int port, const std::string& method, const std::string& path,
+                 const HttpReply& reply) {
+  static const char* dir = std::getenv("KORVEL_REPLY_LOG_DIR");
+  if (dir == nullptr || *dir == '\0' || reply.status == 0) return;
+  {
+    std::lock_guard lock(PortsMutex());
+    if (!ServicePorts().contains(port)) return;  // another service (the object store)
+  }
+  nlohmann::json headers = nlohmann::json::object();
+  for (const auto& [name, value] : reply.headers) {
+    std::string key = util::ToLower(name);
+    if (!headers.contains(key)) headers[key] = value;
+  }
+  nlohmann::json line{{"method", method},
+                      {"path", path},
+                      {"status", reply.status},
+                      {"headers", std::move(headers)},
+                      {"body", reply.body}};
+  std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  std::string file = std::string(dir) + "/replies-" + std::to_string(::getpid()) + ".jsonl";
+  if (FILE* f = std::fopen(file.c_str(), "a")) {
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+}
 
 HttpReply FromResult(const httplib::Result& result) {
   HttpReply reply;
@@ -128,7 +172,9 @@ HttpReply TestClient::Send(const std::string& method, const std::string& path, c
     req.body = body.text;
     if (!req.has_header("Content-Type")) req.headers.emplace("Content-Type", body.content_type);
   }
-  return FromResult(client.send(req));
+  HttpReply reply = FromResult(client.send(req));
+  RecordReply(port_, method, path, reply);
+  return reply;
 }
 
 HttpReply TestClient::Get(const std::string& path, const RequestHeaders& headers) const {
@@ -160,7 +206,14 @@ HttpReply TestClient::PostMultipart(const std::string& path, const std::vector<F
   for (const auto& part : parts) {
     items.push_back({part.name, part.content, part.filename, part.content_type});
   }
-  return FromResult(client.Post(path, ToHeaders(headers, token_), items));
+  HttpReply reply = FromResult(client.Post(path, ToHeaders(headers, token_), items));
+  RecordReply(port_, "POST", path, reply);
+  return reply;
+}
+
+void MarkServicePort(int port) {
+  std::lock_guard lock(PortsMutex());
+  ServicePorts().insert(port);
 }
 
 RawConnection::RawConnection(int port, std::string host) : fd_(Connect(host, port)) {}

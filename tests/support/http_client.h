@@ -47,6 +47,10 @@ struct FormPart {
 
 using RequestHeaders = std::vector<std::pair<std::string, std::string>>;
 
+// Marks `port` as one of the service's own (ServerProcess does): the replies a TestClient
+// gets from it are recorded for the reply check when KORVEL_REPLY_LOG_DIR is set.
+void MarkServicePort(int port);
+
 // A client of one server on 127.0.0.1. Every request opens a connection of its own and closes
 // it afterwards, so one client may be used from several threads at once.
 class TestClient {

@@ -1,5 +1,7 @@
 #include "tests/support/server_process.h"
 
+#include "tests/support/http_client.h"
+
 #include <fcntl.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -236,6 +238,7 @@ void ServerProcess::WriteConfig() {
 }
 
 void ServerProcess::Spawn() {
+  MarkServicePort(port_);
   if (pid_ > 0 && !exit_) throw std::runtime_error("the server process already runs");
   // Everything the child needs is prepared before fork: between fork and exec only
   // async-signal-safe calls are allowed.

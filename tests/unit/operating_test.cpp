@@ -61,13 +61,14 @@ struct CorsCase {
   int status;
   std::optional<std::string> allow_origin;  // nullopt: no CORS header at all
   std::optional<std::string> credentials;
+  bool allow_credentials = false;  // server.cors-allow-credentials
 };
 
 class CorsTest : public ::testing::TestWithParam<CorsCase> {};
 
 TEST_P(CorsTest, AnswersOnlyAllowedOrigins) {
   const CorsCase& c = GetParam();
-  Cors cors(c.allowed);
+  Cors cors(c.allowed, c.allow_credentials);
   Engine engine;
   engine.Use(korvel::middleware::JsonAPI);
   engine.Use(cors.Middleware());
@@ -107,6 +108,13 @@ TEST_P(CorsTest, AnswersOnlyAllowedOrigins) {
   if (c.allow_origin && *c.allow_origin != "*") {
     EXPECT_EQ(Header(res, "Vary"), "Origin");
   }
+  if (c.allow_origin && !c.preflight) {
+    // A browser till reads the correlation id, redirects and replays.
+    std::string exposed = Header(res, "Access-Control-Expose-Headers").value_or("");
+    for (const char* h : {"debug-id", "Location", "Idempotent-Replayed"}) {
+      EXPECT_NE(exposed.find(h), std::string::npos) << h << " missing from " << exposed;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                                true,
                                204,
                                "https://till.example.com",
-                               "true"},
+                               std::nullopt},
                       CorsCase{"PreflightFromOtherOrigin",
                                {"https://till.example.com"},
                                "OPTIONS",
@@ -142,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                                false,
                                200,
                                "https://till.example.com",
-                               "true"},
+                               std::nullopt},
                       CorsCase{"OriginMatchIgnoresCaseAndTrailingSlashOfTheSetting",
                                {" HTTPS://Till.Example.com/ "},
                                "GET",
@@ -150,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                                false,
                                200,
                                "https://till.example.com",
-                               "true"},
+                               std::nullopt},
                       CorsCase{"SimpleFromOtherOrigin",
                                {"https://till.example.com"},
                                "GET",
@@ -199,7 +207,35 @@ INSTANTIATE_TEST_SUITE_P(
                                false,
                                404,
                                "https://till.example.com",
-                               "true"}),
+                               std::nullopt},
+                      // Credentials only when the setting asks, and never for any origin.
+                      CorsCase{"CredentialsWhenTheSettingAsks",
+                               {"https://till.example.com"},
+                               "GET",
+                               "https://till.example.com",
+                               false,
+                               200,
+                               "https://till.example.com",
+                               "true",
+                               true},
+                      CorsCase{"PreflightCredentialsWhenTheSettingAsks",
+                               {"https://till.example.com"},
+                               "OPTIONS",
+                               "https://till.example.com",
+                               true,
+                               204,
+                               "https://till.example.com",
+                               "true",
+                               true},
+                      CorsCase{"NoCredentialsForAnyOriginEvenWhenAsked",
+                               {"*"},
+                               "GET",
+                               "https://a.example",
+                               false,
+                               200,
+                               "*",
+                               std::nullopt,
+                               true}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Cors, EmptyOrBlankListIsOff) {
@@ -331,9 +367,14 @@ TEST(OperatingSettings, DefaultsAndValues) {
     std::string yaml;
     std::vector<std::string> origins;
     bool metrics;
+    bool credentials = false;
   };
   const std::vector<Case> cases = {
       {"server:\n  port: \"1\"\n", {}, true},
+      {"server:\n  cors-allowed-origins: [\"https://a.example\"]\n  cors-allow-credentials: true\n",
+       {"https://a.example"},
+       true,
+       true},
       {"server:\n  metrics-enabled: false\n", {}, false},
       {"server:\n  cors-allowed-origins: [\"https://a.example\", \"https://b.example\"]\n",
        {"https://a.example", "https://b.example"},
@@ -346,6 +387,7 @@ TEST(OperatingSettings, DefaultsAndValues) {
     ASSERT_TRUE(cfg) << c.yaml << cfg.error().message;
     EXPECT_EQ(cfg->server.cors_allowed_origins, c.origins) << c.yaml;
     EXPECT_EQ(cfg->server.metrics_enabled, c.metrics) << c.yaml;
+    EXPECT_EQ(cfg->server.cors_allow_credentials, c.credentials) << c.yaml;
   }
   auto bad = korvel::config::ParseConfig("server:\n  cors-allowed-origins: {a: b}\n");
   ASSERT_FALSE(bad);
