@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "internal/app/http_server.h"
-#include "internal/client/s3_client_impl.h"
+#include "internal/client/s3_client.h"
 #include "internal/logger/logger.h"
 #include "internal/processor/category_processor.h"
 #include "internal/processor/customer_processor.h"
@@ -32,13 +32,13 @@
 #include "internal/service/payment_method_service.h"
 #include "internal/service/product_service.h"
 #include "internal/service/product_variant_service.h"
-#include "internal/validator/category_validator_impl.h"
-#include "internal/validator/customer_validator_impl.h"
-#include "internal/validator/file_validator_impl.h"
-#include "internal/validator/inventory_validator_impl.h"
-#include "internal/validator/payment_method_validator_impl.h"
-#include "internal/validator/product_validator_impl.h"
-#include "internal/validator/product_variant_validator_impl.h"
+#include "internal/validator/category_validator.h"
+#include "internal/validator/customer_validator.h"
+#include "internal/validator/file_validator.h"
+#include "internal/validator/inventory_validator.h"
+#include "internal/validator/payment_method_validator.h"
+#include "internal/validator/product_validator.h"
+#include "internal/validator/product_variant_validator.h"
 // The implementations of the identity and tenancy domains.
 #include "internal/processor/organization_processor.h"
 #include "internal/processor/outlet_processor.h"
@@ -53,9 +53,9 @@
 #include "internal/service/outlet_service.h"
 #include "internal/service/outlet_setting_service.h"
 #include "internal/service/user_service.h"
-#include "internal/validator/organization_validator_impl.h"
-#include "internal/validator/outlet_validator_impl.h"
-#include "internal/validator/user_validator_impl.h"
+#include "internal/validator/organization_validator.h"
+#include "internal/validator/outlet_validator.h"
+#include "internal/validator/user_validator.h"
 
 namespace korvel::app {
 
@@ -171,17 +171,17 @@ Status App::Initialize(const config::Config& cfg) {
   services_->order = service::NewOrderService(*processors_->order);
 
   validators_ = std::make_unique<Validators>();
-  validators_->payment_method = std::make_unique<validator::PaymentMethodValidatorImpl>();
-  validators_->customer = std::make_unique<validator::CustomerValidatorImpl>();
-  validators_->user = std::make_unique<validator::UserValidatorImpl>();
-  validators_->category = std::make_unique<validator::CategoryValidatorImpl>();
-  validators_->product = std::make_unique<validator::ProductValidatorImpl>();
-  validators_->product_variant = std::make_unique<validator::ProductVariantValidatorImpl>();
-  validators_->organization = std::make_unique<validator::OrganizationValidatorImpl>();
-  validators_->outlet = std::make_unique<validator::OutletValidatorImpl>();
-  validators_->inventory = std::make_unique<validator::InventoryValidatorImpl>();
-  validators_->file = std::make_unique<validator::FileValidatorImpl>();
-  validators_->order = std::make_unique<validator::OrderValidatorImpl>();
+  validators_->payment_method = validator::NewPaymentMethodValidator();
+  validators_->customer = validator::NewCustomerValidator();
+  validators_->user = validator::NewUserValidator();
+  validators_->category = validator::NewCategoryValidator();
+  validators_->product = validator::NewProductValidator();
+  validators_->product_variant = validator::NewProductVariantValidator();
+  validators_->organization = validator::NewOrganizationValidator();
+  validators_->outlet = validator::NewOutletValidator();
+  validators_->inventory = validator::NewInventoryValidator();
+  validators_->file = validator::NewFileValidator();
+  validators_->order = validator::NewOrderValidator();
   idempotency_ = std::make_unique<handler::Idempotency>(*repositories_->idempotency, db_);
 
   auth_middleware_ = std::make_unique<middleware::AuthMiddleware>(*services_->auth);

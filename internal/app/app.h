@@ -58,7 +58,7 @@
 #include "internal/validator/customer_validator.h"
 #include "internal/validator/file_validator.h"
 #include "internal/validator/inventory_validator.h"
-#include "internal/validator/order_validator_impl.h"
+#include "internal/validator/order_validator.h"
 #include "internal/validator/organization_validator.h"
 #include "internal/validator/outlet_validator.h"
 #include "internal/validator/payment_method_validator.h"

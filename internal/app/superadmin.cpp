@@ -12,7 +12,7 @@
 #include "internal/repository/user_repository.h"
 #include "internal/util/password.h"
 #include "internal/util/strings.h"
-#include "internal/validator/user_validator_impl.h"
+#include "internal/validator/user_validator.h"
 
 namespace korvel::app {
 
@@ -22,7 +22,7 @@ namespace {
 Status CheckEmail(const std::string& email) {
   contract::UpdateUserRequest probe;
   probe.email = email;
-  return validator::UserValidatorImpl().ValidateUpdateUserRequest(&probe);
+  return validator::NewUserValidator()->ValidateUpdateUserRequest(&probe);
 }
 
 // The API's rule for the password: a new account's, or one that replaces a password.
