@@ -3,18 +3,28 @@
 #   - GET /health against nginx serving the same JSON;
 #   - GET /api/v1/products/:id and GET /api/v1/products (10 per page) against pgbench replaying
 #     exactly the statements one such request sends (taken from PostgreSQL's statement log),
-#     with as many pgbench clients as the server's pool has connections;
-#   - each at 64, 256 and 1024 keep-alive connections (wrk), with the server's resident memory
-#     and thread count under that load;
+#     with as many pgbench clients (each on a thread of its own) as the server's pool has
+#     connections; each at 64, 256 and 1024 keep-alive connections (wrk), with the server's
+#     resident memory and thread count under that load;
+#   - the till's write flows (bench/till.lua), each against pgbench replaying its statements and
+#     transactions the same way (bench/replay.py): an order of 3 lines, the payment that
+#     completes such an order (stock and ledger rows), and the two as one till step, at 64 and
+#     256 connections;
 #   - a fresh client's /health while 1,000 (and 10,000, when descriptors allow) idle
 #     connections are held open;
 #   - the CPU time per request of the server and of PostgreSQL (all its processes), from
-#     /proc, beside PostgreSQL's CPU time per pgbench transaction of the same statements.
+#     /proc, beside PostgreSQL's CPU time per pgbench transaction of the same statements, and
+#     how busy the whole machine was during each run.
 # It builds the release server, starts its own PostgreSQL cluster, nginx and server on free
-# ports, seeds one organization with 1,000 products, and removes everything at exit.
+# ports, seeds one organization with 1,000 products (and, for the write flows, 256 outlets with
+# stock and the orders each payment run pays), and removes everything at exit.
 #   bench/run.sh              # 10 s per measurement
 #   BENCH_DURATION=30 bench/run.sh
+#   BENCH_FLOWS=write bench/run.sh   # only the write flows (or only `read`)
 #   BENCH_SERVER=/path/to/korvel-pos bench/run.sh   # another build of the server (no build)
+#   BENCH_LOG_LEVEL=info BENCH_OTHER_LEVEL=warn bench/run.sh   # a second server at warn, its
+#                                  # read points measured right after the first's; with
+#                                  # BENCH_OTHER_SERVER=/path another build (before ÷ after)
 #   BENCH_PROFILE=1 bench/run.sh   # instead of the table: perf's top functions of the server
 #                                  # under /health and the product read at 64 connections, and
 #                                  # of PostgreSQL under the product read and under pgbench
@@ -64,10 +74,11 @@ server_pid=""
 nginx_pid=""
 cleanup() {
   if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
+  if [ -n "${other_pid:-}" ]; then kill "$other_pid" 2>/dev/null || true; fi
   if [ -n "$nginx_pid" ]; then kill "$nginx_pid" 2>/dev/null || true; fi
   wait 2>/dev/null || true
   remove_private_postgres "$pg_dir" 2>/dev/null || true
-  rm -rf "$work"
+  if [ -n "${BENCH_KEEP:-}" ]; then korvel_log "kept $work"; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
 
@@ -77,6 +88,9 @@ real_pg_dir="$(_korvel_pg_real_dir "$pg_dir")"
   echo "max_connections = 300"
   echo "shared_buffers = 256MB"
   echo "synchronous_commit = off"
+  # The bench vacuums and analyses before every write run itself: autovacuum would add its
+  # work to whichever run it happened to fall in (the CPU columns count every backend).
+  echo "autovacuum = off"
   echo "log_line_prefix = '%m [%p] '"
 } >>"$real_pg_dir/korvel.conf"
 _korvel_as_pg_user "$KORVEL_PG_BIN/pg_ctl" -D "$real_pg_dir" -w -s restart -l "$real_pg_dir/server.log" >/dev/null
@@ -84,11 +98,16 @@ apply_schema 127.0.0.1 "$pg_port" postgres korvel_bench
 psql_db=(psql -X -q -tA -h 127.0.0.1 -p "$pg_port" -U postgres -d korvel_bench -v ON_ERROR_STOP=1)
 
 # ---- the server ----
-server_port="$(free_port)"
-mkdir -p "$work/server/infra"
-cat >"$work/server/infra/development.yaml" <<EOF
+# start_server NAME BINARY LEVEL: starts a server from $work/NAME (its output in
+# $work/NAME.out and .err) and sets started_pid and started_port.
+secret="bench-only-secret-$RANDOM$RANDOM"
+start_server() {
+  local name="$1" binary="$2" level="$3"
+  started_port="$(free_port)"
+  mkdir -p "$work/$name/infra"
+  cat >"$work/$name/infra/development.yaml" <<EOF
 server:
-  port: "$server_port"
+  port: "$started_port"
 postgresql:
   host: "127.0.0.1"
   port: "$pg_port"
@@ -103,18 +122,32 @@ postgresql:
 jwt:
   token:
     expires-ttl: 86400
-    secret: "bench-only-secret-$RANDOM$RANDOM"
+    secret: "$secret"
 log:
   log_format: "json"
-  log_level: "${BENCH_LOG_LEVEL:-warn}"
+  log_level: "$level"
 EOF
-(cd "$work/server" && exec env ENV_MODE=development "$server_bin" \
-  >"$work/server.out" 2>"$work/server.err") &
-server_pid=$!
-if ! wait_for_port "$server_port" 30; then
-  korvel_log "the server did not start:"
-  cat "$work/server.err" >&2
-  exit 1
+  (cd "$work/$name" && exec env ENV_MODE=development "$binary" \
+    >"$work/$name.out" 2>"$work/$name.err") &
+  started_pid=$!
+  if ! wait_for_port "$started_port" 30; then
+    korvel_log "the server did not start:"
+    cat "$work/$name.err" >&2
+    exit 1
+  fi
+}
+level="${BENCH_LOG_LEVEL:-warn}"
+start_server server "$server_bin" "$level"
+server_pid="$started_pid" server_port="$started_port"
+# BENCH_OTHER_SERVER and/or BENCH_OTHER_LEVEL: a second server (another build, another log
+# level), whose read points are measured right after the first's, so that the two compare
+# within one run on the same machine state.
+other_pid=""
+if [ -n "${BENCH_OTHER_SERVER:-}${BENCH_OTHER_LEVEL:-}" ]; then
+  other_level="${BENCH_OTHER_LEVEL:-$level}"
+  start_server other "${BENCH_OTHER_SERVER:-$server_bin}" "$other_level"
+  other_pid="$started_pid" other_port="$started_port"
+  other_label="[${BENCH_OTHER_SERVER:+other build, }$other_level]"
 fi
 base="http://127.0.0.1:$server_port"
 
@@ -161,56 +194,134 @@ one_path="/api/v1/products/$product_id"
 list_path="/api/v1/products?page=1&limit=10"
 
 # ---- the statements of one request, from the statement log, as a pgbench script ----
-# capture NAME PATH: logs every statement of the server's sessions during one request.
+# capture NAME COMMAND...: logs every statement of the server's sessions while COMMAND runs
+# (after it ran once unlogged, so the statements are prepared on some connection) and turns them
+# into $work/NAME.pgbench and $work/NAME.vars (bench/replay.py; $work/NAME.map, when present,
+# names the values that change per transaction).
 capture() {
-  local name="$1" path="$2" log="$real_pg_dir/server.log" from
-  curl -sf "$base$path" "${auth[@]}" >/dev/null # prepares the statements on some connection
+  local name="$1" log="$real_pg_dir/server.log" from
+  shift
+  "$@" >/dev/null
   from="$(wc -c <"$log")"
   "${psql_db[@]}" -c "ALTER SYSTEM SET log_statement = 'all'" -c "SELECT pg_reload_conf()" >/dev/null
   sleep 0.5
-  curl -sf "$base$path" "${auth[@]}" >/dev/null
+  "$@" >"$work/$name.reply"
   sleep 0.5
   "${psql_db[@]}" -c "ALTER SYSTEM RESET log_statement" -c "SELECT pg_reload_conf()" >/dev/null
   tail -c +"$((from + 1))" "$log" >"$work/$name.log"
-  python3 - "$work/$name.log" "$work/$name.pgbench" "$work/$name.vars" <<'EOF'
-import re, sys
-text = open(sys.argv[1]).read()
-entries = re.split(r"\n(?=\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d+ \w+ \[\d+\] )", text)
-statements = []  # (sql, {n: value})
-for entry in entries:
-    m = re.match(r"\S+ \S+ \S+ \[(\d+)\] (LOG|DETAIL):\s+(.*)", entry, re.S)
-    if not m:
-        continue
-    kind, body = m.group(2), m.group(3)
-    if kind == "LOG":
-        s = re.match(r"(?:statement|execute [^:]*):\s*(.*)", body, re.S)
-        if s and "log_statement" not in s.group(1) and "pg_reload_conf" not in s.group(1):
-            statements.append([s.group(1).strip(), {}])
-    elif kind == "DETAIL" and statements and body.startswith("parameters:"):
-        for n, v in re.findall(r"\$(\d+) = ('(?:[^']|'')*'|NULL)", body):
-            statements[-1][1][int(n)] = v
-if not statements:
-    sys.exit("no statement of the request was logged")
-script, variables = [], []
-for i, (sql, params) in enumerate(statements):
-    def var(m):
-        n = int(m.group(1))
-        name = f"p{i}_{n}"
-        value = params.get(n, "NULL")
-        if value == "NULL":
-            return "NULL"
-        variables.append((name, value[1:-1].replace("''", "'")))
-        return ":" + name
-    line = re.sub(r"\$(\d+)", var, sql)
-    script.append(" ".join(line.split()) + ";")
-open(sys.argv[2], "w").write("\n".join(script) + "\n")
-with open(sys.argv[3], "w") as f:
-    for name, value in variables:
-        f.write(f"{name}={value}\n")
-EOF
+  if [ -n "${CAPTURE_MAP:-}" ]; then "$CAPTURE_MAP" "$name"; fi
+  python3 bench/replay.py "$work/$name.log" "$work/$name.pgbench" "$work/$name.vars" \
+    ${CAPTURE_MAP:+"$work/$name.map"}
 }
-capture one "$one_path"
-capture list "$list_path"
+get() { curl -sf "$base$1" "${auth[@]}"; }
+capture one get "$one_path"
+capture list get "$list_path"
+
+# ---- the till's write flows: seed and statements ----
+# Orders are taken in $outlets outlets of the organization (a till's order counter and stock
+# rows are its outlet's, so concurrent tills do not all queue on one row), each holding stock of
+# the three products an order sells (quantities 1, 2 and 3). The ids the bench must know in
+# advance are written from slot and number: uuid(slot, n) = %08x(slot)-0000-4000-8000-%012d(n),
+# the same in SQL, in bench/till.lua and in bench/replay.py:
+#   0x10 order n of the orders seeded to be paid, 0x11..0x13 its lines;
+#   0x20 outlet k, 0x21..0x23 the stock of product 1..3 there.
+# (The ids a replayed request creates are md5s of a number per transaction: bench/replay.py.)
+# Every run of a payment flow pays a block of orders seeded for it alone, and each run starts
+# from the same stock, so repeated runs do the same work.
+outlets="${BENCH_OUTLETS:-256}"
+write_rate="${BENCH_WRITE_RATE:-25000}" # the most payments per second a block is seeded for
+sql_uuid() { echo "(lpad(to_hex($1), 8, '0') || '-0000-4000-8000-' || lpad(($2)::text, 12, '0'))::uuid"; }
+uuid_of() { printf '%08x-0000-4000-8000-%012d' "$1" "$2"; }
+flows_write=""
+case " ${BENCH_FLOWS:-read write} " in *" write "*) flows_write=1 ;; esac
+if [ -n "$flows_write" ]; then
+  post() { curl -sf "$base$1" "${auth[@]}" -H 'Content-Type: application/json' -d "$2"; }
+  field_of() { python3 -c 'import json,sys; print(json.load(sys.stdin)["data"][sys.argv[1]])' "$1"; }
+  method_id="$(post /api/v1/payment-methods \
+    "{\"organization_id\":\"$org_id\",\"name\":\"Cash\",\"type\":\"cash\"}" | field_of id)"
+  mapfile -t till_products < <("${psql_db[@]}" -c "SELECT id FROM products WHERE organization_id = '$org_id' ORDER BY sku LIMIT 3")
+  # The outlets as copies of the first one, and their stock.
+  "${psql_db[@]}" >/dev/null <<SQL
+INSERT INTO outlets
+SELECT (jsonb_populate_record(NULL::outlets, to_jsonb(o) || jsonb_build_object(
+          'id', $(sql_uuid 32 k), 'name', 'Till outlet ' || k))).*
+FROM outlets o, generate_series(0, $outlets - 1) k WHERE o.id = '$outlet_id';
+INSERT INTO inventory (id, outlet_id, product_id, quantity, reorder_level, updated_at)
+SELECT $(sql_uuid "33 + j" k), $(sql_uuid 32 k), (ARRAY['${till_products[0]}', '${till_products[1]}',
+       '${till_products[2]}']::uuid[])[j + 1], 1000000000, 0, now()
+FROM generate_series(0, $outlets - 1) k, generate_series(0, 2) j;
+SQL
+  till_body() {
+    echo "{\"outlet_id\":\"$(uuid_of 32 "$1")\",\"order_type\":\"dine_in\",\"order_items\":[" \
+      "{\"product_id\":\"${till_products[0]}\",\"quantity\":1}," \
+      "{\"product_id\":\"${till_products[1]}\",\"quantity\":2}," \
+      "{\"product_id\":\"${till_products[2]}\",\"quantity\":3}]}"
+  }
+  template_order="$(post /api/v1/orders "$(till_body 0)" | field_of id)"
+  till_total="$("${psql_db[@]}" -c "SELECT total_amount FROM orders WHERE id = '$template_order'")"
+  # seed_orders FIRST COUNT: orders FIRST .. FIRST+COUNT-1 to be paid, as copies of an order the
+  # server took (outlet n mod $outlets), then the tables vacuumed and analysed.
+  seed_orders() {
+    "${psql_db[@]}" >/dev/null <<SQL
+INSERT INTO orders
+SELECT (jsonb_populate_record(NULL::orders, to_jsonb(o) || jsonb_build_object(
+          'id', $(sql_uuid 16 n), 'outlet_id', $(sql_uuid 32 "n % $outlets"), 'order_number', 'S/' || n))).*
+FROM orders o, generate_series($1, $1 + $2 - 1) n WHERE o.id = '$template_order';
+INSERT INTO order_items
+SELECT (jsonb_populate_record(NULL::order_items, to_jsonb(i) || jsonb_build_object(
+          'id', $(sql_uuid "16 + i.quantity" n), 'order_id', $(sql_uuid 16 n)))).*
+FROM order_items i, generate_series($1, $1 + $2 - 1) n WHERE i.order_id = '$template_order';
+SQL
+    "${psql_db[@]}" -c "VACUUM ANALYZE orders, order_items, payments, inventory, inventory_movements, order_sequences" >/dev/null
+  }
+  seed_orders 1 9
+  echo 10 >"$work/next_order" # the first order not yet seeded
+  keep_ids="$(printf '"%s",' "$org_id" "${till_products[@]}" "$method_id" \
+    "$("${psql_db[@]}" -c "SELECT id FROM users WHERE email = 'admin@bench.example'")")"
+  # The pgbench lines that number a transaction: n (the order it pays: client c pays orders
+  # base + c*per + 1, 2, ...), k (its outlet) and m (the number of the ids it creates, unique
+  # over all runs).
+  head="[\"\\\\set t :t + 1\", \"\\\\set n :base + :client_id * :per + :t\", \"\\\\set k :n % $outlets\", \"\\\\set m :run * 1000000000 + :n\"]"
+  # write_map NAME: which captured values change per transaction.
+  write_map() {
+    local name="$1" values="" j k
+    case "$name" in
+      pay) # order 2 of the seed, in outlet 2
+        k=2
+        values="\"$(uuid_of 16 2)\": \"$(sql_uuid 16 :n)\", \"S/2\": \"'S/' || :n\","
+        for j in 1 2 3; do values+="\"$(uuid_of $((16 + j)) 2)\": \"$(sql_uuid $((16 + j)) :n)\","; done
+        ;;
+      order) k=5 ;;
+      step) k=7 ;;
+    esac
+    values+="\"$(uuid_of 32 $k)\": \"$(sql_uuid 32 :k)\","
+    for j in 1 2 3; do values+="\"$(uuid_of $((32 + j)) $k)\": \"$(sql_uuid $((32 + j)) :k)\","; done
+    if [ "$name" != pay ]; then
+      local number
+      number="$(field_of order_number <"$work/$name.reply")"
+      values+="\"$number\": \"'R/' || :m\","
+    fi
+    echo "{\"head\": $head, \"keep\": [${keep_ids%,}], \"new_ids\": \"m\", \"values\": {${values%,}}}" >"$work/$name.map"
+  }
+  # The requests captured: each runs twice (unlogged, then logged), the second time on the
+  # order, or in the outlet, that the map above names.
+  paid=0
+  pay_next() { paid=$((paid + 1)); post /api/v1/payments "{\"order_id\":\"$(uuid_of 16 "$paid")\",\"payment_method_id\":\"$method_id\",\"amount\":$till_total}"; }
+  order_in() { post /api/v1/orders "$(till_body "$1")"; }
+  order_outlet=3
+  order_next() { order_outlet=$((order_outlet + 1)); order_in "$order_outlet"; }
+  step_outlet=5
+  step_next() {
+    local reply
+    step_outlet=$((step_outlet + 1))
+    reply="$(order_in "$step_outlet")"
+    post /api/v1/payments "{\"order_id\":\"$(echo "$reply" | field_of id)\",\"payment_method_id\":\"$method_id\",\"amount\":$till_total}" >/dev/null
+    echo "$reply"
+  }
+  CAPTURE_MAP=write_map capture pay pay_next
+  CAPTURE_MAP=write_map capture order order_next
+  CAPTURE_MAP=write_map capture step step_next
+fi
 
 # ---- nginx serving the same JSON ----
 nginx_port="$(free_port)"
@@ -262,13 +373,29 @@ pg_ticks() {
   echo $(($(CHILDREN=1 proc_ticks "$pg_master") + $(proc_ticks $kids)))
 }
 
-# wrk_run CONNECTIONS URL [HEADER...]: prints "rps p50_ms p99_ms errors rss_mib threads
-# server_us pg_us" (the last two: CPU per request of the server and of PostgreSQL).
+# machine_ticks: "busy total" CPU ticks of the whole machine so far (/proc/stat), for how busy
+# it was during a run (other work on the machine included).
+machine_ticks() { awk '/^cpu / {print $2 + $3 + $4 + $7 + $8 + $9, $2 + $3 + $4 + $5 + $6 + $7 + $8 + $9; exit}' /proc/stat; }
+# busy_percent BEFORE AFTER: the machine's busy share between two machine_ticks samples.
+busy_percent() {
+  local b0 t0 b1 t1
+  read -r b0 t0 <<<"$1"
+  read -r b1 t1 <<<"$2"
+  echo $(((b1 - b0) * 100 / (t1 - t0 > 0 ? t1 - t0 : 1)))
+}
+
+# switches PID: context switches so far of the process's threads.
+switches() { cat "/proc/$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ {s += $2} END {print s + 0}'; }
+
+# wrk_run CONNECTIONS URL [ARG...]: prints "rps p50_ms p99_ms errors rss_mib threads server_us
+# pg_us busy switches" (CPU per request of the server and of PostgreSQL, the machine's busy
+# percent, the server's context switches per request).
+# WRK_THREADS sets wrk's threads (default: BENCH_WRK_THREADS, at most one per connection).
 wrk_run() {
   local c="$1" url="$2"
   shift 2
-  local threads=$((c < wrk_threads ? c : wrk_threads)) out sample_file="$work/sample"
-  local server_before pg_before server_after pg_after
+  local threads="${WRK_THREADS:-$((c < wrk_threads ? c : wrk_threads))}" out sample_file="$work/sample"
+  local server_before pg_before server_after pg_after machine_before switches_before
   : >"$sample_file"
   (
     sleep "$((duration / 2))"
@@ -278,15 +405,19 @@ wrk_run() {
   local sampler=$!
   server_before="$(proc_ticks "$server_pid")"
   pg_before="$(pg_ticks)"
+  machine_before="$(machine_ticks)"
+  switches_before="$(switches "$server_pid")"
   out="$(wrk --latency -t"$threads" -c"$c" -d"${duration}s" --timeout 5s "$@" "$url")"
   server_after="$(proc_ticks "$server_pid")"
   pg_after="$(pg_ticks)"
   wait "$sampler" || true
   python3 - "$out" "$(cat "$sample_file")" "$((server_after - server_before))" \
-    "$((pg_after - pg_before))" "$clock_ticks" <<'EOF'
+    "$((pg_after - pg_before))" "$clock_ticks" "$(busy_percent "$machine_before" "$(machine_ticks)")" \
+    "$(($(switches "$server_pid") - switches_before))" <<'EOF'
 import re, sys
 out, sample = sys.argv[1], sys.argv[2]
 server_ticks, pg_ticks, hz = (float(x) for x in sys.argv[3:6])
+busy, switched = sys.argv[6], int(sys.argv[7])
 def ms(text):
     v = float(re.match(r"([\d.]+)", text).group(1))
     return v / 1000 if text.endswith("us") else v * 1000 if text.endswith("s") and not text.endswith("ms") else v
@@ -302,36 +433,49 @@ if m:
     errors += int(m.group(1))
 served = int(re.search(r"(\d+) requests in", out).group(1))
 us = lambda ticks: f"{ticks / hz * 1e6 / served:.0f}" if served else "-"
-print(f"{rps:.0f} {p50:.2f} {p99:.2f} {errors} {sample or '- -'} {us(server_ticks)} {us(pg_ticks)}")
+print(f"{rps:.0f} {p50:.2f} {p99:.2f} {errors} {sample or '- -'} {us(server_ticks)} {us(pg_ticks)} {busy} "
+      f"{switched / served if served else 0:.1f}")
 EOF
 }
 
-# pgbench_run NAME: prints "tps avg_ms p99_ms errors pg_us" (pg_us: PostgreSQL's CPU per
-# transaction). pgbench's per-transaction log is too
+# pgbench_run NAME [DEFINE...]: prints "tps avg_ms p99_ms errors pg_us pgbench_us busy" (CPU per
+# transaction of PostgreSQL and of pgbench itself, the machine's busy percent). One pgbench thread
+# per client, so that pgbench's own threads do not bound it. pgbench's per-transaction log is too
 # coarse for a median (it records many short transactions as 0 µs), so its average stands in.
 pgbench_run() {
   local name="$1" defines=()
+  shift
   while IFS= read -r line; do defines+=(-D "$line"); done <"$work/$name.vars"
+  for line in "$@"; do defines+=(-D "$line"); done
   rm -rf "$work/pgbench-$name" && mkdir "$work/pgbench-$name"
-  local out pg_before pg_after
+  local out pg_before pg_after machine_before
   pg_before="$(pg_ticks)"
+  machine_before="$(machine_ticks)"
+  # `times` ends the output with the CPU time of the subshell's children: pgbench's.
   out="$(cd "$work/pgbench-$name" && pgbench -n -M prepared -h 127.0.0.1 -p "$pg_port" -U postgres \
-    -c "$pool" -j "$wrk_threads" -T "$duration" -f "$work/$name.pgbench" -l --sampling-rate=0.2 \
-    "${defines[@]}" korvel_bench 2>&1)"
+    -c "$pool" -j "$pool" -T "$duration" -f "$work/$name.pgbench" -l --sampling-rate=0.2 \
+    "${defines[@]}" korvel_bench 2>&1; times)"
   pg_after="$(pg_ticks)"
   cat "$work/pgbench-$name"/pgbench_log.* | awk '{print $3}' | sort -n >"$work/pgbench-$name/lat"
-  python3 - "$out" "$work/pgbench-$name/lat" "$((pg_after - pg_before))" "$clock_ticks" <<'EOF'
+  python3 - "$out" "$work/pgbench-$name/lat" "$((pg_after - pg_before))" "$clock_ticks" \
+    "$(busy_percent "$machine_before" "$(machine_ticks)")" <<'EOF'
 import re, sys
 out = sys.argv[1]
-pg_ticks, hz = float(sys.argv[3]), float(sys.argv[4])
-done = int(re.search(r"number of transactions actually processed: (\d+)", out).group(1))
+pg_ticks, hz, busy = float(sys.argv[3]), float(sys.argv[4]), sys.argv[5]
+m = re.search(r"number of transactions actually processed: (\d+)", out)
+if not m or "tps = " not in out:
+    sys.exit("pgbench failed:\n" + out[-3000:])
+done = int(m.group(1))
 lat = [int(x) for x in open(sys.argv[2]) if x.strip()]
 tps = float(re.search(r"tps = ([\d.]+)", out).group(1))
 avg = float(re.search(r"latency average = ([\d.]+) ms", out).group(1))
 failed = re.search(r"number of failed transactions: (\d+)", out)
 pct = lambda p: lat[min(len(lat) - 1, int(len(lat) * p))] / 1000 if lat else 0
-pg_us = f"{pg_ticks / hz * 1e6 / done:.0f}" if done else "-"
-print(f"{tps:.0f} {avg:.2f} {pct(0.99):.2f} {failed.group(1) if failed else 0} {pg_us}")
+per = lambda seconds: f"{seconds * 1e6 / done:.0f}" if done else "-"
+# The last line of `times`: the children's user and system time, as 0m1.234s.
+clock = re.findall(r"(\d+)m([\d.]+)s", out.strip().splitlines()[-1])
+own = sum(int(mins) * 60 + float(secs) for mins, secs in clock)
+print(f"{tps:.0f} {avg:.2f} {pct(0.99):.2f} {failed.group(1) if failed else 0} {per(pg_ticks / hz)} {per(own)} {busy}")
 EOF
 }
 
@@ -372,6 +516,58 @@ EOF
 
 echo "server $base (pool $pool), nginx :$nginx_port, PostgreSQL :$pg_port; ${duration}s per run, $(nproc) cores" >&2
 
+# ---- the write flows ----
+read -r -a write_levels <<<"${BENCH_WRITE_LEVELS:-64 256}"
+# Runs are measured in subshells ($(...)), so what they count lives in files.
+echo 0 >"$work/run_number"
+# prepare_run: every run starts from the same stock, with the tables vacuumed; sets run_number.
+prepare_run() {
+  run_number=$(($(cat "$work/run_number") + 1))
+  echo "$run_number" >"$work/run_number"
+  "${psql_db[@]}" -c "UPDATE inventory SET quantity = 1000000000 WHERE quantity <> 1000000000" \
+    -c "VACUUM ANALYZE orders, order_items, payments, inventory, inventory_movements, order_sequences" >/dev/null
+}
+# pay_block CLIENTS: seeds the orders a payment run of CLIENTS clients pays and sets block_base
+# and block_per (client c pays block_base + c*block_per + 1, 2, ...; block_per is odd, so that
+# clients paying their i-th orders sell in different outlets).
+pay_block() {
+  local next
+  next="$(cat "$work/next_order")"
+  block_per=$(((write_rate * duration / $1) | 1))
+  block_base=$((next - 1))
+  seed_orders "$next" $(($1 * block_per))
+  echo $((next + $1 * block_per)) >"$work/next_order"
+}
+# till_wrk FLOW CONNECTIONS: wrk_run of a write flow.
+till_wrk() {
+  local flow="$1" c="$2" threads
+  threads=$((c < wrk_threads ? c : wrk_threads))
+  if [ "$flow" = step ]; then threads="$c"; fi
+  block_base=0 block_per=0
+  if [ "$flow" = pay ]; then pay_block "$threads"; fi
+  prepare_run
+  if [ -n "${BEFORE_RUN:-}" ]; then "$BEFORE_RUN"; fi
+  WRK_THREADS="$threads" TILL_FLOW="$flow" TILL_TOKEN="$token" TILL_METHOD="$method_id" \
+    TILL_TOTAL="$till_total" TILL_OUTLETS="$outlets" TILL_BASE="$block_base" TILL_PER="$block_per" \
+    TILL_PRODUCT1="${till_products[0]}" TILL_PRODUCT2="${till_products[1]}" \
+    TILL_PRODUCT3="${till_products[2]}" wrk_run "$c" "$base" -s bench/till.lua
+}
+# till_pgbench FLOW: pgbench_run of a write flow's statements.
+till_pgbench() {
+  local flow="$1"
+  block_base=0 block_per=9999991
+  if [ "$flow" = pay ]; then pay_block "$pool"; fi
+  prepare_run
+  if [ -n "${BEFORE_RUN:-}" ]; then "$BEFORE_RUN"; fi
+  pgbench_run "$flow" t=0 "run=$run_number" "base=$block_base" "per=$block_per"
+  if [ "$flow" = pay ]; then
+    local twice
+    twice="$("${psql_db[@]}" -c "SELECT count(*) FROM (SELECT order_id FROM payments GROUP BY order_id HAVING count(*) > 1) t")"
+    if [ "$twice" != 0 ]; then
+      korvel_log "pgbench paid $twice orders more than once: raise BENCH_WRITE_RATE (now $write_rate)"
+    fi
+  fi
+}
 # top15 DATA [OPTION...]: the 15 functions with the most own CPU time in a perf recording.
 top15() {
   local data="$1"
@@ -418,64 +614,207 @@ if [ -n "${BENCH_PROFILE:-}" ]; then
   top15 "$work/perf-pgbench.data" --pid "$(cat "$work/pgbench-pids")"
   echo "== the statements of one product read"
   cut -c1-160 "$work/one.pgbench"
+  if [ -n "$flows_write" ]; then
+    # The completing payment, from the server and from pgbench; the recorders start once the
+    # run's orders are seeded (BEFORE_RUN).
+    # The runs are measured in subshells: the recorders are waited for by their ids.
+    : >"$work/recorders"
+    await_recorders() {
+      local pid
+      while read -r pid; do
+        while kill -0 "$pid" 2>/dev/null; do sleep 0.2; done
+      done <"$work/recorders"
+      : >"$work/recorders"
+    }
+    # shellcheck disable=SC2317 # run through BEFORE_RUN
+    record_pay() {
+      # shellcheck disable=SC2086
+      perf record -q -F 1999 ${BENCH_PERF_OPTIONS:-} -p "$server_pid" -o "$work/perf-pay.data" \
+        -- sleep "$duration" >/dev/null 2>&1 &
+      echo $! >>"$work/recorders"
+      # shellcheck disable=SC2086
+      perf record -q -F 999 ${BENCH_PERF_OPTIONS:-} -a -o "$work/perf-pay-pg.data" -- sleep "$duration" \
+        >/dev/null 2>&1 &
+      echo $! >>"$work/recorders"
+    }
+    echo "== pay at 64 connections (rps p50 p99 errors rss threads server_us pg_us busy cs): $(BEFORE_RUN=record_pay till_wrk pay 64)"
+    await_recorders
+    top15 "$work/perf-pay.data"
+    echo "== PostgreSQL under pay"
+    top15 "$work/perf-pay-pg.data" --pid "$(cluster_pids)"
+    # shellcheck disable=SC2317 # run through BEFORE_RUN
+    record_pgbench_pay() {
+      # shellcheck disable=SC2086
+      perf record -q -F 999 ${BENCH_PERF_OPTIONS:-} -a -o "$work/perf-pgbench-pay.data" -- sleep "$duration" \
+        >/dev/null 2>&1 &
+      echo $! >>"$work/recorders"
+      (sleep "$((duration / 2))" && cluster_pids >"$work/pgbench-pay-pids") &
+    }
+    echo "== pgbench pay (tps avg_ms p99_ms errors pg_us pgbench_us busy): $(BEFORE_RUN=record_pgbench_pay till_pgbench pay)"
+    await_recorders
+    top15 "$work/perf-pgbench-pay.data" --pid "$(cat "$work/pgbench-pay-pids")"
+  fi
   # BENCH_PROFILE=DIR keeps the recordings there for a closer look (perf report -i DIR/...).
   if [ -d "$BENCH_PROFILE" ]; then
     cp "$work"/perf-*.data "$BENCH_PROFILE"/
     cluster_pids >"$BENCH_PROFILE/cluster-pids"
-    cp "$work/pgbench-pids" "$BENCH_PROFILE/"
+    cp "$work"/pgbench-*pids "$BENCH_PROFILE/"
   fi
   exit 0
 fi
 declare -A result
-for c in "${levels[@]}"; do
-  result[health,$c]="$(wrk_run "$c" "$base/health")"
-  result[nginx,$c]="$(nginx_pid="" wrk_run "$c" "http://127.0.0.1:$nginx_port/health")"
-  result[one,$c]="$(wrk_run "$c" "$base$one_path" "${auth[@]}")"
-  result[list,$c]="$(wrk_run "$c" "$base$list_path" "${auth[@]}")"
-done
-result[pg_one]="$(pgbench_run one)"
-result[pg_list]="$(pgbench_run list)"
-idle_1k="$(idle_probe 1000)"
-idle_10k="$(idle_probe 10000)"
+flows_read=""
+case " ${BENCH_FLOWS:-read write} " in *" read "*) flows_read=1 ;; esac
+# rss_now: the server's resident memory in MiB.
+rss_now() { awk '/^VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$server_pid/status"; }
+# BENCH_REPEATS runs the read points that many times over (the table shows the last), to see
+# whether the server's memory keeps growing from one repeat to the next.
+repeats="${BENCH_REPEATS:-1}"
+rss_by_repeat=""
+if [ -n "$flows_read" ]; then
+  for ((repeat = 1; repeat <= repeats; repeat++)); do
+    for c in "${levels[@]}"; do
+      result[health,$c]="$(wrk_run "$c" "$base/health")"
+      result[nginx,$c]="$(nginx_pid="" wrk_run "$c" "http://127.0.0.1:$nginx_port/health")"
+      result[one,$c]="$(wrk_run "$c" "$base$one_path" "${auth[@]}")"
+      result[list,$c]="$(wrk_run "$c" "$base$list_path" "${auth[@]}")"
+      rss_by_repeat+=" $(rss_now)"
+      if [ -n "$other_pid" ]; then
+        other="http://127.0.0.1:$other_port"
+        result[ohealth,$c]="$(server_pid="$other_pid" wrk_run "$c" "$other/health")"
+        result[oone,$c]="$(server_pid="$other_pid" wrk_run "$c" "$other$one_path" "${auth[@]}")"
+        result[olist,$c]="$(server_pid="$other_pid" wrk_run "$c" "$other$list_path" "${auth[@]}")"
+      fi
+    done
+    rss_by_repeat+=" |"
+  done
+  result[pg_one]="$(pgbench_run one)"
+  result[pg_list]="$(pgbench_run list)"
+  idle_1k="$(idle_probe 1000)"
+  idle_10k="$(idle_probe 10000)"
+fi
+
+if [ -n "$flows_write" ]; then
+  for c in "${write_levels[@]}"; do
+    for flow in order pay step; do result[$flow,$c]="$(till_wrk "$flow" "$c")"; done
+  done
+  for flow in order pay step; do result[pg_$flow]="$(till_pgbench "$flow")"; done
+fi
 
 # ---- the table ----
 field() { echo "$1" | awk -v n="$2" '{print $n}'; }
 ratio() { python3 -c "import sys; a,b=float(sys.argv[1]),float(sys.argv[2]); print(f'{a/b:.2f}' if b else '-')" "$1" "$2"; }
-printf '\n%-22s %6s %9s %8s %8s %7s %9s %8s %8s %10s %7s\n' endpoint conns RPS p50_ms p99_ms errors vs_base RSS_MiB threads server_us pg_us
-for ep in health one list; do
-  for c in "${levels[@]}"; do
-    r="${result[$ep,$c]}"
-    case "$ep" in
-      health) base_rps="$(field "${result[nginx,$c]}" 1)"; label="GET /health" ;;
-      one) base_rps="$(field "${result[pg_one]}" 1)"; label="GET /products/:id" ;;
-      list) base_rps="$(field "${result[pg_list]}" 1)"; label="GET /products (10)" ;;
-    esac
-    printf '%-22s %6s %9s %8s %8s %7s %9s %8s %8s %10s %7s\n' "$label" "$c" "$(field "$r" 1)" "$(field "$r" 2)" \
-      "$(field "$r" 3)" "$(field "$r" 4)" "$(ratio "$(field "$r" 1)" "$base_rps")" "$(field "$r" 5)" "$(field "$r" 6)" \
-      "$(field "$r" 7)" "$(field "$r" 8)"
+row_format='%-36s %6s %9s %8s %8s %7s %9s %8s %8s %10s %7s %6s %6s\n'
+# row LABEL CONNS RESULT BASE_RPS [RPS_DIVISOR]: one line of the table.
+row() {
+  local r="$3" rps
+  rps="$(python3 -c "import sys; print(f'{float(sys.argv[1]) / float(sys.argv[2]):.0f}')" "$(field "$r" 1)" "${5:-1}")"
+  # shellcheck disable=SC2059
+  printf "$row_format" "$1" "$2" "$rps" "$(field "$r" 2)" "$(field "$r" 3)" "$(field "$r" 4)" \
+    "$(ratio "$rps" "$4")" "$(field "$r" 5)" "$(field "$r" 6)" \
+    "$(python3 -c "import sys; print(f'{float(sys.argv[1]) * float(sys.argv[2]):.0f}')" "$(field "$r" 7)" "${5:-1}")" \
+    "$(python3 -c "import sys; print(f'{float(sys.argv[1]) * float(sys.argv[2]):.0f}')" "$(field "$r" 8)" "${5:-1}")" \
+    "$(field "$r" 9)" \
+    "$(python3 -c "import sys; print(f'{float(sys.argv[1]) * float(sys.argv[2]):.1f}')" "$(field "$r" 10)" "${5:-1}")"
+}
+# shellcheck disable=SC2059
+printf "\n$row_format" endpoint conns RPS p50_ms p99_ms errors vs_base RSS_MiB threads server_us pg_us busy% cs/req
+if [ -n "$flows_read" ]; then
+  for ep in health one list; do
+    for c in "${levels[@]}"; do
+      case "$ep" in
+        health) row "GET /health" "$c" "${result[health,$c]}" "$(field "${result[nginx,$c]}" 1)" ;;
+        one) row "GET /products/:id" "$c" "${result[one,$c]}" "$(field "${result[pg_one]}" 1)" ;;
+        list) row "GET /products (10)" "$c" "${result[list,$c]}" "$(field "${result[pg_list]}" 1)" ;;
+      esac
+    done
+    last="${levels[${#levels[@]} - 1]}"
+    printf '%-36s %6s %9s\n' "" "$last÷${levels[0]}" "$(ratio "$(field "${result[$ep,$last]}" 1)" "$(field "${result[$ep,${levels[0]}]}" 1)")"
   done
-  last="${levels[${#levels[@]} - 1]}"
-  printf '%-22s %6s %9s\n' "" "$last÷${levels[0]}" "$(ratio "$(field "${result[$ep,$last]}" 1)" "$(field "${result[$ep,${levels[0]}]}" 1)")"
-done
-for c in "${levels[@]}"; do
-  r="${result[nginx,$c]}"
-  printf '%-22s %6s %9s %8s %8s %7s\n' "nginx /health" "$c" "$(field "$r" 1)" "$(field "$r" 2)" "$(field "$r" 3)" "$(field "$r" 4)"
-done
-for ep in one list; do
+  if [ -n "$other_pid" ]; then
+    for ep in health one list; do
+      for c in "${levels[@]}"; do
+        case "$ep" in
+          health) row "GET /health $other_label" "$c" "${result[ohealth,$c]}" "$(field "${result[nginx,$c]}" 1)" ;;
+          one) row "GET /products/:id $other_label" "$c" "${result[oone,$c]}" "$(field "${result[pg_one]}" 1)" ;;
+          list) row "GET /products $other_label" "$c" "${result[olist,$c]}" "$(field "${result[pg_list]}" 1)" ;;
+        esac
+      done
+    done
+    for ep in health one list; do
+      line="first ÷ other ($level ÷ $other_level${BENCH_OTHER_SERVER:+, this build ÷ the other}), $ep:"
+      for c in "${levels[@]}"; do
+        line+=" $(ratio "$(field "${result[$ep,$c]}" 1)" "$(field "${result[o$ep,$c]}" 1)") at $c,"
+      done
+      echo "${line%,}"
+    done
+  fi
+fi
+if [ -n "$flows_write" ]; then
+  for flow in order pay step; do
+    for c in "${write_levels[@]}"; do
+      case "$flow" in
+        order) row "POST /orders (3 lines)" "$c" "${result[$flow,$c]}" "$(field "${result[pg_$flow]}" 1)" ;;
+        pay) row "POST /payments (paid)" "$c" "${result[$flow,$c]}" "$(field "${result[pg_$flow]}" 1)" ;;
+        # Two requests per till step: the step's rate and CPU.
+        step) row "till step (both)" "$c" "${result[$flow,$c]}" "$(field "${result[pg_$flow]}" 1)" 2 ;;
+      esac
+    done
+  done
+fi
+pg_row_format='%-36s %6s %9s %8s %8s %7s %9s %8s %8s %10s %7s %6s %6s\n'
+if [ -n "$flows_read" ]; then
+  for c in "${levels[@]}"; do
+    r="${result[nginx,$c]}"
+    printf '%-36s %6s %9s %8s %8s %7s %9s %8s %8s %10s %7s %6s\n' "nginx /health" "$c" "$(field "$r" 1)" \
+      "$(field "$r" 2)" "$(field "$r" 3)" "$(field "$r" 4)" "" "" "" "" "" "$(field "$r" 9)"
+  done
+fi
+pg_flows=()
+if [ -n "$flows_read" ]; then pg_flows+=(one list); fi
+if [ -n "$flows_write" ]; then pg_flows+=(order pay step); fi
+for ep in "${pg_flows[@]}"; do
   r="${result[pg_$ep]}"
-  printf '%-22s %6s %9s %8s %8s %7s %9s %8s %8s %10s %7s\n' "pgbench $ep" "$pool" "$(field "$r" 1)" "$(field "$r" 2)" \
-    "$(field "$r" 3)" "$(field "$r" 4)" "" "" "" "" "$(field "$r" 5)"
+  # shellcheck disable=SC2059
+  printf "$pg_row_format" "pgbench $ep" "$pool" "$(field "$r" 1)" "$(field "$r" 2)" \
+    "$(field "$r" 3)" "$(field "$r" 4)" "" "" "" "$(field "$r" 6)" "$(field "$r" 5)" "$(field "$r" 7)"
 done
 # CPU per request against what the database itself needs for the same statements.
-for ep in one list; do
-  r="${result[$ep,${levels[0]}]}"
-  pg="$(field "${result[pg_$ep]}" 5)"
-  echo "CPU per request, $ep at ${levels[0]} connections: server $(field "$r" 7) µs, PostgreSQL $(field "$r" 8) µs" \
-    "(server ÷ PostgreSQL $(ratio "$(field "$r" 7)" "$(field "$r" 8)"); PostgreSQL ÷ its CPU per pgbench transaction" \
-    "$(ratio "$(field "$r" 8)" "$pg"), $pg µs)"
-done
+cpu_line() {
+  local ep="$1" r="$2" pg="$3" divisor="${4:-1}" server_us pg_us
+  server_us="$(python3 -c "import sys; print(f'{float(sys.argv[1]) * float(sys.argv[2]):.0f}')" "$(field "$r" 7)" "$divisor")"
+  pg_us="$(python3 -c "import sys; print(f'{float(sys.argv[1]) * float(sys.argv[2]):.0f}')" "$(field "$r" 8)" "$divisor")"
+  echo "CPU per request, $ep: server $server_us µs, PostgreSQL $pg_us µs" \
+    "(server ÷ PostgreSQL $(ratio "$server_us" "$pg_us"); PostgreSQL ÷ its CPU per pgbench transaction" \
+    "$(ratio "$pg_us" "$pg"), $pg µs)"
+}
+if [ -n "$flows_read" ]; then
+  for ep in one list; do
+    cpu_line "$ep at ${levels[0]} connections" "${result[$ep,${levels[0]}]}" "$(field "${result[pg_$ep]}" 5)"
+  done
+fi
+if [ -n "$flows_write" ]; then
+  for flow in order pay step; do
+    divisor=1
+    if [ "$flow" = step ]; then divisor=2; fi
+    cpu_line "$flow at ${write_levels[0]} connections" "${result[$flow,${write_levels[0]}]}" \
+      "$(field "${result[pg_$flow]}" 5)" "$divisor"
+  done
+fi
 echo
-echo "vs_base: server RPS ÷ nginx (health) or ÷ pgbench with the same statements (products)"
-echo "pgbench rows: the p50 column holds pgbench's average latency; clients = the server's pool"
-echo "fresh client's /health with 1,000 idle connections open: ${idle_1k} ms; with 10,000: ${idle_10k} ms"
-echo "statements per request: $(wc -l <"$work/one.pgbench") (one product), $(wc -l <"$work/list.pgbench") (list)"
+echo "vs_base: server RPS ÷ nginx (health) or ÷ pgbench with the same statements (the rest)"
+echo "pgbench rows: the p50 column holds pgbench's average latency, server_us pgbench's own CPU per"
+echo "transaction; clients = the server's pool, one pgbench thread per client; busy%: the whole machine"
+echo "cs/req: the server's context switches per request (all its threads)"
+echo "till step: RPS, server_us and pg_us per step (an order and its payment), latencies per request"
+# statements FILE: the statements of a pgbench script (its \set lines left out).
+statements() { grep -vc '^[\]' "$1"; }
+if [ -n "$flows_read" ]; then
+  echo "server RSS (MiB) after each connection count, repeat by repeat:${rss_by_repeat% |}"
+  echo "fresh client's /health with 1,000 idle connections open: ${idle_1k} ms; with 10,000: ${idle_10k} ms"
+  echo "statements per request: $(statements "$work/one.pgbench") (one product), $(statements "$work/list.pgbench") (list)"
+fi
+if [ -n "$flows_write" ]; then
+  echo "statements per request: $(statements "$work/order.pgbench") (order), $(statements "$work/pay.pgbench") (payment)," \
+    "$(statements "$work/step.pgbench") (till step); $outlets outlets"
+fi

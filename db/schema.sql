@@ -701,4 +701,157 @@ CREATE TABLE IF NOT EXISTS idempotency_keys (
 CREATE INDEX IF NOT EXISTS idx_idempotency_keys_created_at
     ON idempotency_keys (created_at);
 
+-- ---------------------------------------------------------------------------
+-- Sales journal
+-- ---------------------------------------------------------------------------
+
+-- Every settlement (payment, payment refund, order void, item void, order refund) appends one
+-- record to its outlet's journal in the transaction of the settlement itself, at its commit. Records are
+-- numbered 1, 2, 3 ... per outlet and chained: each carries the SHA-256 of its canonical text,
+-- which includes the hash of the record before it (README, "Sales journal").
+
+-- The latest record of each outlet's chain. A record is numbered by locking its outlet's row,
+-- so the records of one outlet are written one at a time while those of different outlets
+-- never wait for each other. Every record rewrites its head: pages kept nine tenths empty
+-- leave room for the new versions beside the row and keep the heads of different outlets
+-- apart.
+CREATE TABLE IF NOT EXISTS journal_heads (
+    outlet_id         uuid        NOT NULL,
+    organization_id   uuid        NOT NULL,
+    last_seq          bigint      NOT NULL,
+    last_hash         varchar(64) NOT NULL,
+    prev_hash         varchar(64) NOT NULL,
+    last_recorded_at  timestamptz NOT NULL,
+    CONSTRAINT journal_heads_pkey PRIMARY KEY (outlet_id)
+) WITH (fillfactor = 10);
+
+-- The order figures (order_id ... lines) are those of the five settlement kinds; a record kind
+-- with figures of its own leaves them null and adds its own columns.
+CREATE TABLE IF NOT EXISTS journal_records (
+    organization_id    uuid          NOT NULL,
+    outlet_id          uuid          NOT NULL,
+    seq                bigint        NOT NULL,
+    type               varchar(20)   NOT NULL,
+    recorded_at        timestamptz   NOT NULL,
+    record_id          uuid          NOT NULL,
+    user_id            uuid          NOT NULL,
+    order_id           uuid,
+    order_number       varchar(50),
+    payment_method_id  uuid,
+    payment_method     varchar(100),
+    amount             numeric(14,2),
+    tax_amount         numeric(14,2),
+    discount_amount    numeric(14,2),
+    order_total        numeric(14,2),
+    lines              jsonb,
+    prev_hash          varchar(64)   NOT NULL,
+    hash               varchar(64)   NOT NULL,
+    CONSTRAINT journal_records_pkey PRIMARY KEY (outlet_id, seq)
+);
+
+-- The export of one outlet's records over a range of days.
+CREATE INDEX IF NOT EXISTS idx_journal_records_outlet_recorded_at
+    ON journal_records (outlet_id, recorded_at);
+
+-- A settlement's record while its transaction runs. The settlement writes it here, with the
+-- canonical text after its first three lines (body); when the transaction commits, a deferred
+-- trigger locks the outlet's head, numbers and hashes the record, moves it into
+-- journal_records and removes it from here. The head is thus locked only while a transaction
+-- commits, never across a round trip to the service. Rows live only inside their transaction
+-- (a crash loses nothing committed), hence unlogged.
+CREATE UNLOGGED TABLE IF NOT EXISTS journal_pending (
+    id                 uuid          NOT NULL DEFAULT gen_random_uuid(),
+    organization_id    uuid          NOT NULL,
+    outlet_id          uuid          NOT NULL,
+    type               varchar(20)   NOT NULL,
+    record_id          uuid          NOT NULL,
+    user_id            uuid          NOT NULL,
+    order_id           uuid,
+    order_number       varchar(50),
+    payment_method_id  uuid,
+    payment_method     varchar(100),
+    amount             numeric(14,2),
+    tax_amount         numeric(14,2),
+    discount_amount    numeric(14,2),
+    order_total        numeric(14,2),
+    lines              jsonb,
+    body               text          NOT NULL,
+    CONSTRAINT journal_pending_pkey PRIMARY KEY (id)
+);
+
+-- The hash of a record: the SHA-256 (hex) of its canonical text, whose first three lines are
+-- its number, the previous record's hash and its time (UTC, six fractional digits), followed
+-- by the rest of the text (README, "Sales journal").
+CREATE OR REPLACE FUNCTION journal_hash(seq bigint, prev_hash text, recorded_at timestamptz,
+                                        body text) RETURNS text
+LANGUAGE sql STABLE AS $$
+  SELECT encode(sha256(convert_to(
+    'seq=' || seq || E'\nprev_hash=' || prev_hash || E'\nrecorded_at=' ||
+    to_char(recorded_at AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.US"Z"') || E'\n' || body,
+    'UTF8')), 'hex')
+$$;
+
+-- Numbers a pending record at its transaction's commit. INSERT ... ON CONFLICT DO UPDATE locks
+-- the outlet's head and sees its latest version, so a commit that waited for another of its
+-- outlet chains on that one's record; the time is taken once the lock is held, so times rise
+-- with the numbers.
+CREATE OR REPLACE FUNCTION journal_record_pending() RETURNS trigger
+LANGUAGE plpgsql AS $$
+DECLARE
+  head journal_heads%ROWTYPE;
+BEGIN
+  INSERT INTO journal_heads AS h (outlet_id, organization_id, last_seq, prev_hash, last_hash,
+                                  last_recorded_at)
+  SELECT NEW.outlet_id, NEW.organization_id, 1, repeat('0', 64),
+         journal_hash(1, repeat('0', 64), c.t, NEW.body), c.t
+    FROM (SELECT clock_timestamp() AS t) c
+  ON CONFLICT (outlet_id) DO UPDATE SET (last_seq, prev_hash, last_hash, last_recorded_at) =
+    (SELECT h.last_seq + 1, h.last_hash, journal_hash(h.last_seq + 1, h.last_hash, c.t, NEW.body),
+            c.t
+       FROM (SELECT clock_timestamp() AS t) c)
+  RETURNING * INTO head;
+  INSERT INTO journal_records (organization_id, outlet_id, seq, type, recorded_at, record_id,
+      user_id, order_id, order_number, payment_method_id, payment_method, amount, tax_amount,
+      discount_amount, order_total, lines, prev_hash, hash)
+  VALUES (NEW.organization_id, NEW.outlet_id, head.last_seq, NEW.type, head.last_recorded_at,
+      NEW.record_id, NEW.user_id, NEW.order_id, NEW.order_number, NEW.payment_method_id,
+      NEW.payment_method, NEW.amount, NEW.tax_amount, NEW.discount_amount, NEW.order_total,
+      NEW.lines, head.prev_hash, head.last_hash);
+  DELETE FROM journal_pending WHERE id = NEW.id;
+  RETURN NULL;
+END
+$$;
+
+-- Records are never changed or removed, and a chain head is never removed: corrections are new
+-- records. Only the table's owner can switch these triggers off, and the chain then shows it.
+CREATE OR REPLACE FUNCTION journal_refuse_change() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+  RAISE EXCEPTION '% on % refused: the sales journal is append-only', TG_OP, TG_TABLE_NAME;
+END
+$$;
+
+DO $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = 'journal_records_append_only'
+                    AND tgrelid = 'journal_records'::regclass) THEN
+    CREATE TRIGGER journal_records_append_only
+      BEFORE UPDATE OR DELETE OR TRUNCATE ON journal_records
+      FOR EACH STATEMENT EXECUTE FUNCTION journal_refuse_change();
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = 'journal_heads_kept'
+                    AND tgrelid = 'journal_heads'::regclass) THEN
+    CREATE TRIGGER journal_heads_kept
+      BEFORE DELETE OR TRUNCATE ON journal_heads
+      FOR EACH STATEMENT EXECUTE FUNCTION journal_refuse_change();
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = 'journal_pending_record'
+                    AND tgrelid = 'journal_pending'::regclass) THEN
+    CREATE CONSTRAINT TRIGGER journal_pending_record
+      AFTER INSERT ON journal_pending DEFERRABLE INITIALLY DEFERRED
+      FOR EACH ROW EXECUTE FUNCTION journal_record_pending();
+  END IF;
+END
+$$;
+
 COMMIT;

@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake pkg-config git clang-format
   libboost1.81-dev libcpp-httplib-dev nlohmann-json3-dev libyaml-cpp-dev libspdlog-dev libfmt-dev
   libpqxx-dev libpq-dev libcrypt-dev uuid-dev libre2-dev libcurl4-openssl-dev libssl-dev
-  libgtest-dev libgmock-dev googletest
+  libgtest-dev libgmock-dev googletest openssl
   postgresql-15 postgresql-client-15
   curl ca-certificates procps
   nginx-light wrk pgbouncer

@@ -6,6 +6,7 @@
 #include "config/config.h"
 #include "internal/app/app.h"
 #include "internal/app/command_line.h"
+#include "internal/app/journal_command.h"
 #include "internal/app/migrate.h"
 #include "internal/app/superadmin.h"
 #include "internal/db/postgres.h"
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
       return app::RunMigrate(std::cout, std::cerr);
     case Command::kCreateSuperAdmin:
       return app::RunCreateSuperAdmin(std::move(line->superadmin), std::cin, std::cout, std::cerr);
+    case Command::kVerifyJournal:
+      return app::RunVerifyJournal(line->journal, std::cout, std::cerr);
     case Command::kServe:
       break;
   }

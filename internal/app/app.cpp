@@ -39,6 +39,11 @@
 #include "internal/validator/payment_method_validator.h"
 #include "internal/validator/product_validator.h"
 #include "internal/validator/product_variant_validator.h"
+// The sales journal.
+#include "internal/processor/journal_processor_impl.h"
+#include "internal/repository/journal_repository_impl.h"
+#include "internal/service/journal_service_impl.h"
+#include "internal/validator/journal_validator_impl.h"
 // The implementations of the identity and tenancy domains.
 #include "internal/processor/organization_processor.h"
 #include "internal/processor/outlet_processor.h"
@@ -61,8 +66,6 @@ namespace korvel::app {
 
 namespace {
 constexpr auto kShutdownGrace = std::chrono::seconds(30);
-// Log lines waiting for the background writer; beyond this a request waits to log.
-constexpr size_t kLogQueueLines = 16384;
 }  // namespace
 
 struct App::Serving {
@@ -75,10 +78,9 @@ App::App(db::Database& database) : db_(database) {}
 
 App::~App() {
   // A forced shutdown left requests running on the server's threads, and they use every
-  // component of this App: none of it may be destroyed under them, so the process ends here,
-  // once the queued log lines are out.
+  // component of this App: none of it may be destroyed under them, so the process ends here
+  // (a request's log lines are written before its reply, so no answered request's are lost).
   if (serving_ && serving_->thread.joinable()) {
-    logger::StopBackground();
     std::fflush(nullptr);
     std::_Exit(1);
   }
@@ -122,6 +124,7 @@ Status App::Initialize(const config::Config& cfg) {
       *repositories_->order, *repositories_->order_item, *repositories_->inventory,
       *repositories_->inventory_movement);
   repositories_->idempotency = repository::NewIdempotencyRepository();
+  repositories_->journal = std::make_unique<repository::JournalRepositoryImpl>();
 
   processors_ = std::make_unique<Processors>();
   processors_->user = processor::NewUserProcessor(
@@ -151,7 +154,9 @@ Status App::Initialize(const config::Config& cfg) {
   processors_->order = processor::NewOrderProcessor(
       *repositories_->order, *repositories_->order_item, *repositories_->payment,
       *repositories_->product, *repositories_->payment_method, *repositories_->product_variant,
-      *repositories_->outlet, *repositories_->customer, db_);
+      *repositories_->outlet, *repositories_->customer, *repositories_->journal, db_);
+  processors_->journal = std::make_unique<processor::JournalProcessorImpl>(
+      *repositories_->journal, *repositories_->outlet, db_);
 
   services_ = std::make_unique<Services>();
   services_->auth = service::NewAuthService(*processors_->user, cfg.jwt.token.secret);
@@ -169,6 +174,7 @@ Status App::Initialize(const config::Config& cfg) {
   services_->file = service::NewFileService(*processors_->file);
   services_->analytics = service::NewAnalyticsService(*processors_->analytics);
   services_->order = service::NewOrderService(*processors_->order);
+  services_->journal = std::make_unique<service::JournalServiceImpl>(*processors_->journal);
 
   validators_ = std::make_unique<Validators>();
   validators_->payment_method = validator::NewPaymentMethodValidator();
@@ -182,6 +188,7 @@ Status App::Initialize(const config::Config& cfg) {
   validators_->inventory = validator::NewInventoryValidator();
   validators_->file = validator::NewFileValidator();
   validators_->order = validator::NewOrderValidator();
+  validators_->journal = std::make_unique<validator::JournalValidatorImpl>();
   idempotency_ = std::make_unique<handler::Idempotency>(*repositories_->idempotency, db_);
 
   auth_middleware_ = std::make_unique<middleware::AuthMiddleware>(*services_->auth);
@@ -217,6 +224,8 @@ Status App::Initialize(const config::Config& cfg) {
   deps.order_service = services_->order.get();
   deps.order_validator = validators_->order.get();
   deps.idempotency = idempotency_.get();
+  deps.journal_service = services_->journal.get();
+  deps.journal_validator = validators_->journal.get();
   if (auto missing = deps.Missing(); !missing.empty()) {
     std::string names;
     for (const auto& name : missing) names += (names.empty() ? "" : ", ") + name;
@@ -231,7 +240,6 @@ Status App::Start(const std::string& port) {
   serving_->engine = router_->Init();
   serving_->server = std::make_unique<HttpServer>(*serving_->engine, ServerOptionsFrom(*config_));
   HttpServer& server = *serving_->server;
-  logger::StartBackground(kLogQueueLines);
 
   // The shutdown queue: the blocked signals wait here until sigwait takes one.
   sigset_t signals;
@@ -258,7 +266,6 @@ Status App::Start(const std::string& port) {
     return stopped;
   }
   serving_->thread.join();
-  logger::StopBackground();
   logger::Process("Server exited gracefully");
   return {};
 }

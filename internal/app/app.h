@@ -14,6 +14,7 @@
 #include "internal/processor/customer_processor.h"
 #include "internal/processor/file_processor.h"
 #include "internal/processor/inventory_processor.h"
+#include "internal/processor/journal_processor.h"
 #include "internal/processor/order_processor.h"
 #include "internal/processor/organization_processor.h"
 #include "internal/processor/outlet_processor.h"
@@ -29,6 +30,7 @@
 #include "internal/repository/idempotency_repository.h"
 #include "internal/repository/inventory_movement_repository.h"
 #include "internal/repository/inventory_repository.h"
+#include "internal/repository/journal_repository.h"
 #include "internal/repository/order_repository.h"
 #include "internal/repository/organization_repository.h"
 #include "internal/repository/outlet_repository.h"
@@ -45,6 +47,7 @@
 #include "internal/service/customer_service.h"
 #include "internal/service/file_service.h"
 #include "internal/service/inventory_service.h"
+#include "internal/service/journal_service.h"
 #include "internal/service/order_service.h"
 #include "internal/service/organization_service.h"
 #include "internal/service/outlet_service.h"
@@ -58,6 +61,7 @@
 #include "internal/validator/customer_validator.h"
 #include "internal/validator/file_validator.h"
 #include "internal/validator/inventory_validator.h"
+#include "internal/validator/journal_validator.h"
 #include "internal/validator/order_validator.h"
 #include "internal/validator/organization_validator.h"
 #include "internal/validator/outlet_validator.h"
@@ -87,6 +91,7 @@ struct Repositories {
   std::unique_ptr<repository::OrderItemRepository> order_item;
   std::unique_ptr<repository::PaymentRepository> payment;
   std::unique_ptr<repository::IdempotencyRepository> idempotency;
+  std::unique_ptr<repository::JournalRepository> journal;
 };
 struct Processors {
   std::unique_ptr<processor::UserProcessor> user;
@@ -102,6 +107,7 @@ struct Processors {
   std::unique_ptr<processor::FileProcessor> file;
   std::unique_ptr<processor::AnalyticsProcessor> analytics;
   std::unique_ptr<processor::OrderProcessor> order;
+  std::unique_ptr<processor::JournalProcessor> journal;
 };
 struct Services {
   std::unique_ptr<service::AuthService> auth;
@@ -118,6 +124,7 @@ struct Services {
   std::unique_ptr<service::FileService> file;
   std::unique_ptr<service::AnalyticsService> analytics;
   std::unique_ptr<service::OrderService> order;
+  std::unique_ptr<service::JournalService> journal;
 };
 struct Validators {
   std::unique_ptr<validator::UserValidator> user;
@@ -131,6 +138,7 @@ struct Validators {
   std::unique_ptr<validator::InventoryValidator> inventory;
   std::unique_ptr<validator::FileValidator> file;
   std::unique_ptr<validator::OrderValidator> order;
+  std::unique_ptr<validator::JournalValidator> journal;
 };
 
 class App {

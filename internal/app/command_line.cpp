@@ -65,6 +65,11 @@ Result<CommandLine> ParseCommandLine(std::span<const std::string_view> args) {
     if (command == "migrate") line.command = CommandLine::Command::kMigrate;
     return line;
   }
+  if (command == "verify-journal") {
+    line.command = CommandLine::Command::kVerifyJournal;
+    KORVEL_CHECK(ParseJournalTarget(rest, line.journal));
+    return line;
+  }
   if (command == "create-superadmin") {
     line.command = CommandLine::Command::kCreateSuperAdmin;
     KORVEL_CHECK(ParseSuperAdmin(rest, line.superadmin));
@@ -85,6 +90,9 @@ std::string Usage() {
          "      --name NAME        the administrator's name (required for a new user)\n"
          "      --reset-password   give the existing user of that e-mail a new password (and\n"
          "                         the name, when given) instead of refusing the address\n"
+         "  verify-journal     recompute sales journal chains; exits 1 when one is broken\n"
+         "      --outlet ID        the journal of this outlet\n"
+         "      --all              the journal of every outlet that has one\n"
          "\n"
          "options:\n"
          "  -h, --help         print this help and exit\n"

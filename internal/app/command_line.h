@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "internal/app/journal_command.h"
 #include "internal/app/superadmin.h"
 #include "internal/util/error.h"
 
@@ -13,10 +14,12 @@ namespace korvel::app {
 
 // What `korvel-pos [command] [options]` asks for.
 struct CommandLine {
-  enum class Command { kServe, kMigrate, kCreateSuperAdmin, kHelp, kVersion };
+  enum class Command { kServe, kMigrate, kCreateSuperAdmin, kVerifyJournal, kHelp, kVersion };
   Command command = Command::kServe;
   // The options of create-superadmin (its password comes from standard input).
   SuperAdminInput superadmin;
+  // The journals verify-journal checks.
+  JournalTarget journal;
 };
 
 // Reads the arguments after the program's name. `-h`/`--help` anywhere asks for the help and

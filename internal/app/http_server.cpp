@@ -128,7 +128,6 @@ class WorkerPool {
   };
 
   void Run(Slot& self) {
-    logger::WriteOwnLinesOnThisThread();
     while (true) {
       std::move_only_function<void()> job;
       {
@@ -337,13 +336,7 @@ class HttpServer::Impl {
     return contexts;
   }
 
-  // Runs one I/O thread's loop. The log writer is woken once for the lines of all the events
-  // of one turn of the loop (a deferred wake is posted behind the events already at hand).
-  static void RunLoop(net::io_context& context) {
-    logger::DeferredWakes wakes(
-        [&context](std::move_only_function<void()> wake) { net::post(context, std::move(wake)); });
-    context.run();
-  }
+  static void RunLoop(net::io_context& context) { context.run(); }
 
   std::vector<std::unique_ptr<net::io_context>> contexts_;
   size_t next_context_ = 0;
@@ -367,9 +360,9 @@ class HttpServer::Impl {
 // One connection: reads a request, hands it to a worker, writes the reply, and reads the
 // next one (requests that arrived meanwhile wait in the buffer, so pipelined requests are
 // answered in order). Its steps run on the one I/O thread of its context, except the writing
-// of a reply: the thread that learns the reply may go (the worker, or the log writer once the
-// request's lines are out) sends it straight away when the socket takes it all, and leaves
-// the rest to the I/O thread otherwise. Meanwhile the I/O thread already waits for the next
+// of a reply: the thread that ran the request sends it, once it has written the request's log
+// lines, straight away when the socket takes it all, and leaves the rest to the I/O thread
+// otherwise. Meanwhile the I/O thread already waits for the next
 // request; whichever of the two (reply sent, next bytes read) comes last carries the
 // connection on, so a keep-alive request costs no hand-back to the I/O thread.
 class Session : public std::enable_shared_from_this<Session> {
@@ -638,8 +631,8 @@ class Session : public std::enable_shared_from_this<Session> {
     });
   }
 
-  // The reply leaves once the log lines of its request are written, so a client that has its
-  // answer finds the request in the log; the thread that ran the request does not wait.
+  // The reply leaves once the log lines of its request are written (by this thread, at once),
+  // so a client that has its answer finds the request in the log.
   // Until the reply is sent the worker's side (reply_, serializer_, keep_alive_) belongs to
   // the thread holding the reply; the I/O thread takes it back through done_ or a dispatch.
   void Reply(WireResponse response) {
@@ -653,9 +646,9 @@ class Session : public std::enable_shared_from_this<Session> {
     t_replying = nullptr;
   }
 
-  // On the thread that learnt the reply may go. The log writer thread, which releases the
-  // replies of every I/O thread, leaves those of requests run on an I/O thread to that thread
-  // again: so many small replies are written in parallel, not all by one thread.
+  // On the thread that learnt the reply may go (the one that ran the request). A reply of a
+  // request run on an I/O thread is sent from that thread only while it replies (t_replying);
+  // otherwise it goes back to that thread.
   void Send() {
     bool may_send_here = !on_io_thread_ || t_replying == this;
     if (keep_alive_ && may_send_here && SendWithoutWaiting()) {

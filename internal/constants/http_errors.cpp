@@ -1,5 +1,7 @@
 #include "internal/constants/http_errors.h"
 
+#include "internal/constants/journal_codes.h"
+
 #include <string>
 #include <unordered_map>
 
@@ -8,10 +10,19 @@ namespace korvel::constants {
 namespace {
 const std::unordered_map<std::string_view, int>& HttpErrorMap() {
   static const std::unordered_map<std::string_view, int> kMap = {
-      {kCodeMissingInput, 400},    {kCodeValidation, 400},      {kCodeOutOfRange, 400},
-      {kCodeBadFormat, 400},       {kCodeInternal, 500},        {kCodeMalformedRequest, 400},
-      {kCodeProductNotFound, 404}, {kCodeVariantNotFound, 404}, {kCodeVariantNameTaken, 409},
+      {kCodeMissingInput, 400},
+      {kCodeValidation, 400},
+      {kCodeOutOfRange, 400},
+      {kCodeBadFormat, 400},
+      {kCodeInternal, 500},
+      {kCodeMalformedRequest, 400},
+      {kCodeProductNotFound, 404},
+      {kCodeVariantNotFound, 404},
+      {kCodeVariantNameTaken, 409},
       {kCodeRuleRefused, 422},
+      {kCodeJournalQueryInvalid, 400},
+      {kCodeJournalOutletNotFound, 404},
+      {kCodeJournalRangeTooLarge, 422},
   };
   return kMap;
 }

@@ -255,7 +255,9 @@ std::string InsertSql(std::string_view table_name, const Table& table) {
     if (!field.InTable()) return;
     using M = typename std::remove_cvref_t<decltype(field)>::Member;
     if (n > 0) values += ", ";
-    const std::string placeholder = "$" + std::to_string(++n);
+    // Appended, not "$" + text: GCC 12 warns falsely on that form (-Wstringop-overflow).
+    std::string placeholder = "$";
+    placeholder += std::to_string(++n);
     if constexpr (JsonColumnType<M>) {
       values += "COALESCE(" + placeholder + "::jsonb, '" + M::Empty().ToJson() + "'::jsonb)";
     } else {
@@ -279,7 +281,9 @@ std::string UpdateSql(std::string_view table_name, const Table& table) {
   fields::ForEach(table, [&](const auto& field) {
     if (!field.InTable()) return;
     using M = typename std::remove_cvref_t<decltype(field)>::Member;
-    const std::string placeholder = "$" + std::to_string(++n);
+    // Appended, not "$" + text: GCC 12 warns falsely on that form (-Wstringop-overflow).
+    std::string placeholder = "$";
+    placeholder += std::to_string(++n);
     if (n == 1) {
       key = std::string(field.column) + " = " + placeholder;
       return;

@@ -7,6 +7,7 @@
 #include "internal/entities/file.h"
 #include "internal/entities/inventory.h"
 #include "internal/entities/inventory_movement.h"
+#include "internal/entities/journal_record.h"
 #include "internal/entities/json_types.h"
 #include "internal/entities/order.h"
 #include "internal/entities/order_item.h"

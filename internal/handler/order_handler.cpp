@@ -229,7 +229,7 @@ void OrderHandler::CreatePayment(http::Request& req, http::Response& res) const 
   if (!body || !op.Begin(idempotency_)) return;
   const processor::TxHook* hook =
       op.Hook([](const models::PaymentResponse* payment) { return DataReply(payment->ToJson()); });
-  auto payment = service_.CreatePayment(*body, op.Info().OrganizationID, hook);
+  auto payment = service_.CreatePayment(*body, op.Info().UserID, op.Info().OrganizationID, hook);
   op.Answer(payment, "failed to create payment", "payment created",
             payment ? DataReply(payment->ToJson()) : contract::Response{});
 }

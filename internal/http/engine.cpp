@@ -238,7 +238,10 @@ void Engine::Dispatch(Request& req, Response& res) const {
         req.path.back() == '/' ? req.path.substr(0, req.path.size() - 1) : req.path + "/";
     if (Find(req.method, other).route) {
       std::string location = EscapePath(other);
-      if (!req.raw_query.empty()) location += "?" + EscapeRawQuery(req.raw_query);
+      if (!req.raw_query.empty()) {
+        location += '?';
+        location += EscapeRawQuery(req.raw_query);
+      }
       res.SetHeader("Location", location);
       int status = req.method == "GET" ? 301 : 307;
       res.Write(status, "");

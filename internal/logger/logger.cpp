@@ -1,20 +1,16 @@
 #include "internal/logger/logger.h"
 
-#include <spdlog/sinks/stdout_sinks.h>
-#include <spdlog/spdlog.h>
+#include <poll.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
-#include <memory>
 #include <mutex>
-#include <thread>
-#include <vector>
+#include <shared_mutex>
 
 #include "internal/util/json_writer.h"
 #include "internal/util/strings.h"
@@ -26,19 +22,6 @@ namespace {
 
 std::atomic<int> g_level{static_cast<int>(Level::kInfo)};
 std::atomic<bool> g_json{false};
-
-spdlog::logger& Sink() {
-  // spdlog only carries the finished line to standard output; the line itself is built here.
-  static std::shared_ptr<spdlog::logger> sink = [] {
-    auto s = std::make_shared<spdlog::logger>("korvel",
-                                              std::make_shared<spdlog::sinks::stdout_sink_mt>());
-    s->set_pattern("%v");
-    s->set_level(spdlog::level::trace);
-    s->flush_on(spdlog::level::trace);
-    return s;
-  }();
-  return *sink;
-}
 
 const char* LevelName(Level level) {
   switch (level) {
@@ -248,252 +231,56 @@ void AppendTextLine(std::string& out, Level level, std::string_view message,
   }
 }
 
-// Lines queued by request threads and written many lines per write. spdlog's asynchronous
-// logger writes and flushes each line on its own, which is the cost this avoids; it also
-// reports when a line is out, which lets a reply wait for its request's lines without holding
-// a thread.
-//
-// Who writes: a worker thread (WriteOwnLinesOnThisThread) that waits for its lines
-// (AfterWritten) while nobody is writing writes the queue itself, so its reply costs no
-// wake-up of another thread; lines queued meanwhile go out in the same or the next batch of
-// that thread. Other threads that wait (the I/O threads, which must not stall their other
-// connections on the log) have the writer thread woken, unless someone is writing already.
-// Lines no one waits for (outside requests) are taken by the writer thread a short while after
-// the first of them, and everything when the queue fills up or the logger stops; it thus wakes
-// per batch, not per line.
-thread_local bool t_writes_own_lines = false;
-// Set on event-loop threads (DeferredWakes): runs a function after the events at hand.
-thread_local std::move_only_function<void(std::move_only_function<void()>)>* t_defer = nullptr;
-// A deferred wake of the writer thread is pending on this thread.
-thread_local bool t_wake_deferred = false;
-// An AwaitedLines scope is open on this thread, and it queued lines that nothing has armed the
-// writer thread for yet (the scope's AfterWritten will have them written).
+// Lines go to standard output with write(2), from the thread that logs them: no queue and no
+// writer thread, so a request's lines cost no hand-over between threads, and no one thread
+// writes (and releases the replies) for all the others. A write of at most PIPE_BUF bytes is
+// not interleaved with other writes on the kinds of file standard output is (a regular file, a
+// pipe, a socket, a terminal), so such writes go out side by side; a longer one has the output
+// to itself. Inside an AwaitedLines scope (a request) the thread's lines are kept until the
+// scope's reply asks for them (AfterWritten) and then written at once, in order.
+std::shared_mutex g_output;
+
+void WriteOut(std::string_view text) {
+  std::shared_lock<std::shared_mutex> shared;
+  std::unique_lock<std::shared_mutex> exclusive;
+  if (text.size() <= PIPE_BUF) {
+    shared = std::shared_lock(g_output);
+  } else {
+    exclusive = std::unique_lock(g_output);
+  }
+  while (!text.empty()) {
+    ssize_t n = ::write(STDOUT_FILENO, text.data(), text.size());
+    if (n > 0) {
+      text.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd out{STDOUT_FILENO, POLLOUT, 0};
+      ::poll(&out, 1, -1);  // standard output was left non-blocking by whoever shares it
+    } else {
+      return;  // nowhere to write to: the line is lost, as a failed write loses it
+    }
+  }
+}
+
+// The lines the calling thread logged in its open AwaitedLines scope, not yet written.
 thread_local bool t_lines_awaited = false;
-thread_local bool t_unarmed_lines = false;
+thread_local std::string t_pending;
+thread_local uint64_t t_logged = 0;
+// A line logged outside such a scope is built here. Both buffers are kept, so a line costs no
+// allocation once the thread has logged a few.
+thread_local std::string t_line;
 
-class BackgroundWriter {
- public:
-  explicit BackgroundWriter(size_t capacity) : capacity_(std::max<size_t>(1, capacity)) {
-    thread_ = std::thread([this] { Run(); });
-  }
+// Gives a buffer that one long line made large back, keeping the usual size.
+void Trim(std::string& buffer) {
+  buffer.clear();
+  if (buffer.capacity() > (64u << 10)) std::string().swap(buffer);
+}
 
-  // Queues the line (waiting while the queue is full) and returns its sequence number.
-  uint64_t Push(std::string line) {
-    std::unique_lock lock(mu_);
-    if (stopped_) {
-      // After the stop the caller writes, still in order with what went before.
-      return WriteNow(line);
-    }
-    if (queue_.size() >= capacity_) {
-      urgent_ = true;
-      lines_.notify_one();
-      room_.wait(lock, [this] { return queue_.size() < capacity_ || stopped_; });
-      if (stopped_) return WriteNow(line);
-    }
-    queue_.push_back(std::move(line));
-    uint64_t sequence = ++queued_;
-    if (t_writes_own_lines) {
-      if (t_lines_awaited) {
-        t_unarmed_lines = true;
-      } else if (!armed_) {
-        armed_ = true;
-        lines_.notify_one();
-      }
-    } else if (!urgent_ && !writing_) {
-      // Threads that leave the writing to the writer thread have it woken at once: one
-      // wake-up per line, not a second one when they wait for it; an event-loop thread wakes
-      // it once for the lines of all the events it handles in one turn.
-      WakeWriter(lock);
-    }
-    return sequence;
-  }
-
-  // Has the writer thread take the queued lines a short while from now, unless it knows of
-  // them already or they are written.
-  void Arm() {
-    std::lock_guard lock(mu_);
-    if (armed_ || urgent_ || written_ >= queued_) return;
-    armed_ = true;
-    lines_.notify_one();
-  }
-
-  void AfterWritten(uint64_t sequence, std::move_only_function<void()> done) {
-    std::unique_lock lock(mu_);
-    if (sequence <= written_) {
-      lock.unlock();
-      done();
-      return;
-    }
-    waiters_.emplace_back(sequence, std::move(done));
-    // The thread writing now releases it once its line is out.
-    if (writing_) return;
-    if (t_writes_own_lines) {
-      WriteQueued(lock, kCallerBatches);
-    } else if (!urgent_) {
-      WakeWriter(lock);
-    }
-  }
-
-  // Writes what is queued, then ends the thread; later lines are written by their callers.
-  void Stop() {
-    {
-      std::lock_guard lock(mu_);
-      if (stopping_) return;
-      stopping_ = true;
-    }
-    lines_.notify_all();
-    thread_.join();
-  }
-
- private:
-  // Lines no reply waits for are written this long after the first of them at the latest.
-  static constexpr auto kGrace = std::chrono::milliseconds(2);
-  // How many batches a thread that waits for its own line writes before it hands over.
-  static constexpr int kCallerBatches = 2;
-
-  // Wakes the writer thread for the queued lines now, or on an event-loop thread once the
-  // events at hand are handled (DeferWake). May release `lock`.
-  void WakeWriter(std::unique_lock<std::mutex>& lock) {
-    if (t_defer != nullptr) {
-      lock.unlock();
-      DeferWake();
-      return;
-    }
-    urgent_ = true;
-    lines_.notify_one();
-  }
-
-  // On an event-loop thread: one wake of the writer thread for what the thread queues until
-  // the events at hand are handled, unless someone writes it first.
-  void DeferWake() {
-    if (t_wake_deferred) return;
-    t_wake_deferred = true;
-    (*t_defer)([this] {
-      t_wake_deferred = false;
-      std::lock_guard lock(mu_);
-      if (urgent_ || writing_ || written_ >= queued_) return;
-      urgent_ = true;
-      lines_.notify_one();
-    });
-  }
-
-  // Called with the lock held, once the thread has ended.
-  uint64_t WriteNow(std::string_view line) {
-    std::string text(line);
-    text += '\n';
-    WriteOut(text);
-    written_ = ++queued_;
-    return written_;
-  }
-
-  static void WriteOut(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-  }
-
-  // Called with the lock held and nobody writing: writes what is queued (the caller's line
-  // among it) and runs the callbacks whose lines are out. A thread keeps writing while lines
-  // come in, for a few batches at most; what is left then goes to the writer thread, so no
-  // caller is kept from its own work for long. Returns with the lock held again.
-  void WriteQueued(std::unique_lock<std::mutex>& lock, int batches) {
-    writing_ = true;
-    for (int i = 0; i < batches && !queue_.empty(); ++i) {
-      batch_.swap(queue_);
-      uint64_t upto = queued_;
-      lock.unlock();
-      room_.notify_all();
-      text_.clear();
-      for (auto& line : batch_) {
-        text_ += line;
-        text_ += '\n';
-      }
-      batch_.clear();
-      WriteOut(text_);
-      if (text_.capacity() > (1u << 20)) std::string().swap(text_);
-      lock.lock();
-      written_ = upto;
-      TakeReady();
-      if (!ready_.empty()) {
-        lock.unlock();
-        for (auto& done : ready_) done();
-        ready_.clear();
-        lock.lock();
-      }
-    }
-    writing_ = false;
-    if (!queue_.empty() && !urgent_) {
-      urgent_ = true;
-      lines_.notify_one();
-    } else if (stopping_) {
-      lines_.notify_all();  // the writer thread may wait for this batch to end
-    }
-  }
-
-  // Moves the callbacks whose lines are out to ready_; with the lock held.
-  void TakeReady() {
-    for (size_t i = 0; i < waiters_.size();) {
-      if (waiters_[i].first <= written_) {
-        ready_.push_back(std::move(waiters_[i].second));
-        waiters_[i] = std::move(waiters_.back());
-        waiters_.pop_back();
-      } else {
-        ++i;
-      }
-    }
-  }
-
-  void Run() {
-    std::unique_lock lock(mu_);
-    while (true) {
-      lines_.wait(lock, [this] { return stopping_ || urgent_ || armed_; });
-      if (!stopping_ && !urgent_) {
-        lines_.wait_for(lock, kGrace, [this] { return stopping_ || urgent_; });
-      }
-      armed_ = false;
-      urgent_ = false;
-      if (writing_) {
-        if (!stopping_) continue;  // the writing thread empties the queue
-        lines_.wait(lock, [this] { return !writing_; });
-      }
-      WriteQueued(lock, std::numeric_limits<int>::max());
-      if (stopping_ && queue_.empty() && !writing_) break;
-    }
-    stopped_ = true;
-    room_.notify_all();
-  }
-
-  const size_t capacity_;
-  std::mutex mu_;
-  std::condition_variable lines_;
-  std::condition_variable room_;
-  std::vector<std::string> queue_;
-  std::vector<std::pair<uint64_t, std::move_only_function<void()>>> waiters_;
-  uint64_t queued_ = 0;
-  uint64_t written_ = 0;
-  bool armed_ = false;   // the writer thread knows of queued lines
-  bool urgent_ = false;  // the queue is full, or a writing caller handed over
-  bool writing_ = false;
-  bool stopping_ = false;
-  bool stopped_ = false;
-  // Used only by the thread that is writing.
-  std::vector<std::string> batch_;
-  std::string text_;
-  std::vector<std::move_only_function<void()>> ready_;
-  std::thread thread_;
-};
-
-std::mutex g_writer_mu;
-// Started once and never freed: request threads may still hold it while the process ends.
-BackgroundWriter* g_writer_object = nullptr;
-std::atomic<BackgroundWriter*> g_writer{nullptr};
-thread_local uint64_t t_last_queued = 0;
-
-void Emit(std::string line) {
-  if (BackgroundWriter* writer = g_writer.load(std::memory_order_acquire)) {
-    t_last_queued = writer->Push(std::move(line));
-    return;
-  }
-  Sink().info(line);
+void WritePending() {
+  if (t_pending.empty()) return;
+  WriteOut(t_pending);
+  Trim(t_pending);
 }
 
 constinit const Fields kNoFields;
@@ -502,14 +289,18 @@ constinit const TextFields kNoText;
 void WriteLine(Level level, std::string_view message, const FieldRange& fields) {
   if (!Enabled(level) && level > Level::kFatal) return;
   util::Time time = util::Now();
-  std::string line;
-  line.reserve(256 + 48 * fields.size());
+  std::string& out = t_lines_awaited ? t_pending : t_line;
   if (g_json) {
-    AppendJsonLine(line, level, message, fields, time);
+    AppendJsonLine(out, level, message, fields, time);
   } else {
-    AppendTextLine(line, level, message, fields, time);
+    AppendTextLine(out, level, message, fields, time);
   }
-  Emit(std::move(line));
+  out += '\n';
+  ++t_logged;
+  if (!t_lines_awaited) {
+    WriteOut(out);
+    Trim(out);
+  }
 }
 
 }  // namespace
@@ -554,47 +345,18 @@ void TextFields::Add(std::string_view name, std::string_view value) {
   ++count_;
 }
 
-void StartBackground(size_t capacity) {
-  std::lock_guard lock(g_writer_mu);
-  if (g_writer_object != nullptr) return;
-  g_writer_object = new BackgroundWriter(capacity);
-  g_writer.store(g_writer_object, std::memory_order_release);
-  // Lines queued when the process exits (a fatal error, the end of main) are written too.
-  std::atexit([] { StopBackground(); });
-}
-
-void StopBackground() {
-  std::lock_guard lock(g_writer_mu);
-  if (g_writer_object != nullptr) g_writer_object->Stop();
-}
-
-uint64_t LastQueuedByThisThread() { return t_last_queued; }
-
-void WriteOwnLinesOnThisThread() { t_writes_own_lines = true; }
-
-DeferredWakes::DeferredWakes(std::move_only_function<void(std::move_only_function<void()>)> defer)
-    : defer_(std::move(defer)), outer_(t_defer) {
-  t_defer = &defer_;
-}
-
-DeferredWakes::~DeferredWakes() { t_defer = outer_; }
+uint64_t LastQueuedByThisThread() { return t_logged; }
 
 AwaitedLines::AwaitedLines() : outer_(t_lines_awaited) { t_lines_awaited = true; }
 
 AwaitedLines::~AwaitedLines() {
   t_lines_awaited = outer_;
-  if (!std::exchange(t_unarmed_lines, false)) return;
-  if (BackgroundWriter* writer = g_writer.load(std::memory_order_acquire)) writer->Arm();
+  if (!outer_) WritePending();
 }
 
-void AfterWritten(uint64_t sequence, std::move_only_function<void()> done) {
-  t_unarmed_lines = false;  // every line of this thread up to `sequence` is waited for now
-  BackgroundWriter* writer = g_writer.load(std::memory_order_acquire);
-  if (writer == nullptr || sequence == 0) {
-    done();
-    return;
-  }
-  writer->AfterWritten(sequence, std::move(done));
+void AfterWritten(uint64_t, std::move_only_function<void()> done) {
+  WritePending();
+  done();
 }
 
 void Process(std::string_view message) {
@@ -607,8 +369,8 @@ void ProcessFatal(std::string_view message) {
   Process(message);
   // Other threads may still run (requests a forced shutdown left behind): exit() would run
   // static destructors and library clean-ups under them, so the process ends without them,
-  // once the queued log lines and the standard streams are written out.
-  StopBackground();
+  // once this thread's lines and the standard streams are written out.
+  WritePending();
   std::fflush(nullptr);
   std::_Exit(1);
 }

@@ -59,26 +59,19 @@ void Write(Level level, std::string_view message, const Fields& fields);
 // As Write with `fields` followed by `extra`, without joining them first.
 void Write(Level level, std::string_view message, const Fields& fields, const Fields& extra);
 
-// Moves the writing of log lines to a background thread: a line is queued (the caller waits
-// while `capacity` lines are queued, nothing is dropped) and written in batches. Without it
-// every line is written by its caller. StopBackground writes what is queued and returns to
-// writing in the caller; it also runs at process exit.
-void StartBackground(size_t capacity);
-void StopBackground();
-// The sequence number of the last line the calling thread queued (0 when none).
-uint64_t LastQueuedByThisThread();
-// Runs `done` once every line up to `sequence` is written: at once when it is, else on the
-// thread that writes them, so `done` must be short and must not log.
-void AfterWritten(uint64_t sequence, std::move_only_function<void()> done);
-// Lets AfterWritten on the calling thread write the queued lines itself when no other thread
-// is writing, instead of waking the writer thread: for threads that may block (request
-// workers), not for threads that serve many connections at once.
-void WriteOwnLinesOnThisThread();
+// Lines are written to standard output by the thread that logs them, one write(2) per line,
+// or, inside an AwaitedLines scope, all the scope's lines in one write when AfterWritten (or
+// the scope's end) asks for them.
 
-// While it lives, the calling thread (one that writes its own lines) waits with AfterWritten
-// for the lines it logs before the scope ends, as a request worker does for its reply: those
-// lines then need no wake of the writer thread. Lines nothing waited for when the scope ends
-// are handed to the writer thread then.
+// The number of lines the calling thread has logged so far.
+uint64_t LastQueuedByThisThread();
+// Writes the lines the calling thread logged up to `sequence` (all it has kept back), then runs
+// `done` on this thread: a reply passed as `done` leaves only once its request's lines are out.
+void AfterWritten(uint64_t sequence, std::move_only_function<void()> done);
+
+// While it lives, the calling thread keeps the lines it logs, to be written together by the
+// AfterWritten that releases the request's reply (one write for the request, not one per
+// line); lines nothing asked for are written when the scope ends.
 class AwaitedLines {
  public:
   AwaitedLines();
@@ -88,23 +81,6 @@ class AwaitedLines {
 
  private:
   bool outer_;
-};
-
-// While it lives, the writer thread is woken for lines of the calling thread through `defer`,
-// which must run the function given to it on this thread once the events at hand are handled:
-// for event-loop threads (the I/O threads), which then wake the writer once per turn of their
-// loop instead of once per line. The deferred function must run while the writer runs, or
-// the lines wait for the next wake.
-class DeferredWakes {
- public:
-  explicit DeferredWakes(std::move_only_function<void(std::move_only_function<void()>)> defer);
-  ~DeferredWakes();
-  DeferredWakes(const DeferredWakes&) = delete;
-  DeferredWakes& operator=(const DeferredWakes&) = delete;
-
- private:
-  std::move_only_function<void(std::move_only_function<void()>)> defer_;
-  std::move_only_function<void(std::move_only_function<void()>)>* outer_;
 };
 
 // The plain process log: "2006/01/02 15:04:05 message" on standard error.

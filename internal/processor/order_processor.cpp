@@ -87,7 +87,8 @@ class OrderProcessorImpl final : public OrderProcessor {
                      const repository::PaymentMethodRepository& methods,
                      const repository::ProductVariantRepository& variants,
                      const repository::OutletRepository& outlets,
-                     const repository::CustomerRepository& customers, db::Database& database)
+                     const repository::CustomerRepository& customers,
+                     const repository::JournalRepository& journal, db::Database& database)
       : orders_(orders),
         items_(items),
         payments_(payments),
@@ -96,6 +97,7 @@ class OrderProcessorImpl final : public OrderProcessor {
         variants_(variants),
         outlets_(outlets),
         customers_(customers),
+        journal_(journal),
         db_(database) {}
 
   Result<models::OrderResponse> CreateOrder(
@@ -277,6 +279,7 @@ class OrderProcessorImpl final : public OrderProcessor {
   }
 
   Result<models::PaymentResponse> CreatePayment(const models::CreatePaymentRequest& req,
+                                                const util::Uuid& user_id,
                                                 const util::Uuid& organization_id,
                                                 const TxHook* hook) const override {
     // Read before the order is locked, so that no connection is held waiting for another; its
@@ -302,6 +305,7 @@ class OrderProcessorImpl final : public OrderProcessor {
       // The payment and its allocations come back from their inserts: the reply is what was
       // stored, with no read after the writes.
       KORVEL_TRY(auto payment, payments_.CreatePaymentWithInventoryMovement(tx, req, order, paid));
+      KORVEL_CHECK(journal_.Payment(tx, payment, user_id));
       payment.PaymentMethod = std::make_shared<entities::PaymentMethod>(*method);
       models::PaymentResponse reply = mappers::PaymentWithoutEmptyTexts(payment);
       KORVEL_CHECK(RunComplete(tx, hook, &reply));
@@ -330,6 +334,7 @@ class OrderProcessorImpl final : public OrderProcessor {
       }
       KORVEL_CHECK(payments_.RefundPaymentWithInventoryMovement(tx, payment_id, amount, reason,
                                                                 user_id, payment, order));
+      KORVEL_CHECK(journal_.PaymentRefund(tx, payment, amount, user_id));
       return RunComplete<models::PaymentResponse>(tx, hook, nullptr);
     });
   }
@@ -347,6 +352,7 @@ class OrderProcessorImpl final : public OrderProcessor {
         KORVEL_CHECK_WRAP(
             orders_.VoidOrderWithStatus(tx, order.id, kCancelled, req.reason, user_id),
             "failed to void order");
+        KORVEL_CHECK(journal_.OrderVoid(tx, order, user_id));
       } else if (req.type != "ITEM") {
         return Fail("invalid void type: must be 'ALL' or 'ITEM'");
       } else if (!req.items || req.items->empty()) {
@@ -370,6 +376,7 @@ class OrderProcessorImpl final : public OrderProcessor {
       }
       const std::string reason = req.reason.value_or(kNoReason);
       double refunded = 0;
+      std::vector<repository::ItemRefund> writes;
       if (req.refund_amount) {
         if (util::Cents(*req.refund_amount) > util::Cents(order.total_amount)) {
           return Fail(kRefundAboveTotal);
@@ -377,7 +384,6 @@ class OrderProcessorImpl final : public OrderProcessor {
         refunded = *req.refund_amount;
       } else if (req.order_items) {
         KORVEL_TRY(auto items, LinesAndOrderItems(tx, order, *req.order_items));
-        std::vector<repository::ItemRefund> writes;
         writes.reserve(req.order_items->size());
         for (size_t i = 0; i < req.order_items->size(); ++i) {
           const auto& line = (*req.order_items)[i];
@@ -412,6 +418,8 @@ class OrderProcessorImpl final : public OrderProcessor {
                         "failed to update order refund amount");
       KORVEL_CHECK_WRAP(orders_.RefundOrder(tx, order.id, reason, user_id),
                         "failed to mark order as refunded");
+      KORVEL_CHECK(journal_.OrderRefund(tx, order, req.refund_amount ? nullptr : &writes, refunded,
+                                        user_id));
       return RunComplete<models::PaymentResponse>(tx, hook, nullptr);
     });
   }
@@ -565,12 +573,15 @@ class OrderProcessorImpl final : public OrderProcessor {
 
     // Every item of the order was read under the order's lock, and this request's units are
     // counted in: no second read is needed to see whether any units are left.
+    bool units_left = false;
     for (const auto& [id, item] : items) {
-      if (item.order_id == order.id && item.quantity - item.refund_quantity > 0) return {};
+      if (item.order_id == order.id && item.quantity - item.refund_quantity > 0) units_left = true;
     }
-    KORVEL_CHECK_WRAP(orders_.VoidOrderWithStatus(tx, order.id, kCancelled, req.reason, user_id),
-                      "failed to void order after all items voided");
-    return {};
+    if (!units_left) {
+      KORVEL_CHECK_WRAP(orders_.VoidOrderWithStatus(tx, order.id, kCancelled, req.reason, user_id),
+                        "failed to void order after all items voided");
+    }
+    return journal_.ItemVoid(tx, order, writes, voided_amount, user_id);
   }
 
   const repository::OrderRepository& orders_;
@@ -581,6 +592,7 @@ class OrderProcessorImpl final : public OrderProcessor {
   const repository::ProductVariantRepository& variants_;
   const repository::OutletRepository& outlets_;
   const repository::CustomerRepository& customers_;
+  SettlementJournal journal_;
   db::Database& db_;
 };
 
@@ -590,9 +602,9 @@ std::unique_ptr<OrderProcessor> NewOrderProcessor(
     const repository::PaymentMethodRepository& methods,
     const repository::ProductVariantRepository& variants,
     const repository::OutletRepository& outlets, const repository::CustomerRepository& customers,
-    db::Database& database) {
+    const repository::JournalRepository& journal, db::Database& database) {
   return std::make_unique<OrderProcessorImpl>(orders, items, payments, products, methods, variants,
-                                              outlets, customers, database);
+                                              outlets, customers, journal, database);
 }
 
 }  // namespace korvel::processor

@@ -7,8 +7,10 @@
 #include "internal/appcontext/context.h"
 #include "internal/db/postgres.h"
 #include "internal/models/order.h"
+#include "internal/processor/settlement_journal.h"
 #include "internal/processor/tx_hook.h"
 #include "internal/repository/customer_repository.h"
+#include "internal/repository/journal_repository.h"
 #include "internal/repository/order_repository.h"
 #include "internal/repository/outlet_repository.h"
 #include "internal/repository/payment_method_repository.h"
@@ -52,7 +54,9 @@ class OrderProcessor {
       const appcontext::ContextInfo& ctx, const util::Uuid& order_id,
       const models::SetOrderCustomerRequest& req, const util::Uuid& organization_id) const = 0;
   // Takes a payment; answers it with PaymentMethod and PaymentOrderItems.
+  // `user_id` is the signed-in user who takes the payment.
   virtual Result<models::PaymentResponse> CreatePayment(const models::CreatePaymentRequest& req,
+                                                        const util::Uuid& user_id,
                                                         const util::Uuid& organization_id,
                                                         const TxHook* hook = nullptr) const = 0;
   virtual Status RefundPayment(const util::Uuid& payment_id, double amount,
@@ -73,6 +77,6 @@ std::unique_ptr<OrderProcessor> NewOrderProcessor(
     const repository::PaymentMethodRepository& methods,
     const repository::ProductVariantRepository& variants,
     const repository::OutletRepository& outlets, const repository::CustomerRepository& customers,
-    db::Database& database);
+    const repository::JournalRepository& journal, db::Database& database);
 
 }  // namespace korvel::processor

@@ -14,6 +14,7 @@
 #include "internal/contract/file.h"
 #include "internal/contract/inventory.h"
 #include "internal/contract/inventory_movement.h"
+#include "internal/contract/journal.h"
 #include "internal/contract/order.h"
 #include "internal/contract/organization.h"
 #include "internal/contract/outlet.h"
@@ -251,6 +252,13 @@ void AddSchemas(SchemaSet& s) {
   s.Body<contract::RefundOrderItemRequest>("RefundOrderItemRequest",
                                            &validator::RefundOrderItemRules());
   s.Body<contract::RefundOrderRequest>("RefundOrderRequest", &validator::RefundOrderRules());
+
+  // The sales journal
+  s.Reply<contract::JournalLineResponse>("JournalLineResponse");
+  s.Reply<contract::JournalRecordResponse>("JournalRecordResponse");
+  s.Reply<contract::ListJournalResponse>("ListJournalResponse");
+  s.Reply<contract::VerifyJournalResponse>("VerifyJournalResponse");
+  s.Add("JournalCsv", Json{{"type", "string"}});
 
   // Reports
   s.Reply<contract::PaymentMethodAnalyticsResponse>("PaymentMethodAnalyticsResponse");

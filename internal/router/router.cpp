@@ -6,6 +6,7 @@
 
 #include "internal/constants/enums.h"
 #include "internal/constants/http_errors.h"
+#include "internal/constants/journal_codes.h"
 #include "internal/contract/file.h"
 #include "internal/middleware/middleware.h"
 #include "internal/router/openapi.h"
@@ -178,6 +179,16 @@ RouteDoc Variants(RouteDoc doc, std::vector<std::string> refusals) {
   return doc;
 }
 
+// The journal routes: a query that cannot be read, an outlet of no record, a failure inside the
+// service, and whatever else the route names.
+RouteDoc Journal(RouteDoc doc, std::vector<std::string> refusals = {}) {
+  doc.errors = ErrorShape::kNamed;
+  doc.codes = {constants::kCodeJournalQueryInvalid, constants::kCodeJournalOutletNotFound,
+               constants::kCodeInternalError};
+  doc.codes.insert(doc.codes.end(), refusals.begin(), refusals.end());
+  return doc;
+}
+
 RouteDoc Customers(RouteDoc doc) { return WithCodes(std::move(doc), kCustomerCodes); }
 const std::vector<std::string> kPaymentMethodCodes{
     service::kPaymentMethodCreateError, service::kPaymentMethodNotFound,
@@ -217,6 +228,8 @@ std::vector<std::string> Dependencies::Missing() const {
       {"order_service", order_service},
       {"order_validator", order_validator},
       {"idempotency", idempotency},
+      {"journal_service", journal_service},
+      {"journal_validator", journal_validator},
   };
   std::vector<std::string> missing;
   for (const auto& [name, pointer] : members) {
@@ -304,6 +317,10 @@ Router::Router(Dependencies deps) : deps_(deps) {
       deps_.idempotency != nullptr) {
     order_ = std::make_unique<handler::OrderHandler>(*deps_.order_service, *deps_.order_validator,
                                                      *deps_.idempotency);
+  }
+  if (deps_.journal_service != nullptr && deps_.journal_validator != nullptr) {
+    journal_ =
+        std::make_unique<handler::JournalHandler>(*deps_.journal_service, *deps_.journal_validator);
   }
 }
 
@@ -669,6 +686,22 @@ void Router::InstallRoutes(http::Engine& engine) const {
     orders.POST("/:id/refund", KORVEL_OP(*order_, RefundOrder))
         .Doc(Idempotent(
             Words(Staff("Refund an order by amount or by lines", "", "RefundOrderRequest"))));
+  }
+  if (journal_ && deps_.auth != nullptr) {
+    http::RouteGroup journal =
+        api.Group("/journal", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+    journal.GET("", KORVEL_OP(*journal_, ListJournal))
+        .Doc(Journal(Staff("An outlet's sales journal records in seq order", "ListJournalResponse",
+                           "", Query("outlet_id:uuid from_seq:integer limit:integer"))));
+    journal.GET("/verify", KORVEL_OP(*journal_, VerifyJournal))
+        .Doc(Journal(Staff("Recompute an outlet's journal chain", "VerifyJournalResponse", "",
+                           Query("outlet_id:uuid"))));
+    RouteDoc csv = Journal(Staff("An outlet's journal records of a range of days as CSV",
+                                 "JournalCsv", "", Query("outlet_id:uuid date_from date_to")),
+                           {constants::kCodeJournalRangeTooLarge});
+    csv.shape = ReplyShape::kRaw;
+    csv.content_type = "text/csv";
+    journal.GET("/export", KORVEL_OP(*journal_, ExportJournal)).Doc(csv);
   }
   (void)api;
 }

@@ -12,6 +12,7 @@
 #include "internal/handler/file_handler.h"
 #include "internal/handler/health_handler.h"
 #include "internal/handler/inventory_handler.h"
+#include "internal/handler/journal_handler.h"
 #include "internal/handler/metrics_handler.h"
 #include "internal/handler/order_handler.h"
 #include "internal/handler/organization_handler.h"
@@ -67,6 +68,8 @@ struct Dependencies {
   const service::OrderService* order_service = nullptr;
   const validator::OrderValidator* order_validator = nullptr;
   const handler::Idempotency* idempotency = nullptr;
+  const service::JournalService* journal_service = nullptr;
+  const validator::JournalValidator* journal_validator = nullptr;
 
   // The names of the members left null. The service refuses to start with any: a missing one
   // would otherwise leave its route group unregistered, answering 404.
@@ -106,6 +109,7 @@ class Router {
   std::unique_ptr<handler::FileHandler> file_;
   std::unique_ptr<handler::AnalyticsHandler> analytics_;
   std::unique_ptr<handler::OrderHandler> order_;
+  std::unique_ptr<handler::JournalHandler> journal_;
 };
 
 std::unique_ptr<Router> NewRouter(Dependencies deps);

@@ -162,10 +162,11 @@ class OrderServiceImpl final : public OrderService {
   }
 
   Result<models::PaymentResponse> CreatePayment(const models::CreatePaymentRequest& req,
+                                                const util::Uuid& user_id,
                                                 const util::Uuid& organization_id,
                                                 const processor::TxHook* hook) const override {
     KORVEL_CHECK(CheckPayment(req));
-    auto payment = processor_.CreatePayment(req, organization_id, hook);
+    auto payment = processor_.CreatePayment(req, user_id, organization_id, hook);
     if (!payment) return Fail(Wrap("failed to create payment", payment.error()));
     return payment;
   }

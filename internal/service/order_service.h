@@ -35,8 +35,8 @@ class OrderService {
       const appcontext::ContextInfo& ctx, const util::Uuid& order_id,
       const models::SetOrderCustomerRequest& req, const util::Uuid& organization_id) const = 0;
   virtual Result<models::PaymentResponse> CreatePayment(
-      const models::CreatePaymentRequest& req, const util::Uuid& organization_id,
-      const processor::TxHook* hook = nullptr) const = 0;
+      const models::CreatePaymentRequest& req, const util::Uuid& user_id,
+      const util::Uuid& organization_id, const processor::TxHook* hook = nullptr) const = 0;
   virtual Status RefundPayment(const util::Uuid& payment_id, double amount,
                                const std::string& reason, const util::Uuid& user_id,
                                const util::Uuid& organization_id,

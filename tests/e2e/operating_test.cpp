@@ -300,6 +300,8 @@ TEST(Migrate, CreatesTheSchemaOnceAndThenChangesNothing) {
         << first.out;
   }
   EXPECT_NE(first.out.find("created index "), std::string::npos);
+  EXPECT_NE(first.out.find("created function journal_refuse_change\n"), std::string::npos)
+      << first.out;
   EXPECT_NE(first.out.find("schema applied to database \"" + empty.Name() + "\""),
             std::string::npos)
       << first.out;
@@ -313,6 +315,14 @@ TEST(Migrate, CreatesTheSchemaOnceAndThenChangesNothing) {
   EXPECT_EQ(second.out.find("created"), std::string::npos) << second.out;
   EXPECT_NE(second.out.find("schema up to date"), std::string::npos) << second.out;
   EXPECT_EQ(empty.Columns(empty.Name()), empty.Columns(reference));
+  // The journal's guards are in place once, and on.
+  pqxx::connection conn(empty.Server().ConnectionString(empty.Name()));
+  pqxx::nontransaction tx(conn);
+  auto triggers = tx.exec(
+      "SELECT string_agg(tgname || ':' || tgenabled::text, ' ' ORDER BY tgname) FROM pg_trigger "
+      "WHERE tgname LIKE 'journal%'");
+  EXPECT_STREQ(triggers[0][0].c_str(),
+               "journal_heads_kept:O journal_pending_record:O journal_records_append_only:O");
 }
 
 // A database of the time before the database kept the lines' and payments' copies of their
@@ -466,6 +476,9 @@ TEST(CommandLine, HelpVersionAndUsageErrorsTouchNothing) {
                                           "--email EMAIL",
                                           "--name NAME",
                                           "--reset-password",
+                                          "\n  verify-journal ",
+                                          "--outlet ID",
+                                          "--all",
                                           "--version"};
   const std::vector<Case> cases = {
       {{"--help"}, 0, usage, {}},
@@ -484,6 +497,17 @@ TEST(CommandLine, HelpVersionAndUsageErrorsTouchNothing) {
        2,
        {},
        {"create-superadmin: unknown argument: --password"}},
+      {{"verify-journal"}, 2, {}, {"verify-journal: give either --outlet ID or --all", "usage:"}},
+      {{"verify-journal", "--outlet"}, 2, {}, {"verify-journal: missing value for --outlet"}},
+      {{"verify-journal", "--outlet", "abc"},
+       2,
+       {},
+       {"verify-journal: --outlet: invalid UUID length: 3"}},
+      {{"verify-journal", "--all", "--outlet=7c2e4f6a-8b0d-4e1f-a3b5-c7d9e1f3a5b7"},
+       2,
+       {},
+       {"verify-journal: give either --outlet ID or --all"}},
+      {{"verify-journal", "-x"}, 2, {}, {"verify-journal: unknown argument: -x"}},
   };
   for (const Case& c : cases) {
     std::string name;

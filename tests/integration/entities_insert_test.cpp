@@ -225,7 +225,7 @@ class RecordColumns : public EntitiesDatabaseTest {};
 using AllRecords =
     ::testing::Types<Organization, Outlet, OutletSetting, User, Category, Product, ProductVariant,
                      Inventory, InventoryMovement, Customer, File, PaymentMethod, Order, OrderItem,
-                     OrderSequence, Payment, PaymentOrderItem>;
+                     OrderSequence, Payment, PaymentOrderItem, JournalRecord, JournalHead>;
 TYPED_TEST_SUITE(RecordColumns, AllRecords);
 
 // Lines and payments also hold copies of their order's organization and creation time, which
@@ -251,7 +251,9 @@ TYPED_TEST(RecordColumns, AllNullRowReadsAsZeroValues) {
   ASSERT_EQ(rows.size(), 1u);
   auto record = TypeParam::FromRow(rows[0]);
   ASSERT_TRUE(record.has_value()) << record.error().message;
-  EXPECT_TRUE(record->id.IsNil());
+  if constexpr (requires { record->id; }) {
+    EXPECT_TRUE(record->id.IsNil());
+  }
   if constexpr (requires { record->created_at; }) {
     EXPECT_EQ(record->created_at, util::Time{});
   }

@@ -358,5 +358,70 @@ TEST_F(FaultsTest, KilledDuringOrderWritesLeavesEveryOrderWhole) {
   }
 }
 
+// The server killed while orders are taken and paid (each payment and its journal record in
+// one transaction): every payment has exactly one record and every record its payment, every
+// acknowledged payment is there, and the outlet's chain verifies.
+TEST_F(FaultsTest, KilledDuringPaymentsLeavesTheJournalWhole) {
+  const std::string product = SeedProduct();
+  const std::string method = util::Uuid::NewV4().ToString();
+  Exec(
+      "INSERT INTO payment_methods (id, organization_id, name, type, is_active, created_at, "
+      "updated_at) VALUES ('" +
+      method + "', '" + organization_ + "', 'Cash', 'cash', true, now(), now())");
+  std::atomic<bool> stop{false};
+  std::mutex mu;
+  std::vector<std::string> acknowledged;
+  std::vector<std::thread> threads;
+  for (int w = 0; w < 4; ++w) {
+    threads.emplace_back([&] {
+      TestClient client(server_->Port());
+      client.SetToken(client_->Token());
+      client.SetReadTimeout(10s);
+      while (!stop) {
+        HttpReply created = client.Post(
+            "/api/v1/orders", json{{"outlet_id", outlet_},
+                                   {"order_type", "dine_in"},
+                                   {"order_items", {{{"product_id", product}, {"quantity", 2}}}}});
+        if (created.status != 200) continue;
+        HttpReply paid = client.Post(
+            "/api/v1/payments", json{{"order_id", created.Json()["data"]["id"].get<std::string>()},
+                                     {"payment_method_id", method},
+                                     {"amount", created.Json()["data"]["total_amount"]}});
+        if (paid.status == 200) {
+          std::lock_guard lock(mu);
+          acknowledged.push_back(paid.Json()["data"]["id"].get<std::string>());
+        }
+      }
+    });
+  }
+  std::this_thread::sleep_for(1500ms);
+  server_->Signal(SIGKILL);
+  server_->WaitExit(10s);
+  stop = true;
+  for (auto& t : threads) t.join();
+  ASSERT_GT(acknowledged.size(), 0u);
+  const std::string outlet = "'" + outlet_ + "'";
+  const std::string payments =
+      "SELECT p.id FROM payments p JOIN orders o ON o.id = p.order_id WHERE o.outlet_id = " +
+      outlet;
+  EXPECT_EQ(Count("SELECT count(*) FROM (" + payments +
+                  ") p WHERE (SELECT count(*) FROM journal_records r WHERE r.outlet_id = " +
+                  outlet + " AND r.record_id = p.id) <> 1"),
+            0);
+  EXPECT_EQ(Count("SELECT count(*) FROM journal_records WHERE outlet_id = " + outlet +
+                  " AND record_id NOT IN (" + payments + ")"),
+            0);
+  std::string list;
+  for (const auto& id : acknowledged) list += (list.empty() ? "'" : ",'") + id + "'";
+  EXPECT_EQ(Count("SELECT count(*) FROM journal_records WHERE record_id IN (" + list + ")"),
+            static_cast<int64_t>(acknowledged.size()));
+
+  ServerOptions options;
+  options.args = {"verify-journal", "--outlet", outlet_};
+  ServerProcess verify(cluster_->Config(), options);
+  EXPECT_EQ(verify.StartExpectingExit(60s), 0) << verify.Stdout() << verify.Stderr();
+  EXPECT_NE(verify.Stdout().find(": verified, last seq "), std::string::npos) << verify.Stdout();
+}
+
 }  // namespace
 }  // namespace korvel::testing

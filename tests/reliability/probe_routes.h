@@ -19,6 +19,8 @@ struct ProbeRoute {
 // record, and the same narrowed to one outlet.
 inline const std::string kWholePeriod = "date_from=01-01-2020&date_to=31-12-2099";
 inline const std::string kReportPeriod = "outlet_id={outlet}&" + kWholePeriod;
+// The same for the journal export, whose days are written YYYY-MM-DD.
+inline const std::string kJournalPeriod = "date_from=2020-01-01&date_to=2099-12-31";
 
 // Every route behind the token guard (probe_list_test.cpp holds this list to the route table).
 inline const std::vector<ProbeRoute>& GuardedRoutes() {
@@ -110,6 +112,9 @@ inline const std::vector<ProbeRoute>& GuardedRoutes() {
       {"GET", "/api/v1/analytics/products?" + kReportPeriod, ""},
       {"GET", "/api/v1/analytics/dashboard?" + kReportPeriod, ""},
       {"GET", "/api/v1/analytics/profit-loss?" + kReportPeriod, ""},
+      {"GET", "/api/v1/journal?outlet_id={outlet}", ""},
+      {"GET", "/api/v1/journal/verify?outlet_id={outlet}", ""},
+      {"GET", "/api/v1/journal/export?outlet_id={outlet}&" + kJournalPeriod, ""},
   };
   return routes;
 }
@@ -158,6 +163,10 @@ inline const std::vector<ProbeFilter>& FilterRoutes() {
       {"/api/v1/analytics/sales?date_from=01-01-2020", {"date_to"}},
       {"/api/v1/analytics/profit-loss?date_to=31-12-2099", {"date_from"}},
       {"/api/v1/analytics/profit-loss?date_from=01-01-2020", {"date_to"}},
+      {"/api/v1/journal", {"outlet_id", "from_seq", "limit"}},
+      {"/api/v1/journal/verify", {"outlet_id"}},
+      {"/api/v1/journal/export?" + kJournalPeriod, {"outlet_id"}},
+      {"/api/v1/journal/export?date_to=2099-12-31", {"date_from"}},
   };
   return filters;
 }

@@ -98,6 +98,13 @@ class ProbeSuite : public TenantSuite {
         paid + "', '" + s.ids["payment_method"] + "', 20, 'completed', now(), now(), '" +
         t.organization_id + "') RETURNING id");
     s.ids["payment"] = payment[0][0].c_str();
+    // A third order, paid through the route: the outlet's journal holds its record.
+    const std::string settled = created("/api/v1/orders", order);
+    HttpReply pay =
+        t.client->Post("/api/v1/payments", json{{"order_id", settled},
+                                                {"payment_method_id", s.ids["payment_method"]},
+                                                {"amount", 20}});
+    EXPECT_EQ(pay.status, 200) << pay.body;
     s.ids["file"] = Uploaded(t, s.marker + " note.txt");
     return s;
   }
@@ -135,6 +142,8 @@ class ProbeSuite : public TenantSuite {
         {"payments", "order_id IN (SELECT id FROM orders WHERE organization_id = " + org + ")"},
         {"order_sequences", "organization_id = " + org},
         {"files", "organization_id = " + org},
+        {"journal_records", "organization_id = " + org},
+        {"journal_heads", "organization_id = " + org},
     };
     std::string digest;
     for (const auto& [table, where] : owned) {
@@ -294,7 +303,8 @@ TEST_F(ProbeSuite, CashiersAreRefusedOnTheBackOfficeRoutes) {
   const std::string before = Checksum(a.tenant.organization_id);
   for (const auto& route : GuardedRoutes()) {
     if (!route.path.starts_with("/api/v1/orders") && !route.path.starts_with("/api/v1/files") &&
-        !route.path.starts_with("/api/v1/analytics")) {
+        !route.path.starts_with("/api/v1/analytics") &&
+        !route.path.starts_with("/api/v1/journal")) {
       continue;
     }
     SCOPED_TRACE(route.method + " " + route.path);
@@ -341,6 +351,8 @@ TEST_F(ProbeSuite, AnotherOrganizationNeitherSeesNorChangesRecords) {
       "/api/v1/analytics/products?" + kReportPeriod,
       "/api/v1/analytics/dashboard?" + kReportPeriod,
       "/api/v1/analytics/profit-loss?" + kReportPeriod,
+      "/api/v1/journal?outlet_id={outlet}",
+      "/api/v1/journal/export?outlet_id={outlet}&" + kJournalPeriod,
   };
   for (const auto& path : showing) {
     if (path.find("files") != std::string::npos && !std::getenv("KORVEL_TEST_S3_ENDPOINT"))

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
-#include <functional>
-#include <future>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -163,38 +167,108 @@ TEST(JsonLogLine, TimeIsTheServiceTimestampText) {
   }
 }
 
-// An event-loop thread leaves the wake of the log writer to the end of its turn: the lines it
-// logs during one turn cost one wake, and a reply waiting for them is released only once that
-// wake has run and the lines are out, in the order they were logged.
-TEST(BackgroundWriter, EventLoopThreadWakesTheWriterOncePerTurn) {
+// Lines are written by the threads that log them. Lines of threads writing at once must never
+// run into each other, not even lines longer than a pipe takes in one piece, and a request's
+// lines (kept back in its AwaitedLines scope) keep their order. Standard output is a pipe here,
+// read slowly, so that it fills.
+TEST(LogOutput, LinesOfThreadsWritingAtOnceStayWholeAndInOrder) {
   korvel::logger::Setup("info", "json");
-  ::testing::internal::CaptureStdout();
-  korvel::logger::StartBackground(64);
-  std::vector<std::move_only_function<void()>> turn;
-  std::promise<void> released;
-  {
-    korvel::logger::DeferredWakes wakes(
-        [&turn](std::move_only_function<void()> wake) { turn.push_back(std::move(wake)); });
-    for (const char* message : {"first", "second", "third"}) {
-      korvel::logger::Write(Level::kInfo, message, {});
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::fflush(stdout);
+  int saved = dup(STDOUT_FILENO);
+  dup2(ends[1], STDOUT_FILENO);
+  close(ends[1]);
+  std::string out;
+  std::thread reader([&out, in = ends[0]] {
+    char buffer[1024];
+    ssize_t n;
+    while ((n = read(in, buffer, sizeof buffer)) > 0) {
+      out.append(buffer, static_cast<size_t>(n));
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
-    korvel::logger::AfterWritten(korvel::logger::LastQueuedByThisThread(),
-                                 [&released] { released.set_value(); });
-    ASSERT_EQ(turn.size(), 1u) << "one wake per turn, not one per line";
-    auto waiting = released.get_future();
-    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
-        << "nothing wakes the writer before the turn ends";
-    turn.front()();
-    EXPECT_EQ(waiting.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    close(in);
+  });
+  constexpr int kThreads = 8;
+  constexpr int kRequests = 60;
+  const std::string long_text(6000, 'x');  // longer than PIPE_BUF
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &long_text] {
+      for (int r = 0; r < kRequests; ++r) {
+        std::string id = std::to_string(t) + "-" + std::to_string(r);
+        korvel::logger::Write(Level::kInfo, "outside " + id, {});
+        korvel::logger::AwaitedLines awaited;
+        korvel::logger::Write(Level::kInfo, "first " + id, {});
+        korvel::logger::Write(Level::kInfo, "second " + id, {{"Long", long_text}});
+        if (r % 2 == 0) {
+          korvel::logger::AfterWritten(korvel::logger::LastQueuedByThisThread(), [] {});
+        }  // else the scope's end writes them
+      }
+    });
   }
-  korvel::logger::StopBackground();
-  std::string out = ::testing::internal::GetCapturedStdout();
-  auto first = out.find("\"first\"");
-  auto second = out.find("\"second\"");
-  auto third = out.find("\"third\"");
-  ASSERT_NE(third, std::string::npos) << out;
-  EXPECT_LT(first, second);
-  EXPECT_LT(second, third);
+  for (auto& th : threads) th.join();
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  reader.join();
+
+  std::map<std::string, std::vector<std::string>> seen;  // per request, in output order
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    auto parsed = nlohmann::json::parse(line, nullptr, false);
+    ASSERT_TRUE(parsed.is_object()) << "a line ran into another: " << line.substr(0, 200);
+    std::string msg = parsed["msg"];
+    size_t space = msg.find(' ');
+    seen[msg.substr(space + 1)].push_back(msg.substr(0, space));
+    if (parsed.contains("Long")) {
+      EXPECT_EQ(parsed["Long"], long_text);
+    }
+  }
+  ASSERT_EQ(seen.size(), static_cast<size_t>(kThreads * kRequests));
+  for (const auto& [id, order] : seen) {
+    EXPECT_EQ(order, (std::vector<std::string>{"outside", "first", "second"})) << id;
+  }
+}
+
+// A reply is let go (AfterWritten runs it) only once its request's lines are in the output:
+// the reply below finds them in the file standard output goes to, before and after a line
+// logged outside the request.
+TEST(LogOutput, RequestLinesAreOutWhenTheReplyIsLetGo) {
+  korvel::logger::Setup("info", "json");
+  char path[] = "/tmp/logger-test.XXXXXX";
+  int file = mkstemp(path);
+  ASSERT_GE(file, 0);
+  std::fflush(stdout);
+  int saved = dup(STDOUT_FILENO);
+  dup2(file, STDOUT_FILENO);
+  auto written = [&path] {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  std::vector<std::string> missing;
+  for (int r = 0; r < 20; ++r) {
+    std::string id = "request-" + std::to_string(r);
+    korvel::logger::AwaitedLines awaited;
+    korvel::logger::Write(Level::kInfo, "first " + id, {});
+    korvel::logger::Write(Level::kInfo, "second " + id, {});
+    bool replied = false;
+    korvel::logger::AfterWritten(korvel::logger::LastQueuedByThisThread(), [&] {
+      replied = true;
+      std::string text = written();
+      for (const char* which : {"first ", "second "}) {
+        if (text.find(std::string(which) + id + "\"") == std::string::npos) {
+          missing.push_back(which + id);
+        }
+      }
+    });
+    EXPECT_TRUE(replied) << id;
+  }
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  close(file);
+  unlink(path);
+  EXPECT_EQ(missing, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "internal/models/journal.h"
+#include "internal/util/error.h"
+#include "internal/util/uuid.h"
+
+namespace korvel::service {
+
+// The journal's reads for the caller's organization. Refusals carry their code in the error
+// (constants/journal_codes.h): a query that cannot be read, an outlet of no record or of
+// another organization, an export over too many records; any other failure has none.
+class JournalService {
+ public:
+  virtual ~JournalService() = default;
+  virtual Result<models::ListJournalResponse> ListJournal(
+      const util::Uuid& organization_id, const models::ListJournalRequest& req) const = 0;
+  virtual Result<models::VerifyJournalResponse> VerifyJournal(
+      const util::Uuid& organization_id, const models::VerifyJournalRequest& req) const = 0;
+  // The export as CSV text.
+  virtual Result<std::string> ExportJournal(const util::Uuid& organization_id,
+                                            const models::ExportJournalRequest& req) const = 0;
+};
+
+}  // namespace korvel::service
