@@ -40,10 +40,10 @@
 #include "internal/validator/product_validator.h"
 #include "internal/validator/product_variant_validator.h"
 // The sales journal.
-#include "internal/processor/journal_processor_impl.h"
-#include "internal/repository/journal_repository_impl.h"
-#include "internal/service/journal_service_impl.h"
-#include "internal/validator/journal_validator_impl.h"
+#include "internal/processor/journal_processor.h"
+#include "internal/repository/journal_repository.h"
+#include "internal/service/journal_service.h"
+#include "internal/validator/journal_validator.h"
 // The implementations of the identity and tenancy domains.
 #include "internal/processor/organization_processor.h"
 #include "internal/processor/outlet_processor.h"
@@ -124,7 +124,7 @@ Status App::Initialize(const config::Config& cfg) {
       *repositories_->order, *repositories_->order_item, *repositories_->inventory,
       *repositories_->inventory_movement);
   repositories_->idempotency = repository::NewIdempotencyRepository();
-  repositories_->journal = std::make_unique<repository::JournalRepositoryImpl>();
+  repositories_->journal = repository::NewJournalRepository();
 
   processors_ = std::make_unique<Processors>();
   processors_->user = processor::NewUserProcessor(
@@ -155,8 +155,8 @@ Status App::Initialize(const config::Config& cfg) {
       *repositories_->order, *repositories_->order_item, *repositories_->payment,
       *repositories_->product, *repositories_->payment_method, *repositories_->product_variant,
       *repositories_->outlet, *repositories_->customer, *repositories_->journal, db_);
-  processors_->journal = std::make_unique<processor::JournalProcessorImpl>(
-      *repositories_->journal, *repositories_->outlet, db_);
+  processors_->journal =
+      processor::NewJournalProcessor(*repositories_->journal, *repositories_->outlet, db_);
 
   services_ = std::make_unique<Services>();
   services_->auth = service::NewAuthService(*processors_->user, cfg.jwt.token.secret);
@@ -174,7 +174,7 @@ Status App::Initialize(const config::Config& cfg) {
   services_->file = service::NewFileService(*processors_->file);
   services_->analytics = service::NewAnalyticsService(*processors_->analytics);
   services_->order = service::NewOrderService(*processors_->order);
-  services_->journal = std::make_unique<service::JournalServiceImpl>(*processors_->journal);
+  services_->journal = service::NewJournalService(*processors_->journal);
 
   validators_ = std::make_unique<Validators>();
   validators_->payment_method = validator::NewPaymentMethodValidator();
@@ -188,7 +188,7 @@ Status App::Initialize(const config::Config& cfg) {
   validators_->inventory = validator::NewInventoryValidator();
   validators_->file = validator::NewFileValidator();
   validators_->order = validator::NewOrderValidator();
-  validators_->journal = std::make_unique<validator::JournalValidatorImpl>();
+  validators_->journal = validator::NewJournalValidator();
   idempotency_ = std::make_unique<handler::Idempotency>(*repositories_->idempotency, db_);
 
   auth_middleware_ = std::make_unique<middleware::AuthMiddleware>(*services_->auth);
