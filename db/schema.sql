@@ -812,11 +812,15 @@ BEGIN
   RETURNING * INTO head;
   INSERT INTO journal_records (organization_id, outlet_id, seq, type, recorded_at, record_id,
       user_id, order_id, order_number, payment_method_id, payment_method, amount, tax_amount,
-      discount_amount, order_total, lines, prev_hash, hash)
+      discount_amount, order_total, lines, prev_hash, hash, register_id, z_number, opened_at,
+      closed_at, opening_float, expected_cash, counted_cash, cash_difference, net_sales,
+      grand_total, methods)
   VALUES (NEW.organization_id, NEW.outlet_id, head.last_seq, NEW.type, head.last_recorded_at,
       NEW.record_id, NEW.user_id, NEW.order_id, NEW.order_number, NEW.payment_method_id,
       NEW.payment_method, NEW.amount, NEW.tax_amount, NEW.discount_amount, NEW.order_total,
-      NEW.lines, head.prev_hash, head.last_hash);
+      NEW.lines, head.prev_hash, head.last_hash, NEW.register_id, NEW.z_number, NEW.opened_at,
+      NEW.closed_at, NEW.opening_float, NEW.expected_cash, NEW.counted_cash, NEW.cash_difference,
+      NEW.net_sales, NEW.grand_total, NEW.methods);
   DELETE FROM journal_pending WHERE id = NEW.id;
   RETURN NULL;
 END
@@ -853,5 +857,153 @@ BEGIN
   END IF;
 END
 $$;
+
+-- ---------------------------------------------------------------------------
+-- Tills: registers, their sessions (shifts) and the cash moved in and out
+-- ---------------------------------------------------------------------------
+
+-- Settings of an organization, one row per key; `value` is the setting's JSON.
+-- till_staff_roles: the roles ("cashier", "waiter") that may ring sales at the till.
+CREATE TABLE IF NOT EXISTS organization_settings (
+    id               uuid         NOT NULL DEFAULT gen_random_uuid(),
+    organization_id  uuid         NOT NULL,
+    key              varchar(100) NOT NULL,
+    value            jsonb        NOT NULL,
+    created_at       timestamptz,
+    updated_at       timestamptz,
+    CONSTRAINT organization_settings_pkey PRIMARY KEY (id)
+);
+
+-- The token guard reads one key of the caller's organization with the user row.
+CREATE UNIQUE INDEX IF NOT EXISTS uq_organization_settings_organization_key
+    ON organization_settings (organization_id, key);
+
+CREATE TABLE IF NOT EXISTS registers (
+    id               uuid         NOT NULL DEFAULT gen_random_uuid(),
+    organization_id  uuid         NOT NULL,
+    outlet_id        uuid         NOT NULL,
+    name             varchar(100) NOT NULL,
+    is_active        boolean      NOT NULL DEFAULT true,
+    created_at       timestamptz,
+    updated_at       timestamptz,
+    CONSTRAINT registers_pkey PRIMARY KEY (id)
+);
+
+-- Names are unique per outlet; settles concurrent creates the name check lets through.
+CREATE UNIQUE INDEX IF NOT EXISTS uq_registers_outlet_name
+    ON registers (outlet_id, name);
+-- The register list of an organization, and narrowed to one outlet.
+CREATE INDEX IF NOT EXISTS idx_registers_organization_created_at_id
+    ON registers (organization_id, created_at, id);
+CREATE INDEX IF NOT EXISTS idx_registers_organization_outlet_created_at_id
+    ON registers (organization_id, outlet_id, created_at, id);
+
+-- One shift on one register, from its opening float to its cash-up. At close the session
+-- takes the outlet's next Z number, its expected and counted cash and the frozen Z report
+-- (JSON text, kept as written so that it reads back key for key).
+CREATE TABLE IF NOT EXISTS register_sessions (
+    id               uuid          NOT NULL DEFAULT gen_random_uuid(),
+    organization_id  uuid          NOT NULL,
+    outlet_id        uuid          NOT NULL,
+    register_id      uuid          NOT NULL,
+    status           varchar(20)   NOT NULL DEFAULT 'open',
+    opening_float    numeric(10,2) NOT NULL,
+    opened_by        uuid          NOT NULL,
+    opened_at        timestamptz   NOT NULL,
+    closed_by        uuid,
+    closed_at        timestamptz,
+    counted_cash     numeric(10,2),
+    expected_cash    numeric(14,2),
+    cash_variance    numeric(14,2),
+    z_number         bigint,
+    z_report         json,
+    notes            text,
+    created_at       timestamptz,
+    updated_at       timestamptz,
+    CONSTRAINT register_sessions_pkey PRIMARY KEY (id),
+    CONSTRAINT register_sessions_status_check CHECK (status IN ('open', 'closed'))
+);
+
+-- At most one open session per register: concurrent opens of one register leave one row.
+CREATE UNIQUE INDEX IF NOT EXISTS uq_register_sessions_open_register
+    ON register_sessions (register_id) WHERE status = 'open';
+-- Z numbers run per outlet.
+CREATE UNIQUE INDEX IF NOT EXISTS uq_register_sessions_outlet_z_number
+    ON register_sessions (outlet_id, z_number);
+-- The session list of an organization, newest first, and its usual filters.
+CREATE INDEX IF NOT EXISTS idx_register_sessions_organization_opened_at_id
+    ON register_sessions (organization_id, opened_at, id);
+CREATE INDEX IF NOT EXISTS idx_register_sessions_register_opened_at
+    ON register_sessions (register_id, opened_at);
+CREATE INDEX IF NOT EXISTS idx_register_sessions_organization_outlet_opened_at
+    ON register_sessions (organization_id, outlet_id, opened_at);
+
+-- The last Z number of an outlet and its perpetual grand total (the net sales of every
+-- closed session, never reset). A close locks the row until it commits, so numbers are
+-- gap-free: a close that rolls back gives its number back to the next one.
+CREATE TABLE IF NOT EXISTS register_outlet_counters (
+    outlet_id        uuid          NOT NULL,
+    organization_id  uuid          NOT NULL,
+    last_z_number    bigint        NOT NULL DEFAULT 0,
+    grand_total      numeric(18,2) NOT NULL DEFAULT 0,
+    updated_at       timestamptz,
+    CONSTRAINT register_outlet_counters_pkey PRIMARY KEY (outlet_id)
+);
+
+-- Cash put into or taken out of a session's drawer other than by a sale.
+CREATE TABLE IF NOT EXISTS cash_movements (
+    id          uuid          NOT NULL DEFAULT gen_random_uuid(),
+    session_id  uuid          NOT NULL,
+    type        varchar(20)   NOT NULL,
+    amount      numeric(10,2) NOT NULL,
+    reason      varchar(255)  NOT NULL,
+    user_id     uuid          NOT NULL,
+    created_at  timestamptz   NOT NULL,
+    CONSTRAINT cash_movements_pkey PRIMARY KEY (id),
+    CONSTRAINT cash_movements_type_check CHECK (type IN ('pay_in', 'pay_out')),
+    CONSTRAINT cash_movements_amount_check CHECK (amount > 0)
+);
+
+CREATE INDEX IF NOT EXISTS idx_cash_movements_session_created_at
+    ON cash_movements (session_id, created_at);
+
+-- A session's close joins its outlet's sales journal as a record of type session_close, in the
+-- close's transaction: its own figures in columns of their own, which the settlement records
+-- leave null (as it leaves their order figures null). `methods` lists each payment method's
+-- takings on the session less the refunds recorded on it.
+ALTER TABLE journal_pending ADD COLUMN IF NOT EXISTS register_id uuid;
+ALTER TABLE journal_pending ADD COLUMN IF NOT EXISTS z_number bigint;
+ALTER TABLE journal_pending ADD COLUMN IF NOT EXISTS opened_at timestamptz;
+ALTER TABLE journal_pending ADD COLUMN IF NOT EXISTS closed_at timestamptz;
+ALTER TABLE journal_pending ADD COLUMN IF NOT EXISTS opening_float numeric(14,2);
+ALTER TABLE journal_pending ADD COLUMN IF NOT EXISTS expected_cash numeric(14,2);
+ALTER TABLE journal_pending ADD COLUMN IF NOT EXISTS counted_cash numeric(14,2);
+ALTER TABLE journal_pending ADD COLUMN IF NOT EXISTS cash_difference numeric(14,2);
+ALTER TABLE journal_pending ADD COLUMN IF NOT EXISTS net_sales numeric(14,2);
+ALTER TABLE journal_pending ADD COLUMN IF NOT EXISTS grand_total numeric(18,2);
+ALTER TABLE journal_pending ADD COLUMN IF NOT EXISTS methods jsonb;
+ALTER TABLE journal_records ADD COLUMN IF NOT EXISTS register_id uuid;
+ALTER TABLE journal_records ADD COLUMN IF NOT EXISTS z_number bigint;
+ALTER TABLE journal_records ADD COLUMN IF NOT EXISTS opened_at timestamptz;
+ALTER TABLE journal_records ADD COLUMN IF NOT EXISTS closed_at timestamptz;
+ALTER TABLE journal_records ADD COLUMN IF NOT EXISTS opening_float numeric(14,2);
+ALTER TABLE journal_records ADD COLUMN IF NOT EXISTS expected_cash numeric(14,2);
+ALTER TABLE journal_records ADD COLUMN IF NOT EXISTS counted_cash numeric(14,2);
+ALTER TABLE journal_records ADD COLUMN IF NOT EXISTS cash_difference numeric(14,2);
+ALTER TABLE journal_records ADD COLUMN IF NOT EXISTS net_sales numeric(14,2);
+ALTER TABLE journal_records ADD COLUMN IF NOT EXISTS grand_total numeric(18,2);
+ALTER TABLE journal_records ADD COLUMN IF NOT EXISTS methods jsonb;
+
+-- The session an order was taken on, a payment taken on, and a payment refunded on; none for
+-- sales rung up without a register. Most rows carry none, so the indexes hold only the rest.
+ALTER TABLE orders ADD COLUMN IF NOT EXISTS register_session_id uuid;
+ALTER TABLE payments ADD COLUMN IF NOT EXISTS register_session_id uuid;
+ALTER TABLE payments ADD COLUMN IF NOT EXISTS refund_register_session_id uuid;
+CREATE INDEX IF NOT EXISTS idx_orders_register_session_id
+    ON orders (register_session_id, created_at) WHERE register_session_id IS NOT NULL;
+CREATE INDEX IF NOT EXISTS idx_payments_register_session_id
+    ON payments (register_session_id) WHERE register_session_id IS NOT NULL;
+CREATE INDEX IF NOT EXISTS idx_payments_refund_register_session_id
+    ON payments (refund_register_session_id) WHERE refund_register_session_id IS NOT NULL;
 
 COMMIT;

@@ -4,7 +4,8 @@
 #   scripts/bench.sh [BASE_URL] [DURATION]
 # With BENCH_TOKEN set, a guarded GET of BENCH_PATH (default /api/v1/users/list) is measured too;
 # with BENCH_OUTLET, BENCH_PRODUCT and BENCH_METHOD set as well, the till's create-order-then-pay
-# flow (scripts/settlement_flow.lua, one connection per thread) at 64 connections.
+# flow (scripts/settlement_flow.lua, one connection per thread) at 64 connections; BENCH_SESSIONS
+# (open register sessions of the outlet, comma-separated) takes each connection's sales on one.
 set -euo pipefail
 
 base="${1:-http://127.0.0.1:8080}"

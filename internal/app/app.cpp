@@ -124,6 +124,9 @@ Status App::Initialize(const config::Config& cfg) {
       *repositories_->order, *repositories_->order_item, *repositories_->inventory,
       *repositories_->inventory_movement);
   repositories_->idempotency = repository::NewIdempotencyRepository();
+  repositories_->organization_setting = repository::NewOrganizationSettingRepository();
+  repositories_->register_ = repository::NewRegisterRepository();
+  repositories_->register_session = repository::NewRegisterSessionRepository();
   repositories_->journal = repository::NewJournalRepository();
 
   processors_ = std::make_unique<Processors>();
@@ -154,9 +157,14 @@ Status App::Initialize(const config::Config& cfg) {
   processors_->order = processor::NewOrderProcessor(
       *repositories_->order, *repositories_->order_item, *repositories_->payment,
       *repositories_->product, *repositories_->payment_method, *repositories_->product_variant,
-      *repositories_->outlet, *repositories_->customer, *repositories_->journal, db_);
+      *repositories_->outlet, *repositories_->customer, *repositories_->journal,
+      *repositories_->register_session, db_);
   processors_->journal =
       processor::NewJournalProcessor(*repositories_->journal, *repositories_->outlet, db_);
+  processors_->register_ = processor::NewRegisterProcessor(
+      *repositories_->register_, *repositories_->outlet, *repositories_->organization_setting, db_);
+  processors_->register_session = processor::NewRegisterSessionProcessor(
+      *repositories_->register_session, *repositories_->register_, *repositories_->journal, db_);
 
   services_ = std::make_unique<Services>();
   services_->auth = service::NewAuthService(*processors_->user, cfg.jwt.token.secret);
@@ -174,6 +182,8 @@ Status App::Initialize(const config::Config& cfg) {
   services_->file = service::NewFileService(*processors_->file);
   services_->analytics = service::NewAnalyticsService(*processors_->analytics);
   services_->order = service::NewOrderService(*processors_->order);
+  services_->register_ = service::NewRegisterService(*processors_->register_);
+  services_->register_session = service::NewRegisterSessionService(*processors_->register_session);
   services_->journal = service::NewJournalService(*processors_->journal);
 
   validators_ = std::make_unique<Validators>();
@@ -188,6 +198,8 @@ Status App::Initialize(const config::Config& cfg) {
   validators_->inventory = validator::NewInventoryValidator();
   validators_->file = validator::NewFileValidator();
   validators_->order = validator::NewOrderValidator();
+  validators_->register_ = validator::NewRegisterValidator();
+  validators_->register_session = validator::NewRegisterSessionValidator();
   validators_->journal = validator::NewJournalValidator();
   idempotency_ = std::make_unique<handler::Idempotency>(*repositories_->idempotency, db_);
 
@@ -224,6 +236,14 @@ Status App::Initialize(const config::Config& cfg) {
   deps.order_service = services_->order.get();
   deps.order_validator = validators_->order.get();
   deps.idempotency = idempotency_.get();
+  deps.register_service = services_->register_.get();
+  deps.register_validator = validators_->register_.get();
+  deps.register_session_service = services_->register_session.get();
+  deps.register_session_validator = validators_->register_session.get();
+  deps.register_service = services_->register_.get();
+  deps.register_validator = validators_->register_.get();
+  deps.register_session_service = services_->register_session.get();
+  deps.register_session_validator = validators_->register_session.get();
   deps.journal_service = services_->journal.get();
   deps.journal_validator = validators_->journal.get();
   if (auto missing = deps.Missing(); !missing.empty()) {

@@ -22,6 +22,8 @@
 #include "internal/processor/payment_method_processor.h"
 #include "internal/processor/product_processor.h"
 #include "internal/processor/product_variant_processor.h"
+#include "internal/processor/register_processor.h"
+#include "internal/processor/register_session_processor.h"
 #include "internal/processor/user_processor.h"
 #include "internal/repository/analytics_repository.h"
 #include "internal/repository/category_repository.h"
@@ -33,12 +35,15 @@
 #include "internal/repository/journal_repository.h"
 #include "internal/repository/order_repository.h"
 #include "internal/repository/organization_repository.h"
+#include "internal/repository/organization_setting_repository.h"
 #include "internal/repository/outlet_repository.h"
 #include "internal/repository/outlet_setting_repository.h"
 #include "internal/repository/payment_method_repository.h"
 #include "internal/repository/payment_repository.h"
 #include "internal/repository/product_repository.h"
 #include "internal/repository/product_variant_repository.h"
+#include "internal/repository/register_repository.h"
+#include "internal/repository/register_session_repository.h"
 #include "internal/repository/user_repository.h"
 #include "internal/router/router.h"
 #include "internal/service/analytics_service.h"
@@ -55,6 +60,8 @@
 #include "internal/service/payment_method_service.h"
 #include "internal/service/product_service.h"
 #include "internal/service/product_variant_service.h"
+#include "internal/service/register_service.h"
+#include "internal/service/register_session_service.h"
 #include "internal/service/user_service.h"
 #include "internal/util/error.h"
 #include "internal/validator/category_validator.h"
@@ -68,6 +75,8 @@
 #include "internal/validator/payment_method_validator.h"
 #include "internal/validator/product_validator.h"
 #include "internal/validator/product_variant_validator.h"
+#include "internal/validator/register_session_validator.h"
+#include "internal/validator/register_validator.h"
 #include "internal/validator/user_validator.h"
 
 namespace korvel::app {
@@ -91,6 +100,9 @@ struct Repositories {
   std::unique_ptr<repository::OrderItemRepository> order_item;
   std::unique_ptr<repository::PaymentRepository> payment;
   std::unique_ptr<repository::IdempotencyRepository> idempotency;
+  std::unique_ptr<repository::OrganizationSettingRepository> organization_setting;
+  std::unique_ptr<repository::RegisterRepository> register_;
+  std::unique_ptr<repository::RegisterSessionRepository> register_session;
   std::unique_ptr<repository::JournalRepository> journal;
 };
 struct Processors {
@@ -107,6 +119,8 @@ struct Processors {
   std::unique_ptr<processor::FileProcessor> file;
   std::unique_ptr<processor::AnalyticsProcessor> analytics;
   std::unique_ptr<processor::OrderProcessor> order;
+  std::unique_ptr<processor::RegisterProcessor> register_;
+  std::unique_ptr<processor::RegisterSessionProcessor> register_session;
   std::unique_ptr<processor::JournalProcessor> journal;
 };
 struct Services {
@@ -124,6 +138,8 @@ struct Services {
   std::unique_ptr<service::FileService> file;
   std::unique_ptr<service::AnalyticsService> analytics;
   std::unique_ptr<service::OrderService> order;
+  std::unique_ptr<service::RegisterService> register_;
+  std::unique_ptr<service::RegisterSessionService> register_session;
   std::unique_ptr<service::JournalService> journal;
 };
 struct Validators {
@@ -138,6 +154,8 @@ struct Validators {
   std::unique_ptr<validator::InventoryValidator> inventory;
   std::unique_ptr<validator::FileValidator> file;
   std::unique_ptr<validator::OrderValidator> order;
+  std::unique_ptr<validator::RegisterValidator> register_;
+  std::unique_ptr<validator::RegisterSessionValidator> register_session;
   std::unique_ptr<validator::JournalValidator> journal;
 };
 

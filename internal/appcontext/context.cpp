@@ -26,6 +26,10 @@ const char* KeyName(key k) {
       return "UserID";
     case key::UserRole:
       return "userRole";
+    case key::UserOutletID:
+      return "userOutletID";
+    case key::TillStaff:
+      return "tillStaff";
     case key::kCount:
       break;
   }
@@ -51,6 +55,9 @@ ContextInfo FromRequestContext(const Context& ctx) {
   info.DeviceOS = ctx.Get(key::DeviceOS);
   info.UserLocale = ctx.Get(key::UserLocale);
   info.UserRole = ctx.Get(key::UserRole);
+  if (const std::string& outlet = ctx.Get(key::UserOutletID); !outlet.empty()) {
+    if (auto id = util::Uuid::ParseOrNil(outlet); !id.IsNil()) info.UserOutletID = id;
+  }
   return info;
 }
 

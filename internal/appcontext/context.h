@@ -23,6 +23,10 @@ enum class key {
   UserLocale,
   UserID,
   UserRole,
+  // Set by the token guard from the user row, never logged: the outlet the user is assigned
+  // to, and "1" when the organization lets the user's role use the till routes.
+  UserOutletID,
+  TillStaff,
   kCount,
 };
 
@@ -54,6 +58,8 @@ struct ContextInfo {
   std::string DeviceOS;
   std::string UserLocale;
   std::string UserRole;
+  // The signed-in user's outlet, when the user record names one.
+  std::optional<util::Uuid> UserOutletID;
 };
 
 ContextInfo FromRequestContext(const Context& ctx);

@@ -20,6 +20,21 @@ const std::unordered_map<std::string_view, int>& HttpErrorMap() {
       {kCodeVariantNotFound, 404},
       {kCodeVariantNameTaken, 409},
       {kCodeRuleRefused, 422},
+      {kCodeRegisterInvalidID, 400},
+      {kCodeRegisterInvalidBody, 400},
+      {kCodeRegisterInvalidQuery, 400},
+      {kCodeRegisterValidationFailed, 400},
+      {kCodeRegisterNotFound, 404},
+      {kCodeRegisterOutletNotFound, 404},
+      {kCodeSessionNotFound, 404},
+      {kCodeRegisterNameTaken, 409},
+      {kCodeSessionAlreadyOpen, 409},
+      {kCodeSessionClosed, 409},
+      {kCodeRegisterInactive, 422},
+      {kCodeSessionOtherOutlet, 422},
+      {kCodeRegisterNotAtUserOutlet, 422},
+      {kCodeTillAccessInvalidBody, 400},
+      {kCodeTillAccessValidationFailed, 400},
       {kCodeJournalQueryInvalid, 400},
       {kCodeJournalOutletNotFound, 404},
       {kCodeJournalRangeTooLarge, 422},
@@ -27,6 +42,11 @@ const std::unordered_map<std::string_view, int>& HttpErrorMap() {
   return kMap;
 }
 }  // namespace
+
+bool IsRegisterRefusal(std::string_view code) {
+  return (code.starts_with("register_") || code.starts_with("till_access_")) &&
+         HttpErrorMap().contains(code);
+}
 
 int HttpStatusForCode(std::string_view code) {
   auto it = HttpErrorMap().find(code);

@@ -29,6 +29,29 @@ inline constexpr const char* kCodeVariantNotFound = "product_variant_not_found";
 inline constexpr const char* kCodeVariantNameTaken = "product_variant_name_taken";  // 409
 inline constexpr const char* kCodeRuleRefused = "rule_refused";                     // 422
 
+// Codes of the register, register session and till-access routes, each answered with its own
+// status (in HttpErrorMap). The session refusals (not found, closed, another outlet) are also
+// what an order, payment or refund that names a register session answers.
+inline constexpr const char* kCodeRegisterInvalidID = "register_invalid_id";                // 400
+inline constexpr const char* kCodeRegisterInvalidBody = "register_invalid_body";            // 400
+inline constexpr const char* kCodeRegisterInvalidQuery = "register_invalid_query";          // 400
+inline constexpr const char* kCodeRegisterValidationFailed = "register_validation_failed";  // 400
+inline constexpr const char* kCodeRegisterNotFound = "register_not_found";                  // 404
+inline constexpr const char* kCodeRegisterOutletNotFound = "register_outlet_not_found";     // 404
+inline constexpr const char* kCodeSessionNotFound = "register_session_not_found";           // 404
+inline constexpr const char* kCodeRegisterNameTaken = "register_name_taken";                // 409
+inline constexpr const char* kCodeSessionAlreadyOpen = "register_session_open";             // 409
+inline constexpr const char* kCodeSessionClosed = "register_session_closed";                // 409
+inline constexpr const char* kCodeRegisterInactive = "register_inactive";                   // 422
+inline constexpr const char* kCodeSessionOtherOutlet = "register_session_other_outlet";     // 422
+inline constexpr const char* kCodeRegisterNotAtUserOutlet = "register_not_at_user_outlet";  // 422
+inline constexpr const char* kCodeTillAccessInvalidBody = "till_access_invalid_body";       // 400
+inline constexpr const char* kCodeTillAccessValidationFailed =
+    "till_access_validation_failed";  // 400
+
+// Whether `code` is one of the register refusals above (the 4xx ones).
+bool IsRegisterRefusal(std::string_view code);
+
 // HttpErrorMap: the HTTP status of an error code; codes outside the table answer 500.
 int HttpStatusForCode(std::string_view code);
 // Whether the code is in the table at all.

@@ -60,6 +60,48 @@ struct JournalLineResponse {
   }
 };
 
+// A payment method of a session_close record: its takings on the session less the refunds
+// recorded on it.
+struct JournalMethodResponse {
+  util::Uuid payment_method_id;
+  std::string name;
+  double total = 0;
+  static constexpr auto Fields() {
+    using R = JournalMethodResponse;
+    return std::tuple{fields::Key("payment_method_id", &R::payment_method_id),
+                      fields::Key("name", &R::name), fields::Key("total", &R::total)};
+  }
+};
+
+// The figures of a session_close record.
+struct JournalSessionCloseResponse {
+  util::Uuid register_id;
+  int64_t z_number = 0;
+  util::Time opened_at;
+  util::Time closed_at;
+  double opening_float = 0;
+  double expected_cash = 0;
+  double counted_cash = 0;
+  double cash_difference = 0;
+  double net_sales = 0;
+  double grand_total = 0;
+  std::vector<JournalMethodResponse> methods;
+  static constexpr auto Fields() {
+    using R = JournalSessionCloseResponse;
+    return std::tuple{fields::Key("register_id", &R::register_id),
+                      fields::Key("z_number", &R::z_number),
+                      fields::Key("opened_at", &R::opened_at),
+                      fields::Key("closed_at", &R::closed_at),
+                      fields::Key("opening_float", &R::opening_float),
+                      fields::Key("expected_cash", &R::expected_cash),
+                      fields::Key("counted_cash", &R::counted_cash),
+                      fields::Key("cash_difference", &R::cash_difference),
+                      fields::Key("net_sales", &R::net_sales),
+                      fields::Key("grand_total", &R::grand_total),
+                      fields::Key("methods", &R::methods)};
+  }
+};
+
 // A record as stored, its lines in their order.
 struct JournalRecordResponse {
   util::Uuid organization_id;
@@ -80,6 +122,7 @@ struct JournalRecordResponse {
   std::vector<JournalLineResponse> lines;
   std::string prev_hash;
   std::string hash;
+  std::optional<JournalSessionCloseResponse> session_close;  // a session_close record's figures
   static constexpr auto Fields() {
     using R = JournalRecordResponse;
     return std::tuple{
@@ -101,6 +144,7 @@ struct JournalRecordResponse {
         fields::Key("lines", &R::lines),
         fields::Key("prev_hash", &R::prev_hash),
         fields::Key("hash", &R::hash),
+        fields::Key("session_close", &R::session_close).OmitEmpty(),
     };
   }
 };

@@ -49,6 +49,8 @@ struct CreateOrderRequest {
   std::optional<std::string> notes;
   std::vector<CreateOrderItemRequest> order_items;
   std::optional<std::string> customer_name;
+  // An open register session of the order's outlet the order is taken on.
+  std::optional<util::Uuid> register_session_id;
   static constexpr auto Fields() {
     return std::tuple{
         fields::Key("outlet_id", &CreateOrderRequest::outlet_id),
@@ -58,6 +60,7 @@ struct CreateOrderRequest {
         fields::Key("notes", &CreateOrderRequest::notes),
         fields::Key("order_items", &CreateOrderRequest::order_items),
         fields::Key("customer_name", &CreateOrderRequest::customer_name),
+        fields::Key("register_session_id", &CreateOrderRequest::register_session_id),
     };
   }
 };
@@ -159,6 +162,7 @@ struct OrderResponse {
   std::optional<nlohmann::json> metadata;
   util::Time created_at{};
   util::Time updated_at{};
+  std::optional<util::Uuid> register_session_id;
   std::vector<OrderItemResponse> order_items;
   static constexpr auto Fields() {
     return std::tuple{
@@ -177,6 +181,7 @@ struct OrderResponse {
         fields::Key("metadata", &OrderResponse::metadata).OmitEmpty(),
         fields::Key("created_at", &OrderResponse::created_at),
         fields::Key("updated_at", &OrderResponse::updated_at),
+        fields::Key("register_session_id", &OrderResponse::register_session_id).OmitEmpty(),
         fields::Key("order_items", &OrderResponse::order_items).OmitEmpty(),
     };
   }
@@ -204,6 +209,7 @@ struct PaymentResponse {
   std::optional<nlohmann::json> metadata;
   util::Time created_at{};
   util::Time updated_at{};
+  std::optional<util::Uuid> register_session_id;
   std::vector<PaymentOrderItemResponse> payment_order_items;
   static constexpr auto Fields() {
     return std::tuple{
@@ -223,6 +229,7 @@ struct PaymentResponse {
         fields::Key("metadata", &PaymentResponse::metadata).OmitEmpty(),
         fields::Key("created_at", &PaymentResponse::created_at),
         fields::Key("updated_at", &PaymentResponse::updated_at),
+        fields::Key("register_session_id", &PaymentResponse::register_session_id).OmitEmpty(),
         fields::Key("payment_order_items", &PaymentResponse::payment_order_items).OmitEmpty(),
     };
   }
@@ -306,6 +313,9 @@ struct CreatePaymentRequest {
   std::optional<std::string> split_description;
   std::optional<std::vector<CreatePaymentOrderItemRequest>> payment_order_items;
   std::optional<nlohmann::json> metadata;
+  // An open register session of the order's outlet; without one the payment is taken on the
+  // order's own session, if it has one.
+  std::optional<util::Uuid> register_session_id;
 
   static constexpr auto Fields() {
     using R = CreatePaymentRequest;
@@ -317,7 +327,8 @@ struct CreatePaymentRequest {
                       fields::Key("split_total", &R::split_total),
                       fields::Key("split_description", &R::split_description),
                       fields::Key("payment_order_items", &R::payment_order_items),
-                      fields::Key("metadata", &R::metadata)};
+                      fields::Key("metadata", &R::metadata),
+                      fields::Key("register_session_id", &R::register_session_id)};
   }
 };
 
@@ -325,11 +336,14 @@ struct CreatePaymentRequest {
 struct RefundPaymentRequest {
   double refund_amount = 0;
   std::optional<std::string> reason;
+  // The open register session the refund is recorded on; none when absent.
+  std::optional<util::Uuid> register_session_id;
 
   static constexpr auto Fields() {
     using R = RefundPaymentRequest;
     return std::tuple{fields::Key("refund_amount", &R::refund_amount),
-                      fields::Key("reason", &R::reason)};
+                      fields::Key("reason", &R::reason),
+                      fields::Key("register_session_id", &R::register_session_id)};
   }
 };
 

@@ -9,6 +9,8 @@
 //   db::InsertSql<Category>()       "INSERT INTO categories (...) VALUES ($1, ...) RETURNING ..."
 //                                   (a jsonb column is written COALESCE($n::jsonb, '{}'::jsonb)
 //                                   so that an absent value takes the column default)
+//   db::InsertWhereSql<Order>(cond) the same as INSERT ... SELECT ... WHERE cond: no row is
+//                                   written (none returned) when cond does not hold
 //   db::InsertParams(category)      the parameters of InsertSql, in column order
 //   db::UpdateSql<Category>()       "UPDATE categories SET c2 = $2, ... WHERE id = $1" (the first
 //                                   column is the key; a jsonb column is cast with ::jsonb)
@@ -247,8 +249,11 @@ Params ColumnParams(const R& record, const Table& table, JsonWrite mode) {
 
 }  // namespace detail
 
+namespace detail {
+
+// "$1, $2, COALESCE($3::jsonb, '{}'::jsonb), ...": the values of InsertSql, in column order.
 template <class Table>
-std::string InsertSql(std::string_view table_name, const Table& table) {
+std::string InsertValues(const Table& table) {
   std::string values;
   int n = 0;
   fields::ForEach(table, [&](const auto& field) {
@@ -264,13 +269,31 @@ std::string InsertSql(std::string_view table_name, const Table& table) {
       values += placeholder;
     }
   });
+  return values;
+}
+
+}  // namespace detail
+
+template <class Table>
+std::string InsertSql(std::string_view table_name, const Table& table) {
   const std::string columns = ColumnList(table);
-  return "INSERT INTO " + std::string(table_name) + " (" + columns + ") VALUES (" + values +
-         ") RETURNING " + columns;
+  return "INSERT INTO " + std::string(table_name) + " (" + columns + ") VALUES (" +
+         detail::InsertValues(table) + ") RETURNING " + columns;
 }
 template <fields::HasFields R>
 std::string InsertSql() {
   return InsertSql(R::TableName(), R::Fields());
+}
+
+// As InsertSql, inserting the row only when `condition` holds (it may name the parameters):
+// "INSERT INTO t (...) SELECT $1, ... WHERE condition RETURNING ...". No row comes back when
+// it does not.
+template <fields::HasFields R>
+std::string InsertWhereSql(std::string_view condition) {
+  const std::string columns = ColumnList<R>();
+  return "INSERT INTO " + std::string(R::TableName()) + " (" + columns + ") SELECT " +
+         detail::InsertValues(R::Fields()) + " WHERE " + std::string(condition) + " RETURNING " +
+         columns;
 }
 
 template <class Table>

@@ -13,6 +13,7 @@
 #include "internal/entities/order_item.h"
 #include "internal/entities/order_sequence.h"
 #include "internal/entities/organization.h"
+#include "internal/entities/organization_setting.h"
 #include "internal/entities/outlet.h"
 #include "internal/entities/outlet_setting.h"
 #include "internal/entities/payment.h"
@@ -20,6 +21,8 @@
 #include "internal/entities/payment_order_item.h"
 #include "internal/entities/product.h"
 #include "internal/entities/product_variant.h"
+#include "internal/entities/register.h"
+#include "internal/entities/register_session.h"
 #include "internal/entities/user.h"
 
 namespace korvel::entities {

@@ -128,17 +128,54 @@ std::vector<std::string> JournalLineTexts(const JournalRecord& record) {
   return out;
 }
 
-std::string JournalCanonicalText(const JournalRecord& r) {
+std::vector<std::string> JournalSessionCloseTexts(const JournalRecord& r) {
+  std::vector<std::string> out;
+  auto money = [](const std::optional<double>& v) { return util::Format2f(v.value_or(0)); };
+  auto time = [](const std::optional<util::Time>& t) {
+    return t ? JournalTimeText(*t) : std::string();
+  };
+  out.push_back("register_id=" + IdText(r.register_id));
+  out.push_back("z_number=" + (r.z_number ? std::to_string(*r.z_number) : std::string()));
+  out.push_back("opened_at=" + time(r.opened_at));
+  out.push_back("closed_at=" + time(r.closed_at));
+  out.push_back("opening_float=" + money(r.opening_float));
+  out.push_back("expected_cash=" + money(r.expected_cash));
+  out.push_back("counted_cash=" + money(r.counted_cash));
+  out.push_back("cash_difference=" + money(r.cash_difference));
+  out.push_back("net_sales=" + money(r.net_sales));
+  out.push_back("grand_total=" + money(r.grand_total));
+  const auto& methods = r.methods.Value();
+  if (methods && methods->is_array()) {
+    for (const auto& m : *methods) {
+      std::string text = "method=";
+      if (m.is_object()) {
+        text += TextOf(m, "payment_method_id");
+        text += '|';
+        AppendEscaped(text, TextOf(m, "name"));
+        text += '|';
+        text += util::Format2f(NumberOf(m, "total"));
+      }
+      out.push_back(std::move(text));
+    }
+  }
+  return out;
+}
+
+std::string JournalBodyText(const JournalRecord& r) {
   std::string out;
   out.reserve(512);
-  Line(out, "seq", std::to_string(r.seq));
-  Line(out, "prev_hash", r.prev_hash);
-  Line(out, "recorded_at", JournalTimeText(r.recorded_at));
   Line(out, "type", r.type);
   Line(out, "outlet_id", r.outlet_id.ToString());
   Line(out, "organization_id", r.organization_id.ToString());
   Line(out, "record_id", r.record_id.ToString());
   Line(out, "user_id", r.user_id.ToString());
+  if (r.type == kJournalSessionClose) {
+    for (const auto& text : JournalSessionCloseTexts(r)) {
+      out += text;
+      out += '\n';
+    }
+    return out;
+  }
   if (!HasOrderFigures(r.type)) return out;
   Line(out, "order_id", IdText(r.order_id));
   EscapedLine(out, "order_number", r.order_number.value_or(""));
@@ -149,6 +186,16 @@ std::string JournalCanonicalText(const JournalRecord& r) {
   Line(out, "discount_amount", util::Format2f(r.discount_amount));
   Line(out, "order_total", util::Format2f(r.order_total));
   for (const auto& line : JournalLineTexts(r)) Line(out, "line", line);
+  return out;
+}
+
+std::string JournalCanonicalText(const JournalRecord& r) {
+  std::string out;
+  out.reserve(640);
+  Line(out, "seq", std::to_string(r.seq));
+  Line(out, "prev_hash", r.prev_hash);
+  Line(out, "recorded_at", JournalTimeText(r.recorded_at));
+  out += JournalBodyText(r);
   return out;
 }
 

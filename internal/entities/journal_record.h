@@ -22,12 +22,21 @@ inline constexpr const char* kJournalPaymentRefund = "payment_refund";
 inline constexpr const char* kJournalOrderVoid = "order_void";
 inline constexpr const char* kJournalItemVoid = "item_void";
 inline constexpr const char* kJournalOrderRefund = "order_refund";
+// The close of a register session, with the session's own figures.
+inline constexpr const char* kJournalSessionClose = "session_close";
 
 // The previous hash of an outlet's first record.
 inline const std::string kJournalGenesisHash(64, '0');
 
 // The lines of a record: a JSON list of {product_id, name, quantity, unit_price, total}.
 class JournalLines : public JsonColumn<JournalLines, JsonShape::kList> {
+ public:
+  using JsonColumn::JsonColumn;
+};
+
+// The payment methods of a session_close record: a JSON list of {payment_method_id, name,
+// total}, each method's takings on the session less the refunds recorded on it.
+class JournalMethods : public JsonColumn<JournalMethods, JsonShape::kList> {
  public:
   using JsonColumn::JsonColumn;
 };
@@ -53,6 +62,20 @@ struct JournalRecord {
   JournalLines lines;
   std::string prev_hash;
   std::string hash;
+  // The figures of a session_close record (null on the others): the session's register, its Z
+  // number, when it opened and closed, its drawer (float, expected, counted, counted less
+  // expected), its net sales and the outlet's grand total with them, and its methods.
+  std::optional<util::Uuid> register_id;
+  std::optional<int64_t> z_number;
+  std::optional<util::Time> opened_at;
+  std::optional<util::Time> closed_at;
+  std::optional<double> opening_float;
+  std::optional<double> expected_cash;
+  std::optional<double> counted_cash;
+  std::optional<double> cash_difference;
+  std::optional<double> net_sales;
+  std::optional<double> grand_total;
+  JournalMethods methods;
 
   static constexpr const char* TableName() { return "journal_records"; }
   static constexpr auto Fields() {
@@ -76,6 +99,17 @@ struct JournalRecord {
         fields::Both("lines", &R::lines),
         fields::Both("prev_hash", &R::prev_hash),
         fields::Both("hash", &R::hash),
+        fields::Both("register_id", &R::register_id),
+        fields::Both("z_number", &R::z_number),
+        fields::Both("opened_at", &R::opened_at),
+        fields::Both("closed_at", &R::closed_at),
+        fields::Both("opening_float", &R::opening_float),
+        fields::Both("expected_cash", &R::expected_cash),
+        fields::Both("counted_cash", &R::counted_cash),
+        fields::Both("cash_difference", &R::cash_difference),
+        fields::Both("net_sales", &R::net_sales),
+        fields::Both("grand_total", &R::grand_total),
+        fields::Both("methods", &R::methods),
     };
   }
   static const std::string kColumns;
@@ -159,6 +193,11 @@ std::string JournalEscaped(std::string_view text);
 // The text a record's hash is the SHA-256 of (README, "Sales journal"): one "key=value" line
 // per field in a fixed order, each ending in a line feed.
 std::string JournalCanonicalText(const JournalRecord& record);
+// The canonical text after its first three lines (seq, prev_hash, recorded_at), which only the
+// commit knows: what a record written by the service rather than by SQL carries as its body.
+std::string JournalBodyText(const JournalRecord& record);
+// The session_close record's own lines of the canonical text (after user_id).
+std::vector<std::string> JournalSessionCloseTexts(const JournalRecord& record);
 // Sha256Hex(JournalCanonicalText(record)).
 std::string JournalHash(const JournalRecord& record);
 

@@ -52,6 +52,8 @@ struct Order {
   Metadata metadata;
   util::Time created_at;
   util::Time updated_at;
+  // The register session the order was taken on; none for an order rung up without one.
+  std::optional<util::Uuid> register_session_id;
 
   // Relations, filled only when a read loads them.
   std::shared_ptr<entities::Organization> Organization;
@@ -92,6 +94,7 @@ struct Order {
         fields::Both("metadata", &Order::metadata),
         fields::Both("created_at", &Order::created_at),
         fields::Both("updated_at", &Order::updated_at),
+        fields::Both("register_session_id", &Order::register_session_id),
     };
   }
   // The column list for SELECT and RETURNING lists.

@@ -39,6 +39,10 @@ struct Payment {
   Metadata metadata;
   util::Time created_at;
   util::Time updated_at;
+  // The register session the payment was taken on, and the one its refund was recorded on;
+  // none when there was none.
+  std::optional<util::Uuid> register_session_id;
+  std::optional<util::Uuid> refund_register_session_id;
 
   // Relations, filled only when a read loads them.
   std::shared_ptr<entities::Order> Order;
@@ -66,6 +70,8 @@ struct Payment {
         fields::Both("metadata", &Payment::metadata),
         fields::Both("created_at", &Payment::created_at),
         fields::Both("updated_at", &Payment::updated_at),
+        fields::Both("register_session_id", &Payment::register_session_id),
+        fields::Both("refund_register_session_id", &Payment::refund_register_session_id),
     };
   }
   // The column list for SELECT and RETURNING lists.

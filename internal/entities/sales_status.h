@@ -23,6 +23,10 @@ enum class PaymentStatus { kPending, kCompleted, kRefunded };
 enum class OrderPaymentStatus { kPending, kPartiallyPaid, kCompleted };
 // order_items.status
 enum class OrderItemStatus { kPending, kCancelled };
+// register_sessions.status
+enum class SessionStatus { kOpen, kClosed };
+// cash_movements.type
+enum class CashMovementType { kPayIn, kPayOut };
 
 namespace detail {
 
@@ -43,12 +47,24 @@ inline constexpr StatusTexts<OrderItemStatus, 2> kOrderItemStatusTexts{{
     {OrderItemStatus::kPending, "pending"},
     {OrderItemStatus::kCancelled, "cancelled"},
 }};
+inline constexpr StatusTexts<SessionStatus, 2> kSessionStatusTexts{{
+    {SessionStatus::kOpen, "open"},
+    {SessionStatus::kClosed, "closed"},
+}};
+inline constexpr StatusTexts<CashMovementType, 2> kCashMovementTypeTexts{{
+    {CashMovementType::kPayIn, "pay_in"},
+    {CashMovementType::kPayOut, "pay_out"},
+}};
 
 constexpr const auto& TextsOf(std::type_identity<PaymentStatus>) { return kPaymentStatusTexts; }
 constexpr const auto& TextsOf(std::type_identity<OrderPaymentStatus>) {
   return kOrderPaymentStatusTexts;
 }
 constexpr const auto& TextsOf(std::type_identity<OrderItemStatus>) { return kOrderItemStatusTexts; }
+constexpr const auto& TextsOf(std::type_identity<SessionStatus>) { return kSessionStatusTexts; }
+constexpr const auto& TextsOf(std::type_identity<CashMovementType>) {
+  return kCashMovementTypeTexts;
+}
 
 }  // namespace detail
 
@@ -103,6 +119,14 @@ inline void to_json(nlohmann::ordered_json& j, OrderPaymentStatus status) {
 inline void to_json(nlohmann::json& j, OrderItemStatus status) { j = std::string(ToText(status)); }
 inline void to_json(nlohmann::ordered_json& j, OrderItemStatus status) {
   j = std::string(ToText(status));
+}
+inline void to_json(nlohmann::json& j, SessionStatus status) { j = std::string(ToText(status)); }
+inline void to_json(nlohmann::ordered_json& j, SessionStatus status) {
+  j = std::string(ToText(status));
+}
+inline void to_json(nlohmann::json& j, CashMovementType type) { j = std::string(ToText(type)); }
+inline void to_json(nlohmann::ordered_json& j, CashMovementType type) {
+  j = std::string(ToText(type));
 }
 
 }  // namespace korvel::entities

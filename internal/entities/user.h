@@ -35,6 +35,9 @@ struct User {
   bool is_active = false;
   util::Time created_at;
   util::Time updated_at;
+  // Not a column of the table: filled only by the token guard's read of the caller, true when
+  // the organization's till_staff_roles setting lists the user's role.
+  bool till_staff = false;
 
   // Relations, filled only when a read loads them.
   std::shared_ptr<entities::Organization> Organization;

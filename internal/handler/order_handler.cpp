@@ -17,6 +17,12 @@ namespace {
 
 constexpr const char* kVoidedMessage = "Order voided successfully";
 
+// The code a failure of the service is answered with: "internal_error", or the code of a
+// register session's refusal (not found, closed, another outlet), which answers its own status.
+std::string FailureCode(const Error& err) {
+  return constants::IsRegisterRefusal(err.code) ? err.code : constants::kCodeInternalError;
+}
+
 // The operations of order taking log a failure under its code ("-> invalid_request") and
 // nothing on success.
 class OrderCall : public OperationReply {
@@ -37,10 +43,11 @@ class OrderCall : public OperationReply {
     Refuse(constants::kCodeInvalidRequest, body.error().message);
     return std::nullopt;
   }
-  // The service's reply as `data`, or its failure as "internal_error".
+  // The service's reply as `data`, or its failure as "internal_error" (a register session's
+  // refusal under its own code).
   template <class Reply>
   void Answer(const Result<Reply>& reply) const {
-    if (!reply) return Refuse(constants::kCodeInternalError, reply.error().message);
+    if (!reply) return Refuse(FailureCode(reply.error()), reply.error().message);
     Succeed(reply->ToJson());
   }
 };
@@ -85,7 +92,7 @@ class SettlementCall : public OperationReply {
               const contract::Response& reply) const {
     if (!outcome) {
       if (call_ && call_->Settle(Res(), outcome.error())) return;
-      LogAndRefuse(constants::kCodeInternalError, outcome.error().message, failure);
+      LogAndRefuse(FailureCode(outcome.error()), outcome.error().message, failure);
       return;
     }
     LogSuccess(success);
@@ -255,8 +262,9 @@ void OrderHandler::RefundPayment(http::Request& req, http::Response& res) const 
   if (!op.Begin(idempotency_)) return;
   const processor::TxHook* hook =
       op.Hook([](const models::PaymentResponse*) { return DataReply(nullptr); });
-  auto refunded = service_.RefundPayment(*id, body->refund_amount, body->reason.value_or(""),
-                                         info.UserID, info.OrganizationID, hook);
+  auto refunded =
+      service_.RefundPayment(*id, body->refund_amount, body->reason.value_or(""),
+                             body->register_session_id, info.UserID, info.OrganizationID, hook);
   op.Answer(refunded, "failed to refund payment", "payment refunded", DataReply(nullptr));
 }
 

@@ -68,6 +68,9 @@ struct RouteDoc {
   bool idempotent = false;
   // Reaches the database (503 while it is unavailable).
   bool uses_database = true;
+  // Besides `roles`, the till staff roles (cashier, waiter) the organization's
+  // till_staff_roles setting lists.
+  bool till_staff = false;
 };
 
 // A handler operation with its name, the API document's operationId: routes are registered

@@ -54,6 +54,31 @@ models::JournalRecordResponse JournalRecordWithLines(const entities::JournalReco
   }
   out.prev_hash = r.prev_hash;
   out.hash = r.hash;
+  if (r.type == entities::kJournalSessionClose) {
+    models::JournalSessionCloseResponse& close = out.session_close.emplace();
+    close.register_id = r.register_id.value_or(util::Uuid{});
+    close.z_number = r.z_number.value_or(0);
+    close.opened_at = r.opened_at.value_or(util::Time{});
+    close.closed_at = r.closed_at.value_or(util::Time{});
+    close.opening_float = r.opening_float.value_or(0);
+    close.expected_cash = r.expected_cash.value_or(0);
+    close.counted_cash = r.counted_cash.value_or(0);
+    close.cash_difference = r.cash_difference.value_or(0);
+    close.net_sales = r.net_sales.value_or(0);
+    close.grand_total = r.grand_total.value_or(0);
+    const auto& methods = r.methods.Value();
+    if (methods && methods->is_array()) {
+      for (const auto& m : *methods) {
+        models::JournalMethodResponse shown;
+        if (!m.is_object()) continue;
+        if (auto id = util::Uuid::Parse(m.value("payment_method_id", "")))
+          shown.payment_method_id = *id;
+        shown.name = m.value("name", "");
+        shown.total = m.contains("total") && m["total"].is_number() ? m["total"].get<double>() : 0;
+        close.methods.push_back(std::move(shown));
+      }
+    }
+  }
   return out;
 }
 
@@ -66,11 +91,16 @@ const std::string& JournalCsvHeader() {
 }
 
 void AppendJournalCsvRow(std::string& out, const entities::JournalRecord& r) {
+  // A session_close has no order figures: its lines field holds its own "key=value" lines of
+  // the canonical text instead.
+  const bool close = r.type == entities::kJournalSessionClose;
   std::string lines;
-  for (const auto& line : entities::JournalLineTexts(r)) {
+  for (const auto& line :
+       close ? entities::JournalSessionCloseTexts(r) : entities::JournalLineTexts(r)) {
     if (!lines.empty()) lines += '\n';
     lines += line;
   }
+  auto money = [close](double amount) { return close ? std::string() : util::Format2f(amount); };
   const std::string fields[] = {std::to_string(r.seq),
                                 r.prev_hash,
                                 entities::JournalTimeText(r.recorded_at),
@@ -83,10 +113,10 @@ void AppendJournalCsvRow(std::string& out, const entities::JournalRecord& r) {
                                 r.order_number.value_or(""),
                                 IdText(r.payment_method_id),
                                 r.payment_method.value_or(""),
-                                util::Format2f(r.amount),
-                                util::Format2f(r.tax_amount),
-                                util::Format2f(r.discount_amount),
-                                util::Format2f(r.order_total),
+                                money(r.amount),
+                                money(r.tax_amount),
+                                money(r.discount_amount),
+                                money(r.order_total),
                                 lines,
                                 r.hash};
   bool first = true;

@@ -60,6 +60,7 @@ models::OrderResponse OrderWithItemNames(const entities::Order& o) {
   out.metadata = Shown(o.metadata);
   out.created_at = o.created_at;
   out.updated_at = o.updated_at;
+  out.register_session_id = o.register_session_id;
   out.order_items.reserve(o.OrderItems.size());
   for (const auto& item : o.OrderItems) out.order_items.push_back(ItemWithProductNames(item));
   return out;
@@ -83,6 +84,7 @@ models::PaymentResponse PaymentWithoutEmptyTexts(const entities::Payment& p) {
   out.metadata = Shown(p.metadata);
   out.created_at = p.created_at;
   out.updated_at = p.updated_at;
+  out.register_session_id = p.register_session_id;
   out.payment_order_items = p.PaymentOrderItems;
   return out;
 }

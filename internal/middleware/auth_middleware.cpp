@@ -54,6 +54,9 @@ http::Middleware AuthMiddleware::RequireAuth() const {
     req.context.Set(appcontext::key::UserRole, std::string(constants::ToText(user->role)));
     req.context.Set(appcontext::key::OrganizationIDKey, user->organization_id.ToString());
     req.context.Set(appcontext::key::UserID, user->id.ToString());
+    req.context.Set(appcontext::key::UserOutletID,
+                    user->outlet_id ? user->outlet_id->ToString() : std::string());
+    req.context.Set(appcontext::key::TillStaff, user->till_staff ? "1" : "");
     if (logger::Enabled(logger::Level::kInfo)) {
       log().Infof("AuthMiddleware::RequireAuth -> User authenticated: " + user->email);
     }
@@ -66,6 +69,18 @@ http::Middleware AuthMiddleware::RequireRole(std::vector<std::string> roles) con
     // Only the role is read: the whole caller record would copy every context value.
     const std::string& role = req.context.Get(appcontext::key::UserRole);
     if (std::find(roles.begin(), roles.end(), role) != roles.end()) {
+      next.Next(req, res);
+      return;
+    }
+    WriteAuthError(res, 403, "Insufficient permissions");
+  };
+}
+
+http::Middleware AuthMiddleware::RequireTillRole() const {
+  return [](http::Request& req, http::Response& res, http::Chain& next) {
+    const std::string& role = req.context.Get(appcontext::key::UserRole);
+    if (role == "admin" || role == "manager" ||
+        !req.context.Get(appcontext::key::TillStaff).empty()) {
       next.Next(req, res);
       return;
     }

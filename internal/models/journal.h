@@ -10,6 +10,8 @@ using VerifyJournalRequest = contract::VerifyJournalRequest;
 using ExportJournalRequest = contract::ExportJournalRequest;
 using JournalLineResponse = contract::JournalLineResponse;
 using JournalRecordResponse = contract::JournalRecordResponse;
+using JournalSessionCloseResponse = contract::JournalSessionCloseResponse;
+using JournalMethodResponse = contract::JournalMethodResponse;
 using ListJournalResponse = contract::ListJournalResponse;
 using VerifyJournalResponse = contract::VerifyJournalResponse;
 

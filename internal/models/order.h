@@ -39,6 +39,7 @@ struct CreateOrderRequest {
   std::optional<std::string> notes;
   std::optional<nlohmann::json> metadata;
   std::optional<std::string> customer_name;
+  std::optional<util::Uuid> register_session_id;
 };
 
 // The update body and the replies are the API's records themselves.

@@ -13,6 +13,7 @@
 #include "internal/entities/product.h"
 #include "internal/entities/product_variant.h"
 #include "internal/mappers/order_mapper.h"
+#include "internal/processor/register_session_processor.h"
 #include "internal/util/money.h"
 #include "internal/util/paging.h"
 
@@ -88,7 +89,8 @@ class OrderProcessorImpl final : public OrderProcessor {
                      const repository::ProductVariantRepository& variants,
                      const repository::OutletRepository& outlets,
                      const repository::CustomerRepository& customers,
-                     const repository::JournalRepository& journal, db::Database& database)
+                     const repository::JournalRepository& journal,
+                     const repository::RegisterSessionRepository& sessions, db::Database& database)
       : orders_(orders),
         items_(items),
         payments_(payments),
@@ -98,16 +100,18 @@ class OrderProcessorImpl final : public OrderProcessor {
         outlets_(outlets),
         customers_(customers),
         journal_(journal),
+        sessions_(sessions),
         db_(database) {}
 
   Result<models::OrderResponse> CreateOrder(
       const appcontext::ContextInfo& /*ctx*/, const models::CreateOrderRequest& req,
       const util::Uuid& organization_id,
       const TxHookFor<models::OrderResponse>* hook = nullptr) const override {
-    // The outlet is checked before a number is drawn, so that requests naming an unknown or
-    // foreign outlet leave no counter behind.
-    KORVEL_TRY_WRAP(auto outlet, OwnOutlet(db_, organization_id, req.outlet_id),
-                    "outlet not found");
+    // The outlet (and the register session) are checked before a number is drawn, so that
+    // requests naming an unknown or foreign outlet, or a session that cannot take the order,
+    // leave no counter behind.
+    KORVEL_TRY(auto outlet,
+               OutletForOrder(organization_id, req.outlet_id, req.register_session_id));
     // Drawn on the pool: the counter commits on its own, before the order is written.
     KORVEL_TRY_WRAP(auto number, orders_.GetNextOrderNumber(db_, organization_id, req.outlet_id),
                     "failed to generate order number");
@@ -127,6 +131,7 @@ class OrderProcessorImpl final : public OrderProcessor {
     KORVEL_CHECK(Recompute(order, outlet.tax_rate));
     order.total_cost = priced.cost;
     order.payment_status = entities::OrderPaymentStatus::kPending;
+    order.register_session_id = req.register_session_id;
     if (req.customer_name && !req.customer_name->empty()) {
       order.metadata = entities::Metadata(nlohmann::json{{"customer_name", *req.customer_name}});
     }
@@ -134,7 +139,13 @@ class OrderProcessorImpl final : public OrderProcessor {
     std::optional<models::OrderResponse> reply;
     Status written = db_.RunInTransaction([&](db::Executor& tx) -> Status {
       KORVEL_CHECK(RunClaim(tx, hook));
-      KORVEL_CHECK_WRAP(orders_.Create(tx, order), "failed to create order");
+      if (auto created = orders_.Create(tx, order); !created) {
+        // The insert writes nothing once the session has closed since it was checked.
+        if (order.register_session_id && created.error().IsNotFound()) {
+          return Fail(SessionClosedRefusal());
+        }
+        return Fail(Wrap("failed to create order", created.error()));
+      }
       for (auto& item : priced.items) item.order_id = order.id;
       KORVEL_CHECK_WRAP(items_.CreateMany(tx, priced.items), "failed to create order item");
       if (hook == nullptr) return {};
@@ -289,10 +300,20 @@ class OrderProcessorImpl final : public OrderProcessor {
 
     return db_.InTransaction([&](db::Tx& tx) -> Result<models::PaymentResponse> {
       KORVEL_CHECK(RunClaim(tx, hook));
-      KORVEL_TRY(auto order, FindOrder(orders_, tx, req.order_id, organization_id));
+      // The payment's session (or the order's own) is read and held with the order's lock.
+      KORVEL_TRY_WRAP(auto locked,
+                      orders_.GetForSettlement(tx, req.order_id, organization_id,
+                                               req.register_session_id, /*order_session=*/true),
+                      "order not found");
+      entities::Order& order = locked.order;
       if (order.is_void) return Fail("cannot process payment for voided order");
       if (order.payment_status == entities::OrderPaymentStatus::kCompleted) {
         return Fail("order is already fully paid");
+      }
+      std::optional<util::Uuid> session_id;
+      if (locked.session_asked) {
+        KORVEL_CHECK(SessionTakesSales(locked.session, order.outlet_id));
+        session_id = locked.session->id;
       }
       if (!method) return Fail(Wrap("payment method not found", method.error()));
       KORVEL_TRY_WRAP(auto paid, payments_.GetTotalPaidByOrderID(tx, order.id),
@@ -304,7 +325,8 @@ class OrderProcessorImpl final : public OrderProcessor {
       KORVEL_CHECK(CheckAllocations(tx, req));
       // The payment and its allocations come back from their inserts: the reply is what was
       // stored, with no read after the writes.
-      KORVEL_TRY(auto payment, payments_.CreatePaymentWithInventoryMovement(tx, req, order, paid));
+      KORVEL_TRY(auto payment,
+                 payments_.CreatePaymentWithInventoryMovement(tx, req, order, paid, session_id));
       KORVEL_CHECK(journal_.Payment(tx, payment, user_id));
       payment.PaymentMethod = std::make_shared<entities::PaymentMethod>(*method);
       models::PaymentResponse reply = mappers::PaymentWithoutEmptyTexts(payment);
@@ -314,8 +336,8 @@ class OrderProcessorImpl final : public OrderProcessor {
   }
 
   Status RefundPayment(const util::Uuid& payment_id, double amount, const std::string& reason,
-                       const util::Uuid& user_id, const util::Uuid& organization_id,
-                       const TxHook* hook) const override {
+                       const std::optional<util::Uuid>& session_id, const util::Uuid& user_id,
+                       const util::Uuid& organization_id, const TxHook* hook) const override {
     KORVEL_TRY_WRAP(auto found, payments_.GetRowByID(db_, payment_id, organization_id),
                     "payment not found");
     return db_.InTransaction([&](db::Tx& tx) -> Status {
@@ -323,8 +345,12 @@ class OrderProcessorImpl final : public OrderProcessor {
       // The order first, then the payment: the order lock keeps this refund apart from every
       // other change of the order (and from refunds of its other payments, which share its
       // lines' stock), the payment lock from a second refund of the same payment.
-      KORVEL_TRY_WRAP(auto order, orders_.GetByIDForUpdate(tx, found.order_id, organization_id),
+      // The session the refund is recorded on, if any, is read and held with the order's lock.
+      KORVEL_TRY_WRAP(auto locked,
+                      orders_.GetForSettlement(tx, found.order_id, organization_id, session_id,
+                                               /*order_session=*/false),
                       "payment not found");
+      const entities::Order& order = locked.order;
       KORVEL_TRY_WRAP(auto payment, payments_.GetForUpdate(tx, payment_id), "payment not found");
       if (payment.status != entities::PaymentStatus::kCompleted) {
         return Fail("payment is not completed, cannot refund");
@@ -332,8 +358,9 @@ class OrderProcessorImpl final : public OrderProcessor {
       if (util::Cents(amount) > util::Cents(payment.amount)) {
         return Fail("refund amount cannot exceed payment amount");
       }
-      KORVEL_CHECK(payments_.RefundPaymentWithInventoryMovement(tx, payment_id, amount, reason,
-                                                                user_id, payment, order));
+      if (locked.session_asked) KORVEL_CHECK(SessionTakesSales(locked.session, order.outlet_id));
+      KORVEL_CHECK(payments_.RefundPaymentWithInventoryMovement(
+          tx, payment_id, amount, reason, user_id, payment, order, session_id));
       KORVEL_CHECK(journal_.PaymentRefund(tx, payment, amount, user_id));
       return RunComplete<models::PaymentResponse>(tx, hook, nullptr);
     });
@@ -505,6 +532,22 @@ class OrderProcessorImpl final : public OrderProcessor {
     return outlet;
   }
 
+  // As OwnOutlet, for an order taken on `session_id`, which must be an open session of the
+  // outlet; one statement either way.
+  Result<entities::Outlet> OutletForOrder(const util::Uuid& organization_id,
+                                          const util::Uuid& outlet_id,
+                                          const std::optional<util::Uuid>& session_id) const {
+    if (!session_id) {
+      KORVEL_TRY_WRAP(auto outlet, OwnOutlet(db_, organization_id, outlet_id), "outlet not found");
+      return outlet;
+    }
+    KORVEL_TRY_WRAP(auto found,
+                    sessions_.GetOutletWithSession(db_, outlet_id, organization_id, *session_id),
+                    "outlet not found");
+    KORVEL_CHECK(SessionTakesSales(found.session, outlet_id));
+    return std::move(found.outlet);
+  }
+
   // Every allocation of the payment names a line of the paid order.
   Status CheckAllocations(db::Executor& tx, const models::CreatePaymentRequest& req) const {
     if (!req.payment_order_items || req.payment_order_items->empty()) return {};
@@ -593,6 +636,7 @@ class OrderProcessorImpl final : public OrderProcessor {
   const repository::OutletRepository& outlets_;
   const repository::CustomerRepository& customers_;
   SettlementJournal journal_;
+  const repository::RegisterSessionRepository& sessions_;
   db::Database& db_;
 };
 
@@ -602,9 +646,10 @@ std::unique_ptr<OrderProcessor> NewOrderProcessor(
     const repository::PaymentMethodRepository& methods,
     const repository::ProductVariantRepository& variants,
     const repository::OutletRepository& outlets, const repository::CustomerRepository& customers,
-    const repository::JournalRepository& journal, db::Database& database) {
+    const repository::JournalRepository& journal,
+    const repository::RegisterSessionRepository& sessions, db::Database& database) {
   return std::make_unique<OrderProcessorImpl>(orders, items, payments, products, methods, variants,
-                                              outlets, customers, journal, database);
+                                              outlets, customers, journal, sessions, database);
 }
 
 }  // namespace korvel::processor

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
 #include "internal/appcontext/context.h"
 #include "internal/db/postgres.h"
 #include "internal/models/order.h"
@@ -17,6 +19,7 @@
 #include "internal/repository/payment_repository.h"
 #include "internal/repository/product_repository.h"
 #include "internal/repository/product_variant_repository.h"
+#include "internal/repository/register_session_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -31,6 +34,9 @@ using TxHook = TxHookFor<models::PaymentResponse>;
 // variant, payment method or payment of another organization is treated as a missing one.
 // Every change of an order runs in one transaction that holds the order's row lock from its
 // first read to the commit, so that it is serialised with every other change of that order.
+// An order, payment or refund recorded on a register session also holds the session's row in
+// share mode until it commits (see RegisterSessionRepository), taken with the order's first
+// statement: a close waits for it, and one after the close is refused.
 class OrderProcessor {
  public:
   virtual ~OrderProcessor() = default;
@@ -53,15 +59,20 @@ class OrderProcessor {
   virtual Result<models::SetOrderCustomerResponse> SetOrderCustomer(
       const appcontext::ContextInfo& ctx, const util::Uuid& order_id,
       const models::SetOrderCustomerRequest& req, const util::Uuid& organization_id) const = 0;
-  // Takes a payment; answers it with PaymentMethod and PaymentOrderItems.
-  // `user_id` is the signed-in user who takes the payment.
+  // Takes a payment; answers it with PaymentMethod and PaymentOrderItems. `user_id` is the
+  // signed-in user who takes the payment. A payment names an open register session of the
+  // order's outlet, or is taken on the order's own session when it names none (refused when
+  // that one is closed); with neither it is taken on none.
   virtual Result<models::PaymentResponse> CreatePayment(const models::CreatePaymentRequest& req,
                                                         const util::Uuid& user_id,
                                                         const util::Uuid& organization_id,
                                                         const TxHook* hook = nullptr) const = 0;
+  // Refunds a payment, recorded on the open register session `session_id` (of the order's
+  // outlet) or on none.
   virtual Status RefundPayment(const util::Uuid& payment_id, double amount,
-                               const std::string& reason, const util::Uuid& user_id,
-                               const util::Uuid& organization_id,
+                               const std::string& reason,
+                               const std::optional<util::Uuid>& session_id,
+                               const util::Uuid& user_id, const util::Uuid& organization_id,
                                const TxHook* hook = nullptr) const = 0;
   virtual Status VoidOrder(const models::VoidOrderRequest& req, const util::Uuid& user_id,
                            const util::Uuid& organization_id,
@@ -77,6 +88,7 @@ std::unique_ptr<OrderProcessor> NewOrderProcessor(
     const repository::PaymentMethodRepository& methods,
     const repository::ProductVariantRepository& variants,
     const repository::OutletRepository& outlets, const repository::CustomerRepository& customers,
-    const repository::JournalRepository& journal, db::Database& database);
+    const repository::JournalRepository& journal,
+    const repository::RegisterSessionRepository& sessions, db::Database& database);
 
 }  // namespace korvel::processor

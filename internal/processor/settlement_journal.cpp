@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "internal/entities/journal_record.h"
+#include "internal/util/money.h"
 
 namespace korvel::processor {
 
@@ -69,6 +70,38 @@ Status SettlementJournal::OrderRefund(db::Executor& tx, const entities::Order& o
     for (const auto& line : *lines) named.push_back({line.item_id, line.quantity, line.amount});
   }
   return Write(tx, entry);
+}
+
+Status SettlementJournal::SessionClose(db::Executor& tx, const entities::RegisterSession& session,
+                                       const entities::SessionFigures& figures,
+                                       double grand_total) const {
+  entities::JournalRecord r;
+  r.organization_id = session.organization_id;
+  r.outlet_id = session.outlet_id;
+  r.type = entities::kJournalSessionClose;
+  r.record_id = session.id;
+  r.user_id = session.closed_by.value_or(session.opened_by);
+  r.register_id = session.register_id;
+  r.z_number = session.z_number;
+  r.opened_at = session.opened_at;
+  r.closed_at = session.closed_at;
+  r.opening_float = session.opening_float;
+  r.expected_cash = session.expected_cash;
+  r.counted_cash = session.counted_cash;
+  r.cash_difference = session.cash_variance;
+  r.net_sales = figures.totals.net_sales;
+  r.grand_total = grand_total;
+  nlohmann::json methods = nlohmann::json::array();
+  for (const auto& m : figures.methods) {
+    const auto net =
+        static_cast<util::WideCents>(util::Cents(m.payment_amount)) - util::Cents(m.refund_amount);
+    methods.push_back({{"payment_method_id", m.payment_method_id.ToString()},
+                       {"name", m.method_name},
+                       {"total", static_cast<double>(net) / 100.0}});
+  }
+  r.methods = entities::JournalMethods(std::move(methods));
+  KORVEL_CHECK_WRAP(journal_.AppendRecord(tx, r), "failed to write the journal record");
+  return {};
 }
 
 }  // namespace korvel::processor

@@ -5,6 +5,7 @@
 #include "internal/db/postgres.h"
 #include "internal/entities/order.h"
 #include "internal/entities/payment.h"
+#include "internal/entities/register_session.h"
 #include "internal/repository/journal_repository.h"
 #include "internal/repository/order_repository.h"
 #include "internal/util/error.h"
@@ -36,6 +37,10 @@ class SettlementJournal {
   Status OrderRefund(db::Executor& tx, const entities::Order& order,
                      const std::vector<repository::ItemRefund>* lines, double amount,
                      const util::Uuid& user_id) const;
+  // A register session closed (its closing columns set): its Z number, drawer, net sales, the
+  // outlet's grand total with them, and each method's takings less the refunds recorded on it.
+  Status SessionClose(db::Executor& tx, const entities::RegisterSession& session,
+                      const entities::SessionFigures& figures, double grand_total) const;
 
  private:
   Status Write(db::Executor& tx, const entities::JournalEntry& entry) const;

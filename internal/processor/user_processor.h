@@ -41,7 +41,8 @@ class UserProcessor {
 
   // Lookups of sign-in and the token guard, across all organizations.
   virtual Result<models::UserResponse> GetUserByID(const util::Uuid& id) const = 0;
-  // The token guard's read: only id, organization, e-mail, role and active flag are filled.
+  // The token guard's read: only id, organization, outlet, e-mail, role, active flag and the
+  // till flag are filled.
   virtual Result<models::UserResponse> GetCallerByID(const util::Uuid& id) const = 0;
   virtual Result<models::UserResponse> GetUserByEmail(std::string_view email) const = 0;
   // The stored record with its password hash.

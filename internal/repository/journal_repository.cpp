@@ -88,6 +88,27 @@ const db::ComposedStatement kAppendNamedLines{"journal_pending_insert_named_line
                                               AppendSql(kNamedLines)};
 const db::ComposedStatement kAppendNoLines{"journal_pending_insert_no_lines", AppendSql(kNoLines)};
 
+// A record whose figures and body the service gives (a session_close); the commit numbers it
+// as any other.
+constexpr db::Statement kAppendRecord{
+    "journal_pending_insert_record",
+    "INSERT INTO journal_pending (organization_id, outlet_id, type, record_id, user_id, "
+    "register_id, z_number, opened_at, closed_at, opening_float, expected_cash, counted_cash, "
+    "cash_difference, net_sales, grand_total, methods, body) "
+    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, round($10::numeric, 2), round($11::numeric, 2), "
+    "round($12::numeric, 2), round($13::numeric, 2), round($14::numeric, 2), "
+    "round($15::numeric, 2), $16::jsonb, $17)"};
+
+// A number column's value, or SQL NULL.
+template <class T>
+void AddOptional(db::Params& params, const std::optional<T>& value) {
+  if (value) {
+    params.Add(*value);
+  } else {
+    params.Add(nullptr);
+  }
+}
+
 const db::ComposedStatement kSelectHead{"journal_heads_select",
                                         "SELECT " + db::ColumnList<entities::JournalHead>() +
                                             " FROM journal_heads WHERE outlet_id = $1"};
@@ -161,6 +182,21 @@ class JournalRepositoryImpl final : public JournalRepository {
     KORVEL_TRY(auto written, tx.ExecAffected(*statement, params));
     // The order is the transaction's own, locked: only a fault leaves it unread.
     if (written != 1) return Fail(NotFoundError());
+    return {};
+  }
+
+  Status AppendRecord(db::Executor& tx, const entities::JournalRecord& r) const override {
+    db::Params params = db::Params::Of(r.organization_id, r.outlet_id, r.type, r.record_id,
+                                       r.user_id, r.register_id);
+    AddOptional(params, r.z_number);
+    params.Add(r.opened_at).Add(r.closed_at);
+    for (const auto& money : {r.opening_float, r.expected_cash, r.counted_cash, r.cash_difference,
+                              r.net_sales, r.grand_total}) {
+      AddOptional(params, money);
+    }
+    params.Add(r.methods.ToParam());
+    params.Add(entities::JournalBodyText(r));
+    KORVEL_CHECK(tx.Exec(kAppendRecord, params));
     return {};
   }
 

@@ -29,6 +29,9 @@ class JournalRepository {
   // transaction's commit numbers and hashes under the outlet's chain head (made on the outlet's
   // first record) and adds to the journal. A commit that cannot do so fails.
   virtual Status Append(db::Executor& tx, const entities::JournalEntry& entry) const = 0;
+  // The same for a record the service composes itself (a session_close, whose figures are the
+  // close's): its common fields and own figures as given, its body JournalBodyText(record).
+  virtual Status AppendRecord(db::Executor& tx, const entities::JournalRecord& record) const = 0;
   // The outlet's chain head, nullopt before its first record.
   virtual Result<std::optional<entities::JournalHead>> Head(db::Executor& ex,
                                                             const util::Uuid& outlet_id) const = 0;

@@ -39,7 +39,41 @@ const std::string kItemColumns = db::ColumnList<entities::OrderItem>();
   " AND ($12::timestamptz IS NULL OR created_at <= $12::timestamptz)" \
   " AND ($13::text IS NULL OR order_number ILIKE $13::text)"
 
-const db::ComposedStatement kInsertOrder{"orders_insert", db::InsertSql<entities::Order>()};
+// The placeholder of a column in the statements built from the order's column list.
+std::string OrderPlaceholder(std::string_view column) {
+  int n = 0, found = 0;
+  fields::ForEach(entities::Order::Fields(), [&](const auto& field) {
+    if (!field.InTable()) return;
+    ++n;
+    if (field.column == column) found = n;
+  });
+  return "$" + std::to_string(found) + "::uuid";
+}
+
+// An order taken on a register session is written only while the session is open, and it
+// holds the session's row in share mode until it commits: a close, which locks the row for
+// update, then waits for it and counts it, and an order that comes after the close finds the
+// session closed and writes nothing.
+const db::ComposedStatement kInsertOrder{
+    "orders_insert",
+    db::InsertWhereSql<entities::Order>(
+        OrderPlaceholder("register_session_id") + " IS NULL OR EXISTS (SELECT 1 " +
+        "FROM register_sessions s WHERE s.id = " + OrderPlaceholder("register_session_id") +
+        " AND s.organization_id = " + OrderPlaceholder("organization_id") + " AND s.outlet_id = " +
+        OrderPlaceholder("outlet_id") + " AND s.status = 'open' " + "FOR SHARE)")};
+
+// The order locked for a payment or a refund, with the register session it is to be recorded
+// on: $3 when given, else (with $4) the order's own. The session's row is held in share mode
+// until the transaction ends, so that a close waits for the settlement and counts it (see
+// kInsertOrder); the session is read before the order is locked.
+const db::ComposedStatement kSelectOrderForSettlement{
+    "orders_select_for_settlement",
+    "SELECT " + db::ColumnList<entities::Order>("o") +
+        ", s.id AS session_id, s.status AS session_status, s.outlet_id AS session_outlet_id "
+        "FROM orders o LEFT JOIN LATERAL (SELECT id, status, outlet_id FROM register_sessions "
+        "WHERE id = COALESCE($3::uuid, CASE WHEN $4::boolean THEN o.register_session_id END) "
+        "AND organization_id = o.organization_id FOR SHARE) s ON true "
+        "WHERE o.id = $1 AND o.organization_id = $2 FOR UPDATE OF o"};
 
 const db::ComposedStatement kSelectOrderByID{
     "orders_select_by_id",
@@ -516,6 +550,23 @@ class OrderRepositoryImpl final : public OrderRepository {
   Result<entities::Order> GetByIDForUpdate(db::Executor& ex, const util::Uuid& id,
                                            const util::Uuid& organization_id) const override {
     return QueryOrder(ex, kSelectOrderForUpdate, db::Params::Of(id, organization_id));
+  }
+
+  Result<SettlementOrder> GetForSettlement(db::Executor& ex, const util::Uuid& id,
+                                           const util::Uuid& organization_id,
+                                           const std::optional<util::Uuid>& session_id,
+                                           bool order_session) const override {
+    KORVEL_TRY(const auto row,
+               ex.QueryOne(kSelectOrderForSettlement,
+                           db::Params::Of(id, organization_id, session_id, order_session)));
+    SettlementOrder out;
+    KORVEL_TRY(out.order, db::ReadRow<entities::Order>(row));
+    out.session_asked =
+        session_id.has_value() || (order_session && out.order.register_session_id);
+    if (!row["session_id"].is_null()) {
+      KORVEL_TRY(out.session, db::ReadRow<entities::SessionState>(row));
+    }
+    return out;
   }
 
   Result<entities::Order> GetByIDForUpdateInAnyOrganization(db::Executor& ex,

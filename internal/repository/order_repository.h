@@ -11,11 +11,20 @@
 #include "internal/entities/order_item.h"
 #include "internal/entities/outlet.h"
 #include "internal/entities/product.h"
+#include "internal/entities/register_session.h"
 #include "internal/util/error.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::repository {
+
+// An order locked for a payment or a refund, with the state of the register session the
+// settlement is to be recorded on.
+struct SettlementOrder {
+  entities::Order order;
+  bool session_asked = false;  // a session was named (or the order's own was to be taken)
+  std::optional<entities::SessionState> session;  // when it exists in the organization
+};
 
 struct OrderPage {
   std::vector<entities::Order> orders;
@@ -43,6 +52,14 @@ class OrderRepository {
   // their own: the row is found whatever its organization, and the caller compares.
   virtual Result<entities::Order> GetByIDForUpdateInAnyOrganization(db::Executor& ex,
                                                                     const util::Uuid& id) const = 0;
+  // As GetByIDForUpdate, for a payment or a refund recorded on a register session: the
+  // session `session_id` or, when that is nullopt and `order_session` is set, the order's
+  // own. The session's row is held in share mode until the transaction ends, so that a close
+  // of the session (which locks it for update) waits for the settlement and counts it.
+  virtual Result<SettlementOrder> GetForSettlement(db::Executor& ex, const util::Uuid& id,
+                                                   const util::Uuid& organization_id,
+                                                   const std::optional<util::Uuid>& session_id,
+                                                   bool order_session) const = 0;
   // The order with Organization, Outlet, User, OrderItems (with Product and ProductVariant),
   // Payments (with PaymentMethod and PaymentOrderItems): a fixed number of statements.
   virtual Result<entities::Order> GetWithRelations(db::Executor& ex, const util::Uuid& id,

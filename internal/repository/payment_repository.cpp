@@ -21,17 +21,6 @@ using entities::PaymentStatus;
 // The order's own status once it is paid in full.
 constexpr const char* kOrderCompleted = "completed";
 
-constexpr db::Statement kInsertPayment{
-    "payments_insert",
-    "INSERT INTO payments (id, order_id, payment_method_id, amount, status, transaction_id, "
-    "split_number, split_total, split_description, refund_amount, refund_reason, refunded_at, "
-    "refunded_by, metadata, created_at, updated_at) "
-    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, "
-    "COALESCE($14::jsonb, '{}'::jsonb), $15, $16) "
-    "RETURNING id, order_id, payment_method_id, amount, status, transaction_id, split_number, "
-    "split_total, split_description, refund_amount, refund_reason, refunded_at, refunded_by, "
-    "metadata, created_at, updated_at"};
-
 // All allocations of one payment in one statement: the columns travel as parallel arrays. The
 // stored rows come back for the reply, in the order they were written.
 constexpr db::Statement kInsertAllocations{
@@ -42,6 +31,16 @@ constexpr db::Statement kInsertAllocations{
     "RETURNING id, payment_id, order_item_id, amount, created_at, updated_at"};
 
 const std::string kPaymentColumns = db::ColumnList<entities::Payment>();
+
+// A refund's session is only ever set by the refund.
+const db::ComposedStatement kInsertPayment{
+    "payments_insert",
+    "INSERT INTO payments (id, order_id, payment_method_id, amount, status, transaction_id, "
+    "split_number, split_total, split_description, refund_amount, refund_reason, refunded_at, "
+    "refunded_by, metadata, created_at, updated_at, register_session_id) "
+    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, "
+    "COALESCE($14::jsonb, '{}'::jsonb), $15, $16, $17) RETURNING " +
+        kPaymentColumns};
 
 // A payment's organization is its order's.
 const db::ComposedStatement kSelectPaymentInOrganization{
@@ -64,7 +63,8 @@ constexpr db::Statement kUpdatePayment{
     "UPDATE payments SET order_id = $2, payment_method_id = $3, amount = $4, status = $5, "
     "transaction_id = $6, split_number = $7, split_total = $8, split_description = $9, "
     "refund_amount = $10, refund_reason = $11, refunded_at = $12, refunded_by = $13, "
-    "metadata = COALESCE($14::jsonb, '{}'::jsonb), updated_at = $15 WHERE id = $1"};
+    "metadata = COALESCE($14::jsonb, '{}'::jsonb), updated_at = $15, register_session_id = $16, "
+    "refund_register_session_id = $17 WHERE id = $1"};
 
 constexpr db::Statement kDeletePayment{"payments_delete", "DELETE FROM payments WHERE id = $1"};
 
@@ -80,7 +80,8 @@ constexpr db::Statement kTotalPaidByOrder{
 constexpr db::Statement kRefundPayment{
     "payments_refund",
     "UPDATE payments SET refund_amount = $2, refund_reason = $3, refunded_at = $4, "
-    "refunded_by = $5, status = $6, updated_at = $4 WHERE id = $1"};
+    "refunded_by = $5, status = $6, updated_at = $4, refund_register_session_id = $7 "
+    "WHERE id = $1"};
 
 Result<entities::Payment> ReadPayment(const Result<pqxx::row>& row) {
   return db::ReadOne<entities::Payment>(row);
@@ -153,7 +154,7 @@ class PaymentRepositoryImpl final : public PaymentRepository {
   Status Create(db::Executor& ex, entities::Payment& payment) const override {
     entities::PrepareForInsert(payment);
     db::Params params = RowParams(payment);
-    params.Add(payment.created_at).Add(payment.updated_at);
+    params.Add(payment.created_at).Add(payment.updated_at).Add(payment.register_session_id);
     KORVEL_TRY(auto stored, ReadPayment(ex.QueryOne(kInsertPayment, params)));
     payment = std::move(stored);
     return {};
@@ -191,7 +192,9 @@ class PaymentRepositoryImpl final : public PaymentRepository {
   Status Update(db::Executor& ex, entities::Payment& payment) const override {
     payment.updated_at = util::Now();
     db::Params params = RowParams(payment);
-    params.Add(payment.updated_at);
+    params.Add(payment.updated_at)
+        .Add(payment.register_session_id)
+        .Add(payment.refund_register_session_id);
     KORVEL_TRY(auto changed, ex.ExecAffected(kUpdatePayment, params));
     if (changed == 0) return Fail(NotFoundError());
     return {};
@@ -218,19 +221,21 @@ class PaymentRepositoryImpl final : public PaymentRepository {
   }
 
   Status RefundPayment(db::Executor& ex, const util::Uuid& id, double amount,
-                       const std::string& reason, const util::Uuid& user_id) const override {
-    KORVEL_TRY(
-        auto changed,
-        ex.ExecAffected(kRefundPayment, db::Params::Of(id, amount, reason, util::Now(), user_id,
-                                                       ToText(PaymentStatus::kRefunded))));
+                       const std::string& reason, const util::Uuid& user_id,
+                       const std::optional<util::Uuid>& session_id) const override {
+    KORVEL_TRY(auto changed,
+               ex.ExecAffected(kRefundPayment,
+                               db::Params::Of(id, amount, reason, util::Now(), user_id,
+                                              ToText(PaymentStatus::kRefunded), session_id)));
     if (changed == 0) return Fail(NotFoundError());
     return {};
   }
 
   Result<entities::Payment> CreatePaymentWithInventoryMovement(
       db::Executor& tx, const models::CreatePaymentRequest& req, const entities::Order& order,
-      double paid_so_far) const override {
+      double paid_so_far, const std::optional<util::Uuid>& session_id) const override {
     entities::Payment payment;
+    payment.register_session_id = session_id;
     payment.order_id = req.order_id;
     payment.payment_method_id = req.payment_method_id;
     payment.amount = req.amount;
@@ -273,12 +278,11 @@ class PaymentRepositoryImpl final : public PaymentRepository {
     return payment;
   }
 
-  Status RefundPaymentWithInventoryMovement(db::Executor& tx, const util::Uuid& payment_id,
-                                            double amount, const std::string& reason,
-                                            const util::Uuid& user_id,
-                                            const entities::Payment& payment,
-                                            const entities::Order& order) const override {
-    KORVEL_CHECK_WRAP(RefundPayment(tx, payment_id, amount, reason, user_id),
+  Status RefundPaymentWithInventoryMovement(
+      db::Executor& tx, const util::Uuid& payment_id, double amount, const std::string& reason,
+      const util::Uuid& user_id, const entities::Payment& payment, const entities::Order& order,
+      const std::optional<util::Uuid>& session_id) const override {
+    KORVEL_CHECK_WRAP(RefundPayment(tx, payment_id, amount, reason, user_id, session_id),
                       "failed to refund payment");
     KORVEL_CHECK_WRAP(orders_.AddRefundAmount(tx, order.id, amount),
                       "failed to update order refund amount");

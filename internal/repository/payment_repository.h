@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,27 +46,30 @@ class PaymentRepository {
   // The sum of the order's "completed" payments; 0 without any.
   virtual Result<double> GetTotalPaidByOrderID(db::Executor& ex,
                                                const util::Uuid& order_id) const = 0;
-  // Marks the payment "refunded" with the amount, reason, time and user.
+  // Marks the payment "refunded" with the amount, reason, time, user and the register session
+  // the refund is recorded on (none when nullopt).
   virtual Status RefundPayment(db::Executor& ex, const util::Uuid& id, double amount,
-                               const std::string& reason, const util::Uuid& user_id) const = 0;
+                               const std::string& reason, const util::Uuid& user_id,
+                               const std::optional<util::Uuid>& session_id) const = 0;
 
   // The payment transaction, on the caller's transaction `tx` that holds the order's lock:
   // the payment and its allocations, the order's payment status (and status when paid in
   // full) and, on the completing payment, one stock change and one "sale" ledger row per line
-  // that still has units. `paid_so_far` is the sum of the completed payments before this one.
+  // that still has units. `paid_so_far` is the sum of the completed payments before this one;
+  // `session_id` the register session the payment is taken on (none when nullopt).
   // Answers the payment as stored, with its PaymentOrderItems as stored (no PaymentMethod).
   virtual Result<entities::Payment> CreatePaymentWithInventoryMovement(
       db::Executor& tx, const models::CreatePaymentRequest& req, const entities::Order& order,
-      double paid_so_far) const = 0;
+      double paid_so_far, const std::optional<util::Uuid>& session_id) const = 0;
   // The refund transaction, on `tx` holding the order's and the payment's locks (`order` is
   // the payment's order as read under its lock): the payment "refunded", the order's refund
   // amount raised, and the refunded share of the goods that left stock for the order put back
-  // with one "refund" ledger row per line.
-  virtual Status RefundPaymentWithInventoryMovement(db::Executor& tx, const util::Uuid& payment_id,
-                                                    double amount, const std::string& reason,
-                                                    const util::Uuid& user_id,
-                                                    const entities::Payment& payment,
-                                                    const entities::Order& order) const = 0;
+  // with one "refund" ledger row per line; the refund is recorded on `session_id` (none when
+  // nullopt).
+  virtual Status RefundPaymentWithInventoryMovement(
+      db::Executor& tx, const util::Uuid& payment_id, double amount, const std::string& reason,
+      const util::Uuid& user_id, const entities::Payment& payment, const entities::Order& order,
+      const std::optional<util::Uuid>& session_id) const = 0;
 };
 
 std::unique_ptr<PaymentRepository> NewPaymentRepository(

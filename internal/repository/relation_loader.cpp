@@ -35,19 +35,12 @@ const db::ComposedStatement kProductVariantsByIDs =
 const db::ComposedStatement kPaymentMethodsByIDs =
     RowsWhere<entities::PaymentMethod>("relations_payment_methods_by_ids", kIDIn);
 
-// Payments and their allocations are read by their own row readers.
-constexpr db::Statement kPaymentsByIDs{
-    "relations_payments_by_ids",
-    "SELECT id, order_id, payment_method_id, amount, status, transaction_id, split_number, "
-    "split_total, split_description, refund_amount, refund_reason, refunded_at, refunded_by, "
-    "metadata, created_at, updated_at FROM payments WHERE id = ANY($1::uuid[])"};
+const db::ComposedStatement kPaymentsByIDs =
+    RowsWhere<entities::Payment>("relations_payments_by_ids", kIDIn);
+const db::ComposedStatement kPaymentsOfOrders =
+    RowsWhere<entities::Payment>("relations_payments_of_orders", "order_id = ANY($1::uuid[])");
 
-constexpr db::Statement kPaymentsOfOrders{
-    "relations_payments_of_orders",
-    "SELECT id, order_id, payment_method_id, amount, status, transaction_id, split_number, "
-    "split_total, split_description, refund_amount, refund_reason, refunded_at, refunded_by, "
-    "metadata, created_at, updated_at FROM payments WHERE order_id = ANY($1::uuid[])"};
-
+// Allocations are read by their own row reader.
 constexpr db::Statement kAllocationsOfPayments{
     "relations_payment_order_items_of_payments",
     "SELECT id, payment_id, order_item_id, amount, created_at, updated_at "

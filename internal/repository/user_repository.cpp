@@ -20,20 +20,29 @@ const db::ComposedStatement kInsertUser{"users_insert", db::InsertSql<User>()};
 const db::ComposedStatement kSelectUserByID{
     "users_select_by_id", "SELECT " + kColumns + " FROM users WHERE id = $1 LIMIT 1"};
 
-// The caller's columns of the token guard.
+// The caller's columns of the token guard, and whether the organization lets the caller's
+// role use the till routes.
 constexpr auto CallerFields() {
   return std::tuple{
       fields::Both("id", &User::id),
       fields::Both("organization_id", &User::organization_id),
+      fields::Both("outlet_id", &User::outlet_id),
       fields::Both("email", &User::email),
       fields::Both("role", &User::role),
       fields::Both("is_active", &User::is_active),
+      fields::Column("till_staff", &User::till_staff),
   };
 }
 
+// The till setting comes with the user row, in the guard's one statement. Only a list of
+// role texts admits anyone, and only cashiers and waiters can be admitted by it.
 const db::ComposedStatement kSelectCallerByID{
     "users_select_caller_by_id",
-    "SELECT " + db::ColumnList(CallerFields()) + " FROM users WHERE id = $1"};
+    "SELECT u.id, u.organization_id, u.outlet_id, u.email, u.role, u.is_active, "
+    "COALESCE(u.role IN ('cashier', 'waiter') AND jsonb_typeof(s.value) = 'array' "
+    "AND s.value ? u.role, false) AS till_staff FROM users u "
+    "LEFT JOIN organization_settings s ON s.organization_id = u.organization_id "
+    "AND s.key = 'till_staff_roles' WHERE u.id = $1"};
 
 const db::ComposedStatement kSelectUserByEmail{
     "users_select_by_email", "SELECT " + kColumns + " FROM users WHERE email = $1 LIMIT 1"};

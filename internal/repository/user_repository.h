@@ -39,8 +39,9 @@ class UserRepository {
   // returns the stored row.
   virtual Result<entities::User> Create(db::Executor& ex, entities::User user) const = 0;
   virtual Result<entities::User> GetByID(db::Executor& ex, const util::Uuid& id) const = 0;
-  // Only what the token guard checks on every request: id, organization_id, email, role and
-  // is_active; every other member keeps its empty value.
+  // Only what the token guard reads on every request: id, organization_id, outlet_id, email,
+  // role and is_active, and till_staff from the organization's till setting, in one
+  // statement; every other member keeps its empty value.
   virtual Result<entities::User> GetCallerByID(db::Executor& ex, const util::Uuid& id) const = 0;
   // Exact match of the address, letter case included.
   virtual Result<entities::User> GetByEmail(db::Executor& ex, std::string_view email) const = 0;

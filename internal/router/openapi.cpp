@@ -22,6 +22,8 @@
 #include "internal/contract/payment_method.h"
 #include "internal/contract/product.h"
 #include "internal/contract/product_variant.h"
+#include "internal/contract/register.h"
+#include "internal/contract/register_session.h"
 #include "internal/contract/user.h"
 #include "internal/router/api_schema.h"
 #include "internal/validator/category_validator.h"
@@ -33,6 +35,8 @@
 #include "internal/validator/payment_method_validator.h"
 #include "internal/validator/product_validator.h"
 #include "internal/validator/product_variant_validator.h"
+#include "internal/validator/register_session_validator.h"
+#include "internal/validator/register_validator.h"
 #include "internal/validator/user_validator.h"
 
 namespace korvel::router {
@@ -266,6 +270,27 @@ void AddSchemas(SchemaSet& s) {
   s.Reply<contract::ProductAnalyticsResponse>("ProductAnalyticsResponse");
   s.Reply<contract::DashboardAnalyticsResponse>("DashboardAnalyticsResponse");
   s.Reply<contract::ProfitLossAnalyticsResponse>("ProfitLossAnalyticsResponse");
+
+  // Registers, their sessions and the till access
+  s.Reply<contract::RegisterResponse>("RegisterResponse");
+  s.Reply<contract::ListRegistersResponse>("ListRegistersResponse");
+  s.Reply<contract::DeleteRegisterResponse>("DeleteRegisterResponse");
+  s.Body<contract::CreateRegisterRequest>("CreateRegisterRequest",
+                                          &validator::CreateRegisterRules());
+  s.Body<contract::UpdateRegisterRequest>("UpdateRegisterRequest",
+                                          &validator::UpdateRegisterRules());
+  s.Reply<contract::TillAccessResponse>("TillAccessResponse");
+  s.Body<contract::TillAccessRequest>("TillAccessRequest", &validator::TillAccessRules());
+  s.Reply<contract::SessionReport>("SessionReport");
+  s.Reply<contract::RegisterSessionResponse>("RegisterSessionResponse");
+  s.Reply<contract::ListRegisterSessionsResponse>("ListRegisterSessionsResponse");
+  s.Reply<contract::CashMovementResponse>("CashMovementResponse");
+  s.Body<contract::OpenRegisterSessionRequest>("OpenRegisterSessionRequest",
+                                               &validator::OpenRegisterSessionRules());
+  s.Body<contract::CreateCashMovementRequest>("CreateCashMovementRequest",
+                                              &validator::CashMovementRules());
+  s.Body<contract::CloseRegisterSessionRequest>("CloseRegisterSessionRequest",
+                                                &validator::CloseRegisterSessionRules());
 }
 
 // ---- operations ----
@@ -284,7 +309,13 @@ std::string AccessText(const http::RouteDoc& doc) {
         if (i) roles += i + 1 == doc.roles.size() ? " or " : ", ";
         roles += doc.roles[i];
       }
-      return "Access: bearer token of a user with the role " + roles + ".";
+      std::string text = "Access: bearer token of a user with the role " + roles + ".";
+      if (doc.till_staff) {
+        text +=
+            " Cashiers and waiters too when the organization's till_staff_roles lists their "
+            "role (PUT /api/v1/organization/till-access).";
+      }
+      return text;
     }
   }
   return "";

@@ -190,6 +190,25 @@ RouteDoc Journal(RouteDoc doc, std::vector<std::string> refusals = {}) {
 }
 
 RouteDoc Customers(RouteDoc doc) { return WithCodes(std::move(doc), kCustomerCodes); }
+
+// Also for the till staff roles the organization lists (RequireTillRole).
+RouteDoc Till(RouteDoc doc) {
+  doc.till_staff = true;
+  return doc;
+}
+const std::vector<std::string> kAdmin{"admin"};
+// What an order, payment or payment refund naming a register session may be refused with.
+const std::vector<std::string> kSessionRefusals{constants::kCodeSessionNotFound,
+                                                constants::kCodeSessionClosed,
+                                                constants::kCodeSessionOtherOutlet};
+// The register, session and till-access routes: their own codes at their own statuses, the
+// operation as entity, a failure inside the service "internal_error".
+RouteDoc Registers(RouteDoc doc, std::vector<std::string> refusals) {
+  doc.errors = ErrorShape::kNamed;
+  doc.codes = {constants::kCodeInternalError};
+  doc.codes.insert(doc.codes.end(), refusals.begin(), refusals.end());
+  return doc;
+}
 const std::vector<std::string> kPaymentMethodCodes{
     service::kPaymentMethodCreateError, service::kPaymentMethodNotFound,
     service::kPaymentMethodListError, service::kPaymentMethodUpdateError,
@@ -228,6 +247,10 @@ std::vector<std::string> Dependencies::Missing() const {
       {"order_service", order_service},
       {"order_validator", order_validator},
       {"idempotency", idempotency},
+      {"register_service", register_service},
+      {"register_validator", register_validator},
+      {"register_session_service", register_session_service},
+      {"register_session_validator", register_session_validator},
       {"journal_service", journal_service},
       {"journal_validator", journal_validator},
   };
@@ -317,6 +340,14 @@ Router::Router(Dependencies deps) : deps_(deps) {
       deps_.idempotency != nullptr) {
     order_ = std::make_unique<handler::OrderHandler>(*deps_.order_service, *deps_.order_validator,
                                                      *deps_.idempotency);
+  }
+  if (deps_.register_service != nullptr && deps_.register_validator != nullptr) {
+    register_ = std::make_unique<handler::RegisterHandler>(*deps_.register_service,
+                                                           *deps_.register_validator);
+  }
+  if (deps_.register_session_service != nullptr && deps_.register_session_validator != nullptr) {
+    register_session_ = std::make_unique<handler::RegisterSessionHandler>(
+        *deps_.register_session_service, *deps_.register_session_validator);
   }
   if (deps_.journal_service != nullptr && deps_.journal_validator != nullptr) {
     journal_ =
@@ -416,14 +447,17 @@ void Router::InstallRoutes(http::Engine& engine) const {
   if (category_ && deps_.auth != nullptr) {
     http::RouteGroup categories =
         api.Group("/categories", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+    // The till reads the catalog; changing it stays with admins and managers.
+    http::RouteGroup till_categories =
+        api.Group("/categories", {deps_.auth->RequireAuth(), deps_.auth->RequireTillRole()});
     categories.POST("", KORVEL_OP(*category_, CreateCategory))
         .Doc(Staff("Create a category", "CategoryResponse", "CreateCategoryRequest"));
-    categories.GET("", KORVEL_OP(*category_, ListCategories))
-        .Doc(Staff("List categories", "ListCategoriesResponse", "",
-                   OneOf(Query("page:integer limit:integer search business_type"), "business_type",
-                         constants::kBusinessTypes)));
-    categories.GET("/:id", KORVEL_OP(*category_, GetCategory))
-        .Doc(Staff("Get a category", "CategoryResponse"));
+    till_categories.GET("", KORVEL_OP(*category_, ListCategories))
+        .Doc(Till(Staff("List categories", "ListCategoriesResponse", "",
+                        OneOf(Query("page:integer limit:integer search business_type"),
+                              "business_type", constants::kBusinessTypes))));
+    till_categories.GET("/:id", KORVEL_OP(*category_, GetCategory))
+        .Doc(Till(Staff("Get a category", "CategoryResponse")));
     categories.PUT("/:id", KORVEL_OP(*category_, UpdateCategory))
         .Doc(Staff("Update a category", "CategoryResponse", "UpdateCategoryRequest"));
     categories.DELETE("/:id", KORVEL_OP(*category_, DeleteCategory))
@@ -433,15 +467,17 @@ void Router::InstallRoutes(http::Engine& engine) const {
   if (product_ && deps_.auth != nullptr) {
     http::RouteGroup products =
         api.Group("/products", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+    http::RouteGroup till_products =
+        api.Group("/products", {deps_.auth->RequireAuth(), deps_.auth->RequireTillRole()});
     products.POST("", KORVEL_OP(*product_, CreateProduct))
         .Doc(Staff("Create a product with its variants and stock", "ProductResponse",
                    "CreateProductRequest"));
-    products.GET("", KORVEL_OP(*product_, ListProducts))
-        .Doc(Staff("List products", "ListProductsResponse", "",
-                   Query("page:integer limit:integer search business_type category_id:uuid "
-                         "is_active:boolean min_price:number max_price:number")));
-    products.GET("/:id", KORVEL_OP(*product_, GetProduct))
-        .Doc(Staff("Get a product", "ProductResponse"));
+    till_products.GET("", KORVEL_OP(*product_, ListProducts))
+        .Doc(Till(Staff("List products", "ListProductsResponse", "",
+                        Query("page:integer limit:integer search business_type category_id:uuid "
+                              "is_active:boolean min_price:number max_price:number"))));
+    till_products.GET("/:id", KORVEL_OP(*product_, GetProduct))
+        .Doc(Till(Staff("Get a product", "ProductResponse")));
     products.PUT("/:id", KORVEL_OP(*product_, UpdateProduct))
         .Doc(Staff("Update a product", "ProductResponse", "UpdateProductRequest"));
     products.DELETE("/:id", KORVEL_OP(*product_, DeleteProduct))
@@ -490,11 +526,13 @@ void Router::InstallRoutes(http::Engine& engine) const {
             kPaymentMethodCodes));
     methods.DELETE("/:id", KORVEL_OP(*payment_method_, DeletePaymentMethod))
         .Doc(WithCodes(Staff("Delete a payment method", "MessageData"), kPaymentMethodCodes));
-    methods
+    http::RouteGroup till_methods =
+        api.Group("/payment-methods", {deps_.auth->RequireAuth(), deps_.auth->RequireTillRole()});
+    till_methods
         .GET("/organization/:organization_id/active",
              KORVEL_OP(*payment_method_, GetActivePaymentMethodsByOrganization))
-        .Doc(WithCodes(Staff("Active payment methods of an organization", "PaymentMethodList"),
-                       kPaymentMethodCodes));
+        .Doc(Till(WithCodes(Staff("Active payment methods of an organization", "PaymentMethodList"),
+                            kPaymentMethodCodes)));
   }
 
   if (customer_ && deps_.auth != nullptr) {
@@ -502,20 +540,24 @@ void Router::InstallRoutes(http::Engine& engine) const {
     // The fixed segments "default" and "set-default" take precedence over ":id".
     http::RouteGroup customers =
         api.Group("/customers", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
-    customers.POST("", KORVEL_OP(*customer_, CreateCustomer))
-        .Doc(Customers(Staff("Create a customer", "CustomerResponse", "CreateCustomerRequest")));
-    customers.GET("", KORVEL_OP(*customer_, ListCustomers))
-        .Doc(Customers(
+    // The till finds and creates customers; changing and removing them stays with the staff.
+    http::RouteGroup till_customers =
+        api.Group("/customers", {deps_.auth->RequireAuth(), deps_.auth->RequireTillRole()});
+    till_customers.POST("", KORVEL_OP(*customer_, CreateCustomer))
+        .Doc(Till(
+            Customers(Staff("Create a customer", "CustomerResponse", "CreateCustomerRequest"))));
+    till_customers.GET("", KORVEL_OP(*customer_, ListCustomers))
+        .Doc(Till(Customers(
             Staff("List customers", "PaginatedCustomerResponse", "",
                   Query("page:integer limit:integer search is_active:boolean is_default:boolean "
-                        "sort_by sort_order"))));
+                        "sort_by sort_order")))));
     customers.POST("/set-default", KORVEL_OP(*customer_, SetDefaultCustomer))
         .Doc(Customers(Staff("Make a customer the default one", "CustomerResponse",
                              "SetDefaultCustomerRequest")));
-    customers.GET("/default", KORVEL_OP(*customer_, GetDefaultCustomer))
-        .Doc(Customers(Staff("The default (walk-in) customer", "CustomerResponse")));
-    customers.GET("/:id", KORVEL_OP(*customer_, GetCustomer))
-        .Doc(Customers(Staff("Get a customer", "CustomerResponse")));
+    till_customers.GET("/default", KORVEL_OP(*customer_, GetDefaultCustomer))
+        .Doc(Till(Customers(Staff("The default (walk-in) customer", "CustomerResponse"))));
+    till_customers.GET("/:id", KORVEL_OP(*customer_, GetCustomer))
+        .Doc(Till(Customers(Staff("Get a customer", "CustomerResponse"))));
     customers.PUT("/:id", KORVEL_OP(*customer_, UpdateCustomer))
         .Doc(Customers(Staff("Update a customer", "CustomerResponse", "UpdateCustomerRequest")));
     customers.DELETE("/:id", KORVEL_OP(*customer_, DeleteCustomer))
@@ -652,41 +694,123 @@ void Router::InstallRoutes(http::Engine& engine) const {
   }
   if (order_ && deps_.auth != nullptr) {
     using handler::OrderHandler;
+    // Ringing a sale is the till's; voids and refunds stay with admins and managers.
     http::RouteGroup orders =
-        api.Group("/orders", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+        api.Group("/orders", {deps_.auth->RequireAuth(), deps_.auth->RequireTillRole()});
     orders.POST("", KORVEL_OP(*order_, CreateOrder))
-        .Doc(Idempotent(
-            Words(Staff("Open an order with its lines", "OrderResponse", "CreateOrderRequest"))));
+        .Doc(Till(Idempotent(WithCodes(
+            Words(Staff("Open an order with its lines", "OrderResponse", "CreateOrderRequest")),
+            kSessionRefusals))));
     orders.GET("", KORVEL_OP(*order_, ListOrders))
-        .Doc(Words(
+        .Doc(Till(Words(
             Staff("List orders", "ListOrdersResponse", "",
                   Query("page:integer limit:integer outlet_id:uuid user_id:uuid customer_id:uuid "
                         "order_type status payment_status is_void:boolean is_refund:boolean "
-                        "date_from date_to search"))));
+                        "date_from date_to search")))));
     orders.GET("/:id", KORVEL_OP(*order_, GetOrderByID))
-        .Doc(Words(Staff("Get an order with its lines and payments", "OrderResponse")));
+        .Doc(Till(Words(Staff("Get an order with its lines and payments", "OrderResponse"))));
     orders.PUT("/:id", KORVEL_OP(*order_, UpdateOrder))
-        .Doc(Words(Staff("Change an order's table, status or discount", "OrderResponse",
-                         "UpdateOrderRequest")));
+        .Doc(Till(Words(Staff("Change an order's table, status or discount", "OrderResponse",
+                              "UpdateOrderRequest"))));
     orders.POST("/:id/add-items", KORVEL_OP(*order_, AddToOrder))
-        .Doc(Words(Staff("Add lines to an open order", "AddToOrderResponse", "AddToOrderRequest")));
+        .Doc(Till(
+            Words(Staff("Add lines to an open order", "AddToOrderResponse", "AddToOrderRequest"))));
     orders.PUT("/:id/customer", KORVEL_OP(*order_, SetOrderCustomer))
-        .Doc(Words(Staff("Attach a customer to a pending order", "SetOrderCustomerResponse",
-                         "SetOrderCustomerRequest")));
+        .Doc(Till(Words(Staff("Attach a customer to a pending order", "SetOrderCustomerResponse",
+                              "SetOrderCustomerRequest"))));
     http::RouteGroup payments =
-        api.Group("/payments", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+        api.Group("/payments", {deps_.auth->RequireAuth(), deps_.auth->RequireTillRole()});
     payments.POST("", KORVEL_OP(*order_, CreatePayment))
-        .Doc(Idempotent(Words(Staff("Pay an order, in full or split over its lines",
-                                    "PaymentResponse", "CreatePaymentRequest"))));
-    payments.POST("/:id/refund", KORVEL_OP(*order_, RefundPayment))
-        .Doc(Idempotent(Words(Staff("Refund a payment", "", "RefundPaymentRequest"))));
-    orders.POST("/void", KORVEL_OP(*order_, VoidOrder))
+        .Doc(Till(Idempotent(WithCodes(Words(Staff("Pay an order, in full or split over its lines",
+                                                   "PaymentResponse", "CreatePaymentRequest")),
+                                       kSessionRefusals))));
+    http::RouteGroup refunds =
+        api.Group("/payments", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+    refunds.POST("/:id/refund", KORVEL_OP(*order_, RefundPayment))
+        .Doc(Idempotent(WithCodes(Words(Staff("Refund a payment", "", "RefundPaymentRequest")),
+                                  kSessionRefusals)));
+    http::RouteGroup settlement =
+        api.Group("/orders", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+    settlement.POST("/void", KORVEL_OP(*order_, VoidOrder))
         .Doc(Idempotent(
             Words(Staff("Void an order or some of its lines", "MessageData", "VoidOrderRequest"))));
-    orders.POST("/:id/refund", KORVEL_OP(*order_, RefundOrder))
+    settlement.POST("/:id/refund", KORVEL_OP(*order_, RefundOrder))
         .Doc(Idempotent(
             Words(Staff("Refund an order by amount or by lines", "", "RefundOrderRequest"))));
   }
+
+  if (register_ && register_session_ && deps_.auth != nullptr) {
+    namespace c = constants;
+    const std::string invalid_id = c::kCodeRegisterInvalidID;
+    const std::string invalid_body = c::kCodeRegisterInvalidBody;
+    const std::string invalid = c::kCodeRegisterValidationFailed;
+    http::RouteGroup registers =
+        api.Group("/registers", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
+    registers.POST("", KORVEL_OP(*register_, CreateRegister))
+        .Doc(Registers(
+            Staff("Create a register (a till) of an outlet", "RegisterResponse",
+                  "CreateRegisterRequest"),
+            {invalid_body, invalid, c::kCodeRegisterOutletNotFound, c::kCodeRegisterNameTaken}));
+    registers.GET("", KORVEL_OP(*register_, ListRegisters))
+        .Doc(Registers(Staff("List registers, in creation order", "ListRegistersResponse", "",
+                             Query("page:integer limit:integer outlet_id:uuid is_active:boolean")),
+                       {c::kCodeRegisterInvalidQuery, invalid}));
+    registers.GET("/:id", KORVEL_OP(*register_, GetRegister))
+        .Doc(Registers(Staff("Get a register", "RegisterResponse"),
+                       {invalid_id, c::kCodeRegisterNotFound}));
+    registers.PUT("/:id", KORVEL_OP(*register_, UpdateRegister))
+        .Doc(Registers(Staff("Rename, activate or deactivate a register", "RegisterResponse",
+                             "UpdateRegisterRequest"),
+                       {invalid_id, invalid_body, invalid, c::kCodeRegisterNotFound,
+                        c::kCodeRegisterNameTaken}));
+    registers.DELETE("/:id", KORVEL_OP(*register_, DeleteRegister))
+        .Doc(Registers(Staff("Delete a register; one that has had sessions is deactivated",
+                             "DeleteRegisterResponse"),
+                       {invalid_id, c::kCodeRegisterNotFound}));
+    http::RouteGroup till_registers =
+        api.Group("/registers", {deps_.auth->RequireAuth(), deps_.auth->RequireTillRole()});
+    till_registers.POST("/:id/open", KORVEL_OP(*register_session_, OpenSession))
+        .Doc(Till(Registers(Staff("Open a session (a shift) on a register with its float",
+                                  "RegisterSessionResponse", "OpenRegisterSessionRequest"),
+                            {invalid_id, invalid_body, invalid, c::kCodeRegisterNotFound,
+                             c::kCodeRegisterNotAtUserOutlet, c::kCodeSessionAlreadyOpen,
+                             c::kCodeRegisterInactive})));
+    http::RouteGroup sessions =
+        api.Group("/register-sessions", {deps_.auth->RequireAuth(), deps_.auth->RequireTillRole()});
+    sessions.GET("", KORVEL_OP(*register_session_, ListSessions))
+        .Doc(Till(Registers(
+            Staff("List register sessions, newest first", "ListRegisterSessionsResponse", "",
+                  OneOf(Query("page:integer limit:integer register_id:uuid outlet_id:uuid status "
+                              "date_from:date date_to:date"),
+                        "status", std::array<std::string_view, 2>{"open", "closed"})),
+            {c::kCodeRegisterInvalidQuery, invalid})));
+    sessions.GET("/:id", KORVEL_OP(*register_session_, GetSession))
+        .Doc(Till(Registers(Staff("A session with its live X report, or its Z report once closed",
+                                  "RegisterSessionResponse"),
+                            {invalid_id, c::kCodeSessionNotFound})));
+    sessions.POST("/:id/cash-movements", KORVEL_OP(*register_session_, AddCashMovement))
+        .Doc(Till(Registers(Staff("Put cash into the drawer or take it out", "CashMovementResponse",
+                                  "CreateCashMovementRequest"),
+                            {invalid_id, invalid_body, invalid, c::kCodeSessionNotFound,
+                             c::kCodeRegisterNotAtUserOutlet, c::kCodeSessionClosed})));
+    sessions.POST("/:id/close", KORVEL_OP(*register_session_, CloseSession))
+        .Doc(Till(Registers(Staff("Close a session with the cash counted: its Z report",
+                                  "RegisterSessionResponse", "CloseRegisterSessionRequest"),
+                            {invalid_id, invalid_body, invalid, c::kCodeSessionNotFound,
+                             c::kCodeRegisterNotAtUserOutlet, c::kCodeSessionClosed})));
+    http::RouteGroup till_access =
+        api.Group("/organization", {deps_.auth->RequireAuth(), deps_.auth->RequireRole(kAdmin)});
+    till_access.GET("/till-access", KORVEL_OP(*register_, GetTillAccess))
+        .Doc(Registers(
+            Roles(kAdmin, "The staff roles besides admin and manager that may use the till",
+                  "TillAccessResponse"),
+            {}));
+    till_access.PUT("/till-access", KORVEL_OP(*register_, UpdateTillAccess))
+        .Doc(Registers(Roles(kAdmin, "Let cashiers and waiters use the till, or stop them",
+                             "TillAccessResponse", "TillAccessRequest"),
+                       {c::kCodeTillAccessInvalidBody, c::kCodeTillAccessValidationFailed}));
+  }
+
   if (journal_ && deps_.auth != nullptr) {
     http::RouteGroup journal =
         api.Group("/journal", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});

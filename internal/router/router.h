@@ -21,6 +21,8 @@
 #include "internal/handler/payment_method_handler.h"
 #include "internal/handler/product_handler.h"
 #include "internal/handler/product_variant_handler.h"
+#include "internal/handler/register_handler.h"
+#include "internal/handler/register_session_handler.h"
 #include "internal/handler/user_handler.h"
 #include "internal/http/engine.h"
 #include "internal/middleware/auth_middleware.h"
@@ -68,6 +70,10 @@ struct Dependencies {
   const service::OrderService* order_service = nullptr;
   const validator::OrderValidator* order_validator = nullptr;
   const handler::Idempotency* idempotency = nullptr;
+  const service::RegisterService* register_service = nullptr;
+  const validator::RegisterValidator* register_validator = nullptr;
+  const service::RegisterSessionService* register_session_service = nullptr;
+  const validator::RegisterSessionValidator* register_session_validator = nullptr;
   const service::JournalService* journal_service = nullptr;
   const validator::JournalValidator* journal_validator = nullptr;
 
@@ -109,6 +115,8 @@ class Router {
   std::unique_ptr<handler::FileHandler> file_;
   std::unique_ptr<handler::AnalyticsHandler> analytics_;
   std::unique_ptr<handler::OrderHandler> order_;
+  std::unique_ptr<handler::RegisterHandler> register_;
+  std::unique_ptr<handler::RegisterSessionHandler> register_session_;
   std::unique_ptr<handler::JournalHandler> journal_;
 };
 

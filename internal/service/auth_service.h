@@ -22,7 +22,7 @@ class AuthService {
                                                 const contract::LoginRequest& req) const = 0;
   virtual Result<contract::UserResponse> ValidateToken(std::string_view token) const = 0;
   // As ValidateToken, for the token guard of every request: of the user only id,
-  // organization_id, email, role and is_active are read and filled.
+  // organization_id, outlet_id, email, role, is_active and till_staff are read and filled.
   virtual Result<contract::UserResponse> Authenticate(std::string_view token) const = 0;
   virtual Result<contract::LoginResponse> RefreshToken(const appcontext::Context& ctx,
                                                        std::string_view token) const = 0;

@@ -172,15 +172,16 @@ class OrderServiceImpl final : public OrderService {
   }
 
   Status RefundPayment(const util::Uuid& payment_id, double amount, const std::string& reason,
-                       const util::Uuid& user_id, const util::Uuid& organization_id,
+                       const std::optional<util::Uuid>& session_id, const util::Uuid& user_id,
+                       const util::Uuid& organization_id,
                        const processor::TxHook* hook) const override {
     if (payment_id.IsNil()) return Fail("invalid payment ID");
     if (util::IsZeroCents(amount) || amount < 0) {
       return Fail("refund amount must be greater than zero");
     }
     if (user_id.IsNil()) return Fail("invalid user ID");
-    auto done =
-        processor_.RefundPayment(payment_id, amount, reason, user_id, organization_id, hook);
+    auto done = processor_.RefundPayment(payment_id, amount, reason, session_id, user_id,
+                                         organization_id, hook);
     if (!done) return Fail(Wrap("failed to refund payment", done.error()));
     return {};
   }

@@ -38,8 +38,9 @@ class OrderService {
       const models::CreatePaymentRequest& req, const util::Uuid& user_id,
       const util::Uuid& organization_id, const processor::TxHook* hook = nullptr) const = 0;
   virtual Status RefundPayment(const util::Uuid& payment_id, double amount,
-                               const std::string& reason, const util::Uuid& user_id,
-                               const util::Uuid& organization_id,
+                               const std::string& reason,
+                               const std::optional<util::Uuid>& session_id,
+                               const util::Uuid& user_id, const util::Uuid& organization_id,
                                const processor::TxHook* hook = nullptr) const = 0;
   virtual Status VoidOrder(const models::VoidOrderRequest& req, const util::Uuid& user_id,
                            const util::Uuid& organization_id,

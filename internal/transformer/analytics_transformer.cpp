@@ -39,7 +39,8 @@ models::DashboardAnalyticsRequest Scope(const contract::DashboardAnalyticsReques
 }  // namespace
 
 Result<util::Time> ParseReportDay(std::string_view text) {
-  const std::string quoted = "\"" + std::string(text) + "\"";
+  std::string quoted = "\"";  // appended: GCC 12 warns falsely on "literal" + string here
+  quoted.append(text).append("\"");
   if (text.size() != 10 || text[2] != '-' || text[5] != '-' || !AllDigits(text.substr(0, 2)) ||
       !AllDigits(text.substr(3, 2)) || !AllDigits(text.substr(6, 4))) {
     return Fail("cannot parse " + quoted + " as a day written DD-MM-YYYY", ErrorKind::kValidation);

@@ -12,6 +12,7 @@ models::CreateOrderRequest CreateOrderForSignedInUser(const contract::CreateOrde
   out.order_items = r.order_items;
   out.notes = r.notes;
   out.customer_name = r.customer_name;
+  out.register_session_id = r.register_session_id;
   return out;
 }
 

@@ -225,7 +225,8 @@ class RecordColumns : public EntitiesDatabaseTest {};
 using AllRecords =
     ::testing::Types<Organization, Outlet, OutletSetting, User, Category, Product, ProductVariant,
                      Inventory, InventoryMovement, Customer, File, PaymentMethod, Order, OrderItem,
-                     OrderSequence, Payment, PaymentOrderItem, JournalRecord, JournalHead>;
+                     OrderSequence, Payment, PaymentOrderItem, JournalRecord, JournalHead,
+                     OrganizationSetting, Register, RegisterSession, CashMovement>;
 TYPED_TEST_SUITE(RecordColumns, AllRecords);
 
 // Lines and payments also hold copies of their order's organization and creation time, which

@@ -11,7 +11,8 @@ namespace korvel::testing {
 struct ProbeRoute {
   std::string method;
   std::string path;  // may hold {category}, {product}, {variant}, {customer}, {payment_method},
-                     // {user}, {outlet}, {inventory}, {organization}, {order}, {payment}, {file}
+                     // {user}, {outlet}, {inventory}, {organization}, {order}, {payment}, {file},
+                     // {register}, {session}
   std::string body;  // a well-formed body for POST and PUT ("" for none)
 };
 
@@ -112,6 +113,19 @@ inline const std::vector<ProbeRoute>& GuardedRoutes() {
       {"GET", "/api/v1/analytics/products?" + kReportPeriod, ""},
       {"GET", "/api/v1/analytics/dashboard?" + kReportPeriod, ""},
       {"GET", "/api/v1/analytics/profit-loss?" + kReportPeriod, ""},
+      {"POST", "/api/v1/registers", R"({"outlet_id":"{outlet}","name":"Beta"})"},
+      {"GET", "/api/v1/registers", ""},
+      {"GET", "/api/v1/registers/{register}", ""},
+      {"PUT", "/api/v1/registers/{register}", R"({"name":"Beta","is_active":true})"},
+      {"POST", "/api/v1/registers/{register}/open", R"({"opening_float":1})"},
+      {"GET", "/api/v1/register-sessions", ""},
+      {"GET", "/api/v1/register-sessions/{session}", ""},
+      {"POST", "/api/v1/register-sessions/{session}/cash-movements",
+       R"({"type":"pay_in","amount":1,"reason":"Beta"})"},
+      {"POST", "/api/v1/register-sessions/{session}/close", R"({"counted_cash":1,"notes":"Beta"})"},
+      {"DELETE", "/api/v1/registers/{register}", ""},
+      {"GET", "/api/v1/organization/till-access", ""},
+      {"PUT", "/api/v1/organization/till-access", R"({"till_staff_roles":["cashier"]})"},
       {"GET", "/api/v1/journal?outlet_id={outlet}", ""},
       {"GET", "/api/v1/journal/verify?outlet_id={outlet}", ""},
       {"GET", "/api/v1/journal/export?outlet_id={outlet}&" + kJournalPeriod, ""},
@@ -153,6 +167,9 @@ inline const std::vector<ProbeFilter>& FilterRoutes() {
         "limit"}},
       {"/api/v1/files/organization", {"page", "limit", "file_type", "is_public"}},
       {"/api/v1/files/user", {"page", "limit", "file_type", "is_public"}},
+      {"/api/v1/registers", {"outlet_id", "is_active", "page", "limit"}},
+      {"/api/v1/register-sessions",
+       {"register_id", "outlet_id", "status", "date_from", "date_to", "page", "limit"}},
       // The reports refuse a query without both days, so each filter is tried beside them.
       {"/api/v1/analytics/payment-methods?" + kWholePeriod, {"outlet_id", "group_by"}},
       {"/api/v1/analytics/sales?" + kWholePeriod, {"outlet_id", "group_by"}},

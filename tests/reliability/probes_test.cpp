@@ -106,6 +106,14 @@ class ProbeSuite : public TenantSuite {
                                                 {"amount", 20}});
     EXPECT_EQ(pay.status, 200) << pay.body;
     s.ids["file"] = Uploaded(t, s.marker + " note.txt");
+    s.ids["register"] =
+        created("/api/v1/registers", {{"outlet_id", t.outlet_id}, {"name", s.marker + " till"}});
+    s.ids["session"] =
+        created("/api/v1/registers/" + s.ids["register"] + "/open", {{"opening_float", 5}});
+    // A sale on the session, so that its report has figures of the organization to show.
+    json on_session = order;
+    on_session["register_session_id"] = s.ids["session"];
+    created("/api/v1/orders", on_session);
     return s;
   }
 
@@ -142,6 +150,12 @@ class ProbeSuite : public TenantSuite {
         {"payments", "order_id IN (SELECT id FROM orders WHERE organization_id = " + org + ")"},
         {"order_sequences", "organization_id = " + org},
         {"files", "organization_id = " + org},
+        {"organization_settings", "organization_id = " + org},
+        {"registers", "organization_id = " + org},
+        {"register_sessions", "organization_id = " + org},
+        {"register_outlet_counters", "organization_id = " + org},
+        {"cash_movements",
+         "session_id IN (SELECT id FROM register_sessions WHERE organization_id = " + org + ")"},
         {"journal_records", "organization_id = " + org},
         {"journal_heads", "organization_id = " + org},
     };
@@ -170,7 +184,14 @@ class ProbeSuite : public TenantSuite {
                       " AND (outlet_id IN " + of("outlets", t) + " OR customer_id IN " +
                       of("customers", t) +
                       ")) + (SELECT count(*) FROM order_items WHERE order_id IN " +
-                      of("orders", f) + " AND product_id IN " + of("products", t) + ")");
+                      of("orders", f) + " AND product_id IN " + of("products", t) +
+                      ") + (SELECT count(*) FROM orders WHERE organization_id = " + f +
+                      " AND register_session_id IN " + of("register_sessions", t) +
+                      ") + (SELECT count(*) FROM payments WHERE organization_id = " + f +
+                      " AND (register_session_id IN " + of("register_sessions", t) +
+                      " OR refund_register_session_id IN " + of("register_sessions", t) +
+                      ")) + (SELECT count(*) FROM registers WHERE organization_id = " + f +
+                      " AND outlet_id IN " + of("outlets", t) + ")");
   }
 
   static HttpReply Call(const TestClient& client, const ProbeRoute& route,
@@ -351,6 +372,8 @@ TEST_F(ProbeSuite, AnotherOrganizationNeitherSeesNorChangesRecords) {
       "/api/v1/analytics/products?" + kReportPeriod,
       "/api/v1/analytics/dashboard?" + kReportPeriod,
       "/api/v1/analytics/profit-loss?" + kReportPeriod,
+      "/api/v1/registers",
+      "/api/v1/registers/{register}",
       "/api/v1/journal?outlet_id={outlet}",
       "/api/v1/journal/export?outlet_id={outlet}&" + kJournalPeriod,
   };

@@ -365,7 +365,8 @@ class CreationHook : public ::testing::Test {};
 using HookedRecords =
     ::testing::Types<Organization, Outlet, OutletSetting, User, Category, Product, ProductVariant,
                      Inventory, InventoryMovement, Customer, PaymentMethod, Order, OrderItem,
-                     OrderSequence, Payment, PaymentOrderItem>;
+                     OrderSequence, Payment, PaymentOrderItem, OrganizationSetting, Register,
+                     RegisterSession, CashMovement>;
 TYPED_TEST_SUITE(CreationHook, HookedRecords);
 
 TYPED_TEST(CreationHook, NilIdGetsVersion4AndTimesAreSet) {

@@ -82,12 +82,45 @@ TEST(JournalText, IsTheReadmeFormLineByLine) {
       "line=4d5e6f7a-8b9c-4d0e-9f2a-3b4c5d6e7f80|Cake \"slice\"\\\\\\nlarge|1|2.00|2.00\n";
   EXPECT_EQ(JournalCanonicalText(FixedRecord()), want);
 
-  // A kind without order figures ends after the record's own fields.
+  // A session close follows the record's own fields with its figures in place of the order's
+  // (its order columns, which it leaves null, are not part of its text): register, Z number,
+  // times, drawer, net sales, grand total, then one "method=" per payment method.
   JournalRecord other = FixedRecord();
   other.type = "session_close";
+  other.register_id = Id("6e7f8a9b-0c1d-4e2f-8a3b-4c5d6e7f8091");
+  other.z_number = 12;
+  other.opened_at = *util::ParseTimestamp("2025-03-15 08:00:00+00");
+  other.closed_at = *util::ParseTimestamp("2025-03-15 17:30:00.5+00");
+  other.opening_float = 150;
+  other.expected_cash = 173.6;
+  other.counted_cash = 173;
+  other.cash_difference = -0.6;
+  other.net_sales = 32.32;
+  other.grand_total = 1032.32;
+  other.methods = JournalMethods(nlohmann::json::parse(R"([
+      {"payment_method_id": "2b3c4d5e-6f7a-4b8c-9d0e-1f2a3b4c5d6e", "name": "Card | 2",
+       "total": 16.32}])"));
   std::string common = want.substr(0, want.find("order_id="));
   common.replace(common.find("type=payment"), 12, "type=session_close");
-  EXPECT_EQ(JournalCanonicalText(other), common);
+  EXPECT_EQ(JournalCanonicalText(other),
+            common +
+                "register_id=6e7f8a9b-0c1d-4e2f-8a3b-4c5d6e7f8091\n"
+                "z_number=12\n"
+                "opened_at=2025-03-15T08:00:00.000000Z\n"
+                "closed_at=2025-03-15T17:30:00.500000Z\n"
+                "opening_float=150.00\n"
+                "expected_cash=173.60\n"
+                "counted_cash=173.00\n"
+                "cash_difference=-0.60\n"
+                "net_sales=32.32\n"
+                "grand_total=1032.32\n"
+                "method=2b3c4d5e-6f7a-4b8c-9d0e-1f2a3b4c5d6e|Card \\| 2|16.32\n");
+  // What the service gives the commit to hash for such a record: the text after its first
+  // three lines.
+  const std::string text = JournalCanonicalText(other);
+  size_t third = 0;
+  for (int i = 0; i < 3; ++i) third = text.find('\n', third) + 1;
+  EXPECT_EQ(JournalBodyText(other), text.substr(third));
 }
 
 TEST(JournalText, HashIsWhatSha256sumAndOpensslPrint) {
