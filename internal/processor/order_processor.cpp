@@ -13,6 +13,7 @@
 #include "internal/entities/product.h"
 #include "internal/entities/product_variant.h"
 #include "internal/mappers/order_mapper.h"
+#include "internal/processor/order_pricing.h"
 #include "internal/processor/register_session_processor.h"
 #include "internal/util/money.h"
 #include "internal/util/paging.h"
@@ -24,36 +25,12 @@ using ItemsByID = std::unordered_map<util::Uuid, entities::OrderItem>;
 
 namespace {
 
-constexpr const char* kVariantOfOtherProduct =
-    "product variant does not belong to the specified product";
-
 // Client keys replace keys of the same name; an order without metadata gets an empty object
 // first.
 void MergeMetadata(entities::Order& order, const std::optional<nlohmann::json>& extra) {
   if (!extra || !extra->is_object()) return;
   nlohmann::json& target = order.metadata.Ensure();
   for (const auto& [key, value] : extra->items()) target[key] = value;
-}
-
-constexpr const char* kDiscountAboveTotal = "discount amount cannot exceed the order total";
-
-// Whether the discount is more than the subtotal and tax it is taken from: such an order's
-// total is negative and no payment could ever complete it.
-bool DiscountExceedsTotal(double subtotal, double tax_amount, double discount) {
-  return util::Cents(discount) > 0 &&
-         static_cast<util::WideCents>(util::Cents(discount)) >
-             static_cast<util::WideCents>(util::Cents(subtotal)) + util::Cents(tax_amount);
-}
-
-// Tax from the outlet's current rate, and the total with the stored discount taken off; fails
-// when the discount would then exceed the order's subtotal and tax.
-Status Recompute(entities::Order& order, double tax_rate) {
-  order.tax_amount = order.subtotal * tax_rate;
-  order.total_amount = std::fma(tax_rate, order.subtotal, order.subtotal) - order.discount_amount;
-  if (DiscountExceedsTotal(order.subtotal, order.tax_amount, order.discount_amount)) {
-    return Fail(kDiscountAboveTotal);
-  }
-  return {};
 }
 
 constexpr const char* kCancelled = "cancelled";
@@ -116,7 +93,8 @@ class OrderProcessorImpl final : public OrderProcessor {
     KORVEL_TRY_WRAP(auto number, orders_.GetNextOrderNumber(db_, organization_id, req.outlet_id),
                     "failed to generate order number");
 
-    KORVEL_TRY(auto priced, PriceItems(db_, organization_id, util::Uuid(), req.order_items));
+    KORVEL_TRY(auto priced, PriceLines(db_, products_, variants_, organization_id, util::Uuid(),
+                                       req.order_items));
 
     entities::Order order;
     order.organization_id = organization_id;
@@ -180,7 +158,8 @@ class OrderProcessorImpl final : public OrderProcessor {
       }
       KORVEL_TRY_WRAP(auto outlet, OwnOutlet(tx, organization_id, order.outlet_id),
                       "outlet not found");
-      KORVEL_TRY(auto priced, PriceItems(tx, organization_id, order.id, req.order_items));
+      KORVEL_TRY(auto priced,
+                 PriceLines(tx, products_, variants_, organization_id, order.id, req.order_items));
 
       order.subtotal += priced.subtotal;
       order.total_cost += priced.cost;
@@ -452,77 +431,6 @@ class OrderProcessorImpl final : public OrderProcessor {
   }
 
  private:
-  struct PricedLines {
-    std::vector<entities::OrderItem> items;
-    std::vector<entities::Product> products;  // as read for the prices
-    double subtotal = 0;
-    double cost = 0;
-  };
-
-  // Prices the lines from the catalog: one read of the products and one of the variants,
-  // whatever the number of lines; failures name the first failing line in request order.
-  Result<PricedLines> PriceItems(db::Executor& ex, const util::Uuid& organization_id,
-                                 const util::Uuid& order_id,
-                                 const std::vector<models::CreateOrderItemRequest>& lines) const {
-    std::vector<util::Uuid> product_ids;
-    std::vector<util::Uuid> variant_ids;
-    for (const auto& line : lines) {
-      product_ids.push_back(line.product_id);
-      if (line.product_variant_id) variant_ids.push_back(*line.product_variant_id);
-    }
-    KORVEL_TRY_WRAP(auto products,
-                    products_.GetByIDsInOrganization(ex, organization_id, product_ids),
-                    "product not found");
-    std::vector<entities::ProductVariant> variant_rows;
-    if (!variant_ids.empty()) {
-      KORVEL_TRY_WRAP(auto variants,
-                      variants_.GetByIDsInOrganization(ex, organization_id, variant_ids),
-                      "product variant not found");
-      variant_rows = std::move(variants);
-    }
-    std::unordered_map<util::Uuid, const entities::Product*> product_by_id;
-    for (const auto& p : products) product_by_id.emplace(p.id, &p);
-    std::unordered_map<util::Uuid, const entities::ProductVariant*> variant_by_id;
-    for (const auto& v : variant_rows) variant_by_id.emplace(v.id, &v);
-
-    PricedLines out;
-    out.items.reserve(lines.size());
-    for (const auto& line : lines) {
-      auto product = product_by_id.find(line.product_id);
-      if (product == product_by_id.end()) return Fail(Wrap("product not found", NotFoundError()));
-      double price = product->second->price;
-      double cost = product->second->cost;
-      if (line.product_variant_id) {
-        auto variant = variant_by_id.find(*line.product_variant_id);
-        if (variant == variant_by_id.end()) {
-          return Fail(Wrap("product variant not found", NotFoundError()));
-        }
-        if (variant->second->product_id != line.product_id) return Fail(kVariantOfOtherProduct);
-        price += variant->second->price_modifier;
-        if (variant->second->cost > 0) cost = variant->second->cost;
-      }
-      const auto quantity = static_cast<double>(line.quantity);
-      entities::OrderItem item;
-      item.order_id = order_id;
-      item.product_id = line.product_id;
-      item.product_variant_id = line.product_variant_id;
-      item.quantity = line.quantity;
-      item.unit_price = price;
-      item.total_price = price * quantity;
-      item.unit_cost = cost;
-      item.total_cost = cost * quantity;
-      if (line.modifiers) item.modifiers = entities::Modifiers(*line.modifiers);
-      item.notes = line.notes;
-      if (line.metadata) item.metadata = entities::Metadata(*line.metadata);
-      item.status = entities::OrderItemStatus::kPending;
-      out.items.push_back(std::move(item));
-      out.subtotal = std::fma(quantity, price, out.subtotal);
-      out.cost = std::fma(quantity, cost, out.cost);
-    }
-    out.products = std::move(products);
-    return out;
-  }
-
   // The outlet within the organization; another organization's is "record not found".
   Result<entities::Outlet> OwnOutlet(db::Executor& ex, const util::Uuid& organization_id,
                                      const util::Uuid& outlet_id) const {
