@@ -18,26 +18,10 @@ namespace {
 
 const std::string kItemColumns = db::ColumnList<entities::OrderItem>();
 
-// All lines of one request in one statement: the rows travel as one JSON array, a key left out
-// of an element is SQL null there. The select list follows the table's column order; the
-// database copies the order's organization and creation time onto each line.
-const db::ComposedStatement kInsertOrderItems{
-    "order_items_insert_many",
-    "INSERT INTO order_items (" + kItemColumns +
-        ") SELECT id, order_id, product_id, product_variant_id, quantity, unit_price, "
-        "total_price, unit_cost, total_cost, refund_amount, refund_quantity, "
-        "is_partially_refunded, is_fully_refunded, refund_reason, refunded_at, refunded_by, "
-        "COALESCE(modifiers, '[]'::jsonb), notes, COALESCE(metadata, '{}'::jsonb), status, "
-        "created_at, updated_at "
-        "FROM jsonb_to_recordset($1::jsonb) AS x(pos bigint, id uuid, "
-        "order_id uuid, product_id uuid, product_variant_id uuid, quantity bigint, "
-        "unit_price numeric, total_price numeric, unit_cost numeric, total_cost numeric, "
-        "refund_amount numeric, refund_quantity bigint, is_partially_refunded boolean, "
-        "is_fully_refunded boolean, refund_reason text, refunded_at timestamptz, "
-        "refunded_by uuid, modifiers jsonb, notes text, metadata jsonb, status text, "
-        "created_at timestamptz, updated_at timestamptz) "
-        "ORDER BY pos RETURNING " +
-        kItemColumns};
+// All lines of one request in one statement; the database copies the order's organization and
+// creation time onto each line.
+const db::ComposedStatement kInsertOrderItems{"order_items_insert_many",
+                                              db::InsertRowsSql<entities::OrderItem>()};
 
 // Items have no organization of their own: theirs is their order's.
 const db::ComposedStatement kSelectOrderItemByID{
@@ -123,14 +107,6 @@ constexpr db::Statement kRefundOrderItems{
     "amount numeric, reason text) GROUP BY id) AS r "
     "WHERE i.id = r.id"};
 
-// One element of the multi-row insert: the item's columns by name (an absent value is null
-// and reads as SQL null) and its position in the request.
-nlohmann::ordered_json ItemRowJson(const entities::OrderItem& item, size_t pos) {
-  nlohmann::ordered_json row = fields::ToJson(item);
-  row["pos"] = pos;
-  return row;
-}
-
 template <class Line>
 size_t DistinctItems(const std::vector<Line>& lines) {
   std::unordered_set<util::Uuid> ids;
@@ -152,13 +128,11 @@ class OrderItemRepositoryImpl final : public OrderItemRepository {
 
   Status CreateMany(db::Executor& ex, std::vector<entities::OrderItem>& items) const override {
     if (items.empty()) return {};
-    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-    for (size_t i = 0; i < items.size(); ++i) {
-      items[i].BeforeCreate();
-      items[i].ApplyInsertDefaults();
-      rows.push_back(ItemRowJson(items[i], i));
+    for (auto& item : items) {
+      item.BeforeCreate();
+      item.ApplyInsertDefaults();
     }
-    auto result = ex.Exec(kInsertOrderItems, db::Params::Of(rows));
+    auto result = ex.Exec(kInsertOrderItems, db::Params::Of(db::InsertRowsParam(items)));
     if (!result) return Fail(result.error());
     auto stored = db::ReadRows<entities::OrderItem>(*result);
     if (!stored) return Fail(stored.error());

@@ -21,26 +21,14 @@ using entities::PaymentStatus;
 // The order's own status once it is paid in full.
 constexpr const char* kOrderCompleted = "completed";
 
-// All allocations of one payment in one statement: the columns travel as parallel arrays. The
-// stored rows come back for the reply, in the order they were written.
-constexpr db::Statement kInsertAllocations{
-    "payment_order_items_insert_batch",
-    "INSERT INTO payment_order_items (id, payment_id, order_item_id, amount, created_at, "
-    "updated_at) SELECT u.id, $1, u.order_item_id, u.amount, $4, $4 "
-    "FROM unnest($2::uuid[], $3::uuid[], $5::numeric[]) AS u(id, order_item_id, amount) "
-    "RETURNING id, payment_id, order_item_id, amount, created_at, updated_at"};
+// All allocations of one payment in one statement. The stored rows come back for the reply, in
+// the order they were written.
+const db::ComposedStatement kInsertAllocations{"payment_order_items_insert_many",
+                                               db::InsertRowsSql<entities::PaymentOrderItem>()};
 
 const std::string kPaymentColumns = db::ColumnList<entities::Payment>();
 
-// A refund's session is only ever set by the refund.
-const db::ComposedStatement kInsertPayment{
-    "payments_insert",
-    "INSERT INTO payments (id, order_id, payment_method_id, amount, status, transaction_id, "
-    "split_number, split_total, split_description, refund_amount, refund_reason, refunded_at, "
-    "refunded_by, metadata, created_at, updated_at, register_session_id) "
-    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, "
-    "COALESCE($14::jsonb, '{}'::jsonb), $15, $16, $17) RETURNING " +
-        kPaymentColumns};
+const db::ComposedStatement kInsertPayment{"payments_insert", db::InsertSql<entities::Payment>()};
 
 // A payment's organization is its order's.
 const db::ComposedStatement kSelectPaymentInOrganization{
@@ -58,13 +46,7 @@ const db::ComposedStatement kSelectPaymentsByOrderID{
 
 // The database moves the report copy of the organization along should the payment move to
 // another order.
-constexpr db::Statement kUpdatePayment{
-    "payments_update",
-    "UPDATE payments SET order_id = $2, payment_method_id = $3, amount = $4, status = $5, "
-    "transaction_id = $6, split_number = $7, split_total = $8, split_description = $9, "
-    "refund_amount = $10, refund_reason = $11, refunded_at = $12, refunded_by = $13, "
-    "metadata = COALESCE($14::jsonb, '{}'::jsonb), updated_at = $15, register_session_id = $16, "
-    "refund_register_session_id = $17 WHERE id = $1"};
+const db::ComposedStatement kUpdatePayment{"payments_update", db::UpdateSql<entities::Payment>()};
 
 constexpr db::Statement kDeletePayment{"payments_delete", "DELETE FROM payments WHERE id = $1"};
 
@@ -111,29 +93,6 @@ Status AttachRelations(db::Executor& ex, std::vector<entities::Payment>& payment
   return {};
 }
 
-// A PostgreSQL array literal of amounts: {30,20.5}.
-std::string AmountArrayLiteral(const std::vector<models::CreatePaymentOrderItemRequest>& items) {
-  std::string literal = "{";
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i) literal += ",";
-    literal += util::FormatNumber(items[i].amount);
-  }
-  return literal + "}";
-}
-
-db::Params RowParams(const entities::Payment& p) {
-  db::Params params =
-      db::Params::Of(p.id, p.order_id, p.payment_method_id, p.amount, ToText(p.status),
-                     p.transaction_id, p.split_number, p.split_total, p.split_description,
-                     p.refund_amount, p.refund_reason, p.refunded_at, p.refunded_by);
-  if (p.metadata.Value()) {
-    params.Add(*p.metadata.Value());
-  } else {
-    params.Add(nullptr);
-  }
-  return params;
-}
-
 // The items in product order, so that concurrent settlements of different orders lock the
 // stock rows they share in the same order and never deadlock.
 std::vector<entities::OrderItem> InStockLockOrder(std::vector<entities::OrderItem> items) {
@@ -153,9 +112,7 @@ class PaymentRepositoryImpl final : public PaymentRepository {
 
   Status Create(db::Executor& ex, entities::Payment& payment) const override {
     entities::PrepareForInsert(payment);
-    db::Params params = RowParams(payment);
-    params.Add(payment.created_at).Add(payment.updated_at).Add(payment.register_session_id);
-    KORVEL_TRY(auto stored, ReadPayment(ex.QueryOne(kInsertPayment, params)));
+    KORVEL_TRY(auto stored, ReadPayment(ex.QueryOne(kInsertPayment, db::InsertParams(payment))));
     payment = std::move(stored);
     return {};
   }
@@ -191,11 +148,7 @@ class PaymentRepositoryImpl final : public PaymentRepository {
 
   Status Update(db::Executor& ex, entities::Payment& payment) const override {
     payment.updated_at = util::Now();
-    db::Params params = RowParams(payment);
-    params.Add(payment.updated_at)
-        .Add(payment.register_session_id)
-        .Add(payment.refund_register_session_id);
-    KORVEL_TRY(auto changed, ex.ExecAffected(kUpdatePayment, params));
+    KORVEL_TRY(auto changed, ex.ExecAffected(kUpdatePayment, db::UpdateParams(payment)));
     if (changed == 0) return Fail(NotFoundError());
     return {};
   }
@@ -248,15 +201,19 @@ class PaymentRepositoryImpl final : public PaymentRepository {
     KORVEL_CHECK_WRAP(Create(tx, payment), "failed to create payment");
 
     if (req.payment_order_items && !req.payment_order_items->empty()) {
-      std::vector<util::Uuid> ids, item_ids;
+      const util::Time now = util::Now();
+      std::vector<entities::PaymentOrderItem> allocations;
       for (const auto& item : *req.payment_order_items) {
-        ids.push_back(util::Uuid::NewV4());
-        item_ids.push_back(item.order_item_id);
+        entities::PaymentOrderItem& allocation = allocations.emplace_back();
+        allocation.id = util::Uuid::NewV4();
+        allocation.payment_id = payment.id;
+        allocation.order_item_id = item.order_item_id;
+        allocation.amount = item.amount;
+        allocation.created_at = allocation.updated_at = now;
       }
-      db::Params params = db::Params::Of(payment.id, ids, item_ids, util::Now());
-      params.Add(AmountArrayLiteral(*req.payment_order_items));
       KORVEL_TRY(payment.PaymentOrderItems,
-                 db::ReadRows<entities::PaymentOrderItem>(tx.Exec(kInsertAllocations, params)));
+                 db::ReadRows<entities::PaymentOrderItem>(tx.Exec(
+                     kInsertAllocations, db::Params::Of(db::InsertRowsParam(allocations)))));
     }
 
     const bool completes =
