@@ -13,6 +13,7 @@
 
 #include "internal/repository/category_repository.h"
 #include "internal/repository/product_repository.h"
+#include "tests/support/seed.h"
 #include "tests/support/test_database.h"
 
 namespace korvel::repository {
@@ -48,21 +49,18 @@ class CatalogRepositoryTest : public ::testing::Test {
   }
 
   // Rows get creation times one minute apart in insertion order, so lists have a known order.
-  std::string NextCreatedAt() {
-    return "timestamptz '2024-01-01 00:00:00+00' + interval '" + std::to_string(++clock_) +
-           " minutes'";
+  util::Time NextCreatedAt() {
+    return *util::ParseDate("2024-01-01") + std::chrono::minutes(++clock_);
   }
 
   util::Uuid InsertCategory(const util::Uuid& org, const std::string& label,
                             const std::string& name, const std::string& business_type,
                             const std::string& description) {
-    util::Uuid id = util::Uuid::NewV4();
-    const std::string at = NextCreatedAt();
-    tdb_.Exec(
-        "INSERT INTO categories (id, organization_id, name, description, business_type, "
-        "created_at, updated_at) VALUES ('" +
-        id.ToString() + "', '" + org.ToString() + "', '" + name + "', '" + description + "', '" +
-        business_type + "', " + at + ", " + at + ")");
+    entities::Category category = testing::CategoryRow(org, name);
+    category.description = description;
+    category.business_type = business_type;
+    category.created_at = category.updated_at = NextCreatedAt();
+    util::Uuid id = testing::Seed(tdb_, std::move(category)).id;
     labels_[id] = label;
     return id;
   }
@@ -71,14 +69,12 @@ class CatalogRepositoryTest : public ::testing::Test {
                            const std::string& label, const std::string& name,
                            const std::string& sku, const std::string& business_type, double price,
                            double cost, bool active) {
-    util::Uuid id = util::Uuid::NewV4();
-    const std::string at = NextCreatedAt();
-    tdb_.Exec(
-        "INSERT INTO products (id, organization_id, category_id, sku, name, price, cost, "
-        "business_type, is_active, created_at, updated_at) VALUES ('" +
-        id.ToString() + "', '" + org.ToString() + "', '" + category.ToString() + "', '" + sku +
-        "', '" + name + "', " + std::to_string(price) + ", " + std::to_string(cost) + ", '" +
-        business_type + "', " + (active ? "true" : "false") + ", " + at + ", " + at + ")");
+    entities::Product product = testing::ProductRow(org, category, name, price, cost);
+    product.sku = sku;
+    product.business_type = business_type;
+    product.is_active = active;
+    product.created_at = product.updated_at = NextCreatedAt();
+    util::Uuid id = testing::Seed(tdb_, std::move(product)).id;
     labels_[id] = label;
     return id;
   }

@@ -12,6 +12,7 @@
 #include "internal/constants/enums.h"
 #include "internal/entities/entities.h"
 #include "internal/repository/inventory_movement_repository.h"
+#include "tests/support/seed.h"
 #include "tests/support/test_database.h"
 
 namespace korvel {
@@ -28,16 +29,9 @@ class InventoryMovementRepositoryTest : public ::testing::Test {
     db_.Exec("INSERT INTO outlets (id, organization_id, name, created_at, updated_at) VALUES ('" +
              outlet_.ToString() + "', '" + org_.ToString() + "', 'Front', now(), now()), ('" +
              back_outlet_.ToString() + "', '" + org_.ToString() + "', 'Back', now(), now())");
-    db_.Exec(
-        "INSERT INTO categories (id, organization_id, name, created_at, updated_at) VALUES ('" +
-        category_.ToString() + "', '" + org_.ToString() + "', 'Drinks', now(), now())");
-    for (const auto& [id, name] : {std::pair{tea_, "Green Tea"}, std::pair{cola_, "Cola"}}) {
-      db_.Exec(
-          "INSERT INTO products (id, organization_id, category_id, name, price, created_at, "
-          "updated_at) VALUES ('" +
-          id.ToString() + "', '" + org_.ToString() + "', '" + category_.ToString() + "', '" + name +
-          "', 3, now(), now())");
-    }
+    category_ = testing::Seed(db_, testing::CategoryRow(org_, "Drinks")).id;
+    tea_ = testing::Seed(db_, testing::ProductRow(org_, category_, "Green Tea", 3)).id;
+    cola_ = testing::Seed(db_, testing::ProductRow(org_, category_, "Cola", 3)).id;
     db_.Exec(
         "INSERT INTO users (id, organization_id, name, email, password_hash, role, created_at, "
         "updated_at) VALUES ('" +

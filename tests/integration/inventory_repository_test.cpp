@@ -11,6 +11,7 @@
 
 #include "internal/entities/entities.h"
 #include "internal/repository/inventory_repository.h"
+#include "tests/support/seed.h"
 #include "tests/support/test_database.h"
 
 namespace korvel {
@@ -21,16 +22,9 @@ class InventoryRepositoryTest : public ::testing::Test {
   InventoryRepositoryTest() {
     db_.Exec("INSERT INTO outlets (id, organization_id, name, created_at, updated_at) VALUES ('" +
              outlet_.ToString() + "', '" + org_.ToString() + "', 'Front', now(), now())");
-    db_.Exec(
-        "INSERT INTO categories (id, organization_id, name, created_at, updated_at) VALUES ('" +
-        category_.ToString() + "', '" + org_.ToString() + "', 'Drinks', now(), now())");
-    for (const auto& [id, cost] : {std::pair{tea_, "1.25"}, std::pair{cola_, "0.50"}}) {
-      db_.Exec(
-          "INSERT INTO products (id, organization_id, category_id, name, price, cost, created_at, "
-          "updated_at) VALUES ('" +
-          id.ToString() + "', '" + org_.ToString() + "', '" + category_.ToString() + "', 'P" +
-          cost + "', 3, " + cost + ", now(), now())");
-    }
+    category_ = testing::Seed(db_, testing::CategoryRow(org_, "Drinks")).id;
+    tea_ = testing::Seed(db_, testing::ProductRow(org_, category_, "P1.25", 3, 1.25)).id;
+    cola_ = testing::Seed(db_, testing::ProductRow(org_, category_, "P0.50", 3, 0.5)).id;
   }
 
   int64_t Quantity(const util::Uuid& product) {

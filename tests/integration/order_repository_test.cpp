@@ -15,6 +15,7 @@
 #include "internal/repository/inventory_repository.h"
 #include "internal/repository/order_repository.h"
 #include "internal/repository/payment_repository.h"
+#include "tests/support/seed.h"
 #include "tests/support/test_database.h"
 
 namespace korvel {
@@ -23,14 +24,8 @@ namespace {
 class OrderRepositoryTest : public ::testing::Test {
  protected:
   OrderRepositoryTest() {
-    db_.Exec(
-        "INSERT INTO categories (id, organization_id, name, created_at, updated_at) VALUES ('" +
-        category_.ToString() + "', '" + org_.ToString() + "', 'Drinks', now(), now())");
-    db_.Exec(
-        "INSERT INTO products (id, organization_id, category_id, name, price, cost, created_at, "
-        "updated_at) VALUES ('" +
-        product_.ToString() + "', '" + org_.ToString() + "', '" + category_.ToString() +
-        "', 'Tea', 3, 1, now(), now())");
+    category_ = testing::Seed(db_, testing::CategoryRow(org_, "Drinks")).id;
+    product_ = testing::Seed(db_, testing::ProductRow(org_, category_, "Tea", 3, 1)).id;
   }
 
   entities::Order NewOrder(const std::string& number) {

@@ -14,6 +14,7 @@
 #include "internal/repository/product_variant_repository.h"
 #include "internal/service/product_variant_service.h"
 #include "tests/support/clashing_writer.h"
+#include "tests/support/seed.h"
 #include "tests/support/test_database.h"
 
 namespace korvel::processor {
@@ -31,16 +32,8 @@ util::Uuid InsertOrganization(testing::TestDatabase& tdb, const std::string& nam
 
 util::Uuid InsertProduct(testing::TestDatabase& tdb, const util::Uuid& org,
                          const std::string& name) {
-  util::Uuid category = util::Uuid::NewV4();
-  util::Uuid product = util::Uuid::NewV4();
-  tdb.Exec("INSERT INTO categories (id, organization_id, name, created_at, updated_at) VALUES ('" +
-           category.ToString() + "', '" + org.ToString() + "', 'cat " + name + "', now(), now())");
-  tdb.Exec(
-      "INSERT INTO products (id, organization_id, category_id, name, price, created_at, "
-      "updated_at) VALUES ('" +
-      product.ToString() + "', '" + org.ToString() + "', '" + category.ToString() + "', '" + name +
-      "', 5, now(), now())");
-  return product;
+  const auto category = testing::Seed(tdb, testing::CategoryRow(org, "cat " + name));
+  return testing::Seed(tdb, testing::ProductRow(org, category.id, name, 5)).id;
 }
 
 class ProductVariantTest : public ::testing::Test {
