@@ -147,10 +147,10 @@ RouteDoc Till(RouteDoc doc) {
   return doc;
 }
 
-RouteDoc Registers(RouteDoc doc, std::vector<std::string> refusals) {
+RouteDoc Refusals(RouteDoc doc, std::vector<std::string> codes) {
   doc.errors = ErrorShape::kNamed;
   doc.codes = {constants::kCodeInternalError};
-  doc.codes.insert(doc.codes.end(), refusals.begin(), refusals.end());
+  doc.codes.insert(doc.codes.end(), codes.begin(), codes.end());
   return doc;
 }
 

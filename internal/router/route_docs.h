@@ -84,8 +84,9 @@ RouteDoc Journal(RouteDoc doc, std::vector<std::string> refusals = {});
 RouteDoc Customers(RouteDoc doc);
 // Also for the till staff roles the organization lists (RequireTillRole).
 RouteDoc Till(RouteDoc doc);
-// The register, session and till-access routes: their own codes at their own statuses, the
-// operation as entity, a failure inside the service "internal_error".
-RouteDoc Registers(RouteDoc doc, std::vector<std::string> refusals);
+// The order family's entry of a domain that refuses with codes of its own (each at its own
+// status, constants/http_errors.h): those codes, and "internal_error" for a failure inside the
+// service; the operation is the entity.
+RouteDoc Refusals(RouteDoc doc, std::vector<std::string> codes);
 
 }  // namespace korvel::router

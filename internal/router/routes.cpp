@@ -395,68 +395,68 @@ void Router::InstallRoutes(http::Engine& engine) const {
     http::RouteGroup registers =
         api.Group("/registers", {deps_.auth->RequireAuth(), deps_.auth->RequireAdminOrManager()});
     registers.POST("", KORVEL_OP(*register_, CreateRegister))
-        .Doc(Registers(
+        .Doc(Refusals(
             Staff("Create a register (a till) of an outlet", "RegisterResponse",
                   "CreateRegisterRequest"),
             {invalid_body, invalid, c::kCodeRegisterOutletNotFound, c::kCodeRegisterNameTaken}));
     registers.GET("", KORVEL_OP(*register_, ListRegisters))
-        .Doc(Registers(Staff("List registers, in creation order", "ListRegistersResponse", "",
-                             Query("page:integer limit:integer outlet_id:uuid is_active:boolean")),
-                       {c::kCodeRegisterInvalidQuery, invalid}));
+        .Doc(Refusals(Staff("List registers, in creation order", "ListRegistersResponse", "",
+                            Query("page:integer limit:integer outlet_id:uuid is_active:boolean")),
+                      {c::kCodeRegisterInvalidQuery, invalid}));
     registers.GET("/:id", KORVEL_OP(*register_, GetRegister))
-        .Doc(Registers(Staff("Get a register", "RegisterResponse"),
-                       {invalid_id, c::kCodeRegisterNotFound}));
+        .Doc(Refusals(Staff("Get a register", "RegisterResponse"),
+                      {invalid_id, c::kCodeRegisterNotFound}));
     registers.PUT("/:id", KORVEL_OP(*register_, UpdateRegister))
-        .Doc(Registers(Staff("Rename, activate or deactivate a register", "RegisterResponse",
-                             "UpdateRegisterRequest"),
-                       {invalid_id, invalid_body, invalid, c::kCodeRegisterNotFound,
-                        c::kCodeRegisterNameTaken}));
+        .Doc(Refusals(Staff("Rename, activate or deactivate a register", "RegisterResponse",
+                            "UpdateRegisterRequest"),
+                      {invalid_id, invalid_body, invalid, c::kCodeRegisterNotFound,
+                       c::kCodeRegisterNameTaken}));
     registers.DELETE("/:id", KORVEL_OP(*register_, DeleteRegister))
-        .Doc(Registers(Staff("Delete a register; one that has had sessions is deactivated",
-                             "DeleteRegisterResponse"),
-                       {invalid_id, c::kCodeRegisterNotFound}));
+        .Doc(Refusals(Staff("Delete a register; one that has had sessions is deactivated",
+                            "DeleteRegisterResponse"),
+                      {invalid_id, c::kCodeRegisterNotFound}));
     http::RouteGroup till_registers =
         api.Group("/registers", {deps_.auth->RequireAuth(), deps_.auth->RequireTillRole()});
     till_registers.POST("/:id/open", KORVEL_OP(*register_session_, OpenSession))
-        .Doc(Till(Registers(Staff("Open a session (a shift) on a register with its float",
-                                  "RegisterSessionResponse", "OpenRegisterSessionRequest"),
-                            {invalid_id, invalid_body, invalid, c::kCodeRegisterNotFound,
-                             c::kCodeRegisterNotAtUserOutlet, c::kCodeSessionAlreadyOpen,
-                             c::kCodeRegisterInactive})));
+        .Doc(Till(Refusals(Staff("Open a session (a shift) on a register with its float",
+                                 "RegisterSessionResponse", "OpenRegisterSessionRequest"),
+                           {invalid_id, invalid_body, invalid, c::kCodeRegisterNotFound,
+                            c::kCodeRegisterNotAtUserOutlet, c::kCodeSessionAlreadyOpen,
+                            c::kCodeRegisterInactive})));
     http::RouteGroup sessions =
         api.Group("/register-sessions", {deps_.auth->RequireAuth(), deps_.auth->RequireTillRole()});
     sessions.GET("", KORVEL_OP(*register_session_, ListSessions))
-        .Doc(Till(Registers(
+        .Doc(Till(Refusals(
             Staff("List register sessions, newest first", "ListRegisterSessionsResponse", "",
                   OneOf(Query("page:integer limit:integer register_id:uuid outlet_id:uuid status "
                               "date_from:date date_to:date"),
                         "status", std::array<std::string_view, 2>{"open", "closed"})),
             {c::kCodeRegisterInvalidQuery, invalid})));
     sessions.GET("/:id", KORVEL_OP(*register_session_, GetSession))
-        .Doc(Till(Registers(Staff("A session with its live X report, or its Z report once closed",
-                                  "RegisterSessionResponse"),
-                            {invalid_id, c::kCodeSessionNotFound})));
+        .Doc(Till(Refusals(Staff("A session with its live X report, or its Z report once closed",
+                                 "RegisterSessionResponse"),
+                           {invalid_id, c::kCodeSessionNotFound})));
     sessions.POST("/:id/cash-movements", KORVEL_OP(*register_session_, AddCashMovement))
-        .Doc(Till(Registers(Staff("Put cash into the drawer or take it out", "CashMovementResponse",
-                                  "CreateCashMovementRequest"),
-                            {invalid_id, invalid_body, invalid, c::kCodeSessionNotFound,
-                             c::kCodeRegisterNotAtUserOutlet, c::kCodeSessionClosed})));
+        .Doc(Till(Refusals(Staff("Put cash into the drawer or take it out", "CashMovementResponse",
+                                 "CreateCashMovementRequest"),
+                           {invalid_id, invalid_body, invalid, c::kCodeSessionNotFound,
+                            c::kCodeRegisterNotAtUserOutlet, c::kCodeSessionClosed})));
     sessions.POST("/:id/close", KORVEL_OP(*register_session_, CloseSession))
-        .Doc(Till(Registers(Staff("Close a session with the cash counted: its Z report",
-                                  "RegisterSessionResponse", "CloseRegisterSessionRequest"),
-                            {invalid_id, invalid_body, invalid, c::kCodeSessionNotFound,
-                             c::kCodeRegisterNotAtUserOutlet, c::kCodeSessionClosed})));
+        .Doc(Till(Refusals(Staff("Close a session with the cash counted: its Z report",
+                                 "RegisterSessionResponse", "CloseRegisterSessionRequest"),
+                           {invalid_id, invalid_body, invalid, c::kCodeSessionNotFound,
+                            c::kCodeRegisterNotAtUserOutlet, c::kCodeSessionClosed})));
     http::RouteGroup till_access =
         api.Group("/organization", {deps_.auth->RequireAuth(), deps_.auth->RequireRole(kAdmin)});
     till_access.GET("/till-access", KORVEL_OP(*register_, GetTillAccess))
-        .Doc(Registers(
+        .Doc(Refusals(
             Roles(kAdmin, "The staff roles besides admin and manager that may use the till",
                   "TillAccessResponse"),
             {}));
     till_access.PUT("/till-access", KORVEL_OP(*register_, UpdateTillAccess))
-        .Doc(Registers(Roles(kAdmin, "Let cashiers and waiters use the till, or stop them",
-                             "TillAccessResponse", "TillAccessRequest"),
-                       {c::kCodeTillAccessInvalidBody, c::kCodeTillAccessValidationFailed}));
+        .Doc(Refusals(Roles(kAdmin, "Let cashiers and waiters use the till, or stop them",
+                            "TillAccessResponse", "TillAccessRequest"),
+                      {c::kCodeTillAccessInvalidBody, c::kCodeTillAccessValidationFailed}));
   }
 
   if (journal_ && deps_.auth != nullptr) {
