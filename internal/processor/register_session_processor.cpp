@@ -38,9 +38,7 @@ Result<nlohmann::ordered_json> FrozenReport(const entities::RegisterSession& ses
 }  // namespace
 
 Error RegisterRefusal(std::string message, const char* code) {
-  Error err(std::move(message));
-  err.code = code;
-  return err;
+  return Refusal(std::move(message), code);
 }
 
 Error SessionClosedRefusal() { return SessionClosed(); }
