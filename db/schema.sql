@@ -814,13 +814,13 @@ BEGIN
       user_id, order_id, order_number, payment_method_id, payment_method, amount, tax_amount,
       discount_amount, order_total, lines, prev_hash, hash, register_id, z_number, opened_at,
       closed_at, opening_float, expected_cash, counted_cash, cash_difference, net_sales,
-      grand_total, methods)
+      grand_total, methods, occurred_at)
   VALUES (NEW.organization_id, NEW.outlet_id, head.last_seq, NEW.type, head.last_recorded_at,
       NEW.record_id, NEW.user_id, NEW.order_id, NEW.order_number, NEW.payment_method_id,
       NEW.payment_method, NEW.amount, NEW.tax_amount, NEW.discount_amount, NEW.order_total,
       NEW.lines, head.prev_hash, head.last_hash, NEW.register_id, NEW.z_number, NEW.opened_at,
       NEW.closed_at, NEW.opening_float, NEW.expected_cash, NEW.counted_cash, NEW.cash_difference,
-      NEW.net_sales, NEW.grand_total, NEW.methods);
+      NEW.net_sales, NEW.grand_total, NEW.methods, NEW.occurred_at);
   DELETE FROM journal_pending WHERE id = NEW.id;
   RETURN NULL;
 END
@@ -1005,5 +1005,42 @@ CREATE INDEX IF NOT EXISTS idx_payments_register_session_id
     ON payments (register_session_id) WHERE register_session_id IS NOT NULL;
 CREATE INDEX IF NOT EXISTS idx_payments_refund_register_session_id
     ON payments (refund_register_session_id) WHERE refund_register_session_id IS NOT NULL;
+
+-- ---------------------------------------------------------------------------
+-- Offline sales handed in by a till (POST /api/v1/sync/orders)
+-- ---------------------------------------------------------------------------
+
+-- What the till printed on the receipt of a sale it rang while offline; the order list's
+-- search matches it as it matches the order number.
+ALTER TABLE orders ADD COLUMN IF NOT EXISTS offline_receipt_number varchar(100);
+CREATE INDEX IF NOT EXISTS idx_orders_organization_offline_receipt_number
+    ON orders (organization_id, offline_receipt_number)
+    WHERE offline_receipt_number IS NOT NULL;
+
+-- The marks of a synced line: the catalog's price (price + variant modifier) when the till
+-- charged another, and the units its outlet's stock did not hold when the sale took them out.
+ALTER TABLE order_items ADD COLUMN IF NOT EXISTS catalog_unit_price numeric(10,2);
+ALTER TABLE order_items ADD COLUMN IF NOT EXISTS stock_shortfall bigint;
+
+-- One row per synced order, written first in the order's own transaction: the key on order_id
+-- makes a second submission of an id (even one at the same moment, which waits on the key)
+-- create nothing, and `digest` (SHA-256 of the sale's canonical text) tells a resubmission from
+-- another sale under the same id. A payment's id is its row's id in payments, whose key keeps
+-- it once as well.
+CREATE TABLE IF NOT EXISTS order_syncs (
+    order_id          uuid         NOT NULL,
+    organization_id   uuid         NOT NULL,
+    digest            varchar(64)  NOT NULL,
+    occurred_at       timestamptz  NOT NULL,
+    late_for_session  boolean      NOT NULL DEFAULT false,
+    synced_by         uuid         NOT NULL,
+    synced_at         timestamptz  NOT NULL,
+    CONSTRAINT order_syncs_pkey PRIMARY KEY (order_id)
+);
+
+-- The time of the sale a synced payment's journal record carries (null on every other
+-- record); its canonical text then holds it after order_total.
+ALTER TABLE journal_pending ADD COLUMN IF NOT EXISTS occurred_at timestamptz;
+ALTER TABLE journal_records ADD COLUMN IF NOT EXISTS occurred_at timestamptz;
 
 COMMIT;

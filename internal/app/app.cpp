@@ -128,6 +128,7 @@ Status App::Initialize(const config::Config& cfg) {
   repositories_->register_ = repository::NewRegisterRepository();
   repositories_->register_session = repository::NewRegisterSessionRepository();
   repositories_->journal = repository::NewJournalRepository();
+  repositories_->sync = repository::NewSyncRepository();
 
   processors_ = std::make_unique<Processors>();
   processors_->user = processor::NewUserProcessor(
@@ -165,6 +166,10 @@ Status App::Initialize(const config::Config& cfg) {
       *repositories_->register_, *repositories_->outlet, *repositories_->organization_setting, db_);
   processors_->register_session = processor::NewRegisterSessionProcessor(
       *repositories_->register_session, *repositories_->register_, *repositories_->journal, db_);
+  processors_->sync = processor::NewSyncProcessor(
+      *repositories_->sync, *repositories_->order, *repositories_->order_item,
+      *repositories_->payment, *repositories_->product, *repositories_->product_variant,
+      *repositories_->journal, db_);
 
   services_ = std::make_unique<Services>();
   services_->auth = service::NewAuthService(*processors_->user, cfg.jwt.token.secret);
@@ -185,6 +190,7 @@ Status App::Initialize(const config::Config& cfg) {
   services_->register_ = service::NewRegisterService(*processors_->register_);
   services_->register_session = service::NewRegisterSessionService(*processors_->register_session);
   services_->journal = service::NewJournalService(*processors_->journal);
+  services_->sync = service::NewSyncService(*processors_->sync);
 
   validators_ = std::make_unique<Validators>();
   validators_->payment_method = validator::NewPaymentMethodValidator();
@@ -201,6 +207,7 @@ Status App::Initialize(const config::Config& cfg) {
   validators_->register_ = validator::NewRegisterValidator();
   validators_->register_session = validator::NewRegisterSessionValidator();
   validators_->journal = validator::NewJournalValidator();
+  validators_->sync = validator::NewSyncValidator();
   idempotency_ = std::make_unique<handler::Idempotency>(*repositories_->idempotency, db_);
 
   auth_middleware_ = std::make_unique<middleware::AuthMiddleware>(*services_->auth);
@@ -246,6 +253,8 @@ Status App::Initialize(const config::Config& cfg) {
   deps.register_session_validator = validators_->register_session.get();
   deps.journal_service = services_->journal.get();
   deps.journal_validator = validators_->journal.get();
+  deps.sync_service = services_->sync.get();
+  deps.sync_validator = validators_->sync.get();
   if (auto missing = deps.Missing(); !missing.empty()) {
     std::string names;
     for (const auto& name : missing) names += (names.empty() ? "" : ", ") + name;

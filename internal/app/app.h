@@ -24,6 +24,7 @@
 #include "internal/processor/product_variant_processor.h"
 #include "internal/processor/register_processor.h"
 #include "internal/processor/register_session_processor.h"
+#include "internal/processor/sync_processor.h"
 #include "internal/processor/user_processor.h"
 #include "internal/repository/analytics_repository.h"
 #include "internal/repository/category_repository.h"
@@ -44,6 +45,7 @@
 #include "internal/repository/product_variant_repository.h"
 #include "internal/repository/register_repository.h"
 #include "internal/repository/register_session_repository.h"
+#include "internal/repository/sync_repository.h"
 #include "internal/repository/user_repository.h"
 #include "internal/router/router.h"
 #include "internal/service/analytics_service.h"
@@ -62,6 +64,7 @@
 #include "internal/service/product_variant_service.h"
 #include "internal/service/register_service.h"
 #include "internal/service/register_session_service.h"
+#include "internal/service/sync_service.h"
 #include "internal/service/user_service.h"
 #include "internal/util/error.h"
 #include "internal/validator/category_validator.h"
@@ -77,6 +80,7 @@
 #include "internal/validator/product_variant_validator.h"
 #include "internal/validator/register_session_validator.h"
 #include "internal/validator/register_validator.h"
+#include "internal/validator/sync_validator.h"
 #include "internal/validator/user_validator.h"
 
 namespace korvel::app {
@@ -104,6 +108,7 @@ struct Repositories {
   std::unique_ptr<repository::RegisterRepository> register_;
   std::unique_ptr<repository::RegisterSessionRepository> register_session;
   std::unique_ptr<repository::JournalRepository> journal;
+  std::unique_ptr<repository::SyncRepository> sync;
 };
 struct Processors {
   std::unique_ptr<processor::UserProcessor> user;
@@ -122,6 +127,7 @@ struct Processors {
   std::unique_ptr<processor::RegisterProcessor> register_;
   std::unique_ptr<processor::RegisterSessionProcessor> register_session;
   std::unique_ptr<processor::JournalProcessor> journal;
+  std::unique_ptr<processor::SyncProcessor> sync;
 };
 struct Services {
   std::unique_ptr<service::AuthService> auth;
@@ -141,6 +147,7 @@ struct Services {
   std::unique_ptr<service::RegisterService> register_;
   std::unique_ptr<service::RegisterSessionService> register_session;
   std::unique_ptr<service::JournalService> journal;
+  std::unique_ptr<service::SyncService> sync;
 };
 struct Validators {
   std::unique_ptr<validator::UserValidator> user;
@@ -157,6 +164,7 @@ struct Validators {
   std::unique_ptr<validator::RegisterValidator> register_;
   std::unique_ptr<validator::RegisterSessionValidator> register_session;
   std::unique_ptr<validator::JournalValidator> journal;
+  std::unique_ptr<validator::SyncValidator> sync;
 };
 
 class App {

@@ -1,6 +1,7 @@
 #include "internal/constants/http_errors.h"
 
 #include "internal/constants/journal_codes.h"
+#include "internal/constants/sync_codes.h"
 
 #include <string>
 #include <unordered_map>
@@ -38,6 +39,8 @@ const std::unordered_map<std::string_view, int>& HttpErrorMap() {
       {kCodeJournalQueryInvalid, 400},
       {kCodeJournalOutletNotFound, 404},
       {kCodeJournalRangeTooLarge, 422},
+      {kCodeSyncInvalidBody, 400},
+      {kCodeSyncValidationFailed, 400},
   };
   return kMap;
 }

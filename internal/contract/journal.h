@@ -123,6 +123,8 @@ struct JournalRecordResponse {
   std::string prev_hash;
   std::string hash;
   std::optional<JournalSessionCloseResponse> session_close;  // a session_close record's figures
+  // The time of the sale of a payment a till took offline and handed in later.
+  std::optional<util::Time> occurred_at;
   static constexpr auto Fields() {
     using R = JournalRecordResponse;
     return std::tuple{
@@ -145,6 +147,7 @@ struct JournalRecordResponse {
         fields::Key("prev_hash", &R::prev_hash),
         fields::Key("hash", &R::hash),
         fields::Key("session_close", &R::session_close).OmitEmpty(),
+        fields::Key("occurred_at", &R::occurred_at).OmitEmpty(),
     };
   }
 };

@@ -117,6 +117,11 @@ struct OrderItemResponse {
   int64_t quantity = 0;
   double unit_price = 0;
   double total_price = 0;
+  // On a line a till sold offline: true, with the catalog's unit price, when the till charged
+  // another; the units the outlet's stock did not hold when the sale took them out.
+  std::optional<bool> price_differs;
+  std::optional<double> catalog_unit_price;
+  std::optional<int64_t> stock_shortfall;
   std::optional<nlohmann::json> modifiers;
   std::optional<std::string> notes;
   std::optional<nlohmann::json> metadata;
@@ -134,6 +139,9 @@ struct OrderItemResponse {
         fields::Key("quantity", &OrderItemResponse::quantity),
         fields::Key("unit_price", &OrderItemResponse::unit_price),
         fields::Key("total_price", &OrderItemResponse::total_price),
+        fields::Key("price_differs", &OrderItemResponse::price_differs).OmitEmpty(),
+        fields::Key("catalog_unit_price", &OrderItemResponse::catalog_unit_price).OmitEmpty(),
+        fields::Key("stock_shortfall", &OrderItemResponse::stock_shortfall).OmitEmpty(),
         fields::Key("modifiers", &OrderItemResponse::modifiers).ObjectList(),
         fields::Key("notes", &OrderItemResponse::notes).OmitEmpty(),
         fields::Key("metadata", &OrderItemResponse::metadata).OmitEmpty(),
@@ -149,6 +157,8 @@ struct OrderItemResponse {
 struct OrderResponse {
   util::Uuid id;
   std::string order_number;
+  // What the till printed, for a sale it rang offline and handed in later.
+  std::optional<std::string> offline_receipt_number;
   util::Uuid outlet_id;
   util::Uuid user_id;
   std::optional<std::string> table_number;
@@ -168,6 +178,7 @@ struct OrderResponse {
     return std::tuple{
         fields::Key("id", &OrderResponse::id),
         fields::Key("order_number", &OrderResponse::order_number),
+        fields::Key("offline_receipt_number", &OrderResponse::offline_receipt_number).OmitEmpty(),
         fields::Key("outlet_id", &OrderResponse::outlet_id),
         fields::Key("user_id", &OrderResponse::user_id),
         fields::Key("table_number", &OrderResponse::table_number),

@@ -12,6 +12,7 @@
 #include "internal/entities/order.h"
 #include "internal/entities/order_item.h"
 #include "internal/entities/order_sequence.h"
+#include "internal/entities/order_sync.h"
 #include "internal/entities/organization.h"
 #include "internal/entities/organization_setting.h"
 #include "internal/entities/outlet.h"

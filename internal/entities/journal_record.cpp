@@ -128,6 +128,11 @@ std::vector<std::string> JournalLineTexts(const JournalRecord& record) {
   return out;
 }
 
+std::string JournalOccurredAtText(const JournalRecord& record) {
+  if (!record.occurred_at) return "";
+  return "occurred_at=" + JournalTimeText(*record.occurred_at);
+}
+
 std::vector<std::string> JournalSessionCloseTexts(const JournalRecord& r) {
   std::vector<std::string> out;
   auto money = [](const std::optional<double>& v) { return util::Format2f(v.value_or(0)); };
@@ -185,6 +190,7 @@ std::string JournalBodyText(const JournalRecord& r) {
   Line(out, "tax_amount", util::Format2f(r.tax_amount));
   Line(out, "discount_amount", util::Format2f(r.discount_amount));
   Line(out, "order_total", util::Format2f(r.order_total));
+  if (r.occurred_at) Line(out, "occurred_at", JournalTimeText(*r.occurred_at));
   for (const auto& line : JournalLineTexts(r)) Line(out, "line", line);
   return out;
 }

@@ -76,6 +76,9 @@ struct JournalRecord {
   std::optional<double> net_sales;
   std::optional<double> grand_total;
   JournalMethods methods;
+  // The time of the sale a payment was taken for, on the record of a payment a till took while
+  // offline and handed in later; none on every other record.
+  std::optional<util::Time> occurred_at;
 
   static constexpr const char* TableName() { return "journal_records"; }
   static constexpr auto Fields() {
@@ -110,6 +113,7 @@ struct JournalRecord {
         fields::Both("net_sales", &R::net_sales),
         fields::Both("grand_total", &R::grand_total),
         fields::Both("methods", &R::methods),
+        fields::Both("occurred_at", &R::occurred_at),
     };
   }
   static const std::string kColumns;
@@ -167,6 +171,8 @@ struct JournalEntry {
   double amount = 0;
   // The lines named; nullopt takes every line of the order with the units it still has.
   std::optional<std::vector<JournalLineSource>> lines;
+  // The time of the sale, for a payment handed in after it was taken offline.
+  std::optional<util::Time> occurred_at;
 };
 
 // One element of a record's lines. An element of another shape (only a changed record has one)
@@ -183,6 +189,9 @@ std::vector<JournalLine> JournalLinesOf(const JournalRecord& record);
 // UTC with all six digits of the microseconds, as the canonical text writes times:
 // 2025-03-15T10:00:00.120000Z.
 std::string JournalTimeText(util::Time t);
+// The "occurred_at=..." line of a record that carries the time of its sale (without its line
+// feed), or "" for one that does not.
+std::string JournalOccurredAtText(const JournalRecord& record);
 // The record's lines as the canonical text writes them after "line=":
 // product_id|name|quantity|unit_price|total, the name escaped.
 std::vector<std::string> JournalLineTexts(const JournalRecord& record);

@@ -54,6 +54,8 @@ struct Order {
   util::Time updated_at;
   // The register session the order was taken on; none for an order rung up without one.
   std::optional<util::Uuid> register_session_id;
+  // What the till printed for a sale it rang while offline and handed in later; none otherwise.
+  std::optional<std::string> offline_receipt_number;
 
   // Relations, filled only when a read loads them.
   std::shared_ptr<entities::Organization> Organization;
@@ -95,6 +97,7 @@ struct Order {
         fields::Both("created_at", &Order::created_at),
         fields::Both("updated_at", &Order::updated_at),
         fields::Both("register_session_id", &Order::register_session_id),
+        fields::Both("offline_receipt_number", &Order::offline_receipt_number),
     };
   }
   // The column list for SELECT and RETURNING lists.
@@ -135,7 +138,7 @@ struct OrderListFilters {
   std::optional<bool> is_refund;
   std::optional<util::Time> date_from;  // created_at >= date_from
   std::optional<util::Time> date_to;    // created_at <= date_to
-  std::string search;                   // part of the order number; empty: no search
+  std::string search;  // part of the order number or offline receipt number; empty: no search
 };
 
 inline const std::string Order::kColumns = db::ColumnList<Order>();

@@ -44,6 +44,11 @@ struct OrderItem {
   OrderItemStatus status = OrderItemStatus::kPending;
   util::Time created_at;
   util::Time updated_at;
+  // Marks of a line a till sold offline: the catalog's unit price (price + variant modifier)
+  // when the till charged another, and the units the outlet's stock did not hold when the sale
+  // took them out. None on other lines.
+  std::optional<double> catalog_unit_price;
+  std::optional<int64_t> stock_shortfall;
 
   // Relations, filled only when a read loads them.
   std::shared_ptr<entities::Order> Order;
@@ -77,6 +82,8 @@ struct OrderItem {
         fields::Both("status", &OrderItem::status),
         fields::Both("created_at", &OrderItem::created_at),
         fields::Both("updated_at", &OrderItem::updated_at),
+        fields::Both("catalog_unit_price", &OrderItem::catalog_unit_price),
+        fields::Both("stock_shortfall", &OrderItem::stock_shortfall),
     };
   }
   // The column list for SELECT and RETURNING lists.

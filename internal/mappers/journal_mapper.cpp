@@ -54,6 +54,7 @@ models::JournalRecordResponse JournalRecordWithLines(const entities::JournalReco
   }
   out.prev_hash = r.prev_hash;
   out.hash = r.hash;
+  out.occurred_at = r.occurred_at;
   if (r.type == entities::kJournalSessionClose) {
     models::JournalSessionCloseResponse& close = out.session_close.emplace();
     close.register_id = r.register_id.value_or(util::Uuid{});
@@ -92,9 +93,10 @@ const std::string& JournalCsvHeader() {
 
 void AppendJournalCsvRow(std::string& out, const entities::JournalRecord& r) {
   // A session_close has no order figures: its lines field holds its own "key=value" lines of
-  // the canonical text instead.
+  // the canonical text instead. A record that carries the time of its sale holds its
+  // "occurred_at=" line first, as the canonical text has it before the lines.
   const bool close = r.type == entities::kJournalSessionClose;
-  std::string lines;
+  std::string lines = entities::JournalOccurredAtText(r);
   for (const auto& line :
        close ? entities::JournalSessionCloseTexts(r) : entities::JournalLineTexts(r)) {
     if (!lines.empty()) lines += '\n';

@@ -35,6 +35,11 @@ models::OrderItemResponse ItemWithProductNames(const entities::OrderItem& i) {
   out.quantity = i.quantity;
   out.unit_price = i.unit_price;
   out.total_price = i.total_price;
+  if (i.catalog_unit_price) {
+    out.price_differs = true;
+    out.catalog_unit_price = i.catalog_unit_price;
+  }
+  out.stock_shortfall = i.stock_shortfall;
   out.modifiers = i.modifiers.Value();
   out.notes = Shown(i.notes);
   out.metadata = Shown(i.metadata);
@@ -48,6 +53,7 @@ models::OrderResponse OrderWithItemNames(const entities::Order& o) {
   models::OrderResponse out;
   out.id = o.id;
   out.order_number = o.order_number;
+  out.offline_receipt_number = Shown(o.offline_receipt_number);
   out.outlet_id = o.outlet_id;
   out.user_id = o.user_id;
   out.table_number = o.table_number;

@@ -11,7 +11,8 @@
 namespace korvel::mappers {
 
 // The item with the name of its product (empty when the product was not loaded) and of its
-// variant (left out when none was loaded); modifiers that are absent show as null.
+// variant (left out when none was loaded); modifiers that are absent show as null. A line
+// stored with a catalog price shows price_differs beside it.
 models::OrderItemResponse ItemWithProductNames(const entities::OrderItem& item);
 // The order with its loaded items, each as ItemWithProductNames; notes are always null.
 models::OrderResponse OrderWithItemNames(const entities::Order& order);

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "internal/processor/catalog_price.h"
 #include "internal/util/money.h"
 
 namespace korvel::processor {
@@ -45,17 +46,16 @@ Result<PricedLines> PriceLines(db::Executor& ex, const repository::ProductReposi
   for (const auto& line : lines) {
     auto product = product_by_id.find(line.product_id);
     if (product == product_by_id.end()) return Fail(Wrap("product not found", NotFoundError()));
-    double price = product->second->price;
-    double cost = product->second->cost;
+    const entities::ProductVariant* variant = nullptr;
     if (line.product_variant_id) {
-      auto variant = variant_by_id.find(*line.product_variant_id);
-      if (variant == variant_by_id.end()) {
+      auto found = variant_by_id.find(*line.product_variant_id);
+      if (found == variant_by_id.end()) {
         return Fail(Wrap("product variant not found", NotFoundError()));
       }
-      if (variant->second->product_id != line.product_id) return Fail(kVariantOfOtherProduct);
-      price += variant->second->price_modifier;
-      if (variant->second->cost > 0) cost = variant->second->cost;
+      if (found->second->product_id != line.product_id) return Fail(kVariantOfOtherProduct);
+      variant = found->second;
     }
+    const auto [price, cost] = CatalogPriceOf(*product->second, variant);
     const auto quantity = static_cast<double>(line.quantity);
     entities::OrderItem item;
     item.order_id = order_id;

@@ -28,10 +28,12 @@ Status SettlementJournal::Write(db::Executor& tx, const entities::JournalEntry& 
 }
 
 Status SettlementJournal::Payment(db::Executor& tx, const entities::Payment& payment,
-                                  const util::Uuid& user_id) const {
+                                  const util::Uuid& user_id,
+                                  const std::optional<util::Time>& occurred_at) const {
   auto entry =
       Entry(entities::kJournalPayment, payment.id, payment.order_id, user_id, payment.amount);
   entry.payment_method_id = payment.payment_method_id;
+  entry.occurred_at = occurred_at;
   return Write(tx, entry);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "internal/db/postgres.h"
@@ -9,6 +10,7 @@
 #include "internal/repository/journal_repository.h"
 #include "internal/repository/order_repository.h"
 #include "internal/util/error.h"
+#include "internal/util/time.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::processor {
@@ -21,9 +23,10 @@ class SettlementJournal {
  public:
   explicit SettlementJournal(const repository::JournalRepository& journal) : journal_(journal) {}
 
-  // A payment as inserted; its lines are the order's, with the units not voided.
-  Status Payment(db::Executor& tx, const entities::Payment& payment,
-                 const util::Uuid& user_id) const;
+  // A payment as inserted; its lines are the order's, with the units not voided. A payment a
+  // till took offline and handed in later carries the time of its sale.
+  Status Payment(db::Executor& tx, const entities::Payment& payment, const util::Uuid& user_id,
+                 const std::optional<util::Time>& occurred_at = std::nullopt) const;
   // The refund of `amount` on the payment; no lines.
   Status PaymentRefund(db::Executor& tx, const entities::Payment& payment, double amount,
                        const util::Uuid& user_id) const;

@@ -1,5 +1,6 @@
 #include "internal/repository/inventory_movement_repository.h"
 
+#include <unordered_map>
 #include <utility>
 
 #include "internal/db/records.h"
@@ -37,6 +38,10 @@ std::string QualifiedColumns() {
 
 const db::ComposedStatement kInsertMovement{"inventory_movements_insert",
                                             db::InsertSql<InventoryMovement>()};
+
+// Many rows in one statement.
+const db::ComposedStatement kInsertMovements{"inventory_movements_insert_many",
+                                             db::InsertRowsSql<InventoryMovement>()};
 
 const db::ComposedStatement kSelectMovementByID{
     "inventory_movements_select_by_id",
@@ -237,6 +242,23 @@ class InventoryMovementRepositoryImpl final : public InventoryMovementRepository
     entities::PrepareForInsert(movement);
     KORVEL_TRY(movement, db::ReadOne<InventoryMovement>(
                              ex.QueryOne(kInsertMovement, db::InsertParams(movement))));
+    return {};
+  }
+
+  Status CreateMany(db::Executor& ex,
+                    std::vector<entities::InventoryMovement>& movements) const override {
+    if (movements.empty()) return {};
+    for (auto& movement : movements) entities::PrepareForInsert(movement);
+    KORVEL_TRY(auto stored, db::ReadRows<InventoryMovement>(ex.Exec(
+                                kInsertMovements, db::Params::Of(db::InsertRowsParam(movements)))));
+    // RETURNING makes no promise about row order: match the stored rows by id.
+    std::unordered_map<util::Uuid, InventoryMovement*> by_id;
+    for (auto& row : stored) by_id.emplace(row.id, &row);
+    for (auto& movement : movements) {
+      auto it = by_id.find(movement.id);
+      if (it == by_id.end()) return Fail(NotFoundError());
+      movement = std::move(*it->second);
+    }
     return {};
   }
 

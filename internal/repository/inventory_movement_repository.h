@@ -34,6 +34,10 @@ class InventoryMovementRepository {
   // Inserts the row; id and created_at are filled in place from the stored row. Inside a
   // transaction the row commits or rolls back with the stock change it records.
   virtual Status Create(db::Executor& ex, entities::InventoryMovement& movement) const = 0;
+  // Inserts every row in one statement; ids and created_at are filled in place from the stored
+  // rows. A row the table refuses fails them all.
+  virtual Status CreateMany(db::Executor& ex,
+                            std::vector<entities::InventoryMovement>& movements) const = 0;
 
   virtual Result<entities::InventoryMovement> GetByID(db::Executor& ex,
                                                       const util::Uuid& id) const = 0;

@@ -18,7 +18,7 @@ std::string Escaped(const std::string& text) {
 }
 
 // The lines of a record, one of three sources: every line of the order with the units it still
-// has; the lines named ($7 item ids, $8 units, $9 money, or null for units x unit price); or
+// has; the lines named ($8 item ids, $9 units, $10 money, or null for units x unit price); or
 // none. Each source is a statement of its own: in one statement that chose by its parameters,
 // every run would be planned afresh (the plan for unknown parameters is costed above the one
 // for the parameters at hand), half a millisecond of PostgreSQL's time per payment. The named
@@ -33,7 +33,7 @@ const std::string kOrderLines = R"(
 const std::string kNamedLines = R"(
   SELECT oi.product_id, coalesce(p.name, '') AS name, u.quantity, oi.unit_price,
          coalesce(u.total, u.quantity * oi.unit_price) AS total, u.n
-    FROM unnest($7::uuid[], $8::bigint[], $9::numeric[])
+    FROM unnest($8::uuid[], $9::bigint[], $10::numeric[])
          WITH ORDINALITY AS u(item_id, quantity, total, n)
     JOIN order_items oi ON oi.id = u.item_id
     LEFT JOIN products p ON p.id = oi.product_id)";
@@ -63,10 +63,10 @@ lines AS (
     FROM src)
 INSERT INTO journal_pending (organization_id, outlet_id, type, record_id, user_id, order_id,
     order_number, payment_method_id, payment_method, amount, tax_amount, discount_amount,
-    order_total, lines, body)
+    order_total, lines, occurred_at, body)
 SELECT o.organization_id, o.outlet_id, $1::text, $2::uuid, $4::uuid, o.id, o.order_number,
        m.id, m.name, round($6::numeric, 2), round(o.tax_amount, 2),
-       round(o.discount_amount, 2), round(o.total_amount, 2), l.list,
+       round(o.discount_amount, 2), round(o.total_amount, 2), l.list, $7::timestamptz,
        'type=' || $1::text || E'\noutlet_id=' || o.outlet_id ||
        E'\norganization_id=' || o.organization_id || E'\nrecord_id=' || $2::uuid ||
        E'\nuser_id=' || $4::uuid || E'\norder_id=' || o.id ||
@@ -77,7 +77,10 @@ SELECT o.organization_id, o.outlet_id, $1::text, $2::uuid, $4::uuid, o.id, o.ord
          Escaped("coalesce(m.name, '')") + R"( ||
        E'\namount=' || round($6::numeric, 2) || E'\ntax_amount=' || round(o.tax_amount, 2) ||
        E'\ndiscount_amount=' || round(o.discount_amount, 2) ||
-       E'\norder_total=' || round(o.total_amount, 2) || E'\n' || l.text
+       E'\norder_total=' || round(o.total_amount, 2) || E'\n' ||
+       coalesce('occurred_at=' || to_char($7::timestamptz AT TIME ZONE 'UTC',
+                                          'YYYY-MM-DD"T"HH24:MI:SS.US"Z"') || E'\n', '') ||
+       l.text
   FROM orders o CROSS JOIN lines l LEFT JOIN payment_methods m ON m.id = $5::uuid
  WHERE o.id = $3::uuid)";
 }
@@ -162,7 +165,7 @@ class JournalRepositoryImpl final : public JournalRepository {
  public:
   Status Append(db::Executor& tx, const entities::JournalEntry& entry) const override {
     db::Params params = db::Params::Of(entry.type, entry.record_id, entry.order_id, entry.user_id,
-                                       entry.payment_method_id, entry.amount);
+                                       entry.payment_method_id, entry.amount, entry.occurred_at);
     const db::ComposedStatement* statement = &kAppendOrderLines;
     if (entry.lines && entry.lines->empty()) {
       statement = &kAppendNoLines;

@@ -114,6 +114,11 @@ size_t DistinctItems(const std::vector<Line>& lines) {
   return ids.size();
 }
 
+constexpr db::Statement kMarkStockShortfalls{
+    "order_items_mark_stock_shortfalls",
+    "UPDATE order_items AS i SET stock_shortfall = s.units "
+    "FROM unnest($1::uuid[], $2::bigint[]) AS s(id, units) WHERE i.id = s.id"};
+
 }  // namespace
 
 class OrderItemRepositoryImpl final : public OrderItemRepository {
@@ -237,6 +242,22 @@ class OrderItemRepositoryImpl final : public OrderItemRepository {
     }
     return DoneAll(ex.ExecAffected(kRefundOrderItems, db::Params::Of(rows, util::Now(), user_id)),
                    DistinctItems(lines));
+  }
+
+  Status MarkStockShortfalls(
+      db::Executor& ex,
+      const std::vector<std::pair<util::Uuid, int64_t>>& shortfalls) const override {
+    if (shortfalls.empty()) return {};
+    std::vector<util::Uuid> ids;
+    std::string units = "{";
+    for (const auto& [id, missing] : shortfalls) {
+      ids.push_back(id);
+      if (units.size() > 1) units += ",";
+      units += std::to_string(missing);
+    }
+    units += "}";
+    return DoneAll(ex.ExecAffected(kMarkStockShortfalls, db::Params::Of(ids, units)),
+                   shortfalls.size());
   }
 };
 

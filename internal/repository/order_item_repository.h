@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "internal/db/postgres.h"
@@ -73,6 +74,9 @@ class OrderItemRepository {
   // add up on an item named twice, whose reason is then its last line's.
   virtual Status RefundOrderItems(db::Executor& ex, const std::vector<ItemRefund>& lines,
                                   const util::Uuid& user_id) const = 0;
+  // Sets stock_shortfall of each item named, in one statement.
+  virtual Status MarkStockShortfalls(
+      db::Executor& ex, const std::vector<std::pair<util::Uuid, int64_t>>& shortfalls) const = 0;
 };
 
 std::unique_ptr<OrderItemRepository> NewOrderItemRepository();

@@ -32,7 +32,8 @@ const std::string kOrderColumns = db::ColumnList<entities::Order>();
   " AND ($10::boolean IS NULL OR is_refund = $10::boolean)"           \
   " AND ($11::timestamptz IS NULL OR created_at >= $11::timestamptz)" \
   " AND ($12::timestamptz IS NULL OR created_at <= $12::timestamptz)" \
-  " AND ($13::text IS NULL OR order_number ILIKE $13::text)"
+  " AND ($13::text IS NULL OR order_number ILIKE $13::text"           \
+  " OR offline_receipt_number ILIKE $13::text)"
 
 // The placeholder of a column in the statements built from the order's column list.
 std::string OrderPlaceholder(std::string_view column) {
@@ -73,6 +74,10 @@ const db::ComposedStatement kSelectOrderForSettlement{
 const db::ComposedStatement kSelectOrderByID{
     "orders_select_by_id",
     "SELECT " + kOrderColumns + " FROM orders WHERE id = $1 AND organization_id = $2 LIMIT 1"};
+
+const db::ComposedStatement kSelectOrdersByIDs{
+    "orders_select_by_ids",
+    "SELECT " + kOrderColumns + " FROM orders WHERE id = ANY($1::uuid[]) AND organization_id = $2"};
 
 const db::ComposedStatement kSelectOrderForUpdate{
     "orders_select_for_update",
@@ -299,6 +304,16 @@ class OrderRepositoryImpl final : public OrderRepository {
     return std::move(one.front());
   }
 
+  Result<std::vector<entities::Order>> GetManyWithRelations(
+      db::Executor& ex, const std::vector<util::Uuid>& ids,
+      const util::Uuid& organization_id) const override {
+    if (ids.empty()) return std::vector<entities::Order>{};
+    KORVEL_TRY(auto orders, db::ReadRows<entities::Order>(
+                                ex.Exec(kSelectOrdersByIDs, db::Params::Of(ids, organization_id))));
+    KORVEL_CHECK(relations::AttachOrderRelations(ex, orders, true));
+    return orders;
+  }
+
   Result<entities::Order> AttachRelations(
       db::Executor& ex, entities::Order order, const entities::Outlet& outlet,
       const std::vector<entities::Product>& products) const override {
@@ -362,8 +377,13 @@ class OrderRepositoryImpl final : public OrderRepository {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    const int year = local.tm_year + 1900;
-    const int month = local.tm_mon + 1;
+    return GetNextOrderNumberInMonth(ex, organization_id, outlet_id, local.tm_year + 1900,
+                                     local.tm_mon + 1);
+  }
+
+  Result<std::string> GetNextOrderNumberInMonth(db::Executor& ex, const util::Uuid& organization_id,
+                                                const util::Uuid& outlet_id, int year,
+                                                int month) const override {
     auto row = ex.QueryOne(kNextOrderSequence,
                            db::Params::Of(util::Uuid::NewV4(), organization_id, outlet_id,
                                           int64_t{year}, int64_t{month}, util::Now()));

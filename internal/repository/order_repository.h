@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "internal/db/postgres.h"
@@ -66,6 +67,11 @@ class OrderRepository {
   // Payments (with PaymentMethod and PaymentOrderItems): a fixed number of statements.
   virtual Result<entities::Order> GetWithRelations(db::Executor& ex, const util::Uuid& id,
                                                    const util::Uuid& organization_id) const = 0;
+  // As GetWithRelations for many orders at once, in a fixed number of statements; the orders
+  // of `ids` that exist in the organization, in no particular order.
+  virtual Result<std::vector<entities::Order>> GetManyWithRelations(
+      db::Executor& ex, const std::vector<util::Uuid>& ids,
+      const util::Uuid& organization_id) const = 0;
   // As GetWithRelations, for an order the caller holds as stored (just inserted) and whose
   // outlet and products it has read in the same request: those are not read again.
   virtual Result<entities::Order> AttachRelations(
@@ -92,6 +98,13 @@ class OrderRepository {
   virtual Result<std::string> GetNextOrderNumber(db::Executor& ex,
                                                  const util::Uuid& organization_id,
                                                  const util::Uuid& outlet_id) const = 0;
+  // The same counter's next number for the given year and month (1 to 12), drawn on `ex`: in a
+  // transaction the counter row stays locked until it ends, and a rollback gives the number
+  // back.
+  virtual Result<std::string> GetNextOrderNumberInMonth(db::Executor& ex,
+                                                        const util::Uuid& organization_id,
+                                                        const util::Uuid& outlet_id, int year,
+                                                        int month) const = 0;
   virtual Status UpdateStatus(db::Executor& ex, const util::Uuid& id,
                               const util::Uuid& organization_id,
                               const std::string& status) const = 0;

@@ -187,7 +187,43 @@ class PaymentRepositoryImpl final : public PaymentRepository {
   Result<entities::Payment> CreatePaymentWithInventoryMovement(
       db::Executor& tx, const models::CreatePaymentRequest& req, const entities::Order& order,
       double paid_so_far, const std::optional<util::Uuid>& session_id) const override {
+    return Settle(tx, req, order, paid_so_far, session_id, nullptr, nullptr);
+  }
+
+  Result<HandedInSettlement> CreateHandedInPayment(
+      db::Executor& tx, const models::CreatePaymentRequest& req, const entities::Order& order,
+      double paid_so_far, const std::optional<util::Uuid>& session_id,
+      const HandedInPayment& handed_in) const override {
+    HandedInSettlement out;
+    KORVEL_TRY(out.payment,
+               Settle(tx, req, order, paid_so_far, session_id, &handed_in, &out.sale_rows));
+    return out;
+  }
+
+  Status RefundPaymentWithInventoryMovement(
+      db::Executor& tx, const util::Uuid& payment_id, double amount, const std::string& reason,
+      const util::Uuid& user_id, const entities::Payment& payment, const entities::Order& order,
+      const std::optional<util::Uuid>& session_id) const override {
+    KORVEL_CHECK_WRAP(RefundPayment(tx, payment_id, amount, reason, user_id, session_id),
+                      "failed to refund payment");
+    KORVEL_CHECK_WRAP(orders_.AddRefundAmount(tx, order.id, amount),
+                      "failed to update order refund amount");
+    return PutGoodsBack(tx, order, amount, reason, user_id, payment);
+  }
+
+ private:
+  // The payment transaction; a handed-in payment gives its id and time and gets the sale's
+  // ledger rows back, written in one statement.
+  Result<entities::Payment> Settle(db::Executor& tx, const models::CreatePaymentRequest& req,
+                                   const entities::Order& order, double paid_so_far,
+                                   const std::optional<util::Uuid>& session_id,
+                                   const HandedInPayment* handed_in,
+                                   std::vector<entities::InventoryMovement>* sale_rows) const {
     entities::Payment payment;
+    if (handed_in != nullptr) {
+      payment.id = handed_in->id;
+      payment.created_at = handed_in->taken_at;
+    }
     payment.register_session_id = session_id;
     payment.order_id = req.order_id;
     payment.payment_method_id = req.payment_method_id;
@@ -225,7 +261,9 @@ class PaymentRepositoryImpl final : public PaymentRepository {
                                                OrderPaymentStatus::kCompleted),
                         "failed to update order payment status");
       if (first_completion) {
-        if (auto s = TakeGoodsOutOfStock(tx, order, payment); !s) return Fail(s.error());
+        if (auto s = TakeGoodsOutOfStock(tx, order, payment, sale_rows); !s) {
+          return Fail(s.error());
+        }
       }
     } else {
       KORVEL_CHECK_WRAP(orders_.UpdatePaymentStatus(tx, order.id, order.organization_id,
@@ -235,22 +273,12 @@ class PaymentRepositoryImpl final : public PaymentRepository {
     return payment;
   }
 
-  Status RefundPaymentWithInventoryMovement(
-      db::Executor& tx, const util::Uuid& payment_id, double amount, const std::string& reason,
-      const util::Uuid& user_id, const entities::Payment& payment, const entities::Order& order,
-      const std::optional<util::Uuid>& session_id) const override {
-    KORVEL_CHECK_WRAP(RefundPayment(tx, payment_id, amount, reason, user_id, session_id),
-                      "failed to refund payment");
-    KORVEL_CHECK_WRAP(orders_.AddRefundAmount(tx, order.id, amount),
-                      "failed to update order refund amount");
-    return PutGoodsBack(tx, order, amount, reason, user_id, payment);
-  }
-
- private:
   // Each line leaves stock with the units not voided at this moment; a line without any moves
-  // nothing and writes no ledger row.
+  // nothing and writes no ledger row. With `sale_rows` the ledger rows go in one statement and
+  // come back there; without, one insert each, so that a refused row names its product.
   Status TakeGoodsOutOfStock(db::Executor& tx, const entities::Order& order,
-                             const entities::Payment& payment) const {
+                             const entities::Payment& payment,
+                             std::vector<entities::InventoryMovement>* sale_rows) const {
     auto items = items_.GetByOrderIDs(tx, {order.id});
     if (!items)
       return Fail(Wrap("failed to get order items for inventory adjustment", items.error()));
@@ -290,9 +318,21 @@ class PaymentRepositoryImpl final : public PaymentRepository {
       row.reason = "Sale from order payment";
       row.notes = "Order: " + order.order_number + ", Payment: " + payment.id.ToString();
       row.metadata = entities::Metadata(nlohmann::json{{"order_item_id", item.id.ToString()}});
+      if (sale_rows != nullptr) {
+        sale_rows->push_back(std::move(row));
+        continue;
+      }
       KORVEL_CHECK_WRAP(movements_.Create(tx, row),
                         "failed to create inventory movement for product " + product);
     }
+    if (sale_rows == nullptr || sale_rows->empty()) return {};
+    std::string products;
+    for (const auto& row : *sale_rows) {
+      if (!products.empty()) products += ", ";
+      products += row.product_id.ToString();
+    }
+    KORVEL_CHECK_WRAP(movements_.CreateMany(tx, *sale_rows),
+                      "failed to create inventory movement for product " + products);
     return {};
   }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "internal/db/postgres.h"
+#include "internal/entities/inventory_movement.h"
 #include "internal/entities/order.h"
 #include "internal/entities/payment.h"
 #include "internal/models/order.h"
@@ -13,9 +14,24 @@
 #include "internal/repository/inventory_repository.h"
 #include "internal/repository/order_repository.h"
 #include "internal/util/error.h"
+#include "internal/util/time.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::repository {
+
+// A payment a till took while it was offline, handed in later: stored under the till's own id
+// and the time of the sale.
+struct HandedInPayment {
+  util::Uuid id;
+  util::Time taken_at;
+};
+
+// What a handed-in payment wrote: the payment as stored and, when it completed the order, the
+// order's "sale" ledger rows, whose applied_quantity tells what the stock really gave.
+struct HandedInSettlement {
+  entities::Payment payment;
+  std::vector<entities::InventoryMovement> sale_rows;
+};
 
 // Statements of the tables payments and payment_order_items, and the two settlement
 // transactions that move stock. Every operation runs on the given executor: the pool, or the
@@ -61,6 +77,12 @@ class PaymentRepository {
   virtual Result<entities::Payment> CreatePaymentWithInventoryMovement(
       db::Executor& tx, const models::CreatePaymentRequest& req, const entities::Order& order,
       double paid_so_far, const std::optional<util::Uuid>& session_id) const = 0;
+  // The payment transaction for a handed-in payment, with its id and time; the completing
+  // payment's ledger rows are written in one statement, whatever the number of lines.
+  virtual Result<HandedInSettlement> CreateHandedInPayment(
+      db::Executor& tx, const models::CreatePaymentRequest& req, const entities::Order& order,
+      double paid_so_far, const std::optional<util::Uuid>& session_id,
+      const HandedInPayment& handed_in) const = 0;
   // The refund transaction, on `tx` holding the order's and the payment's locks (`order` is
   // the payment's order as read under its lock): the payment "refunded", the order's refund
   // amount raised, and the refunded share of the goods that left stock for the order put back

@@ -42,6 +42,8 @@ std::vector<std::string> Dependencies::Missing() const {
       {"register_session_validator", register_session_validator},
       {"journal_service", journal_service},
       {"journal_validator", journal_validator},
+      {"sync_service", sync_service},
+      {"sync_validator", sync_validator},
   };
   std::vector<std::string> missing;
   for (const auto& [name, pointer] : members) {
@@ -141,6 +143,9 @@ Router::Router(Dependencies deps) : deps_(deps) {
   if (deps_.journal_service != nullptr && deps_.journal_validator != nullptr) {
     journal_ =
         std::make_unique<handler::JournalHandler>(*deps_.journal_service, *deps_.journal_validator);
+  }
+  if (deps_.sync_service != nullptr && deps_.sync_validator != nullptr) {
+    sync_ = handler::NewSyncHandler(*deps_.sync_service, *deps_.sync_validator);
   }
 }
 

@@ -23,6 +23,7 @@
 #include "internal/handler/product_variant_handler.h"
 #include "internal/handler/register_handler.h"
 #include "internal/handler/register_session_handler.h"
+#include "internal/handler/sync_handler.h"
 #include "internal/handler/user_handler.h"
 #include "internal/http/engine.h"
 #include "internal/middleware/auth_middleware.h"
@@ -76,6 +77,8 @@ struct Dependencies {
   const validator::RegisterSessionValidator* register_session_validator = nullptr;
   const service::JournalService* journal_service = nullptr;
   const validator::JournalValidator* journal_validator = nullptr;
+  const service::SyncService* sync_service = nullptr;
+  const validator::SyncValidator* sync_validator = nullptr;
 
   // The names of the members left null. The service refuses to start with any: a missing one
   // would otherwise leave its route group unregistered, answering 404.
@@ -118,6 +121,7 @@ class Router {
   std::unique_ptr<handler::RegisterHandler> register_;
   std::unique_ptr<handler::RegisterSessionHandler> register_session_;
   std::unique_ptr<handler::JournalHandler> journal_;
+  std::unique_ptr<handler::SyncHandler> sync_;
 };
 
 std::unique_ptr<Router> NewRouter(Dependencies deps);

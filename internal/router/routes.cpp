@@ -4,6 +4,7 @@
 #include "internal/constants/enums.h"
 #include "internal/constants/http_errors.h"
 #include "internal/constants/journal_codes.h"
+#include "internal/constants/sync_codes.h"
 #include "internal/contract/file.h"
 #include "internal/middleware/middleware.h"
 #include "internal/router/route_docs.h"
@@ -474,6 +475,19 @@ void Router::InstallRoutes(http::Engine& engine) const {
     csv.shape = ReplyShape::kRaw;
     csv.content_type = "text/csv";
     journal.GET("/export", KORVEL_OP(*journal_, ExportJournal)).Doc(csv);
+  }
+
+  if (sync_ && deps_.auth != nullptr) {
+    // Handing in a till's offline sales is the till's, as ringing them is. A body that cannot
+    // be read or holds no sale or too many is refused; each sale's own refusal travels in the
+    // 200 reply.
+    http::RouteGroup sync =
+        api.Group("/sync", {deps_.auth->RequireAuth(), deps_.auth->RequireTillRole()});
+    sync.POST("/orders", KORVEL_OP(*sync_, SyncOrders))
+        .Doc(Till(
+            Refusals(Staff("Hand in the sales a till rang while offline, each exactly once",
+                           "SyncOrdersResponse", "SyncOrdersRequest"),
+                     {constants::kCodeSyncInvalidBody, constants::kCodeSyncValidationFailed})));
   }
   (void)api;
 }

@@ -17,6 +17,7 @@
 #include "internal/contract/product_variant.h"
 #include "internal/contract/register.h"
 #include "internal/contract/register_session.h"
+#include "internal/contract/sync.h"
 #include "internal/contract/user.h"
 #include "internal/validator/category_validator.h"
 #include "internal/validator/customer_validator.h"
@@ -29,6 +30,7 @@
 #include "internal/validator/product_variant_validator.h"
 #include "internal/validator/register_session_validator.h"
 #include "internal/validator/register_validator.h"
+#include "internal/validator/sync_validator.h"
 #include "internal/validator/user_validator.h"
 
 namespace korvel::router {
@@ -147,6 +149,15 @@ void AddSchemas(SchemaSet& s) {
   s.Body<contract::RefundOrderItemRequest>("RefundOrderItemRequest",
                                            &validator::RefundOrderItemRules());
   s.Body<contract::RefundOrderRequest>("RefundOrderRequest", &validator::RefundOrderRules());
+
+  // Sales handed in by a till that was offline
+  s.Body<contract::SyncOrderItemRequest>("SyncOrderItemRequest", &validator::SyncOrderItemRules());
+  s.Body<contract::SyncPaymentRequest>("SyncPaymentRequest", &validator::SyncPaymentRules());
+  s.Body<contract::SyncOrderRequest>("SyncOrderRequest", &validator::SyncOrderRules());
+  s.Body<contract::SyncOrdersRequest>("SyncOrdersRequest", &validator::SyncOrdersRules());
+  s.Reply<contract::SyncError>("SyncError");
+  s.Reply<contract::SyncOrderResult>("SyncOrderResult");
+  s.Reply<contract::SyncOrdersResponse>("SyncOrdersResponse");
 
   // The sales journal
   s.Reply<contract::JournalLineResponse>("JournalLineResponse");

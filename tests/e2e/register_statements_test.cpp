@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ctime>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -166,6 +167,45 @@ TEST_F(RegisterStatementsTest, ASessionAddsNoStatementToOrdersAndPayments) {
   EXPECT_EQ(pay_named, pay_plain);
   EXPECT_EQ(pay_inherited, pay_plain);
   EXPECT_GT(pay_plain, 3);
+}
+
+// A synced sale costs the same statements whatever its number of lines, and every sale of a
+// batch the same as the one before: the batch's own reads are fixed.
+TEST_F(RegisterStatementsTest, ASyncedSaleCostsTheSameStatementsWhateverItsLines) {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char occurred[32];
+  std::strftime(occurred, sizeof occurred, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  auto sale = [&](int lines) {
+    json items = json::array();
+    for (int i = 0; i < lines; ++i) {
+      items.push_back({{"product_id", product_}, {"quantity", 1}, {"unit_price", 2.5}});
+    }
+    return json{
+        {"id", NewId()},
+        {"outlet_id", outlet_},
+        {"occurred_at", occurred},
+        {"order_type", "takeout"},
+        {"tax_amount", 0},
+        {"items", items},
+        {"payments", {{{"id", NewId()}, {"payment_method_id", method_}, {"amount", 2.5 * lines}}}}};
+  };
+  auto synced = [&](int sales, int lines) {
+    json orders = json::array();
+    for (int i = 0; i < sales; ++i) orders.push_back(sale(lines));
+    HttpReply reply;
+    const int64_t n = Counted("/api/v1/sync/orders", json{{"orders", orders}}, &reply);
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    EXPECT_EQ(reply.Json()["data"]["created"], sales) << reply.body;
+    return n;
+  };
+  synced(1, 1);  // every statement prepared on the connection
+  const int64_t one_line = synced(1, 1);
+  EXPECT_EQ(synced(1, 6), one_line);
+  const int64_t two_sales = synced(2, 3);
+  EXPECT_EQ(synced(3, 3) - two_sales, two_sales - one_line);
+  EXPECT_GT(two_sales - one_line, 3);
 }
 
 }  // namespace

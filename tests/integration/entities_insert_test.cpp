@@ -68,7 +68,7 @@ using AllRecords =
     ::testing::Types<Organization, Outlet, OutletSetting, User, Category, Product, ProductVariant,
                      Inventory, InventoryMovement, Customer, File, PaymentMethod, Order, OrderItem,
                      OrderSequence, Payment, PaymentOrderItem, JournalRecord, JournalHead,
-                     OrganizationSetting, Register, RegisterSession, CashMovement>;
+                     OrganizationSetting, Register, RegisterSession, CashMovement, OrderSync>;
 TYPED_TEST_SUITE(RecordColumns, AllRecords);
 
 // Lines and payments also hold copies of their order's organization and creation time, which

@@ -126,6 +126,11 @@ inline const std::vector<ProbeRoute>& GuardedRoutes() {
       {"DELETE", "/api/v1/registers/{register}", ""},
       {"GET", "/api/v1/organization/till-access", ""},
       {"PUT", "/api/v1/organization/till-access", R"({"till_staff_roles":["cashier"]})"},
+      // The order's and payment's ids are taken: by the owner's own sale and payment (so the
+      // owner is answered "order id already used with different content"), and another
+      // organization is refused them without being told whose they are.
+      {"POST", "/api/v1/sync/orders",
+       R"({"orders":[{"id":"{order}","outlet_id":"{outlet}","occurred_at":"2020-01-01T00:00:00Z","order_type":"dine_in","customer_id":"{customer}","register_session_id":"{session}","items":[{"product_id":"{product}","variant_id":"{variant}","quantity":1,"unit_price":10}],"payments":[{"id":"{payment}","payment_method_id":"{payment_method}","amount":10}]}]})"},
       {"GET", "/api/v1/journal?outlet_id={outlet}", ""},
       {"GET", "/api/v1/journal/verify?outlet_id={outlet}", ""},
       {"GET", "/api/v1/journal/export?outlet_id={outlet}&" + kJournalPeriod, ""},
