@@ -206,8 +206,8 @@ class Database final : public Executor {
   // One attempt of Exec on one pooled connection; `broken` and `sent` describe a failure.
   Result<pqxx::result> ExecOnce(const Statement& stmt, const Params& params, bool& broken,
                                 bool& sent);
-  // TranslateFailure for a failure on `conn`: a session the server has closed (a terminated backend,
-  // a restart; reported as an ordinary SQL error) is a lost connection as well.
+  // TranslateFailure for a failure on `conn`: a session the server has closed (a terminated
+  // backend, a restart; reported as an ordinary SQL error) is a lost connection as well.
   Error TranslateOn(PooledConnection& conn, const std::exception& e, bool& broken);
 
   std::string dsn_;
