@@ -10,6 +10,10 @@
 #     transactions the same way (bench/replay.py): an order of 3 lines, the payment that
 #     completes such an order (stock and ledger rows), and the two as one till step, at 64 and
 #     256 connections;
+#   - the till step taken on register sessions (one open session per connection, as one till
+#     per connection, each selling in its session's outlet) beside the same step without a
+#     session (each connection still selling in one outlet), the two run by turns, each with
+#     its pgbench replay, the ratio of the two, and what PostgreSQL's backends wait on meanwhile;
 #   - a fresh client's /health while 1,000 (and 10,000, when descriptors allow) idle
 #     connections are held open;
 #   - the CPU time per request of the server and of PostgreSQL (all its processes), from
@@ -17,10 +21,14 @@
 #     how busy the whole machine was during each run.
 # It builds the release server, starts its own PostgreSQL cluster, nginx and server on free
 # ports, seeds one organization with 1,000 products (and, for the write flows, 256 outlets with
-# stock and the orders each payment run pays), and removes everything at exit.
+# stock, the orders each payment run pays, and a register with an open session per connection),
+# and removes everything at exit.
 #   bench/run.sh              # 10 s per measurement
 #   BENCH_DURATION=30 bench/run.sh
-#   BENCH_FLOWS=write bench/run.sh   # only the write flows (or only `read`)
+#   BENCH_FLOWS=write bench/run.sh   # only the write flows (or only `read`, or only `session`:
+#                                    # the till step with and without a session); any of the three
+#   BENCH_REPEATS=3 bench/run.sh   # the read points, and the till step pair (by turns, the first
+#                                  # of a pair alternating), 3 times over
 #   BENCH_SERVER=/path/to/korvel-pos bench/run.sh   # another build of the server (no build)
 #   BENCH_LOG_LEVEL=info BENCH_OTHER_LEVEL=warn bench/run.sh   # a second server at warn, its
 #                                  # read points measured right after the first's; with
@@ -224,7 +232,8 @@ capture list get "$list_path"
 # advance are written from slot and number: uuid(slot, n) = %08x(slot)-0000-4000-8000-%012d(n),
 # the same in SQL, in bench/till.lua and in bench/replay.py:
 #   0x10 order n of the orders seeded to be paid, 0x11..0x13 its lines;
-#   0x20 outlet k, 0x21..0x23 the stock of product 1..3 there.
+#   0x20 outlet k, 0x21..0x23 the stock of product 1..3 there;
+#   0x30 register i (till i, in outlet i mod $outlets), 0x31 its open session.
 # (The ids a replayed request creates are md5s of a number per transaction: bench/replay.py.)
 # Every run of a payment flow pays a block of orders seeded for it alone, and each run starts
 # from the same stock, so repeated runs do the same work.
@@ -232,9 +241,16 @@ outlets="${BENCH_OUTLETS:-256}"
 write_rate="${BENCH_WRITE_RATE:-25000}" # the most payments per second a block is seeded for
 sql_uuid() { echo "(lpad(to_hex($1), 8, '0') || '-0000-4000-8000-' || lpad(($2)::text, 12, '0'))::uuid"; }
 uuid_of() { printf '%08x-0000-4000-8000-%012d' "$1" "$2"; }
-flows_write=""
-case " ${BENCH_FLOWS:-read write} " in *" write "*) flows_write=1 ;; esac
-if [ -n "$flows_write" ]; then
+# The points measured: `read`, `write` (order, payment, step) and `session` (the step of one
+# till per connection with and without a register session, by turns); both write kinds need
+# the write seed.
+flows=" ${BENCH_FLOWS:-read write session} "
+flows_write="" flows_session=""
+case "$flows" in *" write "*) flows_write=1 ;; esac
+case "$flows" in *" session "*) flows_session=1 ;; esac
+flows_till="$flows_write$flows_session"
+read -r -a write_levels <<<"${BENCH_WRITE_LEVELS:-64 256}"
+if [ -n "$flows_till" ]; then
   post() { curl -sf "$base$1" "${auth[@]}" -H 'Content-Type: application/json' -d "$2"; }
   field_of() { python3 -c 'import json,sys; print(json.load(sys.stdin)["data"][sys.argv[1]])' "$1"; }
   method_id="$(post /api/v1/payment-methods \
@@ -251,11 +267,12 @@ SELECT $(sql_uuid "33 + j" k), $(sql_uuid 32 k), (ARRAY['${till_products[0]}', '
        '${till_products[2]}']::uuid[])[j + 1], 1000000000, 0, now()
 FROM generate_series(0, $outlets - 1) k, generate_series(0, 2) j;
 SQL
+  # till_body OUTLET [FIELDS]: an order of 3 lines in outlet OUTLET (FIELDS: more, from a comma).
   till_body() {
     echo "{\"outlet_id\":\"$(uuid_of 32 "$1")\",\"order_type\":\"dine_in\",\"order_items\":[" \
       "{\"product_id\":\"${till_products[0]}\",\"quantity\":1}," \
       "{\"product_id\":\"${till_products[1]}\",\"quantity\":2}," \
-      "{\"product_id\":\"${till_products[2]}\",\"quantity\":3}]}"
+      "{\"product_id\":\"${till_products[2]}\",\"quantity\":3}]${2:-}}"
   }
   template_order="$(post /api/v1/orders "$(till_body 0)" | field_of id)"
   till_total="$("${psql_db[@]}" -c "SELECT total_amount FROM orders WHERE id = '$template_order'")"
@@ -276,8 +293,27 @@ SQL
   }
   seed_orders 1 9
   echo 10 >"$work/next_order" # the first order not yet seeded
-  keep_ids="$(printf '"%s",' "$org_id" "${till_products[@]}" "$method_id" \
-    "$("${psql_db[@]}" -c "SELECT id FROM users WHERE email = 'admin@bench.example'")")"
+  admin_id="$("${psql_db[@]}" -c "SELECT id FROM users WHERE email = 'admin@bench.example'")"
+  keep_ids="$(printf '"%s",' "$org_id" "${till_products[@]}" "$method_id" "$admin_id")"
+  # One till per connection (and per pgbench client): register i in outlet i mod $outlets with
+  # an open session, copies of a register and session the server made.
+  if [ -n "$flows_session" ]; then
+    tills="$pool"
+    for c in "${write_levels[@]}"; do if ((c > tills)); then tills="$c"; fi; done
+    template_register="$(post /api/v1/registers "{\"outlet_id\":\"$outlet_id\",\"name\":\"Template\"}" | field_of id)"
+    template_session="$(post "/api/v1/registers/$template_register/open" '{"opening_float":100}' | field_of id)"
+    "${psql_db[@]}" >/dev/null <<SQL
+INSERT INTO registers
+SELECT (jsonb_populate_record(NULL::registers, to_jsonb(r) || jsonb_build_object(
+          'id', $(sql_uuid 48 i), 'outlet_id', $(sql_uuid 32 "i % $outlets"), 'name', 'Till ' || i))).*
+FROM registers r, generate_series(0, $tills - 1) i WHERE r.id = '$template_register';
+INSERT INTO register_sessions
+SELECT (jsonb_populate_record(NULL::register_sessions, to_jsonb(s) || jsonb_build_object(
+          'id', $(sql_uuid 49 i), 'outlet_id', $(sql_uuid 32 "i % $outlets"), 'register_id', $(sql_uuid 48 i)))).*
+FROM register_sessions s, generate_series(0, $tills - 1) i WHERE s.id = '$template_session';
+VACUUM ANALYZE registers, register_sessions;
+SQL
+  fi
   # The pgbench lines that number a transaction: n (the order it pays: client c pays orders
   # base + c*per + 1, 2, ...), k (its outlet) and m (the number of the ids it creates, unique
   # over all runs).
@@ -293,6 +329,11 @@ SQL
         ;;
       order) k=5 ;;
       step) k=7 ;;
+      till) k=8 ;; # till 8 sells in outlet 8; a pgbench client is till :client_id
+      session)
+        k=9
+        values="\"$(uuid_of 49 $k)\": \"$(sql_uuid 49 :s)\","
+        ;;
     esac
     values+="\"$(uuid_of 32 $k)\": \"$(sql_uuid 32 :k)\","
     for j in 1 2 3; do values+="\"$(uuid_of $((32 + j)) $k)\": \"$(sql_uuid $((32 + j)) :k)\","; done
@@ -301,7 +342,9 @@ SQL
       number="$(field_of order_number <"$work/$name.reply")"
       values+="\"$number\": \"'R/' || :m\","
     fi
-    echo "{\"head\": $head, \"keep\": [${keep_ids%,}], \"new_ids\": \"m\", \"values\": {${values%,}}}" >"$work/$name.map"
+    local lines="$head"
+    if [ "$name" = till ] || [ "$name" = session ]; then lines="${head%]}, \"\\\\set s :client_id\", \"\\\\set k :s % $outlets\"]"; fi
+    echo "{\"head\": $lines, \"keep\": [${keep_ids%,}], \"new_ids\": \"m\", \"values\": {${values%,}}}" >"$work/$name.map"
   }
   # The requests captured: each runs twice (unlogged, then logged), the second time on the
   # order, or in the outlet, that the map above names.
@@ -321,6 +364,37 @@ SQL
   CAPTURE_MAP=write_map capture pay pay_next
   CAPTURE_MAP=write_map capture order order_next
   CAPTURE_MAP=write_map capture step step_next
+  if [ -n "$flows_session" ]; then
+    # Till 8's step, till 9's on its session (replayed), and for the statement counts an
+    # order on a session, a payment naming it and one naming none (taken on its order's).
+    on_session() { echo ",\"register_session_id\":\"$(uuid_of 49 "$1")\""; }
+    session_order() { post /api/v1/orders "$(till_body "$1" "$(on_session "$1")")"; }
+    session_pay() { post /api/v1/payments "{\"order_id\":\"$1\",\"payment_method_id\":\"$method_id\",\"amount\":$till_total$2}"; }
+    till_step() {
+      local reply
+      reply="$(order_in 8)"
+      session_pay "$(echo "$reply" | field_of id)" "" >/dev/null
+      echo "$reply"
+    }
+    session_step() {
+      local reply
+      reply="$(session_order 9)"
+      session_pay "$(echo "$reply" | field_of id)" "$(on_session 9)" >/dev/null
+      echo "$reply"
+    }
+    CAPTURE_MAP=write_map capture till till_step
+    CAPTURE_MAP=write_map capture session session_step
+    capture session_order session_order 10
+    # Orders taken on till 11 beforehand, paid one per call.
+    mapfile -t session_orders < <(for _ in 1 2 3 4; do session_order 11 | field_of id; done)
+    session_paid=0
+    session_pay_next() {
+      session_paid=$((session_paid + 1))
+      session_pay "${session_orders[$((session_paid - 1))]}" "$1"
+    }
+    capture session_pay session_pay_next "$(on_session 11)"
+    capture session_pay_own session_pay_next ""
+  fi
 fi
 
 # ---- nginx serving the same JSON ----
@@ -515,9 +589,17 @@ EOF
 }
 
 echo "server $base (pool $pool), nginx :$nginx_port, PostgreSQL :$pg_port; ${duration}s per run, $(nproc) cores" >&2
+# The write runs keep what they sell: about 1 GiB of tables and WAL a minute on this machine.
+# A full disk stops PostgreSQL (and whatever else writes there), so say so before it happens.
+if [ -n "$flows_till" ]; then
+  free_gib=$(($(df -Pk "$work" | awk 'NR == 2 {print $4}') / 1048576))
+  if ((free_gib < 12)); then
+    korvel_log "only $free_gib GiB free under $work: the write runs write about 1 GiB a minute" \
+      "(fewer BENCH_REPEATS or BENCH_WRITE_LEVELS, or a shorter BENCH_DURATION, write less)"
+  fi
+fi
 
 # ---- the write flows ----
-read -r -a write_levels <<<"${BENCH_WRITE_LEVELS:-64 256}"
 # Runs are measured in subshells ($(...)), so what they count lives in files.
 echo 0 >"$work/run_number"
 # prepare_run: every run starts from the same stock, with the tables vacuumed; sets run_number.
@@ -542,7 +624,7 @@ pay_block() {
 till_wrk() {
   local flow="$1" c="$2" threads
   threads=$((c < wrk_threads ? c : wrk_threads))
-  if [ "$flow" = step ]; then threads="$c"; fi
+  if [ "$flow" != order ] && [ "$flow" != pay ]; then threads="$c"; fi
   block_base=0 block_per=0
   if [ "$flow" = pay ]; then pay_block "$threads"; fi
   prepare_run
@@ -663,12 +745,22 @@ if [ -n "${BENCH_PROFILE:-}" ]; then
   exit 0
 fi
 declare -A result
+# idle_busy: the machine's busy percent over 3 s while the bench sends nothing, i.e. the other
+# work on the machine, with the load average.
+idle_busy() {
+  local before
+  before="$(machine_ticks)"
+  sleep 3
+  echo "$(busy_percent "$before" "$(machine_ticks)") % (load average $(cut -d' ' -f1-3 /proc/loadavg))"
+}
+idle_before="$(idle_busy)"
 flows_read=""
-case " ${BENCH_FLOWS:-read write} " in *" read "*) flows_read=1 ;; esac
+case "$flows" in *" read "*) flows_read=1 ;; esac
 # rss_now: the server's resident memory in MiB.
 rss_now() { awk '/^VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$server_pid/status"; }
 # BENCH_REPEATS runs the read points that many times over (the table shows the last), to see
-# whether the server's memory keeps growing from one repeat to the next.
+# whether the server's memory keeps growing from one repeat to the next, and the step pair with
+# and without a session that many times by turns (the table shows their means).
 repeats="${BENCH_REPEATS:-1}"
 rss_by_repeat=""
 if [ -n "$flows_read" ]; then
@@ -694,12 +786,83 @@ if [ -n "$flows_read" ]; then
   idle_10k="$(idle_probe 10000)"
 fi
 
-if [ -n "$flows_write" ]; then
-  for c in "${write_levels[@]}"; do
-    for flow in order pay step; do result[$flow,$c]="$(till_wrk "$flow" "$c")"; done
+# mean_of SHAPE RESULT...: one result from several runs of one point, field by field as SHAPE
+# says: m mean, M mean to a tenth, d median, s sum, l the last run's.
+mean_of() {
+  python3 - "$@" <<'EOF'
+import statistics, sys
+shape, runs = sys.argv[1].split(), [r.split() for r in sys.argv[2:]]
+def of(i, how):
+    values = [r[i] for r in runs if r[i] != "-"]
+    if how == "l" or not values:
+        return runs[-1][i]
+    numbers = [float(v) for v in values]
+    return {"m": lambda: f"{statistics.mean(numbers):.0f}", "M": lambda: f"{statistics.mean(numbers):.1f}",
+            "d": lambda: f"{statistics.median(numbers):.2f}", "s": lambda: f"{sum(numbers):.0f}"}[how]()
+print(" ".join(of(i, how) for i, how in enumerate(shape)))
+EOF
+}
+wrk_shape="m d d s l l m m m M" pgbench_shape="m d d s m m m"
+# sample_waits (as BEFORE_RUN): what PostgreSQL's active backends wait on during the run, five
+# times a second from its second second to its last but one, appended to $work/waits-$wait_key.
+# shellcheck disable=SC2154 # wait_key: set for the run by by_turns
+sample_waits() {
+  (
+    sleep 1
+    for ((i = 0; i < (duration - 2) * 5; i++)); do
+      "${psql_db[@]}" -c "SELECT coalesce(wait_event_type || ':' || wait_event, 'CPU') FROM pg_stat_activity
+        WHERE backend_type = 'client backend' AND datname = current_database() AND state = 'active'
+          AND pid <> pg_backend_pid()"
+      sleep 0.2
+    done
+  ) >>"$work/waits-$wait_key" 2>/dev/null &
+}
+# waits_of KEY: the commonest waits of a sampled point, as shares of the samples.
+waits_of() {
+  sort "$work/waits-$1" 2>/dev/null | uniq -c | sort -rn | head -4 |
+    awk -v all="$(wc -l <"$work/waits-$1" 2>/dev/null || echo 0)" '{printf "%s%d%% %s", (NR > 1 ? ", " : ""), $1 * 100 / (all ? all : 1), $2}'
+}
+# by_turns KEY COMMAND...: the till step without and with a session (COMMAND till, COMMAND
+# session), $repeats times by turns, the one that goes first alternating so that a change in the
+# machine's other load falls on both alike; result[FLOW,KEY,REPEAT] holds each run, and
+# result[FLOW,KEY] their means.
+by_turns() {
+  local key="$1" flow shape="$wrk_shape" till_runs=() session_runs=() repeat pair
+  shift
+  if [ "$key" = pg ]; then shape="$pgbench_shape"; fi
+  for ((repeat = 1; repeat <= repeats; repeat++)); do
+    pair=(till session)
+    if ((repeat % 2 == 0)); then pair=(session till); fi
+    for flow in "${pair[@]}"; do
+      result[$flow,$key,$repeat]="$(wait_key="$flow-$key" BEFORE_RUN=sample_waits "$@" "$flow")"
+    done
+    till_runs+=("${result[till,$key,$repeat]}")
+    session_runs+=("${result[session,$key,$repeat]}")
   done
-  for flow in order pay step; do result[pg_$flow]="$(till_pgbench "$flow")"; done
+  result[till,$key]="$(mean_of "$shape" "${till_runs[@]}")"
+  result[session,$key]="$(mean_of "$shape" "${session_runs[@]}")"
+}
+till_flows=()
+if [ -n "$flows_write" ]; then till_flows+=(order pay step); fi
+if [ -n "$flows_session" ]; then till_flows+=(till session); fi
+till_at() { till_wrk "$2" "$1"; }
+if [ -n "$flows_till" ]; then
+  for c in "${write_levels[@]}"; do
+    if [ -n "$flows_write" ]; then
+      for flow in order pay step; do result[$flow,$c]="$(till_wrk "$flow" "$c")"; done
+    fi
+    if [ -n "$flows_session" ]; then by_turns "$c" till_at "$c"; fi
+  done
+  if [ -n "$flows_write" ]; then
+    for flow in order pay step; do result[pg_$flow]="$(till_pgbench "$flow")"; done
+  fi
+  if [ -n "$flows_session" ]; then
+    by_turns pg till_pgbench
+    result[pg_till]="${result[till,pg]}" result[pg_session]="${result[session,pg]}"
+  fi
 fi
+
+idle_after="$(idle_busy)"
 
 # ---- the table ----
 field() { echo "$1" | awk -v n="$2" '{print $n}'; }
@@ -750,14 +913,16 @@ if [ -n "$flows_read" ]; then
     done
   fi
 fi
-if [ -n "$flows_write" ]; then
-  for flow in order pay step; do
+if [ -n "$flows_till" ]; then
+  for flow in "${till_flows[@]}"; do
     for c in "${write_levels[@]}"; do
       case "$flow" in
         order) row "POST /orders (3 lines)" "$c" "${result[$flow,$c]}" "$(field "${result[pg_$flow]}" 1)" ;;
         pay) row "POST /payments (paid)" "$c" "${result[$flow,$c]}" "$(field "${result[pg_$flow]}" 1)" ;;
         # Two requests per till step: the step's rate and CPU.
         step) row "till step (both)" "$c" "${result[$flow,$c]}" "$(field "${result[pg_$flow]}" 1)" 2 ;;
+        till) row "till step, a till each (both)" "$c" "${result[$flow,$c]}" "$(field "${result[pg_$flow]}" 1)" 2 ;;
+        session) row "till step on a session (both)" "$c" "${result[$flow,$c]}" "$(field "${result[pg_$flow]}" 1)" 2 ;;
       esac
     done
   done
@@ -772,7 +937,7 @@ if [ -n "$flows_read" ]; then
 fi
 pg_flows=()
 if [ -n "$flows_read" ]; then pg_flows+=(one list); fi
-if [ -n "$flows_write" ]; then pg_flows+=(order pay step); fi
+pg_flows+=("${till_flows[@]}")
 for ep in "${pg_flows[@]}"; do
   r="${result[pg_$ep]}"
   # shellcheck disable=SC2059
@@ -793,10 +958,10 @@ if [ -n "$flows_read" ]; then
     cpu_line "$ep at ${levels[0]} connections" "${result[$ep,${levels[0]}]}" "$(field "${result[pg_$ep]}" 5)"
   done
 fi
-if [ -n "$flows_write" ]; then
-  for flow in order pay step; do
-    divisor=1
-    if [ "$flow" = step ]; then divisor=2; fi
+if [ -n "$flows_till" ]; then
+  for flow in "${till_flows[@]}"; do
+    divisor=2
+    if [ "$flow" = order ] || [ "$flow" = pay ]; then divisor=1; fi
     cpu_line "$flow at ${write_levels[0]} connections" "${result[$flow,${write_levels[0]}]}" \
       "$(field "${result[pg_$flow]}" 5)" "$divisor"
   done
@@ -806,6 +971,7 @@ echo "vs_base: server RPS ÷ nginx (health) or ÷ pgbench with the same statemen
 echo "pgbench rows: the p50 column holds pgbench's average latency, server_us pgbench's own CPU per"
 echo "transaction; clients = the server's pool, one pgbench thread per client; busy%: the whole machine"
 echo "cs/req: the server's context switches per request (all its threads)"
+echo "the machine with the bench idle (its other work): busy $idle_before before the runs, $idle_after after"
 echo "till step: RPS, server_us and pg_us per step (an order and its payment), latencies per request"
 # statements FILE: the statements of a pgbench script (its \set lines left out).
 statements() { grep -vc '^[\]' "$1"; }
@@ -814,7 +980,59 @@ if [ -n "$flows_read" ]; then
   echo "fresh client's /health with 1,000 idle connections open: ${idle_1k} ms; with 10,000: ${idle_10k} ms"
   echo "statements per request: $(statements "$work/one.pgbench") (one product), $(statements "$work/list.pgbench") (list)"
 fi
-if [ -n "$flows_write" ]; then
+if [ -n "$flows_till" ]; then
   echo "statements per request: $(statements "$work/order.pgbench") (order), $(statements "$work/pay.pgbench") (payment)," \
     "$(statements "$work/step.pgbench") (till step); $outlets outlets"
+fi
+if [ -n "$flows_session" ]; then
+  echo "on a session: $(statements "$work/session_order.pgbench") (order), $(statements "$work/session_pay.pgbench") (payment" \
+    "naming it), $(statements "$work/session_pay_own.pgbench") (payment naming none: its order's)," \
+    "$(statements "$work/session.pgbench") (till step; $(statements "$work/till.pgbench") without)"
+  echo "a till each: connection (or pgbench client) i sells in outlet i mod $outlets, on session i or on none"
+  echo
+  echo "till step on a session ÷ without (by turns, $repeats pair(s) each; rate, and CPU per step of the server + PostgreSQL):"
+  # per_step RESULT: the server's and PostgreSQL's CPU per step (pgbench: PostgreSQL's alone).
+  per_step() {
+    if [ "$2" = pg ]; then field "$1" 5; else echo $((2 * ($(field "$1" 7) + $(field "$1" 8)))); fi
+  }
+  for key in "${write_levels[@]}" pg; do
+    line="  $key connections:"
+    if [ "$key" = pg ]; then line="  pgbench ($pool clients):"; fi
+    line+=" $(ratio "$(field "${result[session,$key]}" 1)" "$(field "${result[till,$key]}" 1)") of the mean rates, pairs"
+    pairs=()
+    for ((repeat = 1; repeat <= repeats; repeat++)); do
+      pairs+=("$(ratio "$(field "${result[session,$key,$repeat]}" 1)" "$(field "${result[till,$key,$repeat]}" 1)")")
+    done
+    # The median pair: a burst of the machine's other load that falls on two runs in a row
+    # moves the means but not the median.
+    line+=" ${pairs[*]} (median $(python3 -c 'import statistics, sys
+r = [float(x) for x in sys.argv[1:] if x != "-"]
+print(f"{statistics.median(r):.2f}" if r else "-")' "${pairs[@]}"))"
+    line+="; CPU $(per_step "${result[session,$key]}" "$key") ÷ $(per_step "${result[till,$key]}" "$key") µs ="
+    echo "$line $(ratio "$(per_step "${result[session,$key]}" "$key")" "$(per_step "${result[till,$key]}" "$key")")"
+  done
+  echo "PostgreSQL's active backends, sampled during the runs (CPU: running, else what they wait on):"
+  for key in "${write_levels[@]}" pg; do
+    label="$key connections"
+    if [ "$key" = pg ]; then label="pgbench"; fi
+    echo "  $label: without $(waits_of "till-$key"); on a session $(waits_of "session-$key")"
+  done
+  if ((repeats > 1)); then
+    # shellcheck disable=SC2059
+    printf "\n$row_format" "run by run" conns RPS p50_ms p99_ms errors vs_base RSS_MiB threads server_us pg_us busy% cs/req
+    for c in "${write_levels[@]}"; do
+      for ((repeat = 1; repeat <= repeats; repeat++)); do
+        row "till step, a till each #$repeat" "$c" "${result[till,$c,$repeat]}" "$(field "${result[pg_till]}" 1)" 2
+        row "till step on a session #$repeat" "$c" "${result[session,$c,$repeat]}" "$(field "${result[pg_session]}" 1)" 2
+      done
+    done
+    for ((repeat = 1; repeat <= repeats; repeat++)); do
+      for flow in till session; do
+        r="${result[$flow,pg,$repeat]}"
+        # shellcheck disable=SC2059
+        printf "$pg_row_format" "pgbench $flow #$repeat" "$pool" "$(field "$r" 1)" "$(field "$r" 2)" \
+          "$(field "$r" 3)" "$(field "$r" 4)" "" "" "" "$(field "$r" 6)" "$(field "$r" 5)" "$(field "$r" 7)"
+      done
+    done
+  fi
 fi

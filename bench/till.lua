@@ -3,7 +3,11 @@
 --   pay    POST /api/v1/payments: the completing payment of a seeded order, each request its
 --          own: thread i of TILL_THREADS pays orders TILL_BASE + (i-1)*TILL_PER + 1, 2, ...;
 --   step   both, one after the other: the order, then its payment (one connection per thread,
---          -t N -c N, so that a thread's state follows its connection).
+--          -t N -c N, so that a thread's state follows its connection);
+--   till   the step as one till per connection: thread i sells in outlet i mod TILL_OUTLETS
+--          only;
+--   session the till step taken on a register session: thread i names open session
+--          uuid(0x31, i) (of outlet i mod TILL_OUTLETS) in both requests.
 -- Ids are written as the seed writes them: uuid(slot, n) = %08x-0000-4000-8000-%012d.
 local flow = os.getenv("TILL_FLOW")
 local token = os.getenv("TILL_TOKEN")
@@ -24,9 +28,12 @@ function setup(thread)
   threads = threads + 1
 end
 
-local n, pending
+local n, pending, on_session
 function init(args)
   n = base + index * per
+  if flow == "session" then
+    on_session = ',"register_session_id":"' .. uuid(0x31, index) .. '"'
+  end
 end
 
 wrk.headers["Authorization"] = "Bearer " .. token
@@ -36,12 +43,12 @@ local function order_body(outlet)
   return '{"outlet_id":"' .. uuid(0x20, outlet) .. '","order_type":"dine_in","order_items":[' ..
     '{"product_id":"' .. products[1] .. '","quantity":1},' ..
     '{"product_id":"' .. products[2] .. '","quantity":2},' ..
-    '{"product_id":"' .. products[3] .. '","quantity":3}]}'
+    '{"product_id":"' .. products[3] .. '","quantity":3}]' .. (on_session or "") .. '}'
 end
 
 local function payment_body(order_id)
   return '{"order_id":"' .. order_id .. '","payment_method_id":"' .. method .. '","amount":' ..
-    total .. '}'
+    total .. (on_session or "") .. '}'
 end
 
 request = function()
@@ -54,10 +61,13 @@ request = function()
   if flow == "pay" then
     return wrk.format("POST", "/api/v1/payments", nil, payment_body(uuid(0x10, n)))
   end
+  if flow == "till" or flow == "session" then
+    return wrk.format("POST", "/api/v1/orders", nil, order_body(index % outlets))
+  end
   return wrk.format("POST", "/api/v1/orders", nil, order_body((n + index * 37) % outlets))
 end
 
-if flow == "step" then
+if flow ~= "order" and flow ~= "pay" then
   response = function(status, headers, body)
     if status == 200 and body:find('"order_number"', 1, true) then
       pending = body:match('"data":{"id":"([%x%-]+)"')
