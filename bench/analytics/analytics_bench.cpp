@@ -12,12 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "internal/db/postgres.h"
-#include "internal/processor/analytics_processor_impl.h"
-#include "internal/repository/analytics_repository_impl.h"
+#include "internal/processor/analytics_processor.h"
+#include "internal/repository/analytics_repository.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"
 
@@ -84,11 +85,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot connect: %s\n", database.error().message.c_str());
     return 1;
   }
-  korvel::repository::AnalyticsRepositoryImpl repository;
+  const auto reports = korvel::repository::NewAnalyticsRepository();
   // The dashboard's recent-sales window ends the month; "now" is its last day.
   static Time clock_now;
-  korvel::processor::AnalyticsProcessorImpl processor(**database, repository,
-                                                      [] { return clock_now; });
+  const auto processor =
+      korvel::processor::NewAnalyticsProcessor(**database, *reports, [] { return clock_now; });
 
   const std::vector<Range> ranges = {
       {"month", Day(year, 6, 1), Day(year, 6, 30)},
@@ -112,15 +113,15 @@ int main(int argc, char** argv) {
     dashboard.date_from = range.from;
     dashboard.date_to = range.to;
     bool ok = Measure("sales by day" + tag, runs,
-                      [&] { return Ok(processor.GetSalesAnalytics(period)); }) &&
+                      [&] { return Ok(processor->GetSalesAnalytics(period)); }) &&
               Measure("products, top 10" + tag, runs,
-                      [&] { return Ok(processor.GetProductAnalytics(products)); }) &&
+                      [&] { return Ok(processor->GetProductAnalytics(products)); }) &&
               Measure("payment methods" + tag, runs,
-                      [&] { return Ok(processor.GetPaymentMethodAnalytics(period)); }) &&
+                      [&] { return Ok(processor->GetPaymentMethodAnalytics(period)); }) &&
               Measure("dashboard" + tag, runs,
-                      [&] { return Ok(processor.GetDashboardAnalytics(dashboard)); }) &&
+                      [&] { return Ok(processor->GetDashboardAnalytics(dashboard)); }) &&
               Measure("profit and loss" + tag, runs,
-                      [&] { return Ok(processor.GetProfitLossAnalytics(period)); });
+                      [&] { return Ok(processor->GetProfitLossAnalytics(period)); });
     if (!ok) return 1;
   }
   return 0;

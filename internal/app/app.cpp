@@ -7,69 +7,60 @@
 #include <thread>
 
 #include "internal/app/http_server.h"
-#include "internal/client/s3_client_impl.h"
+#include "internal/client/s3_client.h"
 #include "internal/logger/logger.h"
-#include "internal/processor/category_processor_impl.h"
-#include "internal/processor/customer_processor_impl.h"
-#include "internal/processor/file_processor_impl.h"
-#include "internal/processor/inventory_processor_impl.h"
-#include "internal/processor/payment_method_processor_impl.h"
-#include "internal/processor/product_processor_impl.h"
-#include "internal/processor/product_variant_processor_impl.h"
-#include "internal/processor/register_processor_impl.h"
-#include "internal/processor/register_session_processor_impl.h"
-#include "internal/repository/analytics_repository_impl.h"
-#include "internal/repository/category_repository_impl.h"
-#include "internal/repository/customer_repository_impl.h"
-#include "internal/repository/file_repository_impl.h"
-#include "internal/repository/inventory_movement_repository_impl.h"
-#include "internal/repository/inventory_repository_impl.h"
-#include "internal/repository/organization_setting_repository_impl.h"
-#include "internal/repository/payment_method_repository_impl.h"
-#include "internal/repository/product_repository_impl.h"
-#include "internal/repository/product_variant_repository_impl.h"
-#include "internal/repository/register_repository_impl.h"
-#include "internal/repository/register_session_repository_impl.h"
-#include "internal/service/category_service_impl.h"
-#include "internal/service/customer_service_impl.h"
-#include "internal/service/file_service_impl.h"
-#include "internal/service/inventory_service_impl.h"
-#include "internal/service/payment_method_service_impl.h"
-#include "internal/service/product_service_impl.h"
-#include "internal/service/product_variant_service_impl.h"
-#include "internal/service/register_service_impl.h"
-#include "internal/service/register_session_service_impl.h"
-#include "internal/validator/category_validator_impl.h"
-#include "internal/validator/customer_validator_impl.h"
-#include "internal/validator/file_validator_impl.h"
-#include "internal/validator/inventory_validator_impl.h"
-#include "internal/validator/payment_method_validator_impl.h"
-#include "internal/validator/product_validator_impl.h"
-#include "internal/validator/product_variant_validator_impl.h"
-#include "internal/validator/register_session_validator_impl.h"
-#include "internal/validator/register_validator_impl.h"
+#include "internal/processor/category_processor.h"
+#include "internal/processor/customer_processor.h"
+#include "internal/processor/file_processor.h"
+#include "internal/processor/inventory_processor.h"
+#include "internal/processor/payment_method_processor.h"
+#include "internal/processor/product_processor.h"
+#include "internal/processor/product_variant_processor.h"
+#include "internal/repository/analytics_repository.h"
+#include "internal/repository/category_repository.h"
+#include "internal/repository/customer_repository.h"
+#include "internal/repository/file_repository.h"
+#include "internal/repository/inventory_movement_repository.h"
+#include "internal/repository/inventory_repository.h"
+#include "internal/repository/payment_method_repository.h"
+#include "internal/repository/product_repository.h"
+#include "internal/repository/product_variant_repository.h"
+#include "internal/service/category_service.h"
+#include "internal/service/customer_service.h"
+#include "internal/service/file_service.h"
+#include "internal/service/inventory_service.h"
+#include "internal/service/payment_method_service.h"
+#include "internal/service/product_service.h"
+#include "internal/service/product_variant_service.h"
+#include "internal/validator/category_validator.h"
+#include "internal/validator/customer_validator.h"
+#include "internal/validator/file_validator.h"
+#include "internal/validator/inventory_validator.h"
+#include "internal/validator/payment_method_validator.h"
+#include "internal/validator/product_validator.h"
+#include "internal/validator/product_variant_validator.h"
 // The sales journal.
-#include "internal/processor/journal_processor_impl.h"
-#include "internal/repository/journal_repository_impl.h"
-#include "internal/service/journal_service_impl.h"
-#include "internal/validator/journal_validator_impl.h"
+#include "internal/processor/journal_processor.h"
+#include "internal/repository/journal_repository.h"
+#include "internal/service/journal_service.h"
+#include "internal/validator/journal_validator.h"
 // The implementations of the identity and tenancy domains.
-#include "internal/processor/organization_processor_impl.h"
-#include "internal/processor/outlet_processor_impl.h"
-#include "internal/processor/outlet_setting_processor_impl.h"
-#include "internal/processor/user_processor_impl.h"
-#include "internal/repository/organization_repository_impl.h"
-#include "internal/repository/outlet_repository_impl.h"
-#include "internal/repository/outlet_setting_repository_impl.h"
-#include "internal/repository/user_repository_impl.h"
-#include "internal/service/auth_service_impl.h"
-#include "internal/service/organization_service_impl.h"
-#include "internal/service/outlet_service_impl.h"
-#include "internal/service/outlet_setting_service_impl.h"
-#include "internal/service/user_service_impl.h"
-#include "internal/validator/organization_validator_impl.h"
-#include "internal/validator/outlet_validator_impl.h"
-#include "internal/validator/user_validator_impl.h"
+#include "internal/processor/organization_processor.h"
+#include "internal/processor/outlet_processor.h"
+#include "internal/processor/outlet_setting_processor.h"
+#include "internal/processor/user_processor.h"
+#include "internal/repository/organization_repository.h"
+#include "internal/repository/outlet_repository.h"
+#include "internal/repository/outlet_setting_repository.h"
+#include "internal/repository/user_repository.h"
+#include "internal/service/auth_service.h"
+#include "internal/service/organization_service.h"
+#include "internal/service/outlet_service.h"
+#include "internal/service/outlet_setting_service.h"
+#include "internal/service/user_service.h"
+#include "internal/validator/organization_validator.h"
+#include "internal/validator/outlet_validator.h"
+#include "internal/validator/user_validator.h"
 
 namespace korvel::app {
 
@@ -107,21 +98,20 @@ void PrepareSignals() {
 Status App::Initialize(const config::Config& cfg) {
   config_ = &cfg;
   repositories_ = std::make_unique<Repositories>();
-  repositories_->user = std::make_unique<repository::UserRepositoryImpl>();
-  repositories_->organization = std::make_unique<repository::OrganizationRepositoryImpl>();
-  repositories_->outlet = std::make_unique<repository::OutletRepositoryImpl>();
-  repositories_->category = std::make_unique<repository::CategoryRepositoryImpl>();
-  repositories_->product = std::make_unique<repository::ProductRepositoryImpl>();
-  repositories_->product_variant = std::make_unique<repository::ProductVariantRepositoryImpl>();
-  repositories_->inventory = std::make_unique<repository::InventoryRepositoryImpl>();
-  repositories_->inventory_movement =
-      std::make_unique<repository::InventoryMovementRepositoryImpl>();
-  repositories_->order = std::make_unique<repository::OrderRepositoryImpl>();
-  repositories_->order_item = std::make_unique<repository::OrderItemRepositoryImpl>();
-  repositories_->payment_method = std::make_unique<repository::PaymentMethodRepositoryImpl>();
-  repositories_->customer = std::make_unique<repository::CustomerRepositoryImpl>();
-  repositories_->outlet_setting = std::make_unique<repository::OutletSettingRepositoryImpl>();
-  repositories_->file = std::make_unique<repository::FileRepositoryImpl>();
+  repositories_->user = repository::NewUserRepository();
+  repositories_->organization = repository::NewOrganizationRepository();
+  repositories_->outlet = repository::NewOutletRepository();
+  repositories_->category = repository::NewCategoryRepository();
+  repositories_->product = repository::NewProductRepository();
+  repositories_->product_variant = repository::NewProductVariantRepository();
+  repositories_->inventory = repository::NewInventoryRepository();
+  repositories_->inventory_movement = repository::NewInventoryMovementRepository();
+  repositories_->order = repository::NewOrderRepository();
+  repositories_->order_item = repository::NewOrderItemRepository();
+  repositories_->payment_method = repository::NewPaymentMethodRepository();
+  repositories_->customer = repository::NewCustomerRepository();
+  repositories_->outlet_setting = repository::NewOutletSettingRepository();
+  repositories_->file = repository::NewFileRepository();
 
   // A store that cannot be set up does not stop the start; only uploads need it.
   if (auto client = client::NewFileClient(cfg.s3); client) {
@@ -129,57 +119,52 @@ Status App::Initialize(const config::Config& cfg) {
   } else {
     std::cout << "Failed to create S3 session: " << client.error().message << std::endl;
   }
-  repositories_->analytics = std::make_unique<repository::AnalyticsRepositoryImpl>();
-  repositories_->payment = std::make_unique<repository::PaymentRepositoryImpl>(
+  repositories_->analytics = repository::NewAnalyticsRepository();
+  repositories_->payment = repository::NewPaymentRepository(
       *repositories_->order, *repositories_->order_item, *repositories_->inventory,
       *repositories_->inventory_movement);
-  repositories_->idempotency = std::make_unique<repository::IdempotencyRepositoryImpl>();
-  repositories_->organization_setting =
-      std::make_unique<repository::OrganizationSettingRepositoryImpl>();
-  repositories_->register_ = std::make_unique<repository::RegisterRepositoryImpl>();
-  repositories_->register_session = std::make_unique<repository::RegisterSessionRepositoryImpl>();
-  repositories_->journal = std::make_unique<repository::JournalRepositoryImpl>();
+  repositories_->idempotency = repository::NewIdempotencyRepository();
+  repositories_->organization_setting = repository::NewOrganizationSettingRepository();
+  repositories_->register_ = repository::NewRegisterRepository();
+  repositories_->register_session = repository::NewRegisterSessionRepository();
+  repositories_->journal = repository::NewJournalRepository();
   repositories_->sync = repository::NewSyncRepository();
 
   processors_ = std::make_unique<Processors>();
-  processors_->user = std::make_unique<processor::UserProcessorImpl>(
+  processors_->user = processor::NewUserProcessor(
       db_, *repositories_->user, *repositories_->organization, *repositories_->outlet);
-  processors_->category =
-      std::make_unique<processor::CategoryProcessorImpl>(*repositories_->category, db_);
-  processors_->product = std::make_unique<processor::ProductProcessorImpl>(
+  processors_->category = processor::NewCategoryProcessor(*repositories_->category, db_);
+  processors_->product = processor::NewProductProcessor(
       *repositories_->product, *repositories_->category, *repositories_->product_variant,
       *repositories_->inventory, *repositories_->outlet, db_);
-  processors_->product_variant = std::make_unique<processor::ProductVariantProcessorImpl>(
+  processors_->product_variant = processor::NewProductVariantProcessor(
       *repositories_->product_variant, *repositories_->product, db_);
 
   processors_->payment_method =
-      std::make_unique<processor::PaymentMethodProcessorImpl>(*repositories_->payment_method, db_);
-  processors_->customer =
-      std::make_unique<processor::CustomerProcessorImpl>(*repositories_->customer, db_);
-  processors_->outlet_setting = std::make_unique<processor::OutletSettingProcessorImpl>(
+      processor::NewPaymentMethodProcessor(*repositories_->payment_method, db_);
+  processors_->customer = processor::NewCustomerProcessor(*repositories_->customer, db_);
+  processors_->outlet_setting = processor::NewOutletSettingProcessor(
       db_, *repositories_->outlet_setting, *repositories_->outlet);
-  processors_->organization = std::make_unique<processor::OrganizationProcessorImpl>(
+  processors_->organization = processor::NewOrganizationProcessor(
       *repositories_->organization, *repositories_->outlet, *repositories_->user, db_);
-  processors_->outlet =
-      std::make_unique<processor::OutletProcessorImpl>(db_, *repositories_->outlet);
-  processors_->inventory = std::make_unique<processor::InventoryProcessorImpl>(
+  processors_->outlet = processor::NewOutletProcessor(db_, *repositories_->outlet);
+  processors_->inventory = processor::NewInventoryProcessor(
       *repositories_->inventory, *repositories_->product, *repositories_->outlet,
       *repositories_->inventory_movement, db_);
-  processors_->file =
-      std::make_unique<processor::FileProcessorImpl>(*repositories_->file, file_client_.get(), db_);
+  processors_->file = processor::NewFileProcessor(*repositories_->file, file_client_.get(), db_);
   report_reads_ = db::NewReportReads(db_, cfg.database);
-  processors_->analytics = std::make_unique<processor::AnalyticsProcessorImpl>(
-      *report_reads_, *repositories_->analytics);
-  processors_->order = std::make_unique<processor::OrderProcessorImpl>(
+  processors_->analytics =
+      processor::NewAnalyticsProcessor(*report_reads_, *repositories_->analytics);
+  processors_->order = processor::NewOrderProcessor(
       *repositories_->order, *repositories_->order_item, *repositories_->payment,
       *repositories_->product, *repositories_->payment_method, *repositories_->product_variant,
       *repositories_->outlet, *repositories_->customer, *repositories_->journal,
       *repositories_->register_session, db_);
-  processors_->journal = std::make_unique<processor::JournalProcessorImpl>(
-      *repositories_->journal, *repositories_->outlet, db_);
-  processors_->register_ = std::make_unique<processor::RegisterProcessorImpl>(
+  processors_->journal =
+      processor::NewJournalProcessor(*repositories_->journal, *repositories_->outlet, db_);
+  processors_->register_ = processor::NewRegisterProcessor(
       *repositories_->register_, *repositories_->outlet, *repositories_->organization_setting, db_);
-  processors_->register_session = std::make_unique<processor::RegisterSessionProcessorImpl>(
+  processors_->register_session = processor::NewRegisterSessionProcessor(
       *repositories_->register_session, *repositories_->register_, *repositories_->journal, db_);
   processors_->sync = processor::NewSyncProcessor(
       *repositories_->sync, *repositories_->order, *repositories_->order_item,
@@ -187,47 +172,41 @@ Status App::Initialize(const config::Config& cfg) {
       *repositories_->journal, db_);
 
   services_ = std::make_unique<Services>();
-  services_->auth =
-      std::make_unique<service::AuthServiceImpl>(*processors_->user, cfg.jwt.token.secret);
-  services_->user = std::make_unique<service::UserServiceImpl>(*processors_->user);
-  services_->category = std::make_unique<service::CategoryServiceImpl>(*processors_->category);
-  services_->product = std::make_unique<service::ProductServiceImpl>(*processors_->product);
-  services_->product_variant =
-      std::make_unique<service::ProductVariantServiceImpl>(*processors_->product_variant);
+  services_->auth = service::NewAuthService(*processors_->user, cfg.jwt.token.secret);
+  services_->user = service::NewUserService(*processors_->user);
+  services_->category = service::NewCategoryService(*processors_->category);
+  services_->product = service::NewProductService(*processors_->product);
+  services_->product_variant = service::NewProductVariantService(*processors_->product_variant);
 
-  services_->payment_method =
-      std::make_unique<service::PaymentMethodServiceImpl>(*processors_->payment_method);
-  services_->customer = std::make_unique<service::CustomerServiceImpl>(*processors_->customer);
-  services_->outlet_setting =
-      std::make_unique<service::OutletSettingServiceImpl>(*processors_->outlet_setting);
-  services_->organization =
-      std::make_unique<service::OrganizationServiceImpl>(*processors_->organization);
-  services_->outlet = std::make_unique<service::OutletServiceImpl>(*processors_->outlet);
-  services_->inventory = std::make_unique<service::InventoryServiceImpl>(*processors_->inventory);
-  services_->file = std::make_unique<service::FileServiceImpl>(*processors_->file);
-  services_->analytics = std::make_unique<service::AnalyticsServiceImpl>(*processors_->analytics);
-  services_->order = std::make_unique<service::OrderServiceImpl>(*processors_->order);
-  services_->register_ = std::make_unique<service::RegisterServiceImpl>(*processors_->register_);
-  services_->register_session =
-      std::make_unique<service::RegisterSessionServiceImpl>(*processors_->register_session);
-  services_->journal = std::make_unique<service::JournalServiceImpl>(*processors_->journal);
+  services_->payment_method = service::NewPaymentMethodService(*processors_->payment_method);
+  services_->customer = service::NewCustomerService(*processors_->customer);
+  services_->outlet_setting = service::NewOutletSettingService(*processors_->outlet_setting);
+  services_->organization = service::NewOrganizationService(*processors_->organization);
+  services_->outlet = service::NewOutletService(*processors_->outlet);
+  services_->inventory = service::NewInventoryService(*processors_->inventory);
+  services_->file = service::NewFileService(*processors_->file);
+  services_->analytics = service::NewAnalyticsService(*processors_->analytics);
+  services_->order = service::NewOrderService(*processors_->order);
+  services_->register_ = service::NewRegisterService(*processors_->register_);
+  services_->register_session = service::NewRegisterSessionService(*processors_->register_session);
+  services_->journal = service::NewJournalService(*processors_->journal);
   services_->sync = service::NewSyncService(*processors_->sync);
 
   validators_ = std::make_unique<Validators>();
-  validators_->payment_method = std::make_unique<validator::PaymentMethodValidatorImpl>();
-  validators_->customer = std::make_unique<validator::CustomerValidatorImpl>();
-  validators_->user = std::make_unique<validator::UserValidatorImpl>();
-  validators_->category = std::make_unique<validator::CategoryValidatorImpl>();
-  validators_->product = std::make_unique<validator::ProductValidatorImpl>();
-  validators_->product_variant = std::make_unique<validator::ProductVariantValidatorImpl>();
-  validators_->organization = std::make_unique<validator::OrganizationValidatorImpl>();
-  validators_->outlet = std::make_unique<validator::OutletValidatorImpl>();
-  validators_->inventory = std::make_unique<validator::InventoryValidatorImpl>();
-  validators_->file = std::make_unique<validator::FileValidatorImpl>();
-  validators_->order = std::make_unique<validator::OrderValidatorImpl>();
-  validators_->register_ = std::make_unique<validator::RegisterValidatorImpl>();
-  validators_->register_session = std::make_unique<validator::RegisterSessionValidatorImpl>();
-  validators_->journal = std::make_unique<validator::JournalValidatorImpl>();
+  validators_->payment_method = validator::NewPaymentMethodValidator();
+  validators_->customer = validator::NewCustomerValidator();
+  validators_->user = validator::NewUserValidator();
+  validators_->category = validator::NewCategoryValidator();
+  validators_->product = validator::NewProductValidator();
+  validators_->product_variant = validator::NewProductVariantValidator();
+  validators_->organization = validator::NewOrganizationValidator();
+  validators_->outlet = validator::NewOutletValidator();
+  validators_->inventory = validator::NewInventoryValidator();
+  validators_->file = validator::NewFileValidator();
+  validators_->order = validator::NewOrderValidator();
+  validators_->register_ = validator::NewRegisterValidator();
+  validators_->register_session = validator::NewRegisterSessionValidator();
+  validators_->journal = validator::NewJournalValidator();
   validators_->sync = validator::NewSyncValidator();
   idempotency_ = std::make_unique<handler::Idempotency>(*repositories_->idempotency, db_);
 
@@ -264,6 +243,10 @@ Status App::Initialize(const config::Config& cfg) {
   deps.order_service = services_->order.get();
   deps.order_validator = validators_->order.get();
   deps.idempotency = idempotency_.get();
+  deps.register_service = services_->register_.get();
+  deps.register_validator = validators_->register_.get();
+  deps.register_session_service = services_->register_session.get();
+  deps.register_session_validator = validators_->register_session.get();
   deps.register_service = services_->register_.get();
   deps.register_validator = validators_->register_.get();
   deps.register_session_service = services_->register_session.get();

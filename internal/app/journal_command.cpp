@@ -1,5 +1,6 @@
 #include "internal/app/journal_command.h"
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -9,7 +10,7 @@
 #include "internal/db/postgres.h"
 #include "internal/logger/logger.h"
 #include "internal/processor/journal_processor.h"
-#include "internal/repository/journal_repository_impl.h"
+#include "internal/repository/journal_repository.h"
 
 namespace korvel::app {
 
@@ -52,10 +53,10 @@ int RunVerifyJournal(const JournalTarget& target, std::ostream& out, std::ostrea
         << "\n";
     return 2;
   }
-  const repository::JournalRepositoryImpl journal;
+  const std::unique_ptr<repository::JournalRepository> journal = repository::NewJournalRepository();
   std::vector<util::Uuid> outlets;
   if (target.all) {
-    auto found = journal.Outlets(**database);
+    auto found = journal->Outlets(**database);
     if (!found) {
       err << "verify-journal: failed to list the journals: " << found.error().message << "\n";
       return 2;
@@ -67,7 +68,7 @@ int RunVerifyJournal(const JournalTarget& target, std::ostream& out, std::ostrea
   if (outlets.empty()) out << "no outlet has journal records\n";
   int status = 0;
   for (const auto& outlet : outlets) {
-    auto verdict = processor::VerifyJournalChain(**database, journal, outlet);
+    auto verdict = processor::VerifyJournalChain(**database, *journal, outlet);
     if (!verdict) {
       err << "verify-journal: outlet " << outlet.ToString()
           << ": failed to read the journal: " << verdict.error().message << "\n";

@@ -1,17 +1,18 @@
 #include "internal/app/superadmin.h"
 
 #include <iostream>
+#include <memory>
 #include <string_view>
 #include <utility>
 
 #include "config/config.h"
 #include "internal/constants/enums.h"
 #include "internal/logger/logger.h"
-#include "internal/repository/organization_repository_impl.h"
-#include "internal/repository/user_repository_impl.h"
+#include "internal/repository/organization_repository.h"
+#include "internal/repository/user_repository.h"
 #include "internal/util/password.h"
 #include "internal/util/strings.h"
-#include "internal/validator/user_validator_impl.h"
+#include "internal/validator/user_validator.h"
 
 namespace korvel::app {
 
@@ -21,7 +22,7 @@ namespace {
 Status CheckEmail(const std::string& email) {
   contract::UpdateUserRequest probe;
   probe.email = email;
-  return validator::UserValidatorImpl().ValidateUpdateUserRequest(&probe);
+  return validator::NewUserValidator()->ValidateUpdateUserRequest(&probe);
 }
 
 // The API's rule for the password: a new account's, or one that replaces a password.
@@ -40,11 +41,12 @@ Status ReadPassword(std::istream& in, std::string& password) {
 
 Result<util::Uuid> CreateSuperAdmin(db::Database& database, const SuperAdminInput& input,
                                     const std::string& password_hash) {
-  const repository::OrganizationRepositoryImpl organizations;
-  const repository::UserRepositoryImpl users;
+  const std::unique_ptr<repository::OrganizationRepository> organizations =
+      repository::NewOrganizationRepository();
+  const std::unique_ptr<repository::UserRepository> users = repository::NewUserRepository();
   util::Uuid user_id;
   auto done = database.RunInTransaction([&](db::Executor& ex) -> Status {
-    auto existing = users.GetByEmail(ex, input.email);
+    auto existing = users->GetByEmail(ex, input.email);
     if (!existing && !existing.error().IsNotFound()) {
       return Fail(Wrap("failed to look up user", existing.error()));
     }
@@ -57,7 +59,7 @@ Result<util::Uuid> CreateSuperAdmin(db::Database& database, const SuperAdminInpu
       existing->password_hash = password_hash;
       existing->role = constants::Role::kSuperAdmin;
       existing->is_active = true;
-      auto updated = users.Update(ex, std::move(*existing));
+      auto updated = users->Update(ex, std::move(*existing));
       if (!updated) return Fail(Wrap("failed to update user", updated.error()));
       user_id = updated->id;
       return {};
@@ -66,7 +68,7 @@ Result<util::Uuid> CreateSuperAdmin(db::Database& database, const SuperAdminInpu
 
     repository::OrganizationFilter filter;
     filter.name = kPlatformOrganizationName;
-    auto found = organizations.List(ex, filter, 1, 0);
+    auto found = organizations->List(ex, filter, 1, 0);
     if (!found) return Fail(Wrap("failed to look up the platform organization", found.error()));
     util::Uuid organization_id;
     if (!found->organizations.empty()) {
@@ -75,7 +77,7 @@ Result<util::Uuid> CreateSuperAdmin(db::Database& database, const SuperAdminInpu
       entities::Organization platform;
       platform.name = kPlatformOrganizationName;
       platform.plan_type = kPlatformOrganizationPlan;
-      auto created = organizations.Create(ex, std::move(platform));
+      auto created = organizations->Create(ex, std::move(platform));
       if (!created) {
         return Fail(Wrap("failed to create the platform organization", created.error()));
       }
@@ -89,7 +91,7 @@ Result<util::Uuid> CreateSuperAdmin(db::Database& database, const SuperAdminInpu
     user.role = constants::Role::kSuperAdmin;
     user.permissions = entities::Permissions::Empty();
     user.is_active = true;
-    auto created = users.Create(ex, std::move(user));
+    auto created = users->Create(ex, std::move(user));
     if (!created) return Fail(Wrap("failed to create user", created.error()));
     user_id = created->id;
     return {};

@@ -1,4 +1,4 @@
-#include "internal/client/s3_client_impl.h"
+#include "internal/client/s3_client.h"
 
 #include <curl/curl.h>
 
@@ -118,6 +118,155 @@ Status ParseEndpoint(std::string_view endpoint, S3Settings& settings) {
   return {};
 }
 
+std::string StoredContentType(std::string_view mime_type) {
+  const bool printable = !mime_type.empty() && std::ranges::all_of(mime_type, [](char c) {
+    return c >= 0x20 && c <= 0x7e;
+  });
+  return printable ? std::string(mime_type) : std::string(kDefaultContentType);
+}
+
+std::string PublicURL(const S3Settings& settings, const std::string& key) {
+  if (key.empty()) return "";
+  return settings.host_url + settings.bucket + sigv4::UriEncode(key, true);
+}
+
+namespace {
+
+// "/<bucket>/<key without its leading slash>", percent-encoded.
+std::string ObjectPath(const S3Settings& settings, const std::string& key) {
+  std::string_view relative = key;
+  while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
+  return sigv4::UriEncode("/" + settings.bucket + "/" + std::string(relative), true);
+}
+
+// The request `method` on the object `key` with `headers` besides host, x-amz-date and
+// x-amz-content-sha256, every one of them signed.
+PutObjectRequest SignedObjectRequest(const S3Settings& settings, const char* method,
+                                     const std::string& key, std::string payload_hash,
+                                     std::vector<sigv4::Header> headers,
+                                     std::chrono::system_clock::time_point now) {
+  sigv4::RequestToSign signing;
+  signing.method = method;
+  signing.canonical_uri = sigv4::UriEncode(settings.base_path, true) + ObjectPath(settings, key);
+  signing.payload_hash = std::move(payload_hash);
+  signing.amz_date = AmzDate(now);
+  signing.region = settings.region;
+  signing.service = "s3";
+  signing.headers = {{"host", settings.authority}};
+  for (auto& header : headers) signing.headers.push_back(std::move(header));
+  signing.headers.emplace_back("x-amz-content-sha256", signing.payload_hash);
+  signing.headers.emplace_back("x-amz-date", signing.amz_date);
+  PutObjectRequest request;
+  request.url = settings.scheme + "://" + settings.authority + signing.canonical_uri;
+  request.headers = signing.headers;
+  request.headers.emplace_back(
+      "authorization", sigv4::AuthorizationHeader(signing, settings.access_key, settings.secret));
+  return request;
+}
+
+}  // namespace
+
+PutObjectRequest SignedPutObject(const S3Settings& settings, const std::string& key,
+                                 std::string_view bytes, bool is_public,
+                                 const std::string& content_type,
+                                 std::chrono::system_clock::time_point now) {
+  return SignedObjectRequest(
+      settings, "PUT", key, sigv4::Sha256Hex(bytes),
+      {{"content-type", StoredContentType(content_type)}, {"x-amz-acl", CannedAcl(is_public)}},
+      now);
+}
+
+PutObjectRequest SignedSetAccess(const S3Settings& settings, const std::string& key, bool is_public,
+                                 const std::string& content_type,
+                                 std::chrono::system_clock::time_point now) {
+  return SignedObjectRequest(settings, "PUT", key, std::string(sigv4::kEmptyPayloadHash),
+                             {{"content-type", StoredContentType(content_type)},
+                              {"x-amz-acl", CannedAcl(is_public)},
+                              {"x-amz-copy-source", ObjectPath(settings, key)},
+                              {"x-amz-metadata-directive", "REPLACE"}},
+                             now);
+}
+
+PutObjectRequest SignedDeleteObject(const S3Settings& settings, const std::string& key,
+                                    std::chrono::system_clock::time_point now) {
+  return SignedObjectRequest(settings, "DELETE", key, std::string(sigv4::kEmptyPayloadHash), {},
+                             now);
+}
+
+// S3 PutObject, CopyObject and DeleteObject over libcurl, path-style (the bucket is the first
+// path segment), signed with Signature Version 4 for the service "s3".
+class S3FileClientImpl final : public FileClient {
+ public:
+  explicit S3FileClientImpl(S3Settings settings) : settings_(std::move(settings)) {}
+
+  std::string GetPublicURL(const std::string& key) const override {
+    return PublicURL(settings_, key);
+  }
+
+  Status DeleteFile(const std::string& key) const override {
+    PutObjectRequest request = SignedDeleteObject(settings_, key, std::chrono::system_clock::now());
+    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!curl) return Fail("failed to create an HTTP client handle");
+    CurlHeaders headers = HeaderList(request);
+    std::string reply;
+    curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, "DELETE");
+    KORVEL_TRY(long status, Perform(curl.get(), request.url, headers.get(), reply, "DeleteObject"));
+    // S3 answers 204 whether or not the object existed.
+    if ((status < 200 || status >= 300) && status != 404) {
+      return Fail("DeleteObject failed with status " + std::to_string(status) + ": " + reply);
+    }
+    return {};
+  }
+
+  Result<std::string> UploadFile(const std::string& key, std::string_view bytes, bool is_public,
+                                 const std::string& content_type) const override {
+    const std::string address = PublicURL(settings_, key);
+    PutObjectRequest request = SignedPutObject(settings_, key, bytes, is_public, content_type,
+                                               std::chrono::system_clock::now());
+
+    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!curl) return Fail("failed to create an HTTP client handle");
+    // No 100-continue round trip; the signed content type is among the request's headers.
+    CurlHeaders headers = HeaderList(request, {"Expect:"});
+
+    UploadSource source{bytes, 0};
+    std::string reply;
+    CURL* h = curl.get();
+    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, ReadBody);
+    curl_easy_setopt(h, CURLOPT_READDATA, &source);
+    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
+    KORVEL_TRY(long status, Perform(h, request.url, headers.get(), reply, "PutObject"));
+    if (status < 200 || status >= 300) {
+      return Fail("PutObject failed with status " + std::to_string(status) + ": " + reply);
+    }
+    return address;
+  }
+
+  Status SetAccess(const std::string& key, bool is_public,
+                   const std::string& content_type) const override {
+    PutObjectRequest request =
+        SignedSetAccess(settings_, key, is_public, content_type, std::chrono::system_clock::now());
+    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!curl) return Fail("failed to create an HTTP client handle");
+    CurlHeaders headers = HeaderList(request, {"Expect:"});
+    std::string reply;
+    CURL* h = curl.get();
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "PUT");
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, 0L);
+    KORVEL_TRY(long status, Perform(h, request.url, headers.get(), reply, "CopyObject"));
+    // A copy can fail after S3 has answered 200: the error document is then the reply's body.
+    if (status < 200 || status >= 300 || reply.find("<Error>") != std::string::npos) {
+      return Fail("CopyObject failed with status " + std::to_string(status) + ": " + reply);
+    }
+    return {};
+  }
+
+ private:
+  S3Settings settings_;
+};
+
 Result<std::unique_ptr<FileClient>> NewFileClient(const config::S3Config& cfg) {
   if (cfg.endpoint.empty()) return Fail("s3 endpoint is not configured");
   if (cfg.bucket_name.empty()) return Fail("s3 bucket name is not configured");
@@ -132,132 +281,6 @@ Result<std::unique_ptr<FileClient>> NewFileClient(const config::S3Config& cfg) {
   settings.host_url = cfg.host_url;
   InitCurlOnce();
   return std::make_unique<S3FileClientImpl>(std::move(settings));
-}
-
-std::string StoredContentType(std::string_view mime_type) {
-  const bool printable = !mime_type.empty() && std::ranges::all_of(mime_type, [](char c) {
-    return c >= 0x20 && c <= 0x7e;
-  });
-  return printable ? std::string(mime_type) : std::string(kDefaultContentType);
-}
-
-std::string S3FileClientImpl::GetPublicURL(const std::string& key) const {
-  if (key.empty()) return "";
-  return settings_.host_url + settings_.bucket + sigv4::UriEncode(key, true);
-}
-
-std::string S3FileClientImpl::ObjectPath(const std::string& key) const {
-  std::string_view relative = key;
-  while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
-  return sigv4::UriEncode("/" + settings_.bucket + "/" + std::string(relative), true);
-}
-
-PutObjectRequest S3FileClientImpl::SignedObjectRequest(
-    const char* method, const std::string& key, std::string payload_hash,
-    std::vector<sigv4::Header> headers, std::chrono::system_clock::time_point now) const {
-  sigv4::RequestToSign signing;
-  signing.method = method;
-  signing.canonical_uri = sigv4::UriEncode(settings_.base_path, true) + ObjectPath(key);
-  signing.payload_hash = std::move(payload_hash);
-  signing.amz_date = AmzDate(now);
-  signing.region = settings_.region;
-  signing.service = "s3";
-  signing.headers = {{"host", settings_.authority}};
-  for (auto& header : headers) signing.headers.push_back(std::move(header));
-  signing.headers.emplace_back("x-amz-content-sha256", signing.payload_hash);
-  signing.headers.emplace_back("x-amz-date", signing.amz_date);
-  PutObjectRequest request;
-  request.url = settings_.scheme + "://" + settings_.authority + signing.canonical_uri;
-  request.headers = signing.headers;
-  request.headers.emplace_back(
-      "authorization", sigv4::AuthorizationHeader(signing, settings_.access_key, settings_.secret));
-  return request;
-}
-
-PutObjectRequest S3FileClientImpl::BuildPutObject(const std::string& key, std::string_view bytes,
-                                                  bool is_public, const std::string& content_type,
-                                                  std::chrono::system_clock::time_point now) const {
-  return SignedObjectRequest(
-      "PUT", key, sigv4::Sha256Hex(bytes),
-      {{"content-type", StoredContentType(content_type)}, {"x-amz-acl", CannedAcl(is_public)}},
-      now);
-}
-
-PutObjectRequest S3FileClientImpl::BuildSetAccess(const std::string& key, bool is_public,
-                                                  const std::string& content_type,
-                                                  std::chrono::system_clock::time_point now) const {
-  return SignedObjectRequest("PUT", key, std::string(sigv4::kEmptyPayloadHash),
-                             {{"content-type", StoredContentType(content_type)},
-                              {"x-amz-acl", CannedAcl(is_public)},
-                              {"x-amz-copy-source", ObjectPath(key)},
-                              {"x-amz-metadata-directive", "REPLACE"}},
-                             now);
-}
-
-PutObjectRequest S3FileClientImpl::BuildDeleteObject(
-    const std::string& key, std::chrono::system_clock::time_point now) const {
-  return SignedObjectRequest("DELETE", key, std::string(sigv4::kEmptyPayloadHash), {}, now);
-}
-
-Status S3FileClientImpl::DeleteFile(const std::string& key) const {
-  PutObjectRequest request = BuildDeleteObject(key, std::chrono::system_clock::now());
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) return Fail("failed to create an HTTP client handle");
-  CurlHeaders headers = HeaderList(request);
-  std::string reply;
-  curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, "DELETE");
-  KORVEL_TRY(long status, Perform(curl.get(), request.url, headers.get(), reply, "DeleteObject"));
-  // S3 answers 204 whether or not the object existed.
-  if ((status < 200 || status >= 300) && status != 404) {
-    return Fail("DeleteObject failed with status " + std::to_string(status) + ": " + reply);
-  }
-  return {};
-}
-
-Result<std::string> S3FileClientImpl::UploadFile(const std::string& key, std::string_view bytes,
-                                                 bool is_public,
-                                                 const std::string& content_type) const {
-  const std::string address = GetPublicURL(key);
-  PutObjectRequest request =
-      BuildPutObject(key, bytes, is_public, content_type, std::chrono::system_clock::now());
-
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) return Fail("failed to create an HTTP client handle");
-  // No 100-continue round trip; the signed content type is among the request's headers.
-  CurlHeaders headers = HeaderList(request, {"Expect:"});
-
-  UploadSource source{bytes, 0};
-  std::string reply;
-  CURL* h = curl.get();
-  curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(h, CURLOPT_READFUNCTION, ReadBody);
-  curl_easy_setopt(h, CURLOPT_READDATA, &source);
-  curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
-  KORVEL_TRY(long status, Perform(h, request.url, headers.get(), reply, "PutObject"));
-  if (status < 200 || status >= 300) {
-    return Fail("PutObject failed with status " + std::to_string(status) + ": " + reply);
-  }
-  return address;
-}
-
-Status S3FileClientImpl::SetAccess(const std::string& key, bool is_public,
-                                   const std::string& content_type) const {
-  PutObjectRequest request =
-      BuildSetAccess(key, is_public, content_type, std::chrono::system_clock::now());
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) return Fail("failed to create an HTTP client handle");
-  CurlHeaders headers = HeaderList(request, {"Expect:"});
-  std::string reply;
-  CURL* h = curl.get();
-  curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "PUT");
-  curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
-  curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, 0L);
-  KORVEL_TRY(long status, Perform(h, request.url, headers.get(), reply, "CopyObject"));
-  // A copy can fail after S3 has answered 200: the error document is then the reply's body.
-  if (status < 200 || status >= 300 || reply.find("<Error>") != std::string::npos) {
-    return Fail("CopyObject failed with status " + std::to_string(status) + ": " + reply);
-  }
-  return {};
 }
 
 }  // namespace korvel::client

@@ -60,6 +60,30 @@ struct S3Settings {
 // address.
 Result<std::unique_ptr<FileClient>> NewFileClient(const config::S3Config& cfg);
 
+// The public address of `key`: "" for an empty key, else host URL + bucket name + the key
+// percent-encoded as a path.
+std::string PublicURL(const S3Settings& settings, const std::string& key);
+
+// The signed PutObject request for `key`, stamped `now`. The path is "/<bucket>/<key without
+// its leading slash>"; the payload hash, the canned access control and the content type
+// (StoredContentType) are signed.
+PutObjectRequest SignedPutObject(const S3Settings& settings, const std::string& key,
+                                 std::string_view bytes, bool is_public,
+                                 const std::string& content_type,
+                                 std::chrono::system_clock::time_point now);
+
+// The signed CopyObject request that copies `key` onto itself with the canned access control
+// and the content type given, its other metadata replaced (the service sets none). S3 takes
+// this as well as PutObjectAcl, which not every S3-compatible store implements (the local test
+// store does not).
+PutObjectRequest SignedSetAccess(const S3Settings& settings, const std::string& key, bool is_public,
+                                 const std::string& content_type,
+                                 std::chrono::system_clock::time_point now);
+
+// The signed DeleteObject request for `key`, stamped `now`; the payload is empty.
+PutObjectRequest SignedDeleteObject(const S3Settings& settings, const std::string& key,
+                                    std::chrono::system_clock::time_point now);
+
 // Splits an endpoint ("http://127.0.0.1:4569", "https://s3.example.com/prefix") into the
 // scheme, authority and path prefix of `settings`. An endpoint without a scheme is https.
 Status ParseEndpoint(std::string_view endpoint, S3Settings& settings);

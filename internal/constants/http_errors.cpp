@@ -51,6 +51,11 @@ bool IsRegisterRefusal(std::string_view code) {
          HttpErrorMap().contains(code);
 }
 
+bool IsRefusal(std::string_view code) {
+  auto it = HttpErrorMap().find(code);
+  return it != HttpErrorMap().end() && it->second >= 400 && it->second < 500;
+}
+
 int HttpStatusForCode(std::string_view code) {
   auto it = HttpErrorMap().find(code);
   return it == HttpErrorMap().end() ? 500 : it->second;

@@ -52,6 +52,10 @@ inline constexpr const char* kCodeTillAccessValidationFailed =
 // Whether `code` is one of the register refusals above (the 4xx ones).
 bool IsRegisterRefusal(std::string_view code);
 
+// Whether `code` is a refusal answered with its own 4xx status: a domain's codes above (and
+// those a new domain adds, each with its status in http_errors.cpp).
+bool IsRefusal(std::string_view code);
+
 // HttpErrorMap: the HTTP status of an error code; codes outside the table answer 500.
 int HttpStatusForCode(std::string_view code);
 // Whether the code is in the table at all.

@@ -4,13 +4,10 @@
 
 #include <algorithm>
 #include <boost/container/small_vector.hpp>
-#include <charconv>
-#include <cstdlib>
-#include <cstring>
-#include <limits>
-#include <stdexcept>
 #include <unordered_map>
 
+#include "internal/db/failure.h"
+#include "internal/db/statement_registry.h"
 #include "internal/logger/logger.h"
 #include "internal/util/strings.h"
 
@@ -19,21 +16,6 @@ namespace korvel::db {
 namespace {
 
 constexpr auto kSlowStatement = std::chrono::milliseconds(200);
-
-std::string FirstLine(std::string_view text) {
-  std::string out(text.substr(0, text.find('\n')));
-  return util::Trim(out);
-}
-
-// "duplicate key value violates unique constraint \"uq_users_email\"" -> uq_users_email
-std::string ConstraintName(std::string_view message) {
-  auto marker = message.find("constraint \"");
-  if (marker == std::string_view::npos) return "";
-  auto start = marker + std::strlen("constraint \"");
-  auto end = message.find('"', start);
-  if (end == std::string_view::npos) return "";
-  return std::string(message.substr(start, end - start));
-}
 
 void LogStatement(std::string_view level_note, const Statement& stmt, double millis,
                   const std::string* error) {
@@ -69,9 +51,6 @@ bool IsReadOnly(std::string_view sql) {
           std::string_view(" \t\r\n(").find(sql[start + 6]) != std::string_view::npos);
 }
 
-thread_local UnavailableWatch* current_watch = nullptr;
-thread_local ConnectionScope::Held* current_scope = nullptr;
-
 }  // namespace
 
 struct Database::Waiter {
@@ -81,120 +60,12 @@ struct Database::Waiter {
   std::unique_ptr<PooledConnection> conn;
 };
 
-// ---- ConnectionScope ----
-
-ConnectionScope::ConnectionScope() : outermost_(current_scope == nullptr) {
-  if (outermost_) {
-    held_ = std::make_unique<Held>();
-    current_scope = held_.get();
-  }
-}
-
-ConnectionScope::~ConnectionScope() {
-  Release();
-  if (outermost_) current_scope = nullptr;
-}
-
-void ConnectionScope::Release() {
-  if (!held_ || held_->released) return;
-  held_->released = true;
-  if (held_->conn) {
-    bool broken = held_->conn->broken;
-    held_->db->Return(std::move(held_->conn), broken);
-  }
-}
-
-void ConnectionScope::LendBackForSlowWork() {
-  Held* held = current_scope;
-  if (held == nullptr || held->released || held->in_transaction || !held->conn) return;
-  bool broken = held->conn->broken;
-  held->db->Return(std::move(held->conn), broken);
-}
-
-ConnectionScope::Held* ConnectionScope::Lender(const Database& db) {
-  Held* held = current_scope;
-  if (held == nullptr || held->released || held->in_transaction) return nullptr;
-  if (held->db != nullptr && held->db != &db) return nullptr;  // holds another pool's
-  return held;
-}
-
 // ---- Lease ----
 
 Database::Lease::~Lease() {
   // Only reached without Finish when the work threw past it; the connection's state is
   // unknown then, so it is not reused.
   if (db_ != nullptr) db_->Finish(*this, /*broken=*/true);
-}
-
-// ---- UnavailableWatch ----
-
-UnavailableWatch::UnavailableWatch() : outer_(current_watch) { current_watch = this; }
-
-UnavailableWatch::~UnavailableWatch() { current_watch = outer_; }
-
-void UnavailableWatch::Note() {
-  if (current_watch != nullptr) current_watch->seen_ = true;
-}
-
-// ---- Params ----
-
-Params& Params::Add(std::nullptr_t) {
-  values_.emplace_back(std::nullopt);
-  return *this;
-}
-Params& Params::Add(std::string value) {
-  values_.emplace_back(std::move(value));
-  return *this;
-}
-Params& Params::Add(const std::optional<std::string>& value) {
-  values_.emplace_back(value);
-  return *this;
-}
-Params& Params::Add(int64_t value) {
-  values_.emplace_back(std::to_string(value));
-  return *this;
-}
-Params& Params::Add(double value) {
-  values_.emplace_back(util::FormatNumber(value));
-  return *this;
-}
-Params& Params::Add(bool value) {
-  values_.emplace_back(value ? "true" : "false");
-  return *this;
-}
-Params& Params::Add(const util::Uuid& value) {
-  values_.emplace_back(value.ToString());
-  return *this;
-}
-Params& Params::Add(const std::optional<util::Uuid>& value) {
-  if (value) return Add(*value);
-  return Add(nullptr);
-}
-Params& Params::Add(util::Time value) {
-  values_.emplace_back(util::FormatRFC3339(value));
-  return *this;
-}
-Params& Params::Add(const std::optional<util::Time>& value) {
-  if (value) return Add(*value);
-  return Add(nullptr);
-}
-Params& Params::Add(const nlohmann::json& value) {
-  values_.emplace_back(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-  return *this;
-}
-Params& Params::Add(const nlohmann::ordered_json& value) {
-  values_.emplace_back(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-  return *this;
-}
-Params& Params::Add(const std::vector<util::Uuid>& values) {
-  std::string literal = "{";
-  for (size_t i = 0; i < values.size(); ++i) {
-    if (i) literal += ",";
-    literal += values[i].ToString();
-  }
-  literal += "}";
-  values_.emplace_back(std::move(literal));
-  return *this;
 }
 
 // ---- Executor helpers ----
@@ -271,7 +142,7 @@ Status Database::Probe(std::chrono::milliseconds budget) {
         ran = Fail(rows.error());
       }
     } catch (const std::exception& e) {
-      ran = Fail(Translate(e, &kProbe, broken));
+      ran = Fail(TranslateFailure(e, broken));
     }
     broken = broken || (*conn)->broken;
     Return(std::move(*conn), broken);
@@ -457,27 +328,8 @@ void Database::Finish(Lease& lease, bool broken) {
   if (lease.own_) Return(std::move(lease.own_), broken);
 }
 
-Error Database::Translate(const std::exception& e, const Statement* stmt, bool& broken) {
-  (void)stmt;
-  if (dynamic_cast<const pqxx::broken_connection*>(&e) != nullptr) {
-    broken = true;
-    return Error("database connection lost: " + FirstLine(e.what()), ErrorKind::kUnavailable);
-  }
-  if (dynamic_cast<const pqxx::in_doubt_error*>(&e) != nullptr) {
-    broken = true;
-    return Error("transaction outcome unknown: " + FirstLine(e.what()), ErrorKind::kUnavailable);
-  }
-  if (dynamic_cast<const pqxx::unique_violation*>(&e) != nullptr) {
-    Error err(FirstLine(e.what()), ErrorKind::kUniqueViolation);
-    err.constraint = ConstraintName(e.what());
-    return err;
-  }
-  return Error(FirstLine(e.what()));
-}
-
-Error Database::TranslateOn(PooledConnection& conn, const std::exception& e, const Statement* stmt,
-                            bool& broken) {
-  Error err = Translate(e, stmt, broken);
+Error Database::TranslateOn(PooledConnection& conn, const std::exception& e, bool& broken) {
+  Error err = TranslateFailure(e, broken);
   if (!broken && (!conn.conn || !conn.conn->is_open())) {
     broken = true;
     err = Error("database connection lost: " + err.message, ErrorKind::kUnavailable);
@@ -500,26 +352,6 @@ Status RefuseNulBytes(const Statement& stmt, const Params& params) {
   }
   return {};
 }
-}  // namespace
-
-namespace {
-
-Error StatementNameReused(std::string_view name) {
-  return Error("prepared statement name \"" + std::string(name) +
-               "\" is already used for other SQL");
-}
-
-// Every statement name stands for one SQL text in the whole process; a second text under the
-// same name would silently run the first one on connections that prepared it already.
-Status ClaimStatementName(const Statement& stmt) {
-  static std::mutex mu;
-  static std::unordered_map<std::string, std::string> claimed;
-  std::lock_guard lock(mu);
-  auto [it, inserted] = claimed.emplace(std::string(stmt.name), std::string(stmt.sql));
-  if (!inserted && it->second != stmt.sql) return Fail(StatementNameReused(stmt.name));
-  return {};
-}
-
 }  // namespace
 
 Result<pqxx::result> Database::Run(PooledConnection& conn, pqxx::transaction_base& work,
@@ -559,7 +391,7 @@ Result<pqxx::result> Database::Run(PooledConnection& conn, pqxx::transaction_bas
     return rows;
   } catch (const std::exception& e) {
     bool broken = false;
-    Error err = TranslateOn(conn, e, &stmt, broken);
+    Error err = TranslateOn(conn, e, broken);
     LogStatement("SQL statement failed", stmt, elapsed_ms(), &err.message);
     return Fail(std::move(err));
   }
@@ -590,7 +422,7 @@ Result<pqxx::result> Database::ExecOnce(const Statement& stmt, const Params& par
     pqxx::nontransaction work(*(*conn)->conn);
     result = Run(**conn, work, stmt, params, sent);
   } catch (const std::exception& e) {
-    result = Fail(TranslateOn(**conn, e, &stmt, broken));
+    result = Fail(TranslateOn(**conn, e, broken));
   }
   broken = broken || (*conn)->broken;
   Finish(*conn, broken);
@@ -639,7 +471,7 @@ class Database::Spare final : public Executor {
       return db_.Run(*conn_, work, stmt, params, sent);
     } catch (const std::exception& e) {
       bool broken = false;
-      return Fail(db_.TranslateOn(*conn_, e, &stmt, broken));
+      return Fail(db_.TranslateOn(*conn_, e, broken));
     }
   }
 
@@ -684,119 +516,6 @@ Result<std::unique_ptr<Database>> NewPostgres(const config::Database& cfg) {
   std::printf("Successfully connected to PostgreSQL database\n");
   std::fflush(stdout);
   return db;
-}
-
-// ---- column readers ----
-
-namespace {
-
-Error Unreadable(const pqxx::field& f, const char* as) {
-  return Error(std::string("column ") + f.name() + ": cannot read \"" +
-               std::string(f.c_str(), std::min<size_t>(f.size(), 64)) + "\" as " + as);
-}
-
-template <class T>
-T OrThrow(Result<T> value) {
-  if (!value) throw std::runtime_error(value.error().message);
-  return std::move(*value);
-}
-
-}  // namespace
-
-template <>
-Result<std::string> ReadValue<std::string>(const pqxx::field& f) {
-  if (f.is_null()) return std::string();
-  return std::string(f.c_str(), f.size());
-}
-
-template <>
-Result<int64_t> ReadValue<int64_t>(const pqxx::field& f) {
-  if (f.is_null()) return int64_t{0};
-  int64_t value = 0;
-  const char* begin = f.c_str();
-  const char* end = begin + f.size();
-  auto [ptr, ec] = std::from_chars(begin, end, value);
-  if (ec != std::errc() || ptr != end) return Fail(Unreadable(f, "an integer"));
-  return value;
-}
-
-template <>
-Result<int> ReadValue<int>(const pqxx::field& f) {
-  auto value = ReadValue<int64_t>(f);
-  if (!value) return Fail(value.error());
-  if (*value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max()) {
-    return Fail(Unreadable(f, "a 32-bit integer"));
-  }
-  return static_cast<int>(*value);
-}
-
-template <>
-Result<double> ReadValue<double>(const pqxx::field& f) {
-  if (f.is_null()) return 0.0;
-  const char* begin = f.c_str();
-  char* end = nullptr;
-  double value = std::strtod(begin, &end);
-  if (f.size() == 0 || end != begin + f.size()) return Fail(Unreadable(f, "a number"));
-  return value;
-}
-
-template <>
-Result<bool> ReadValue<bool>(const pqxx::field& f) {
-  if (f.is_null()) return false;
-  const std::string_view text(f.c_str(), f.size());
-  if (text == "t" || text == "true") return true;
-  if (text == "f" || text == "false") return false;
-  return Fail(Unreadable(f, "a boolean"));
-}
-
-template <>
-Result<util::Uuid> ReadValue<util::Uuid>(const pqxx::field& f) {
-  if (f.is_null()) return util::Uuid{};
-  auto id = util::Uuid::Parse(std::string_view(f.c_str(), f.size()));
-  if (!id) return Fail(Unreadable(f, "a UUID"));
-  return *id;
-}
-
-template <>
-Result<util::Time> ReadValue<util::Time>(const pqxx::field& f) {
-  if (f.is_null()) return util::Time{};
-  auto t = util::ParseTimestamp(std::string_view(f.c_str(), f.size()));
-  if (!t) return Fail(Unreadable(f, "a timestamp"));
-  return *t;
-}
-
-std::string GetText(const pqxx::field& f) { return OrThrow(ReadValue<std::string>(f)); }
-
-std::optional<std::string> GetOptText(const pqxx::field& f) {
-  if (f.is_null()) return std::nullopt;
-  return GetText(f);
-}
-
-int64_t GetInt(const pqxx::field& f) { return OrThrow(ReadValue<int64_t>(f)); }
-
-double GetDouble(const pqxx::field& f) { return OrThrow(ReadValue<double>(f)); }
-
-bool GetBool(const pqxx::field& f) { return OrThrow(ReadValue<bool>(f)); }
-
-util::Uuid GetUuid(const pqxx::field& f) { return OrThrow(ReadValue<util::Uuid>(f)); }
-
-std::optional<util::Uuid> GetOptUuid(const pqxx::field& f) {
-  if (f.is_null()) return std::nullopt;
-  return GetUuid(f);
-}
-
-util::Time GetTime(const pqxx::field& f) { return OrThrow(ReadValue<util::Time>(f)); }
-
-std::optional<util::Time> GetOptTime(const pqxx::field& f) {
-  if (f.is_null()) return std::nullopt;
-  return GetTime(f);
-}
-
-nlohmann::json GetJson(const pqxx::field& f, const nlohmann::json& if_null) {
-  if (f.is_null()) return if_null;
-  auto parsed = nlohmann::json::parse(f.c_str(), nullptr, false);
-  if (parsed.is_discarded()) throw std::runtime_error(Unreadable(f, "JSON").message);
-  return parsed;
 }
 
 }  // namespace korvel::db

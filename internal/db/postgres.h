@@ -17,64 +17,13 @@
 #include <vector>
 
 #include "config/config.h"
+#include "internal/db/columns.h"
+#include "internal/db/statement.h"
 #include "internal/util/error.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::db {
-
-// A named SQL statement, prepared once per pooled connection on first use.
-struct Statement {
-  std::string_view name;
-  std::string_view sql;
-  // Planned for its own values at every run instead of prepared: for the heavy report reads,
-  // whose best plan depends on the range they are given (a month or a year of orders). A plan
-  // cached by the connection is planned for no values in particular after a few runs, and is
-  // serial and several times slower than the plan for the actual range.
-  bool plan_each_run = false;
-};
-
-// A statement whose SQL is put together once at start, e.g. from a record's column list
-// (db/records.h). It converts to Statement wherever one is taken.
-struct ComposedStatement {
-  std::string name;
-  std::string sql;
-  operator Statement() const { return Statement{name, sql}; }  // NOLINT: meant to be implicit
-};
-
-// Positional parameters ($1, $2, ...) in text form; std::nullopt binds SQL NULL.
-class Params {
- public:
-  Params() = default;
-  template <class... Args>
-  static Params Of(const Args&... args) {
-    Params p;
-    (p.Add(args), ...);
-    return p;
-  }
-
-  Params& Add(std::nullptr_t);
-  Params& Add(std::string value);
-  Params& Add(std::string_view value) { return Add(std::string(value)); }
-  Params& Add(const char* value) { return Add(std::string(value)); }
-  Params& Add(const std::optional<std::string>& value);
-  Params& Add(int64_t value);
-  Params& Add(int value) { return Add(static_cast<int64_t>(value)); }
-  Params& Add(double value);
-  Params& Add(bool value);
-  Params& Add(const util::Uuid& value);
-  Params& Add(const std::optional<util::Uuid>& value);
-  Params& Add(util::Time value);
-  Params& Add(const std::optional<util::Time>& value);
-  Params& Add(const nlohmann::json& value);
-  Params& Add(const nlohmann::ordered_json& value);
-  Params& Add(const std::vector<util::Uuid>& values);  // a uuid[] array literal
-
-  const std::vector<std::optional<std::string>>& Values() const { return values_; }
-
- private:
-  std::vector<std::optional<std::string>> values_;
-};
 
 // Runs statements: the pool itself (each statement on its own) or an open transaction.
 class Executor {
@@ -257,11 +206,9 @@ class Database final : public Executor {
   // One attempt of Exec on one pooled connection; `broken` and `sent` describe a failure.
   Result<pqxx::result> ExecOnce(const Statement& stmt, const Params& params, bool& broken,
                                 bool& sent);
-  Error Translate(const std::exception& e, const Statement* stmt, bool& broken);
-  // Translate for a failure on `conn`: a session the server has closed (a terminated backend,
-  // a restart; reported as an ordinary SQL error) is a lost connection as well.
-  Error TranslateOn(PooledConnection& conn, const std::exception& e, const Statement* stmt,
-                    bool& broken);
+  // TranslateFailure for a failure on `conn`: a session the server has closed (a terminated
+  // backend, a restart; reported as an ordinary SQL error) is a lost connection as well.
+  Error TranslateOn(PooledConnection& conn, const std::exception& e, bool& broken);
 
   std::string dsn_;
   PoolOptions options_;
@@ -322,26 +269,6 @@ class Database::Lease {
 // Opens the pool of the `postgresql` configuration section and prints the success line.
 Result<std::unique_ptr<Database>> NewPostgres(const config::Database& cfg);
 
-// One column value read strictly: SQL null gives the zero value; text that does not parse as
-// T is an error naming the column. T is std::string, an integer type, double, bool, util::Uuid
-// or util::Time.
-template <class T>
-Result<T> ReadValue(const pqxx::field& f);
-
-// Column readers for the text results of pqxx. They read as ReadValue does and throw
-// std::runtime_error on unreadable text (the row readers turn that into an error value).
-std::string GetText(const pqxx::field& f);
-std::optional<std::string> GetOptText(const pqxx::field& f);
-int64_t GetInt(const pqxx::field& f);
-double GetDouble(const pqxx::field& f);
-bool GetBool(const pqxx::field& f);
-util::Uuid GetUuid(const pqxx::field& f);
-std::optional<util::Uuid> GetOptUuid(const pqxx::field& f);
-util::Time GetTime(const pqxx::field& f);
-std::optional<util::Time> GetOptTime(const pqxx::field& f);
-// A jsonb column; SQL null gives `if_null`.
-nlohmann::json GetJson(const pqxx::field& f, const nlohmann::json& if_null);
-
 // A connection that breaks while the transaction is being opened has run nothing of it, so the
 // transaction is tried once more on a fresh connection. Once it is open nothing is repeated: a
 // failure later (in a statement or at commit) may leave an outcome the caller must not guess.
@@ -364,7 +291,7 @@ auto Database::InTransaction(F&& fn) -> decltype(fn(std::declval<Tx&>())) {
       result = fn(tx);
       if (result.has_value()) work.commit();
     } catch (const std::exception& e) {
-      result = R(std::unexpect, TranslateOn(**conn, e, nullptr, broken));
+      result = R(std::unexpect, TranslateOn(**conn, e, broken));
     }
     broken = broken || (*conn)->broken;
     Finish(*conn, broken);

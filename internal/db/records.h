@@ -15,6 +15,11 @@
 //   db::UpdateSql<Category>()       "UPDATE categories SET c2 = $2, ... WHERE id = $1" (the first
 //                                   column is the key; a jsonb column is cast with ::jsonb)
 //   db::UpdateParams(category)      the parameters of UpdateSql
+//   db::InsertRowsSql<OrderItem>()  many rows in one statement: "INSERT INTO order_items (...)
+//                                   SELECT ... FROM jsonb_to_recordset($1::jsonb) AS x(...)
+//                                   ORDER BY pos RETURNING ...", the rows as one JSON array
+//   db::InsertRowsParam(items)      that array: each record's columns by name, with the text
+//                                   its own parameter would carry, and its position "pos"
 //
 // SQL null reads as the member's zero value (nullopt, "", 0, false, the nil UUID, the zero time;
 // {} or [] for a jsonb column; the record's default for a text enumeration, util/text_enum.h);
@@ -22,6 +27,7 @@
 // number", "column role: unknown value \"owner\""), never a silent zero.
 
 #include <concepts>
+#include <nlohmann/json.hpp>
 #include <pqxx/pqxx>
 #include <stdexcept>
 #include <string>
@@ -320,6 +326,89 @@ std::string UpdateSql(std::string_view table_name, const Table& table) {
 template <fields::HasFields R>
 std::string UpdateSql() {
   return UpdateSql(R::TableName(), R::Fields());
+}
+
+namespace detail {
+
+// The type a column's value is read as from a JSON row of InsertRowsSql; the table's own
+// column type takes it on assignment.
+template <class M>
+std::string_view RowType() {
+  if constexpr (fields::IsOptional<M>::value) {
+    return RowType<typename M::value_type>();
+  } else if constexpr (JsonColumnType<M>) {
+    return "jsonb";
+  } else if constexpr (std::is_same_v<M, std::string> || util::TextEnum<M>) {
+    return "text";
+  } else if constexpr (std::is_same_v<M, int64_t> || std::is_same_v<M, int>) {
+    return "bigint";
+  } else if constexpr (std::is_same_v<M, double>) {
+    return "numeric";
+  } else if constexpr (std::is_same_v<M, bool>) {
+    return "boolean";
+  } else if constexpr (std::is_same_v<M, util::Uuid>) {
+    return "uuid";
+  } else if constexpr (std::is_same_v<M, util::Time>) {
+    return "timestamptz";
+  } else {
+    static_assert(sizeof(M) == 0, "a column of this member type has no row type");
+  }
+}
+
+}  // namespace detail
+
+template <class Table>
+std::string InsertRowsSql(std::string_view table_name, const Table& table) {
+  std::string values;
+  std::string types = "pos bigint";
+  fields::ForEach(table, [&](const auto& field) {
+    if (!field.InTable()) return;
+    using M = typename std::remove_cvref_t<decltype(field)>::Member;
+    const std::string column(field.column);
+    if (!values.empty()) values += ", ";
+    if constexpr (JsonColumnType<M>) {
+      values += "COALESCE(x." + column + ", '" + M::Empty().ToJson() + "'::jsonb)";
+    } else {
+      values += "x." + column;
+    }
+    types += ", " + column + " " + std::string(detail::RowType<M>());
+  });
+  const std::string columns = ColumnList(table);
+  return "INSERT INTO " + std::string(table_name) + " (" + columns + ") SELECT " + values +
+         " FROM jsonb_to_recordset($1::jsonb) AS x(" + types + ") ORDER BY x.pos RETURNING " +
+         columns;
+}
+template <fields::HasFields R>
+std::string InsertRowsSql() {
+  return InsertRowsSql(R::TableName(), R::Fields());
+}
+
+// A jsonb column travels as its JSON value (null when absent, which takes the column default);
+// every other column as a JSON string of the text its parameter carries, which the column's
+// type reads as it would read the parameter.
+template <fields::HasFields R>
+nlohmann::ordered_json InsertRowsParam(const std::vector<R>& records) {
+  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  for (size_t pos = 0; pos < records.size(); ++pos) {
+    nlohmann::ordered_json row = nlohmann::ordered_json::object();
+    row["pos"] = pos;
+    fields::ForEach(R::Fields(), [&](const auto& field) {
+      if (!field.InTable()) return;
+      using M = typename std::remove_cvref_t<decltype(field)>::Member;
+      const auto& value = records[pos].*field.member;
+      const std::string column(field.column);
+      if constexpr (JsonColumnType<M>) {
+        row[column] = value.ToJsonValue();
+      } else {
+        Params one;
+        detail::AddParam(one, value, detail::JsonWrite::kInsert);
+        const auto& text = one.Values().front();
+        row[column] = text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
+      }
+    });
+    rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
 template <fields::HasFields R>

@@ -1,7 +1,7 @@
 #pragma once
 
 // The service's own request and reply types. Handlers, middleware and the router speak only
-// these; the HTTP library is confined to internal/app/http_server.cpp.
+// these; the HTTP library is confined to the transport in internal/app.
 
 #include <functional>
 #include <map>

@@ -1,4 +1,4 @@
-#include "internal/processor/analytics_processor_impl.h"
+#include "internal/processor/analytics_processor.h"
 
 #include <array>
 #include <chrono>
@@ -84,116 +84,133 @@ contract::SalesSummary SummarizeSales(const std::vector<entities::SalesAnalytics
 
 }  // namespace
 
-Result<models::PaymentMethodAnalyticsResponse> AnalyticsProcessorImpl::GetPaymentMethodAnalytics(
-    const models::PaymentMethodAnalyticsRequest& req) const {
-  const auto scope = ScopeOf(req);
-  if (Reversed(scope)) return Fail(kDateOrder, ErrorKind::kValidation);
-  KORVEL_TRY_WRAP(auto rows, analytics_.GetPaymentMethodAnalytics(db_, scope),
-                  "failed to get payment method analytics");
-  models::PaymentMethodAnalyticsResponse out;
-  out.scope = ReplyScopeOf(req);
-  out.group_by = req.group_by;
-  std::tie(out.summary, out.data) = SummarizePaymentMethods(std::move(rows));
-  return out;
-}
+class AnalyticsProcessorImpl final : public AnalyticsProcessor {
+ public:
+  AnalyticsProcessorImpl(db::Executor& db, const repository::AnalyticsRepository& analytics,
+                         Clock now = &util::Now)
+      : db_(db), analytics_(analytics), now_(now) {}
 
-Result<models::SalesAnalyticsResponse> AnalyticsProcessorImpl::GetSalesAnalytics(
-    const models::SalesAnalyticsRequest& req) const {
-  const auto scope = ScopeOf(req);
-  if (Reversed(scope)) return Fail(kDateOrder, ErrorKind::kValidation);
-  const std::string period = req.group_by.empty() ? "day" : req.group_by;
-  KORVEL_TRY_WRAP(auto rows, analytics_.GetSalesAnalytics(db_, scope, period),
-                  "failed to get sales analytics");
-  models::SalesAnalyticsResponse out;
-  out.scope = ReplyScopeOf(req);
-  out.group_by = period;
-  out.summary = SummarizeSales(rows);
-  out.data = std::move(rows);
-  return out;
-}
+  Result<models::PaymentMethodAnalyticsResponse> GetPaymentMethodAnalytics(
+      const models::PaymentMethodAnalyticsRequest& req) const override {
+    const auto scope = ScopeOf(req);
+    if (Reversed(scope)) return Fail(kDateOrder, ErrorKind::kValidation);
+    KORVEL_TRY_WRAP(auto rows, analytics_.GetPaymentMethodAnalytics(db_, scope),
+                    "failed to get payment method analytics");
+    models::PaymentMethodAnalyticsResponse out;
+    out.scope = ReplyScopeOf(req);
+    out.group_by = req.group_by;
+    std::tie(out.summary, out.data) = SummarizePaymentMethods(std::move(rows));
+    return out;
+  }
 
-Result<models::ProductAnalyticsResponse> AnalyticsProcessorImpl::GetProductAnalytics(
-    const models::ProductAnalyticsRequest& req) const {
-  const auto scope = ScopeOf(req);
-  if (Reversed(scope)) return Fail(kDateOrder, ErrorKind::kValidation);
-  const int64_t limit = req.limit > 0 ? req.limit : kDefaultProductLimit;
-  KORVEL_TRY_WRAP(auto rows, analytics_.GetProductAnalytics(db_, scope, limit),
-                  "failed to get product analytics");
-  models::ProductAnalyticsResponse out;
-  out.scope = ReplyScopeOf(req);
-  out.data = std::move(rows);
-  return out;
-}
+  Result<models::SalesAnalyticsResponse> GetSalesAnalytics(
+      const models::SalesAnalyticsRequest& req) const override {
+    const auto scope = ScopeOf(req);
+    if (Reversed(scope)) return Fail(kDateOrder, ErrorKind::kValidation);
+    const std::string period = req.group_by.empty() ? "day" : req.group_by;
+    KORVEL_TRY_WRAP(auto rows, analytics_.GetSalesAnalytics(db_, scope, period),
+                    "failed to get sales analytics");
+    models::SalesAnalyticsResponse out;
+    out.scope = ReplyScopeOf(req);
+    out.group_by = period;
+    out.summary = SummarizeSales(rows);
+    out.data = std::move(rows);
+    return out;
+  }
 
-Result<models::DashboardAnalyticsResponse> AnalyticsProcessorImpl::GetDashboardAnalytics(
-    const models::DashboardAnalyticsRequest& req) const {
-  const auto scope = ScopeOf(req);
-  if (Reversed(scope)) return Fail(kDateOrder, ErrorKind::kValidation);
+  Result<models::ProductAnalyticsResponse> GetProductAnalytics(
+      const models::ProductAnalyticsRequest& req) const override {
+    const auto scope = ScopeOf(req);
+    if (Reversed(scope)) return Fail(kDateOrder, ErrorKind::kValidation);
+    const int64_t limit = req.limit > 0 ? req.limit : kDefaultProductLimit;
+    KORVEL_TRY_WRAP(auto rows, analytics_.GetProductAnalytics(db_, scope, limit),
+                    "failed to get product analytics");
+    models::ProductAnalyticsResponse out;
+    out.scope = ReplyScopeOf(req);
+    out.data = std::move(rows);
+    return out;
+  }
 
-  // The last seven days up to date_to; a period that ended more than a week ago shows the
-  // seven days before its end instead of refusing the whole dashboard.
-  repository::AnalyticsScope recent = scope;
-  recent.from = now_() - kRecentSalesWindow;
-  if (recent.from > recent.to) recent.from = recent.to - kRecentSalesWindow;
+  Result<models::DashboardAnalyticsResponse> GetDashboardAnalytics(
+      const models::DashboardAnalyticsRequest& req) const override {
+    const auto scope = ScopeOf(req);
+    if (Reversed(scope)) return Fail(kDateOrder, ErrorKind::kValidation);
 
-  // The four reads are independent: the two over orders run one after the other on the
-  // request's connection, the top products and the payment methods beside them on spare
-  // connections when the pool has some free. Whatever ran at once, the answer is the first
-  // step that failed in the order overview, top products, payment methods, recent sales: the
-  // recent sales keep their outcome apart from the read that runs them, and count last.
-  entities::DashboardOverview overview;
-  std::vector<entities::SalesAnalytics> recent_sales;
-  std::vector<entities::ProductAnalytics> top_products;
-  std::vector<entities::PaymentMethodAnalytics> methods;
-  Status recent_status;
-  const std::array<db::Read, 3> reads{
-      [&](db::Executor& on) -> Status {
-        KORVEL_TRY_WRAP(overview, analytics_.GetDashboardOverview(on, scope),
-                        "failed to get dashboard overview");
-        recent_status = [&]() -> Status {
-          KORVEL_TRY_WRAP(recent_sales, analytics_.GetSalesAnalytics(on, recent, "day"),
-                          "failed to get recent sales");
+    // The last seven days up to date_to; a period that ended more than a week ago shows the
+    // seven days before its end instead of refusing the whole dashboard.
+    repository::AnalyticsScope recent = scope;
+    recent.from = now_() - kRecentSalesWindow;
+    if (recent.from > recent.to) recent.from = recent.to - kRecentSalesWindow;
+
+    // The four reads are independent: the two over orders run one after the other on the
+    // request's connection, the top products and the payment methods beside them on spare
+    // connections when the pool has some free. Whatever ran at once, the answer is the first
+    // step that failed in the order overview, top products, payment methods, recent sales: the
+    // recent sales keep their outcome apart from the read that runs them, and count last.
+    entities::DashboardOverview overview;
+    std::vector<entities::SalesAnalytics> recent_sales;
+    std::vector<entities::ProductAnalytics> top_products;
+    std::vector<entities::PaymentMethodAnalytics> methods;
+    Status recent_status;
+    const std::array<db::Read, 3> reads{
+        [&](db::Executor& on) -> Status {
+          KORVEL_TRY_WRAP(overview, analytics_.GetDashboardOverview(on, scope),
+                          "failed to get dashboard overview");
+          recent_status = [&]() -> Status {
+            KORVEL_TRY_WRAP(recent_sales, analytics_.GetSalesAnalytics(on, recent, "day"),
+                            "failed to get recent sales");
+            return {};
+          }();
           return {};
-        }();
-        return {};
-      },
-      [&](db::Executor& on) -> Status {
-        KORVEL_TRY_WRAP(top_products,
-                        analytics_.GetProductAnalytics(on, scope, kDashboardTopProducts),
-                        "failed to get top products");
-        return {};
-      },
-      [&](db::Executor& on) -> Status {
-        KORVEL_TRY_WRAP(methods, analytics_.GetPaymentMethodAnalytics(on, scope),
-                        "failed to get payment methods");
-        return {};
-      },
-  };
-  KORVEL_CHECK(db::ReadSideBySide(db_, reads));
-  KORVEL_CHECK(recent_status);
+        },
+        [&](db::Executor& on) -> Status {
+          KORVEL_TRY_WRAP(top_products,
+                          analytics_.GetProductAnalytics(on, scope, kDashboardTopProducts),
+                          "failed to get top products");
+          return {};
+        },
+        [&](db::Executor& on) -> Status {
+          KORVEL_TRY_WRAP(methods, analytics_.GetPaymentMethodAnalytics(on, scope),
+                          "failed to get payment methods");
+          return {};
+        },
+    };
+    KORVEL_CHECK(db::ReadSideBySide(db_, reads));
+    KORVEL_CHECK(recent_status);
 
-  models::DashboardAnalyticsResponse out;
-  out.scope = ReplyScopeOf(req);
-  out.overview = overview;
-  out.top_products = std::move(top_products);
-  out.payment_methods = SummarizePaymentMethods(std::move(methods)).second;
-  out.recent_sales = std::move(recent_sales);
-  return out;
-}
+    models::DashboardAnalyticsResponse out;
+    out.scope = ReplyScopeOf(req);
+    out.overview = overview;
+    out.top_products = std::move(top_products);
+    out.payment_methods = SummarizePaymentMethods(std::move(methods)).second;
+    out.recent_sales = std::move(recent_sales);
+    return out;
+  }
 
-Result<models::ProfitLossAnalyticsResponse> AnalyticsProcessorImpl::GetProfitLossAnalytics(
-    const models::ProfitLossAnalyticsRequest& req) const {
-  const auto scope = ScopeOf(req);
-  if (Reversed(scope)) return Fail(kDateOrder, ErrorKind::kValidation);
-  KORVEL_TRY_WRAP(auto report, analytics_.GetProfitLossAnalytics(db_, scope, req.group_by),
-                  "failed to get profit/loss analytics");
-  models::ProfitLossAnalyticsResponse out;
-  out.scope = ReplyScopeOf(req);
-  out.group_by = req.group_by;
-  out.summary = report.summary;
-  out.data = std::move(report.data);
-  out.product_data = std::move(report.product_data);
-  return out;
+  Result<models::ProfitLossAnalyticsResponse> GetProfitLossAnalytics(
+      const models::ProfitLossAnalyticsRequest& req) const override {
+    const auto scope = ScopeOf(req);
+    if (Reversed(scope)) return Fail(kDateOrder, ErrorKind::kValidation);
+    KORVEL_TRY_WRAP(auto report, analytics_.GetProfitLossAnalytics(db_, scope, req.group_by),
+                    "failed to get profit/loss analytics");
+    models::ProfitLossAnalyticsResponse out;
+    out.scope = ReplyScopeOf(req);
+    out.group_by = req.group_by;
+    out.summary = report.summary;
+    out.data = std::move(report.data);
+    out.product_data = std::move(report.product_data);
+    return out;
+  }
+
+ private:
+  db::Executor& db_;
+  const repository::AnalyticsRepository& analytics_;
+  Clock now_;
+};
+
+std::unique_ptr<AnalyticsProcessor> NewAnalyticsProcessor(
+    db::Executor& db, const repository::AnalyticsRepository& analytics, Clock now) {
+  return std::make_unique<AnalyticsProcessorImpl>(db, analytics, now);
 }
 
 }  // namespace korvel::processor

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "internal/db/postgres.h"
 #include "internal/models/analytics.h"
 #include "internal/repository/analytics_repository.h"
@@ -24,5 +26,12 @@ class AnalyticsProcessor {
   virtual Result<models::ProfitLossAnalyticsResponse> GetProfitLossAnalytics(
       const models::ProfitLossAnalyticsRequest& req) const = 0;
 };
+
+// The current time, as the dashboard's recent-sales window reads it.
+using Clock = util::Time (*)();
+
+// `now` gives the current time that the dashboard's recent-sales window starts from.
+std::unique_ptr<AnalyticsProcessor> NewAnalyticsProcessor(
+    db::Executor& db, const repository::AnalyticsRepository& analytics, Clock now = &util::Now);
 
 }  // namespace korvel::processor

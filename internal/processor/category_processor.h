@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "internal/db/postgres.h"
 #include "internal/models/category.h"
+#include "internal/repository/category_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -36,5 +39,8 @@ class CategoryProcessor {
   virtual Result<CategoryList> ListCategories(const CategoryFilters& filters, int64_t page,
                                               int64_t limit) const = 0;
 };
+
+std::unique_ptr<CategoryProcessor> NewCategoryProcessor(
+    const repository::CategoryRepository& categories, db::Database& database);
 
 }  // namespace korvel::processor

@@ -1,4 +1,4 @@
-#include "internal/processor/customer_processor_impl.h"
+#include "internal/processor/customer_processor.h"
 
 #include <utility>
 
@@ -29,113 +29,129 @@ repository::CustomerSortField SortFieldOf(const std::string& name) {
 
 }  // namespace
 
-Result<models::CustomerResponse> CustomerProcessorImpl::CreateCustomer(
-    const models::CreateCustomerRequest& req, const util::Uuid& organization_id) const {
-  if (req.email) {
-    // A failed lookup counts as "not found"; the unique index still guards the insert.
-    if (auto existing = repo_.GetByEmail(db_, *req.email, organization_id); existing) {
-      return Fail(kEmailTaken);
+class CustomerProcessorImpl final : public CustomerProcessor {
+ public:
+  CustomerProcessorImpl(const repository::CustomerRepository& repo, db::Database& database)
+      : repo_(repo), db_(database) {}
+
+  Result<models::CustomerResponse> CreateCustomer(
+      const models::CreateCustomerRequest& req, const util::Uuid& organization_id) const override {
+    if (req.email) {
+      // A failed lookup counts as "not found"; the unique index still guards the insert.
+      if (auto existing = repo_.GetByEmail(db_, *req.email, organization_id); existing) {
+        return Fail(kEmailTaken);
+      }
     }
+    entities::Customer customer;
+    customer.organization_id = organization_id;
+    customer.name = req.name;
+    customer.email = req.email;
+    customer.phone = req.phone;
+    customer.address = req.address;
+    customer.is_default = false;
+    customer.is_active = true;
+    customer.metadata = entities::Metadata::Empty();
+    if (auto created = repo_.Create(db_, customer); !created) {
+      return Fail(WriteError("failed to create customer", created.error()));
+    }
+    return customer;
   }
-  entities::Customer customer;
-  customer.organization_id = organization_id;
-  customer.name = req.name;
-  customer.email = req.email;
-  customer.phone = req.phone;
-  customer.address = req.address;
-  customer.is_default = false;
-  customer.is_active = true;
-  customer.metadata = entities::Metadata::Empty();
-  if (auto created = repo_.Create(db_, customer); !created) {
-    return Fail(WriteError("failed to create customer", created.error()));
+
+  Result<models::CustomerResponse> GetCustomer(const util::Uuid& id,
+                                               const util::Uuid& organization_id) const override {
+    return LoadOwned(id, organization_id);
   }
-  return customer;
-}
 
-Result<models::CustomerResponse> CustomerProcessorImpl::GetCustomer(
-    const util::Uuid& id, const util::Uuid& organization_id) const {
-  return LoadOwned(id, organization_id);
-}
-
-Result<models::PaginatedResponse> CustomerProcessorImpl::ListCustomers(
-    const models::ListCustomersQuery& query, const util::Uuid& organization_id) const {
-  binding::Paging paging = binding::NormalizePaging(query.page, query.limit);
-  repository::CustomerListFilter filter = query;
-  filter.organization_id = organization_id;
-  const repository::CustomerOrder order{SortFieldOf(query.sort_by), query.sort_order == "desc"};
-  KORVEL_TRY_WRAP(auto page, repo_.List(db_, filter, order, paging.limit, paging.Offset()),
-                  "failed to list customers");
-  models::PaginatedResponse out;
-  out.data = std::move(page.customers);
-  out.total_count = page.total_count;
-  out.page = paging.page;
-  out.limit = paging.limit;
-  out.total_pages = binding::TotalPages(page.total_count, paging.limit);
-  return out;
-}
-
-Result<models::CustomerResponse> CustomerProcessorImpl::UpdateCustomer(
-    const util::Uuid& id, const util::Uuid& organization_id,
-    const models::UpdateCustomerRequest& req) const {
-  KORVEL_TRY(auto customer, LoadOwned(id, organization_id));
-  if (req.email && customer.email != req.email) {
-    auto holder = repo_.GetByEmail(db_, *req.email, organization_id);
-    if (holder && holder->id != customer.id) return Fail(kEmailTaken);
+  Result<models::PaginatedResponse> ListCustomers(
+      const models::ListCustomersQuery& query, const util::Uuid& organization_id) const override {
+    binding::Paging paging = binding::NormalizePaging(query.page, query.limit);
+    repository::CustomerListFilter filter = query;
+    filter.organization_id = organization_id;
+    const repository::CustomerOrder order{SortFieldOf(query.sort_by), query.sort_order == "desc"};
+    KORVEL_TRY_WRAP(auto page, repo_.List(db_, filter, order, paging.limit, paging.Offset()),
+                    "failed to list customers");
+    models::PaginatedResponse out;
+    out.data = std::move(page.customers);
+    out.total_count = page.total_count;
+    out.page = paging.page;
+    out.limit = paging.limit;
+    out.total_pages = binding::TotalPages(page.total_count, paging.limit);
+    return out;
   }
-  if (req.name) customer.name = *req.name;
-  if (req.email) customer.email = *req.email;
-  if (req.phone) customer.phone = *req.phone;
-  if (req.address) customer.address = *req.address;
-  if (req.is_active) customer.is_active = *req.is_active;
-  if (auto saved = repo_.Update(db_, customer); !saved) {
-    return Fail(WriteError("failed to update customer", saved.error()));
+
+  Result<models::CustomerResponse> UpdateCustomer(
+      const util::Uuid& id, const util::Uuid& organization_id,
+      const models::UpdateCustomerRequest& req) const override {
+    KORVEL_TRY(auto customer, LoadOwned(id, organization_id));
+    if (req.email && customer.email != req.email) {
+      auto holder = repo_.GetByEmail(db_, *req.email, organization_id);
+      if (holder && holder->id != customer.id) return Fail(kEmailTaken);
+    }
+    if (req.name) customer.name = *req.name;
+    if (req.email) customer.email = *req.email;
+    if (req.phone) customer.phone = *req.phone;
+    if (req.address) customer.address = *req.address;
+    if (req.is_active) customer.is_active = *req.is_active;
+    if (auto saved = repo_.Update(db_, customer); !saved) {
+      return Fail(WriteError("failed to update customer", saved.error()));
+    }
+    return customer;
   }
-  return customer;
-}
 
-Status CustomerProcessorImpl::DeleteCustomer(const util::Uuid& id,
-                                             const util::Uuid& organization_id) const {
-  KORVEL_TRY(const auto customer, LoadOwned(id, organization_id));
-  if (customer.is_default) return Fail("cannot delete default customer");
-  KORVEL_CHECK_WRAP(repo_.Delete(db_, customer.id), "failed to delete customer");
-  return {};
-}
-
-Result<models::CustomerResponse> CustomerProcessorImpl::SetDefaultCustomer(
-    const util::Uuid& id, const util::Uuid& organization_id) const {
-  KORVEL_TRY(const auto customer, LoadOwned(id, organization_id));
-  KORVEL_CHECK_WRAP(db_.RunInTransaction([&](db::Executor& tx) {
-    return repo_.SetAsDefault(tx, customer.id, organization_id);
-  }),
-                    "failed to set default customer");
-  KORVEL_TRY_WRAP(auto updated, repo_.GetByID(db_, customer.id), "failed to get updated customer");
-  return updated;
-}
-
-Result<models::CustomerResponse> CustomerProcessorImpl::GetDefaultCustomer(
-    const util::Uuid& organization_id) const {
-  KORVEL_TRY_WRAP(auto customer, repo_.GetDefaultCustomer(db_, organization_id),
-                  "default customer not found");
-  return customer;
-}
-
-Result<models::CustomerResponse> CustomerProcessorImpl::EnsureDefaultCustomer(
-    const util::Uuid& organization_id) const {
-  if (auto existing = repo_.GetDefaultCustomer(db_, organization_id); existing) {
-    return std::move(*existing);
+  Status DeleteCustomer(const util::Uuid& id, const util::Uuid& organization_id) const override {
+    KORVEL_TRY(const auto customer, LoadOwned(id, organization_id));
+    if (customer.is_default) return Fail("cannot delete default customer");
+    KORVEL_CHECK_WRAP(repo_.Delete(db_, customer.id), "failed to delete customer");
+    return {};
   }
-  KORVEL_TRY_WRAP(auto created, db_.InTransaction([&](db::Tx& tx) {
-    return repo_.CreateDefaultCustomer(tx, organization_id);
-  }),
-                  "failed to create default customer");
-  return created;
-}
 
-Result<entities::Customer> CustomerProcessorImpl::LoadOwned(
-    const util::Uuid& id, const util::Uuid& organization_id) const {
-  KORVEL_TRY_WRAP(auto customer, repo_.GetByIDAndOrganization(db_, id, organization_id),
-                  "customer not found");
-  return customer;
+  Result<models::CustomerResponse> SetDefaultCustomer(
+      const util::Uuid& id, const util::Uuid& organization_id) const override {
+    KORVEL_TRY(const auto customer, LoadOwned(id, organization_id));
+    KORVEL_CHECK_WRAP(db_.RunInTransaction([&](db::Executor& tx) {
+      return repo_.SetAsDefault(tx, customer.id, organization_id);
+    }),
+                      "failed to set default customer");
+    KORVEL_TRY_WRAP(auto updated, repo_.GetByID(db_, customer.id),
+                    "failed to get updated customer");
+    return updated;
+  }
+
+  Result<models::CustomerResponse> GetDefaultCustomer(
+      const util::Uuid& organization_id) const override {
+    KORVEL_TRY_WRAP(auto customer, repo_.GetDefaultCustomer(db_, organization_id),
+                    "default customer not found");
+    return customer;
+  }
+
+  Result<models::CustomerResponse> EnsureDefaultCustomer(
+      const util::Uuid& organization_id) const override {
+    if (auto existing = repo_.GetDefaultCustomer(db_, organization_id); existing) {
+      return std::move(*existing);
+    }
+    KORVEL_TRY_WRAP(auto created, db_.InTransaction([&](db::Tx& tx) {
+      return repo_.CreateDefaultCustomer(tx, organization_id);
+    }),
+                    "failed to create default customer");
+    return created;
+  }
+
+ private:
+  // The organization's customer, or "customer not found: " and the lookup's failure.
+  Result<entities::Customer> LoadOwned(const util::Uuid& id,
+                                       const util::Uuid& organization_id) const {
+    KORVEL_TRY_WRAP(auto customer, repo_.GetByIDAndOrganization(db_, id, organization_id),
+                    "customer not found");
+    return customer;
+  }
+
+  const repository::CustomerRepository& repo_;
+  db::Database& db_;
+};
+
+std::unique_ptr<CustomerProcessor> NewCustomerProcessor(const repository::CustomerRepository& repo,
+                                                        db::Database& database) {
+  return std::make_unique<CustomerProcessorImpl>(repo, database);
 }
 
 }  // namespace korvel::processor

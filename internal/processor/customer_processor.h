@@ -1,6 +1,10 @@
 #pragma once
 
+#include <memory>
+
+#include "internal/db/postgres.h"
 #include "internal/models/customer.h"
+#include "internal/repository/customer_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -28,5 +32,8 @@ class CustomerProcessor {
   virtual Result<models::CustomerResponse> EnsureDefaultCustomer(
       const util::Uuid& organization_id) const = 0;
 };
+
+std::unique_ptr<CustomerProcessor> NewCustomerProcessor(const repository::CustomerRepository& repo,
+                                                        db::Database& database);
 
 }  // namespace korvel::processor

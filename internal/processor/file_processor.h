@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "internal/client/s3_client.h"
+#include "internal/db/postgres.h"
 #include "internal/models/file.h"
+#include "internal/repository/file_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -44,5 +48,9 @@ class FileProcessor {
   virtual Result<models::ListFilesResponse> ListFiles(
       const models::ListFilesRequest& req) const = 0;
 };
+
+std::unique_ptr<FileProcessor> NewFileProcessor(const repository::FileRepository& files,
+                                                const client::FileClient* client,
+                                                db::Database& database);
 
 }  // namespace korvel::processor

@@ -1,10 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "internal/db/postgres.h"
 #include "internal/models/inventory.h"
 #include "internal/models/inventory_movement.h"
+#include "internal/repository/inventory_movement_repository.h"
+#include "internal/repository/inventory_repository.h"
+#include "internal/repository/outlet_repository.h"
+#include "internal/repository/product_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -40,5 +46,10 @@ class InventoryProcessor {
   virtual Result<models::InventoryMovementListResult> ListInventoryMovements(
       const models::InventoryMovementListFilters& filters, int64_t page, int64_t limit) const = 0;
 };
+
+std::unique_ptr<InventoryProcessor> NewInventoryProcessor(
+    const repository::InventoryRepository& inventory, const repository::ProductRepository& products,
+    const repository::OutletRepository& outlets,
+    const repository::InventoryMovementRepository& movements, db::Database& database);
 
 }  // namespace korvel::processor

@@ -1,4 +1,4 @@
-#include "internal/processor/journal_processor_impl.h"
+#include "internal/processor/journal_processor.h"
 
 #include <limits>
 #include <utility>
@@ -71,68 +71,85 @@ Result<models::VerifyJournalResponse> VerifyJournalChain(
   return out;
 }
 
-Status JournalProcessorImpl::CheckOutlet(const util::Uuid& organization_id,
-                                         const util::Uuid& outlet_id) const {
-  auto outlet = outlets_.GetByID(db_, outlet_id);
-  if (!outlet) {
-    if (!outlet.error().IsNotFound())
-      return Fail(Wrap("failed to read the outlet", outlet.error()));
-    return Fail(Coded("outlet not found", constants::kCodeJournalOutletNotFound));
-  }
-  if (outlet->organization_id != organization_id) {
-    return Fail(Coded("outlet not found", constants::kCodeJournalOutletNotFound));
-  }
-  return {};
-}
+class JournalProcessorImpl final : public JournalProcessor {
+ public:
+  JournalProcessorImpl(const repository::JournalRepository& journal,
+                       const repository::OutletRepository& outlets, db::Database& database)
+      : journal_(journal), outlets_(outlets), db_(database) {}
 
-Result<models::ListJournalResponse> JournalProcessorImpl::List(
-    const util::Uuid& organization_id, const models::ListJournalRequest& req) const {
-  KORVEL_CHECK(CheckOutlet(organization_id, req.outlet_id));
-  KORVEL_TRY_WRAP(auto page,
-                  journal_.Page(db_, req.outlet_id, req.from_seq - 1, kLastSeq, req.limit),
-                  "failed to read the journal");
-  models::ListJournalResponse out;
-  out.outlet_id = req.outlet_id;
-  out.records.reserve(page.size());
-  for (const auto& record : page) out.records.push_back(mappers::JournalRecordWithLines(record));
-  if (!page.empty() && static_cast<int64_t>(page.size()) == req.limit) {
-    out.next_from_seq = page.back().seq + 1;
+  Result<models::ListJournalResponse> List(const util::Uuid& organization_id,
+                                           const models::ListJournalRequest& req) const override {
+    KORVEL_CHECK(CheckOutlet(organization_id, req.outlet_id));
+    KORVEL_TRY_WRAP(auto page,
+                    journal_.Page(db_, req.outlet_id, req.from_seq - 1, kLastSeq, req.limit),
+                    "failed to read the journal");
+    models::ListJournalResponse out;
+    out.outlet_id = req.outlet_id;
+    out.records.reserve(page.size());
+    for (const auto& record : page) out.records.push_back(mappers::JournalRecordWithLines(record));
+    if (!page.empty() && static_cast<int64_t>(page.size()) == req.limit) {
+      out.next_from_seq = page.back().seq + 1;
+    }
+    return out;
   }
-  return out;
-}
 
-Result<models::VerifyJournalResponse> JournalProcessorImpl::Verify(
-    const util::Uuid& organization_id, const util::Uuid& outlet_id) const {
-  KORVEL_CHECK(CheckOutlet(organization_id, outlet_id));
-  auto verdict = VerifyJournalChain(db_, journal_, outlet_id);
-  if (!verdict) return Fail(Wrap("failed to verify the journal", verdict.error()));
-  return verdict;
-}
+  Result<models::VerifyJournalResponse> Verify(const util::Uuid& organization_id,
+                                               const util::Uuid& outlet_id) const override {
+    KORVEL_CHECK(CheckOutlet(organization_id, outlet_id));
+    auto verdict = VerifyJournalChain(db_, journal_, outlet_id);
+    if (!verdict) return Fail(Wrap("failed to verify the journal", verdict.error()));
+    return verdict;
+  }
 
-Result<std::string> JournalProcessorImpl::Export(const util::Uuid& organization_id,
-                                                 const util::Uuid& outlet_id, util::Time from,
-                                                 util::Time to) const {
-  KORVEL_CHECK(CheckOutlet(organization_id, outlet_id));
-  KORVEL_TRY_WRAP(auto range, journal_.Range(db_, outlet_id, from, to),
-                  "failed to read the journal");
-  if (range.count > kJournalExportLimit) {
-    return Fail(Coded("the range holds " + std::to_string(range.count) +
-                          " records, more than the " + std::to_string(kJournalExportLimit) +
-                          " an export may hold: export fewer days at a time",
-                      constants::kCodeJournalRangeTooLarge));
+  Result<std::string> Export(const util::Uuid& organization_id, const util::Uuid& outlet_id,
+                             util::Time from, util::Time to) const override {
+    KORVEL_CHECK(CheckOutlet(organization_id, outlet_id));
+    KORVEL_TRY_WRAP(auto range, journal_.Range(db_, outlet_id, from, to),
+                    "failed to read the journal");
+    if (range.count > kJournalExportLimit) {
+      return Fail(Coded("the range holds " + std::to_string(range.count) +
+                            " records, more than the " + std::to_string(kJournalExportLimit) +
+                            " an export may hold: export fewer days at a time",
+                        constants::kCodeJournalRangeTooLarge));
+    }
+    std::string csv = mappers::JournalCsvHeader();
+    if (range.count == 0) return csv;
+    for (int64_t after = range.first_seq - 1;;) {
+      KORVEL_TRY_WRAP(
+          auto page,
+          journal_.RangePage(db_, outlet_id, from, to, after, range.last_seq, kJournalPageSize),
+          "failed to read the journal");
+      for (const auto& record : page) mappers::AppendJournalCsvRow(csv, record);
+      if (static_cast<int64_t>(page.size()) < kJournalPageSize) break;
+      after = page.back().seq;
+    }
+    return csv;
   }
-  std::string csv = mappers::JournalCsvHeader();
-  if (range.count == 0) return csv;
-  for (int64_t after = range.first_seq - 1;;) {
-    KORVEL_TRY_WRAP(
-        auto page,
-        journal_.RangePage(db_, outlet_id, from, to, after, range.last_seq, kJournalPageSize),
-        "failed to read the journal");
-    for (const auto& record : page) mappers::AppendJournalCsvRow(csv, record);
-    if (static_cast<int64_t>(page.size()) < kJournalPageSize) break;
-    after = page.back().seq;
+
+ private:
+  // The outlet is the organization's; else the error journal_outlet_not_found.
+  Status CheckOutlet(const util::Uuid& organization_id, const util::Uuid& outlet_id) const {
+    auto outlet = outlets_.GetByID(db_, outlet_id);
+    if (!outlet) {
+      if (!outlet.error().IsNotFound())
+        return Fail(Wrap("failed to read the outlet", outlet.error()));
+      return Fail(Coded("outlet not found", constants::kCodeJournalOutletNotFound));
+    }
+    if (outlet->organization_id != organization_id) {
+      return Fail(Coded("outlet not found", constants::kCodeJournalOutletNotFound));
+    }
+    return {};
   }
-  return csv;
+
+  const repository::JournalRepository& journal_;
+  const repository::OutletRepository& outlets_;
+  db::Database& db_;
+};
+
+std::unique_ptr<JournalProcessor> NewJournalProcessor(const repository::JournalRepository& journal,
+                                                      const repository::OutletRepository& outlets,
+                                                      db::Database& database) {
+  return std::make_unique<JournalProcessorImpl>(journal, outlets, database);
 }
 
 }  // namespace korvel::processor

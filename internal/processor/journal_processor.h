@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "internal/db/postgres.h"
 #include "internal/models/journal.h"
 #include "internal/repository/journal_repository.h"
+#include "internal/repository/outlet_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"
@@ -40,5 +42,9 @@ class JournalProcessor {
 Result<models::VerifyJournalResponse> VerifyJournalChain(
     db::Executor& ex, const repository::JournalRepository& journal, const util::Uuid& outlet_id,
     int64_t page_size = kJournalPageSize);
+
+std::unique_ptr<JournalProcessor> NewJournalProcessor(const repository::JournalRepository& journal,
+                                                      const repository::OutletRepository& outlets,
+                                                      db::Database& database);
 
 }  // namespace korvel::processor

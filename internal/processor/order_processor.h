@@ -1,11 +1,25 @@
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "internal/appcontext/context.h"
 #include "internal/db/postgres.h"
 #include "internal/models/order.h"
+#include "internal/processor/settlement_journal.h"
 #include "internal/processor/tx_hook.h"
+#include "internal/repository/customer_repository.h"
+#include "internal/repository/journal_repository.h"
+#include "internal/repository/order_repository.h"
+#include "internal/repository/outlet_repository.h"
+#include "internal/repository/payment_method_repository.h"
+#include "internal/repository/payment_repository.h"
+#include "internal/repository/product_repository.h"
+#include "internal/repository/product_variant_repository.h"
+#include "internal/repository/register_session_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -67,5 +81,14 @@ class OrderProcessor {
                              const util::Uuid& user_id, const util::Uuid& organization_id,
                              const TxHook* hook = nullptr) const = 0;
 };
+
+std::unique_ptr<OrderProcessor> NewOrderProcessor(
+    const repository::OrderRepository& orders, const repository::OrderItemRepository& items,
+    const repository::PaymentRepository& payments, const repository::ProductRepository& products,
+    const repository::PaymentMethodRepository& methods,
+    const repository::ProductVariantRepository& variants,
+    const repository::OutletRepository& outlets, const repository::CustomerRepository& customers,
+    const repository::JournalRepository& journal,
+    const repository::RegisterSessionRepository& sessions, db::Database& database);
 
 }  // namespace korvel::processor

@@ -1,9 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "internal/appcontext/context.h"
+#include "internal/db/postgres.h"
 #include "internal/models/organization.h"
+#include "internal/repository/organization_repository.h"
+#include "internal/repository/outlet_repository.h"
+#include "internal/repository/user_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -27,5 +32,10 @@ class OrganizationProcessor {
   virtual Status DeleteOrganization(const appcontext::ContextInfo& ctx,
                                     const util::Uuid& id) const = 0;
 };
+
+std::unique_ptr<OrganizationProcessor> NewOrganizationProcessor(
+    const repository::OrganizationRepository& organizations,
+    const repository::OutletRepository& outlets, const repository::UserRepository& users,
+    db::Database& database);
 
 }  // namespace korvel::processor

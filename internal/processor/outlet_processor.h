@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "internal/appcontext/context.h"
+#include "internal/db/postgres.h"
 #include "internal/models/outlet.h"
+#include "internal/repository/outlet_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -35,5 +38,8 @@ class OutletProcessor {
   virtual Status DeleteOutlet(const appcontext::ContextInfo& ctx,
                               const util::Uuid& outlet_id) const = 0;
 };
+
+std::unique_ptr<OutletProcessor> NewOutletProcessor(db::Database& database,
+                                                    const repository::OutletRepository& outlets);
 
 }  // namespace korvel::processor

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "internal/db/postgres.h"
 #include "internal/models/outlet_setting.h"
+#include "internal/repository/outlet_repository.h"
+#include "internal/repository/outlet_setting_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -30,5 +34,9 @@ class OutletSettingProcessor {
   virtual Status DeleteSetting(const util::Uuid& organization_id, const util::Uuid& outlet_id,
                                const std::string& key) const = 0;
 };
+
+std::unique_ptr<OutletSettingProcessor> NewOutletSettingProcessor(
+    db::Database& database, const repository::OutletSettingRepository& settings,
+    const repository::OutletRepository& outlets);
 
 }  // namespace korvel::processor

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
+#include "internal/db/postgres.h"
 #include "internal/models/payment_method.h"
+#include "internal/repository/payment_method_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -29,5 +32,8 @@ class PaymentMethodProcessor {
   virtual Result<std::vector<models::PaymentMethodResponse>> GetActivePaymentMethodsByOrganization(
       const util::Uuid& organization_id, const util::Uuid& requested_organization_id) const = 0;
 };
+
+std::unique_ptr<PaymentMethodProcessor> NewPaymentMethodProcessor(
+    const repository::PaymentMethodRepository& repo, db::Database& database);
 
 }  // namespace korvel::processor

@@ -1,11 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "internal/db/postgres.h"
 #include "internal/models/product.h"
+#include "internal/repository/category_repository.h"
+#include "internal/repository/inventory_repository.h"
+#include "internal/repository/outlet_repository.h"
+#include "internal/repository/product_repository.h"
+#include "internal/repository/product_variant_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -38,5 +45,11 @@ class ProductProcessor {
   virtual Result<ProductList> ListProducts(const ProductFilters& filters, int64_t page,
                                            int64_t limit) const = 0;
 };
+
+std::unique_ptr<ProductProcessor> NewProductProcessor(
+    const repository::ProductRepository& products, const repository::CategoryRepository& categories,
+    const repository::ProductVariantRepository& variants,
+    const repository::InventoryRepository& inventory, const repository::OutletRepository& outlets,
+    db::Database& database);
 
 }  // namespace korvel::processor

@@ -1,4 +1,4 @@
-#include "internal/processor/product_variant_processor_impl.h"
+#include "internal/processor/product_variant_processor.h"
 
 #include "internal/constants/http_errors.h"
 
@@ -42,137 +42,160 @@ Status CheckNameFree(const repository::ProductVariantRepository& variants, db::E
 
 }  // namespace
 
-Status ProductVariantProcessorImpl::CheckProduct(const util::Uuid& organization_id,
-                                                 const util::Uuid& product_id) const {
-  KORVEL_TRY(const auto product, products_.GetByID(db_, product_id));
-  if (product.organization_id != organization_id) return Fail(NotFoundError());
-  return {};
-}
+class ProductVariantProcessorImpl final : public ProductVariantProcessor {
+ public:
+  ProductVariantProcessorImpl(const repository::ProductVariantRepository& variants,
+                              const repository::ProductRepository& products, db::Database& database)
+      : variants_(variants), products_(products), db_(database) {}
 
-Result<entities::ProductVariant> ProductVariantProcessorImpl::LoadOwned(
-    const util::Uuid& organization_id, const util::Uuid& id) const {
-  auto variant = variants_.GetByID(db_, id);
-  if (!variant) return Fail(MissingAs(variant.error(), constants::kCodeVariantNotFound));
-  if (auto owned = CheckProduct(organization_id, variant->product_id); !owned) {
-    if (owned.error().IsNotFound()) {
-      return Fail(Coded(NotFoundError(), constants::kCodeVariantNotFound));
+  Result<models::ProductVariantResponse> CreateProductVariant(
+      const util::Uuid& organization_id,
+      const models::CreateProductVariantRequest& req) const override {
+    if (auto owned = CheckProduct(organization_id, req.product_id); !owned) {
+      return Fail(
+          Wrap("invalid product", MissingAs(owned.error(), constants::kCodeProductNotFound)));
     }
-    return Fail(owned.error());
+    KORVEL_CHECK(CheckNameFree(variants_, db_, req.product_id, req.name, std::nullopt));
+    entities::ProductVariant variant;
+    variant.product_id = req.product_id;
+    variant.name = req.name;
+    variant.price_modifier = req.price_modifier;
+    variant.cost = req.cost;
+    variant.metadata = entities::Metadata(req.metadata.value_or(nlohmann::json::object()));
+    if (auto created = variants_.Create(db_, variant); !created) {
+      return Fail(
+          VariantWriteFailure("failed to create product variant", created.error(), req.name));
+    }
+    return variant;
   }
-  return variant;
-}
 
-Result<entities::ProductVariant> ProductVariantProcessorImpl::LoadOfProduct(
-    const util::Uuid& organization_id, const util::Uuid& product_id, const util::Uuid& id) const {
-  if (auto owned = CheckProduct(organization_id, product_id); !owned) {
-    return Fail(
-        Wrap("product not found", MissingAs(owned.error(), constants::kCodeProductNotFound)));
+  Result<models::ProductVariantResponse> UpdateProductVariant(
+      const util::Uuid& organization_id, const util::Uuid& id,
+      const models::UpdateProductVariantRequest& req) const override {
+    KORVEL_TRY_WRAP(auto variant, LoadOwned(organization_id, id), "product variant not found");
+    return Save(std::move(variant), req);
   }
-  auto variant = variants_.GetByID(db_, id);
-  if (variant && variant->product_id != product_id) variant = Fail(NotFoundError());
-  if (!variant) {
-    return Fail(Wrap("product variant not found",
-                     MissingAs(variant.error(), constants::kCodeVariantNotFound)));
+
+  Status DeleteProductVariant(const util::Uuid& organization_id,
+                              const util::Uuid& id) const override {
+    KORVEL_CHECK_WRAP(LoadOwned(organization_id, id), "product variant not found");
+    KORVEL_CHECK_WRAP(variants_.Delete(db_, id), "failed to delete product variant");
+    return {};
   }
-  return variant;
-}
 
-Result<models::ProductVariantResponse> ProductVariantProcessorImpl::CreateProductVariant(
-    const util::Uuid& organization_id, const models::CreateProductVariantRequest& req) const {
-  if (auto owned = CheckProduct(organization_id, req.product_id); !owned) {
-    return Fail(Wrap("invalid product", MissingAs(owned.error(), constants::kCodeProductNotFound)));
+  Result<models::ProductVariantResponse> GetProductVariantByID(
+      const util::Uuid& organization_id, const util::Uuid& id) const override {
+    KORVEL_TRY_WRAP(auto variant, LoadOwned(organization_id, id), "product variant not found");
+    return variant;
   }
-  KORVEL_CHECK(CheckNameFree(variants_, db_, req.product_id, req.name, std::nullopt));
-  entities::ProductVariant variant;
-  variant.product_id = req.product_id;
-  variant.name = req.name;
-  variant.price_modifier = req.price_modifier;
-  variant.cost = req.cost;
-  variant.metadata = entities::Metadata(req.metadata.value_or(nlohmann::json::object()));
-  if (auto created = variants_.Create(db_, variant); !created) {
-    return Fail(VariantWriteFailure("failed to create product variant", created.error(), req.name));
+
+  Result<std::vector<models::ProductVariantResponse>> GetProductVariantsByProductID(
+      const util::Uuid& organization_id, const util::Uuid& product_id) const override {
+    std::vector<models::ProductVariantResponse> out;
+    // Another organization's product lists like a product that does not exist: empty.
+    if (auto owned = CheckProduct(organization_id, product_id); !owned) {
+      if (owned.error().IsNotFound()) return out;
+      return Fail(Wrap("failed to get product variants", owned.error()));
+    }
+    KORVEL_TRY_WRAP(out, variants_.GetByProductID(db_, product_id),
+                    "failed to get product variants");
+    return out;
   }
-  return variant;
-}
 
-Result<models::ProductVariantResponse> ProductVariantProcessorImpl::Save(
-    entities::ProductVariant variant, const models::UpdateProductVariantRequest& req) const {
-  if (req.name && *req.name != variant.name) {
-    KORVEL_CHECK(CheckNameFree(variants_, db_, variant.product_id, *req.name, variant.id));
+  Result<std::vector<models::ProductVariantResponse>> ListVariantsOfProduct(
+      const util::Uuid& organization_id, const util::Uuid& product_id) const override {
+    if (auto owned = CheckProduct(organization_id, product_id); !owned) {
+      return Fail(
+          Wrap("product not found", MissingAs(owned.error(), constants::kCodeProductNotFound)));
+    }
+    KORVEL_TRY_WRAP(auto out, variants_.GetByProductID(db_, product_id),
+                    "failed to get product variants");
+    return out;
   }
-  if (req.name) variant.name = *req.name;
-  if (req.price_modifier) variant.price_modifier = *req.price_modifier;
-  if (req.cost) variant.cost = *req.cost;
-  nlohmann::json& stored = variant.metadata.Ensure();
-  if (!stored.is_object()) stored = nlohmann::json::object();
-  if (req.metadata && req.metadata->is_object()) {
-    for (const auto& [key, value] : req.metadata->items()) stored[key] = value;
+
+  Result<models::ProductVariantResponse> UpdateVariantOfProduct(
+      const util::Uuid& organization_id, const util::Uuid& product_id, const util::Uuid& id,
+      const models::UpdateProductVariantRequest& req) const override {
+    KORVEL_TRY(auto variant, LoadOfProduct(organization_id, product_id, id));
+    return Save(std::move(variant), req);
   }
-  if (auto saved = variants_.Update(db_, variant); !saved) {
-    return Fail(
-        VariantWriteFailure("failed to update product variant", saved.error(), variant.name));
+
+  Status DeleteVariantOfProduct(const util::Uuid& organization_id, const util::Uuid& product_id,
+                                const util::Uuid& id) const override {
+    KORVEL_CHECK(LoadOfProduct(organization_id, product_id, id));
+    KORVEL_CHECK_WRAP(variants_.Delete(db_, id), "failed to delete product variant");
+    return {};
   }
-  return variant;
-}
 
-Result<models::ProductVariantResponse> ProductVariantProcessorImpl::UpdateProductVariant(
-    const util::Uuid& organization_id, const util::Uuid& id,
-    const models::UpdateProductVariantRequest& req) const {
-  KORVEL_TRY_WRAP(auto variant, LoadOwned(organization_id, id), "product variant not found");
-  return Save(std::move(variant), req);
-}
-
-Result<models::ProductVariantResponse> ProductVariantProcessorImpl::UpdateVariantOfProduct(
-    const util::Uuid& organization_id, const util::Uuid& product_id, const util::Uuid& id,
-    const models::UpdateProductVariantRequest& req) const {
-  KORVEL_TRY(auto variant, LoadOfProduct(organization_id, product_id, id));
-  return Save(std::move(variant), req);
-}
-
-Status ProductVariantProcessorImpl::DeleteProductVariant(const util::Uuid& organization_id,
-                                                         const util::Uuid& id) const {
-  KORVEL_CHECK_WRAP(LoadOwned(organization_id, id), "product variant not found");
-  KORVEL_CHECK_WRAP(variants_.Delete(db_, id), "failed to delete product variant");
-  return {};
-}
-
-Status ProductVariantProcessorImpl::DeleteVariantOfProduct(const util::Uuid& organization_id,
-                                                           const util::Uuid& product_id,
-                                                           const util::Uuid& id) const {
-  KORVEL_CHECK(LoadOfProduct(organization_id, product_id, id));
-  KORVEL_CHECK_WRAP(variants_.Delete(db_, id), "failed to delete product variant");
-  return {};
-}
-
-Result<models::ProductVariantResponse> ProductVariantProcessorImpl::GetProductVariantByID(
-    const util::Uuid& organization_id, const util::Uuid& id) const {
-  KORVEL_TRY_WRAP(auto variant, LoadOwned(organization_id, id), "product variant not found");
-  return variant;
-}
-
-Result<std::vector<models::ProductVariantResponse>>
-ProductVariantProcessorImpl::GetProductVariantsByProductID(const util::Uuid& organization_id,
-                                                           const util::Uuid& product_id) const {
-  std::vector<models::ProductVariantResponse> out;
-  // Another organization's product lists like a product that does not exist: empty.
-  if (auto owned = CheckProduct(organization_id, product_id); !owned) {
-    if (owned.error().IsNotFound()) return out;
-    return Fail(Wrap("failed to get product variants", owned.error()));
+ private:
+  // The product when it exists in the organization, else the not-found error.
+  Status CheckProduct(const util::Uuid& organization_id, const util::Uuid& product_id) const {
+    KORVEL_TRY(const auto product, products_.GetByID(db_, product_id));
+    if (product.organization_id != organization_id) return Fail(NotFoundError());
+    return {};
   }
-  KORVEL_TRY_WRAP(out, variants_.GetByProductID(db_, product_id), "failed to get product variants");
-  return out;
-}
 
-Result<std::vector<models::ProductVariantResponse>>
-ProductVariantProcessorImpl::ListVariantsOfProduct(const util::Uuid& organization_id,
-                                                   const util::Uuid& product_id) const {
-  if (auto owned = CheckProduct(organization_id, product_id); !owned) {
-    return Fail(
-        Wrap("product not found", MissingAs(owned.error(), constants::kCodeProductNotFound)));
+  // The variant when its product belongs to the organization, else the not-found error.
+  Result<entities::ProductVariant> LoadOwned(const util::Uuid& organization_id,
+                                             const util::Uuid& id) const {
+    auto variant = variants_.GetByID(db_, id);
+    if (!variant) return Fail(MissingAs(variant.error(), constants::kCodeVariantNotFound));
+    if (auto owned = CheckProduct(organization_id, variant->product_id); !owned) {
+      if (owned.error().IsNotFound()) {
+        return Fail(Coded(NotFoundError(), constants::kCodeVariantNotFound));
+      }
+      return Fail(owned.error());
+    }
+    return variant;
   }
-  KORVEL_TRY_WRAP(auto out, variants_.GetByProductID(db_, product_id),
-                  "failed to get product variants");
-  return out;
+
+  // The variant when it is one of the product's and the product the organization's.
+  Result<entities::ProductVariant> LoadOfProduct(const util::Uuid& organization_id,
+                                                 const util::Uuid& product_id,
+                                                 const util::Uuid& id) const {
+    if (auto owned = CheckProduct(organization_id, product_id); !owned) {
+      return Fail(
+          Wrap("product not found", MissingAs(owned.error(), constants::kCodeProductNotFound)));
+    }
+    auto variant = variants_.GetByID(db_, id);
+    if (variant && variant->product_id != product_id) variant = Fail(NotFoundError());
+    if (!variant) {
+      return Fail(Wrap("product variant not found",
+                       MissingAs(variant.error(), constants::kCodeVariantNotFound)));
+    }
+    return variant;
+  }
+
+  // Applies the given fields to `variant` and saves it.
+  Result<models::ProductVariantResponse> Save(
+      entities::ProductVariant variant, const models::UpdateProductVariantRequest& req) const {
+    if (req.name && *req.name != variant.name) {
+      KORVEL_CHECK(CheckNameFree(variants_, db_, variant.product_id, *req.name, variant.id));
+    }
+    if (req.name) variant.name = *req.name;
+    if (req.price_modifier) variant.price_modifier = *req.price_modifier;
+    if (req.cost) variant.cost = *req.cost;
+    nlohmann::json& stored = variant.metadata.Ensure();
+    if (!stored.is_object()) stored = nlohmann::json::object();
+    if (req.metadata && req.metadata->is_object()) {
+      for (const auto& [key, value] : req.metadata->items()) stored[key] = value;
+    }
+    if (auto saved = variants_.Update(db_, variant); !saved) {
+      return Fail(
+          VariantWriteFailure("failed to update product variant", saved.error(), variant.name));
+    }
+    return variant;
+  }
+
+  const repository::ProductVariantRepository& variants_;
+  const repository::ProductRepository& products_;
+  db::Database& db_;
+};
+
+std::unique_ptr<ProductVariantProcessor> NewProductVariantProcessor(
+    const repository::ProductVariantRepository& variants,
+    const repository::ProductRepository& products, db::Database& database) {
+  return std::make_unique<ProductVariantProcessorImpl>(variants, products, database);
 }
 
 }  // namespace korvel::processor

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
+#include "internal/db/postgres.h"
 #include "internal/models/product_variant.h"
+#include "internal/repository/product_repository.h"
+#include "internal/repository/product_variant_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -41,5 +45,9 @@ class ProductVariantProcessor {
                                         const util::Uuid& product_id,
                                         const util::Uuid& id) const = 0;
 };
+
+std::unique_ptr<ProductVariantProcessor> NewProductVariantProcessor(
+    const repository::ProductVariantRepository& variants,
+    const repository::ProductRepository& products, db::Database& database);
 
 }  // namespace korvel::processor

@@ -1,11 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "internal/db/postgres.h"
 #include "internal/entities/register.h"
 #include "internal/models/register.h"
+#include "internal/repository/organization_setting_repository.h"
+#include "internal/repository/outlet_repository.h"
+#include "internal/repository/register_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -42,5 +47,9 @@ class RegisterProcessor {
   virtual Result<std::vector<std::string>> SetTillStaffRoles(
       const util::Uuid& organization_id, const std::vector<std::string>& roles) const = 0;
 };
+
+std::unique_ptr<RegisterProcessor> NewRegisterProcessor(
+    const repository::RegisterRepository& registers, const repository::OutletRepository& outlets,
+    const repository::OrganizationSettingRepository& settings, db::Database& database);
 
 }  // namespace korvel::processor

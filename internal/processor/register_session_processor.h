@@ -1,11 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "internal/db/postgres.h"
 #include "internal/entities/register_session.h"
 #include "internal/models/register_session.h"
+#include "internal/repository/journal_repository.h"
+#include "internal/repository/register_repository.h"
+#include "internal/repository/register_session_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -57,5 +62,10 @@ class RegisterSessionProcessor {
   virtual Result<RegisterSessionList> ListSessions(
       const entities::RegisterSessionListFilter& filter, int64_t page, int64_t limit) const = 0;
 };
+
+std::unique_ptr<RegisterSessionProcessor> NewRegisterSessionProcessor(
+    const repository::RegisterSessionRepository& sessions,
+    const repository::RegisterRepository& registers, const repository::JournalRepository& journal,
+    db::Database& database);
 
 }  // namespace korvel::processor

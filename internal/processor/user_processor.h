@@ -1,9 +1,14 @@
 #pragma once
 
+#include <memory>
 #include <string_view>
 
+#include "internal/db/postgres.h"
 #include "internal/entities/user.h"
 #include "internal/models/user.h"
+#include "internal/repository/organization_repository.h"
+#include "internal/repository/outlet_repository.h"
+#include "internal/repository/user_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -43,5 +48,10 @@ class UserProcessor {
   // The stored record with its password hash.
   virtual Result<entities::User> GetUserEntityByEmail(std::string_view email) const = 0;
 };
+
+std::unique_ptr<UserProcessor> NewUserProcessor(
+    db::Database& database, const repository::UserRepository& users,
+    const repository::OrganizationRepository& organizations,
+    const repository::OutletRepository& outlets);
 
 }  // namespace korvel::processor

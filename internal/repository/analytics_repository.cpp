@@ -1,4 +1,4 @@
-#include "internal/repository/analytics_repository_impl.h"
+#include "internal/repository/analytics_repository.h"
 
 #include <array>
 #include <map>
@@ -300,92 +300,98 @@ Status ReadProfitLossTotals(const Result<pqxx::result>& result,
 
 }  // namespace
 
-Result<std::vector<entities::SalesAnalytics>> AnalyticsRepositoryImpl::GetSalesAnalytics(
-    db::Executor& ex, const AnalyticsScope& scope, std::string_view period) const {
-  db::Params params = ScopeParams(scope);
-  params.Add(PeriodField(period));
+class AnalyticsRepositoryImpl final : public AnalyticsRepository {
+ public:
+  Result<std::vector<entities::SalesAnalytics>> GetSalesAnalytics(
+      db::Executor& ex, const AnalyticsScope& scope, std::string_view period) const override {
+    db::Params params = ScopeParams(scope);
+    params.Add(PeriodField(period));
 
-  std::vector<entities::SalesAnalytics> rows;
-  std::map<util::Time, int64_t> items;
-  const std::array<db::Read, 2> reads{
-      ReadInto(rows, kSelectSalesAmounts, params,
-               [](const auto& result) {
-                 return db::ReadRows<entities::SalesAnalytics>(result, kSalesAmountColumns);
-               }),
-      ReadInto(items, kSelectSalesItems, params,
-               [](const auto& result) {
-                 return ReadCountsBy<std::map<util::Time, int64_t>>(result, "date", "items");
-               }),
-  };
-  KORVEL_CHECK(db::ReadSideBySide(ex, reads));
-  // A period with orders but no lines (or only lines of other outlets) has no items.
-  for (auto& row : rows) {
-    auto found = items.find(row.date);
-    if (found != items.end()) row.items = found->second;
+    std::vector<entities::SalesAnalytics> rows;
+    std::map<util::Time, int64_t> items;
+    const std::array<db::Read, 2> reads{
+        ReadInto(rows, kSelectSalesAmounts, params,
+                 [](const auto& result) {
+                   return db::ReadRows<entities::SalesAnalytics>(result, kSalesAmountColumns);
+                 }),
+        ReadInto(items, kSelectSalesItems, params,
+                 [](const auto& result) {
+                   return ReadCountsBy<std::map<util::Time, int64_t>>(result, "date", "items");
+                 }),
+    };
+    KORVEL_CHECK(db::ReadSideBySide(ex, reads));
+    // A period with orders but no lines (or only lines of other outlets) has no items.
+    for (auto& row : rows) {
+      auto found = items.find(row.date);
+      if (found != items.end()) row.items = found->second;
+    }
+    return rows;
   }
-  return rows;
-}
 
-Result<std::vector<entities::ProductAnalytics>> AnalyticsRepositoryImpl::GetProductAnalytics(
-    db::Executor& ex, const AnalyticsScope& scope, int64_t limit) const {
-  const db::Params params = ScopeParams(scope);
-  db::Params limited = params;
-  limited.Add(limit);
+  Result<std::vector<entities::ProductAnalytics>> GetProductAnalytics(
+      db::Executor& ex, const AnalyticsScope& scope, int64_t limit) const override {
+    const db::Params params = ScopeParams(scope);
+    db::Params limited = params;
+    limited.Add(limit);
 
-  std::vector<entities::ProductAnalytics> rows;
-  std::unordered_map<util::Uuid, int64_t> order_counts;
-  const std::array<db::Read, 2> reads{
-      ReadInto(rows, kSelectProductSales, limited,
-               [](const auto& result) {
-                 return db::ReadRows<entities::ProductAnalytics>(result, kProductSalesColumns);
-               }),
-      ReadInto(order_counts, kSelectProductOrderCounts, params,
-               [](const auto& result) {
-                 return ReadCountsBy<std::unordered_map<util::Uuid, int64_t>>(result, "product_id",
-                                                                              "order_count");
-               }),
-  };
-  KORVEL_CHECK(db::ReadSideBySide(ex, reads));
-  for (auto& row : rows) {
-    auto count = order_counts.find(row.product_id);
-    if (count != order_counts.end()) row.order_count = count->second;
+    std::vector<entities::ProductAnalytics> rows;
+    std::unordered_map<util::Uuid, int64_t> order_counts;
+    const std::array<db::Read, 2> reads{
+        ReadInto(rows, kSelectProductSales, limited,
+                 [](const auto& result) {
+                   return db::ReadRows<entities::ProductAnalytics>(result, kProductSalesColumns);
+                 }),
+        ReadInto(order_counts, kSelectProductOrderCounts, params,
+                 [](const auto& result) {
+                   return ReadCountsBy<std::unordered_map<util::Uuid, int64_t>>(
+                       result, "product_id", "order_count");
+                 }),
+    };
+    KORVEL_CHECK(db::ReadSideBySide(ex, reads));
+    for (auto& row : rows) {
+      auto count = order_counts.find(row.product_id);
+      if (count != order_counts.end()) row.order_count = count->second;
+    }
+    return rows;
   }
-  return rows;
-}
 
-Result<std::vector<entities::PaymentMethodAnalytics>>
-AnalyticsRepositoryImpl::GetPaymentMethodAnalytics(db::Executor& ex,
-                                                   const AnalyticsScope& scope) const {
-  db::Params params = ScopeParams(scope);
-  params.Add(kCompleted);
-  return db::ReadRows<entities::PaymentMethodAnalytics>(
-      ex.Exec(kSelectPaymentMethodAnalytics, params));
-}
+  Result<std::vector<entities::PaymentMethodAnalytics>> GetPaymentMethodAnalytics(
+      db::Executor& ex, const AnalyticsScope& scope) const override {
+    db::Params params = ScopeParams(scope);
+    params.Add(kCompleted);
+    return db::ReadRows<entities::PaymentMethodAnalytics>(
+        ex.Exec(kSelectPaymentMethodAnalytics, params));
+  }
 
-Result<entities::DashboardOverview> AnalyticsRepositoryImpl::GetDashboardOverview(
-    db::Executor& ex, const AnalyticsScope& scope) const {
-  return db::ReadOne<entities::DashboardOverview>(
-      ex.QueryOne(kSelectDashboardOverview, ScopeParams(scope)));
-}
+  Result<entities::DashboardOverview> GetDashboardOverview(
+      db::Executor& ex, const AnalyticsScope& scope) const override {
+    return db::ReadOne<entities::DashboardOverview>(
+        ex.QueryOne(kSelectDashboardOverview, ScopeParams(scope)));
+  }
 
-Result<entities::ProfitLossAnalytics> AnalyticsRepositoryImpl::GetProfitLossAnalytics(
-    db::Executor& ex, const AnalyticsScope& scope, std::string_view period) const {
-  db::Params params = ScopeParams(scope);
-  params.Add(kCompleted).Add(kCompleted);
-  db::Params period_params = params;
-  period_params.Add(PeriodField(period));
+  Result<entities::ProfitLossAnalytics> GetProfitLossAnalytics(
+      db::Executor& ex, const AnalyticsScope& scope, std::string_view period) const override {
+    db::Params params = ScopeParams(scope);
+    params.Add(kCompleted).Add(kCompleted);
+    db::Params period_params = params;
+    period_params.Add(PeriodField(period));
 
-  entities::ProfitLossAnalytics out;
-  const std::array<db::Read, 2> reads{
-      [&](db::Executor& on) -> Status {
-        return ReadProfitLossTotals(on.Exec(kSelectProfitLossTotals, period_params), out);
-      },
-      ReadInto(
-          out.product_data, kSelectProfitLossByProduct, params,
-          [](const auto& result) { return db::ReadRows<entities::ProductProfitData>(result); }),
-  };
-  KORVEL_CHECK(db::ReadSideBySide(ex, reads));
-  return out;
+    entities::ProfitLossAnalytics out;
+    const std::array<db::Read, 2> reads{
+        [&](db::Executor& on) -> Status {
+          return ReadProfitLossTotals(on.Exec(kSelectProfitLossTotals, period_params), out);
+        },
+        ReadInto(
+            out.product_data, kSelectProfitLossByProduct, params,
+            [](const auto& result) { return db::ReadRows<entities::ProductProfitData>(result); }),
+    };
+    KORVEL_CHECK(db::ReadSideBySide(ex, reads));
+    return out;
+  }
+};
+
+std::unique_ptr<AnalyticsRepository> NewAnalyticsRepository() {
+  return std::make_unique<AnalyticsRepositoryImpl>();
 }
 
 }  // namespace korvel::repository

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -51,5 +52,7 @@ class AnalyticsRepository {
   virtual Result<entities::ProfitLossAnalytics> GetProfitLossAnalytics(
       db::Executor& ex, const AnalyticsScope& scope, std::string_view period) const = 0;
 };
+
+std::unique_ptr<AnalyticsRepository> NewAnalyticsRepository();
 
 }  // namespace korvel::repository

@@ -1,4 +1,4 @@
-#include "internal/repository/category_repository_impl.h"
+#include "internal/repository/category_repository.h"
 
 #include "internal/db/records.h"
 #include "internal/repository/list_query.h"
@@ -91,74 +91,82 @@ Result<std::vector<entities::Category>> ReadCategories(const Result<pqxx::result
 
 }  // namespace
 
-Status CategoryRepositoryImpl::Create(db::Executor& ex, entities::Category& category) const {
-  category.BeforeCreate();
-  category.ApplyInsertDefaults();
-  KORVEL_TRY(category, db::ReadOne<entities::Category>(
-                           ex.QueryOne(kInsertCategory, db::InsertParams(category))));
-  return {};
-}
+class CategoryRepositoryImpl final : public CategoryRepository {
+ public:
+  Status Create(db::Executor& ex, entities::Category& category) const override {
+    category.BeforeCreate();
+    category.ApplyInsertDefaults();
+    KORVEL_TRY(category, db::ReadOne<entities::Category>(
+                             ex.QueryOne(kInsertCategory, db::InsertParams(category))));
+    return {};
+  }
 
-Result<entities::Category> CategoryRepositoryImpl::GetByID(db::Executor& ex,
-                                                           const util::Uuid& id) const {
-  return db::ReadOne<entities::Category>(ex.QueryOne(kSelectCategoryByID, db::Params::Of(id)));
-}
+  Result<entities::Category> GetByID(db::Executor& ex, const util::Uuid& id) const override {
+    return db::ReadOne<entities::Category>(ex.QueryOne(kSelectCategoryByID, db::Params::Of(id)));
+  }
 
-Result<std::vector<entities::Category>> CategoryRepositoryImpl::GetByOrganization(
-    db::Executor& ex, const util::Uuid& organization_id) const {
-  return ReadCategories(ex.Exec(kSelectCategoriesByOrganization, db::Params::Of(organization_id)));
-}
+  Result<std::vector<entities::Category>> GetByOrganization(
+      db::Executor& ex, const util::Uuid& organization_id) const override {
+    return ReadCategories(
+        ex.Exec(kSelectCategoriesByOrganization, db::Params::Of(organization_id)));
+  }
 
-Result<std::vector<entities::Category>> CategoryRepositoryImpl::GetByBusinessType(
-    db::Executor& ex, const util::Uuid& organization_id, const std::string& business_type) const {
-  return ReadCategories(
-      ex.Exec(kSelectCategoriesByBusinessType, db::Params::Of(organization_id, business_type)));
-}
+  Result<std::vector<entities::Category>> GetByBusinessType(
+      db::Executor& ex, const util::Uuid& organization_id,
+      const std::string& business_type) const override {
+    return ReadCategories(
+        ex.Exec(kSelectCategoriesByBusinessType, db::Params::Of(organization_id, business_type)));
+  }
 
-Result<entities::Category> CategoryRepositoryImpl::GetByName(db::Executor& ex,
-                                                             const util::Uuid& organization_id,
-                                                             const std::string& name) const {
-  return db::ReadOne<entities::Category>(
-      ex.QueryOne(kSelectCategoryByName, db::Params::Of(organization_id, name)));
-}
+  Result<entities::Category> GetByName(db::Executor& ex, const util::Uuid& organization_id,
+                                       const std::string& name) const override {
+    return db::ReadOne<entities::Category>(
+        ex.QueryOne(kSelectCategoryByName, db::Params::Of(organization_id, name)));
+  }
 
-Result<int64_t> CategoryRepositoryImpl::CountProducts(db::Executor& ex,
-                                                      const util::Uuid& id) const {
-  return db::ReadScalar<int64_t>(ex.QueryOne(kCountCategoryProducts, db::Params::Of(id)));
-}
+  Result<int64_t> CountProducts(db::Executor& ex, const util::Uuid& id) const override {
+    return db::ReadScalar<int64_t>(ex.QueryOne(kCountCategoryProducts, db::Params::Of(id)));
+  }
 
-Result<bool> CategoryRepositoryImpl::ExistsByName(
-    db::Executor& ex, const util::Uuid& organization_id, const std::string& name,
-    const std::optional<util::Uuid>& exclude_id) const {
-  return db::ReadScalar<bool>(
-      ex.QueryOne(kExistsCategoryByName, db::Params::Of(organization_id, name, exclude_id)));
-}
+  Result<bool> ExistsByName(db::Executor& ex, const util::Uuid& organization_id,
+                            const std::string& name,
+                            const std::optional<util::Uuid>& exclude_id) const override {
+    return db::ReadScalar<bool>(
+        ex.QueryOne(kExistsCategoryByName, db::Params::Of(organization_id, name, exclude_id)));
+  }
 
-Status CategoryRepositoryImpl::Update(db::Executor& ex, entities::Category& category) const {
-  category.updated_at = util::Now();
-  KORVEL_CHECK(ex.Exec(kUpdateCategory, db::UpdateParams(category)));
-  return {};
-}
+  Status Update(db::Executor& ex, entities::Category& category) const override {
+    category.updated_at = util::Now();
+    KORVEL_CHECK(ex.Exec(kUpdateCategory, db::UpdateParams(category)));
+    return {};
+  }
 
-Status CategoryRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) const {
-  KORVEL_CHECK(ex.Exec(kDeleteCategory, db::Params::Of(id)));
-  return {};
-}
+  Status Delete(db::Executor& ex, const util::Uuid& id) const override {
+    KORVEL_CHECK(ex.Exec(kDeleteCategory, db::Params::Of(id)));
+    return {};
+  }
 
-Result<std::pair<std::vector<entities::Category>, int64_t>> CategoryRepositoryImpl::List(
-    db::Executor& ex, const CategoryListFilter& filter, int64_t limit, int64_t offset) const {
-  ListQuery query = CategoryListQuery(filter);
-  KORVEL_TRY(const int64_t total, db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
-  query.params.Add(limit);
-  query.params.Add(offset);
-  KORVEL_TRY(auto categories, ReadCategories(ex.Exec(query.page, query.params)));
-  return std::make_pair(std::move(categories), total);
-}
+  Result<std::pair<std::vector<entities::Category>, int64_t>> List(db::Executor& ex,
+                                                                   const CategoryListFilter& filter,
+                                                                   int64_t limit,
+                                                                   int64_t offset) const override {
+    ListQuery query = CategoryListQuery(filter);
+    KORVEL_TRY(const int64_t total,
+               db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
+    query.params.Add(limit);
+    query.params.Add(offset);
+    KORVEL_TRY(auto categories, ReadCategories(ex.Exec(query.page, query.params)));
+    return std::make_pair(std::move(categories), total);
+  }
 
-Result<int64_t> CategoryRepositoryImpl::Count(db::Executor& ex,
-                                              const CategoryListFilter& filter) const {
-  const ListQuery query = CategoryListQuery(filter);
-  return db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params));
+  Result<int64_t> Count(db::Executor& ex, const CategoryListFilter& filter) const override {
+    const ListQuery query = CategoryListQuery(filter);
+    return db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params));
+  }
+};
+
+std::unique_ptr<CategoryRepository> NewCategoryRepository() {
+  return std::make_unique<CategoryRepositoryImpl>();
 }
 
 }  // namespace korvel::repository

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -52,5 +53,7 @@ class CategoryRepository {
   // The number of rows List matches for the same filter, without paging.
   virtual Result<int64_t> Count(db::Executor& ex, const CategoryListFilter& filter) const = 0;
 };
+
+std::unique_ptr<CategoryRepository> NewCategoryRepository();
 
 }  // namespace korvel::repository

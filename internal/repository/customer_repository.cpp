@@ -1,4 +1,4 @@
-#include "internal/repository/customer_repository_impl.h"
+#include "internal/repository/customer_repository.h"
 
 #include <utility>
 
@@ -166,83 +166,89 @@ Status LockOrganization(db::Executor& tx, const util::Uuid& organization_id) {
 
 }  // namespace
 
-Status CustomerRepositoryImpl::Create(db::Executor& ex, entities::Customer& customer) const {
-  return Insert(ex, customer);
-}
+class CustomerRepositoryImpl final : public CustomerRepository {
+ public:
+  Status Create(db::Executor& ex, entities::Customer& customer) const override {
+    return Insert(ex, customer);
+  }
 
-Result<entities::Customer> CustomerRepositoryImpl::GetByID(db::Executor& ex,
-                                                           const util::Uuid& id) const {
-  return QueryCustomer(ex, kSelectCustomerByID, db::Params::Of(id));
-}
+  Result<entities::Customer> GetByID(db::Executor& ex, const util::Uuid& id) const override {
+    return QueryCustomer(ex, kSelectCustomerByID, db::Params::Of(id));
+  }
 
-Result<entities::Customer> CustomerRepositoryImpl::GetByIDAndOrganization(
-    db::Executor& ex, const util::Uuid& id, const util::Uuid& organization_id) const {
-  return QueryCustomer(ex, kSelectCustomerByIDAndOrganization, db::Params::Of(id, organization_id));
-}
+  Result<entities::Customer> GetByIDAndOrganization(
+      db::Executor& ex, const util::Uuid& id, const util::Uuid& organization_id) const override {
+    return QueryCustomer(ex, kSelectCustomerByIDAndOrganization,
+                         db::Params::Of(id, organization_id));
+  }
 
-Result<entities::Customer> CustomerRepositoryImpl::GetByEmail(
-    db::Executor& ex, const std::string& email, const util::Uuid& organization_id) const {
-  return QueryCustomer(ex, kSelectCustomerByEmail, db::Params::Of(email, organization_id));
-}
+  Result<entities::Customer> GetByEmail(db::Executor& ex, const std::string& email,
+                                        const util::Uuid& organization_id) const override {
+    return QueryCustomer(ex, kSelectCustomerByEmail, db::Params::Of(email, organization_id));
+  }
 
-Result<entities::Customer> CustomerRepositoryImpl::GetDefaultCustomer(
-    db::Executor& ex, const util::Uuid& organization_id) const {
-  return QueryCustomer(ex, kSelectDefaultCustomer, db::Params::Of(organization_id, true));
-}
+  Result<entities::Customer> GetDefaultCustomer(db::Executor& ex,
+                                                const util::Uuid& organization_id) const override {
+    return QueryCustomer(ex, kSelectDefaultCustomer, db::Params::Of(organization_id, true));
+  }
 
-Result<CustomerPage> CustomerRepositoryImpl::List(db::Executor& ex,
-                                                  const CustomerListFilter& filter,
-                                                  CustomerOrder order, int64_t limit,
-                                                  int64_t offset) const {
-  ListQuery query = CustomerListQuery(filter, order);
-  CustomerPage page;
-  KORVEL_TRY(page.total_count, db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
-  query.params.Add(limit);
-  query.params.Add(offset);
-  KORVEL_TRY(page.customers, db::ReadRows<entities::Customer>(ex.Exec(query.page, query.params)));
-  return page;
-}
+  Result<CustomerPage> List(db::Executor& ex, const CustomerListFilter& filter, CustomerOrder order,
+                            int64_t limit, int64_t offset) const override {
+    ListQuery query = CustomerListQuery(filter, order);
+    CustomerPage page;
+    KORVEL_TRY(page.total_count, db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
+    query.params.Add(limit);
+    query.params.Add(offset);
+    KORVEL_TRY(page.customers, db::ReadRows<entities::Customer>(ex.Exec(query.page, query.params)));
+    return page;
+  }
 
-Status CustomerRepositoryImpl::Update(db::Executor& ex, entities::Customer& customer) const {
-  customer.updated_at = util::Now();
-  KORVEL_CHECK(ex.Exec(kUpdateCustomer, db::UpdateParams(customer)));
-  return {};
-}
+  Status Update(db::Executor& ex, entities::Customer& customer) const override {
+    customer.updated_at = util::Now();
+    KORVEL_CHECK(ex.Exec(kUpdateCustomer, db::UpdateParams(customer)));
+    return {};
+  }
 
-Status CustomerRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) const {
-  KORVEL_CHECK(ex.Exec(kDeleteCustomer, db::Params::Of(id)));
-  return {};
-}
+  Status Delete(db::Executor& ex, const util::Uuid& id) const override {
+    KORVEL_CHECK(ex.Exec(kDeleteCustomer, db::Params::Of(id)));
+    return {};
+  }
 
-Status CustomerRepositoryImpl::SetAsDefault(db::Executor& tx, const util::Uuid& customer_id,
-                                            const util::Uuid& organization_id) const {
-  KORVEL_CHECK(LockOrganization(tx, organization_id));
-  const util::Time now = util::Now();
-  KORVEL_CHECK(tx.Exec(kClearDefaultCustomer, db::Params::Of(organization_id, true, now)));
-  KORVEL_TRY(
-      const int64_t marked,
-      tx.ExecAffected(kMarkDefaultCustomer, db::Params::Of(customer_id, organization_id, now)));
-  // The customer was deleted since it was read: the caller rolls back rather than leave no
-  // default.
-  if (marked == 0) return Fail(NotFoundError());
-  return {};
-}
+  Status SetAsDefault(db::Executor& tx, const util::Uuid& customer_id,
+                      const util::Uuid& organization_id) const override {
+    KORVEL_CHECK(LockOrganization(tx, organization_id));
+    const util::Time now = util::Now();
+    KORVEL_CHECK(tx.Exec(kClearDefaultCustomer, db::Params::Of(organization_id, true, now)));
+    KORVEL_TRY(
+        const int64_t marked,
+        tx.ExecAffected(kMarkDefaultCustomer, db::Params::Of(customer_id, organization_id, now)));
+    // The customer was deleted since it was read: the caller rolls back rather than leave no
+    // default.
+    if (marked == 0) return Fail(NotFoundError());
+    return {};
+  }
 
-Result<entities::Customer> CustomerRepositoryImpl::CreateDefaultCustomer(
-    db::Executor& tx, const util::Uuid& organization_id) const {
-  KORVEL_CHECK(LockOrganization(tx, organization_id));
-  // Another caller may have made a default while this one waited for the lock.
-  auto existing = QueryCustomer(tx, kSelectDefaultCustomer, db::Params::Of(organization_id, true));
-  if (existing) return existing;
-  if (!existing.error().IsNotFound()) return Fail(existing.error());
-  entities::Customer walk_in;
-  walk_in.organization_id = organization_id;
-  walk_in.name = "Walk In Customer";
-  walk_in.is_default = true;
-  walk_in.is_active = true;
-  walk_in.metadata = entities::Metadata::Empty();
-  KORVEL_CHECK(Insert(tx, walk_in));
-  return walk_in;
+  Result<entities::Customer> CreateDefaultCustomer(
+      db::Executor& tx, const util::Uuid& organization_id) const override {
+    KORVEL_CHECK(LockOrganization(tx, organization_id));
+    // Another caller may have made a default while this one waited for the lock.
+    auto existing =
+        QueryCustomer(tx, kSelectDefaultCustomer, db::Params::Of(organization_id, true));
+    if (existing) return existing;
+    if (!existing.error().IsNotFound()) return Fail(existing.error());
+    entities::Customer walk_in;
+    walk_in.organization_id = organization_id;
+    walk_in.name = "Walk In Customer";
+    walk_in.is_default = true;
+    walk_in.is_active = true;
+    walk_in.metadata = entities::Metadata::Empty();
+    KORVEL_CHECK(Insert(tx, walk_in));
+    return walk_in;
+  }
+};
+
+std::unique_ptr<CustomerRepository> NewCustomerRepository() {
+  return std::make_unique<CustomerRepositoryImpl>();
 }
 
 }  // namespace korvel::repository

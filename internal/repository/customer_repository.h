@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,5 +63,7 @@ class CustomerRepository {
   virtual Result<entities::Customer> CreateDefaultCustomer(
       db::Executor& tx, const util::Uuid& organization_id) const = 0;
 };
+
+std::unique_ptr<CustomerRepository> NewCustomerRepository();
 
 }  // namespace korvel::repository

@@ -1,4 +1,4 @@
-#include "internal/repository/file_repository_impl.h"
+#include "internal/repository/file_repository.h"
 
 #include <string>
 #include <tuple>
@@ -123,79 +123,85 @@ ListQuery FileListQuery(const FileFilters& f) {
 
 }  // namespace
 
-Status FileRepositoryImpl::Create(db::Executor& ex, entities::File& file) const {
-  file.ApplyInsertDefaults();
-  const util::Time now = util::Now();
-  file.created_at = now;
-  file.updated_at = now;
-  // The update form of the parameters writes an absent metadata value as the JSON null.
-  db::Params params =
-      db::detail::ColumnParams(file, kInsertedFields, db::detail::JsonWrite::kUpdate);
-  KORVEL_TRY(file, db::ReadOne<entities::File>(ex.QueryOne(kInsertFile, params)));
-  return {};
-}
+class FileRepositoryImpl final : public FileRepository {
+ public:
+  Status Create(db::Executor& ex, entities::File& file) const override {
+    file.ApplyInsertDefaults();
+    const util::Time now = util::Now();
+    file.created_at = now;
+    file.updated_at = now;
+    // The update form of the parameters writes an absent metadata value as the JSON null.
+    db::Params params =
+        db::detail::ColumnParams(file, kInsertedFields, db::detail::JsonWrite::kUpdate);
+    KORVEL_TRY(file, db::ReadOne<entities::File>(ex.QueryOne(kInsertFile, params)));
+    return {};
+  }
 
-Result<entities::File> FileRepositoryImpl::GetByID(db::Executor& ex,
-                                                   const util::Uuid& organization_id,
-                                                   const util::Uuid& id) const {
-  return db::ReadOne<entities::File>(
-      ex.QueryOne(kSelectFileByID, db::Params::Of(id, organization_id)));
-}
+  Result<entities::File> GetByID(db::Executor& ex, const util::Uuid& organization_id,
+                                 const util::Uuid& id) const override {
+    return db::ReadOne<entities::File>(
+        ex.QueryOne(kSelectFileByID, db::Params::Of(id, organization_id)));
+  }
 
-Result<entities::File> FileRepositoryImpl::GetByIDForUpdate(db::Executor& ex,
-                                                            const util::Uuid& organization_id,
-                                                            const util::Uuid& id) const {
-  return db::ReadOne<entities::File>(
-      ex.QueryOne(kSelectFileByIDForUpdate, db::Params::Of(id, organization_id)));
-}
+  Result<entities::File> GetByIDForUpdate(db::Executor& ex, const util::Uuid& organization_id,
+                                          const util::Uuid& id) const override {
+    return db::ReadOne<entities::File>(
+        ex.QueryOne(kSelectFileByIDForUpdate, db::Params::Of(id, organization_id)));
+  }
 
-Result<std::vector<entities::File>> FileRepositoryImpl::GetByOrganizationID(
-    db::Executor& ex, const util::Uuid& organization_id) const {
-  return db::ReadRows<entities::File>(
-      ex.Exec(kSelectFilesByOrganization, db::Params::Of(organization_id)));
-}
+  Result<std::vector<entities::File>> GetByOrganizationID(
+      db::Executor& ex, const util::Uuid& organization_id) const override {
+    return db::ReadRows<entities::File>(
+        ex.Exec(kSelectFilesByOrganization, db::Params::Of(organization_id)));
+  }
 
-Result<std::vector<entities::File>> FileRepositoryImpl::GetByUserID(
-    db::Executor& ex, const util::Uuid& organization_id, const util::Uuid& user_id) const {
-  return db::ReadRows<entities::File>(
-      ex.Exec(kSelectFilesByUser, db::Params::Of(user_id, organization_id)));
-}
+  Result<std::vector<entities::File>> GetByUserID(db::Executor& ex,
+                                                  const util::Uuid& organization_id,
+                                                  const util::Uuid& user_id) const override {
+    return db::ReadRows<entities::File>(
+        ex.Exec(kSelectFilesByUser, db::Params::Of(user_id, organization_id)));
+  }
 
-Status FileRepositoryImpl::Update(db::Executor& ex, entities::File& file) const {
-  file.updated_at = util::Now();
-  KORVEL_CHECK(ex.Exec(kUpdateFile, db::UpdateParams(file)));
-  return {};
-}
+  Status Update(db::Executor& ex, entities::File& file) const override {
+    file.updated_at = util::Now();
+    KORVEL_CHECK(ex.Exec(kUpdateFile, db::UpdateParams(file)));
+    return {};
+  }
 
-Status FileRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& organization_id,
-                                  const util::Uuid& id) const {
-  KORVEL_CHECK(ex.Exec(kDeleteFile, db::Params::Of(id, organization_id)));
-  return {};
-}
+  Status Delete(db::Executor& ex, const util::Uuid& organization_id,
+                const util::Uuid& id) const override {
+    KORVEL_CHECK(ex.Exec(kDeleteFile, db::Params::Of(id, organization_id)));
+    return {};
+  }
 
-Result<entities::File> FileRepositoryImpl::GetByFileName(db::Executor& ex,
-                                                         const std::string& file_name) const {
-  return db::ReadOne<entities::File>(ex.QueryOne(kSelectFileByName, db::Params::Of(file_name)));
-}
+  Result<entities::File> GetByFileName(db::Executor& ex,
+                                       const std::string& file_name) const override {
+    return db::ReadOne<entities::File>(ex.QueryOne(kSelectFileByName, db::Params::Of(file_name)));
+  }
 
-Result<bool> FileRepositoryImpl::ExistsByFileName(db::Executor& ex,
-                                                  const std::string& file_name) const {
-  return db::ReadScalar<bool>(ex.QueryOne(kFileNameExists, db::Params::Of(file_name)));
-}
+  Result<bool> ExistsByFileName(db::Executor& ex, const std::string& file_name) const override {
+    return db::ReadScalar<bool>(ex.QueryOne(kFileNameExists, db::Params::Of(file_name)));
+  }
 
-Status FileRepositoryImpl::LockFileName(db::Executor& ex, const std::string& file_name) const {
-  KORVEL_CHECK(ex.Exec(kLockFileName, db::Params::Of(file_name)));
-  return {};
-}
+  Status LockFileName(db::Executor& ex, const std::string& file_name) const override {
+    KORVEL_CHECK(ex.Exec(kLockFileName, db::Params::Of(file_name)));
+    return {};
+  }
 
-Result<FilePage> FileRepositoryImpl::List(db::Executor& ex, const FileFilters& filters,
-                                          int64_t limit, int64_t offset) const {
-  ListQuery query = FileListQuery(filters);
-  KORVEL_TRY(const int64_t total, db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
-  query.params.Add(limit);
-  query.params.Add(offset);
-  KORVEL_TRY(auto files, db::ReadRows<entities::File>(ex.Exec(query.page, query.params)));
-  return FilePage{std::move(files), total};
+  Result<FilePage> List(db::Executor& ex, const FileFilters& filters, int64_t limit,
+                        int64_t offset) const override {
+    ListQuery query = FileListQuery(filters);
+    KORVEL_TRY(const int64_t total,
+               db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
+    query.params.Add(limit);
+    query.params.Add(offset);
+    KORVEL_TRY(auto files, db::ReadRows<entities::File>(ex.Exec(query.page, query.params)));
+    return FilePage{std::move(files), total};
+  }
+};
+
+std::unique_ptr<FileRepository> NewFileRepository() {
+  return std::make_unique<FileRepositoryImpl>();
 }
 
 }  // namespace korvel::repository

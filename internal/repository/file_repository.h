@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,5 +56,7 @@ class FileRepository {
   virtual Result<FilePage> List(db::Executor& ex, const FileFilters& filters, int64_t limit,
                                 int64_t offset) const = 0;
 };
+
+std::unique_ptr<FileRepository> NewFileRepository();
 
 }  // namespace korvel::repository

@@ -1,4 +1,4 @@
-#include "internal/repository/idempotency_repository_impl.h"
+#include "internal/repository/idempotency_repository.h"
 
 #include <string_view>
 
@@ -46,54 +46,59 @@ constexpr std::string_view kLockTimeoutText = "lock timeout";
 
 }  // namespace
 
-Result<std::optional<IdempotencyRecord>> IdempotencyRepositoryImpl::Find(
-    db::Executor& ex, const util::Uuid& organization_id, const std::string& route,
-    const std::string& key, util::Time expired_before) const {
-  auto rows = ex.Exec(kSelectLiveKey, db::Params::Of(organization_id, route, key, expired_before));
-  if (!rows) return Fail(rows.error());
-  if (rows->empty()) return std::optional<IdempotencyRecord>();
-  const auto& row = (*rows)[0];
-  IdempotencyRecord record;
-  record.organization_id = db::GetUuid(row["organization_id"]);
-  record.route = db::GetText(row["route"]);
-  record.key = db::GetText(row["key"]);
-  record.request_hash = db::GetText(row["request_hash"]);
-  record.response_status = static_cast<int>(db::GetInt(row["response_status"]));
-  record.response_body = db::GetText(row["response_body"]);
-  record.created_at = db::GetTime(row["created_at"]);
-  return std::optional<IdempotencyRecord>(std::move(record));
-}
-
-Result<IdempotencyClaim> IdempotencyRepositoryImpl::Claim(db::Executor& tx,
-                                                          const IdempotencyRecord& record,
-                                                          util::Time expired_before,
-                                                          int wait_ms) const {
-  auto claimed =
-      tx.QueryOne(kClaimKey, db::Params::Of(record.organization_id, record.route, record.key,
-                                            record.request_hash, record.created_at,
-                                            std::to_string(wait_ms) + "ms", expired_before));
-  if (!claimed) {
-    if (claimed.error().message.find(kLockTimeoutText) != std::string::npos) {
-      return IdempotencyClaim::kBusy;
-    }
-    return Fail(claimed.error());
+class IdempotencyRepositoryImpl final : public IdempotencyRepository {
+ public:
+  Result<std::optional<IdempotencyRecord>> Find(db::Executor& ex, const util::Uuid& organization_id,
+                                                const std::string& route, const std::string& key,
+                                                util::Time expired_before) const override {
+    auto rows =
+        ex.Exec(kSelectLiveKey, db::Params::Of(organization_id, route, key, expired_before));
+    if (!rows) return Fail(rows.error());
+    if (rows->empty()) return std::optional<IdempotencyRecord>();
+    const auto& row = (*rows)[0];
+    IdempotencyRecord record;
+    record.organization_id = db::GetUuid(row["organization_id"]);
+    record.route = db::GetText(row["route"]);
+    record.key = db::GetText(row["key"]);
+    record.request_hash = db::GetText(row["request_hash"]);
+    record.response_status = static_cast<int>(db::GetInt(row["response_status"]));
+    record.response_body = db::GetText(row["response_body"]);
+    record.created_at = db::GetTime(row["created_at"]);
+    return std::optional<IdempotencyRecord>(std::move(record));
   }
-  return db::GetInt((*claimed)[0]) == 1 ? IdempotencyClaim::kClaimed : IdempotencyClaim::kTaken;
-}
 
-Status IdempotencyRepositoryImpl::Complete(db::Executor& tx,
-                                           const IdempotencyRecord& record) const {
-  auto done = tx.Exec(kCompleteKey, db::Params::Of(record.organization_id, record.route, record.key,
-                                                   static_cast<int64_t>(record.response_status),
-                                                   record.response_body));
-  if (!done) return Fail(done.error());
-  return {};
-}
+  Result<IdempotencyClaim> Claim(db::Executor& tx, const IdempotencyRecord& record,
+                                 util::Time expired_before, int wait_ms) const override {
+    auto claimed =
+        tx.QueryOne(kClaimKey, db::Params::Of(record.organization_id, record.route, record.key,
+                                              record.request_hash, record.created_at,
+                                              std::to_string(wait_ms) + "ms", expired_before));
+    if (!claimed) {
+      if (claimed.error().message.find(kLockTimeoutText) != std::string::npos) {
+        return IdempotencyClaim::kBusy;
+      }
+      return Fail(claimed.error());
+    }
+    return db::GetInt((*claimed)[0]) == 1 ? IdempotencyClaim::kClaimed : IdempotencyClaim::kTaken;
+  }
 
-Result<int64_t> IdempotencyRepositoryImpl::DeleteExpired(db::Executor& ex,
-                                                         util::Time expired_before,
-                                                         int64_t limit) const {
-  return ex.ExecAffected(kDeleteExpired, db::Params::Of(expired_before, limit));
+  Status Complete(db::Executor& tx, const IdempotencyRecord& record) const override {
+    auto done =
+        tx.Exec(kCompleteKey,
+                db::Params::Of(record.organization_id, record.route, record.key,
+                               static_cast<int64_t>(record.response_status), record.response_body));
+    if (!done) return Fail(done.error());
+    return {};
+  }
+
+  Result<int64_t> DeleteExpired(db::Executor& ex, util::Time expired_before,
+                                int64_t limit) const override {
+    return ex.ExecAffected(kDeleteExpired, db::Params::Of(expired_before, limit));
+  }
+};
+
+std::unique_ptr<IdempotencyRepository> NewIdempotencyRepository() {
+  return std::make_unique<IdempotencyRepositoryImpl>();
 }
 
 }  // namespace korvel::repository

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -51,5 +52,7 @@ class IdempotencyRepository {
   virtual Result<int64_t> DeleteExpired(db::Executor& ex, util::Time expired_before,
                                         int64_t limit) const = 0;
 };
+
+std::unique_ptr<IdempotencyRepository> NewIdempotencyRepository();
 
 }  // namespace korvel::repository

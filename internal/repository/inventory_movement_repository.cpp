@@ -1,6 +1,5 @@
-#include "internal/repository/inventory_movement_repository_impl.h"
+#include "internal/repository/inventory_movement_repository.h"
 
-#include <nlohmann/json.hpp>
 #include <unordered_map>
 #include <utility>
 
@@ -40,13 +39,9 @@ std::string QualifiedColumns() {
 const db::ComposedStatement kInsertMovement{"inventory_movements_insert",
                                             db::InsertSql<InventoryMovement>()};
 
-// Many rows in one statement: they travel as one JSON array whose keys are the columns, read
-// with the table's own column types.
-const db::ComposedStatement kInsertMovements{
-    "inventory_movements_insert_many",
-    "INSERT INTO inventory_movements (" + kColumns + ") SELECT " + kColumns +
-        " FROM jsonb_populate_recordset(NULL::inventory_movements, $1::jsonb) RETURNING " +
-        kColumns};
+// Many rows in one statement.
+const db::ComposedStatement kInsertMovements{"inventory_movements_insert_many",
+                                             db::InsertRowsSql<InventoryMovement>()};
 
 const db::ComposedStatement kSelectMovementByID{
     "inventory_movements_select_by_id",
@@ -241,104 +236,105 @@ ListQuery MovementListQuery(const InventoryMovementFilters& f) {
 
 }  // namespace
 
-Status InventoryMovementRepositoryImpl::Create(db::Executor& ex,
-                                               entities::InventoryMovement& movement) const {
-  entities::PrepareForInsert(movement);
-  KORVEL_TRY(movement, db::ReadOne<InventoryMovement>(
-                           ex.QueryOne(kInsertMovement, db::InsertParams(movement))));
-  return {};
-}
-
-Status InventoryMovementRepositoryImpl::CreateMany(
-    db::Executor& ex, std::vector<entities::InventoryMovement>& movements) const {
-  if (movements.empty()) return {};
-  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-  for (auto& movement : movements) {
+class InventoryMovementRepositoryImpl final : public InventoryMovementRepository {
+ public:
+  Status Create(db::Executor& ex, entities::InventoryMovement& movement) const override {
     entities::PrepareForInsert(movement);
-    // The reply's keys are the columns, but for the one column shown in no reply.
-    nlohmann::ordered_json row = fields::ToJson(movement);
-    row["applied_quantity"] = fields::ValueToJson(movement.applied_quantity);
-    rows.push_back(std::move(row));
+    KORVEL_TRY(movement, db::ReadOne<InventoryMovement>(
+                             ex.QueryOne(kInsertMovement, db::InsertParams(movement))));
+    return {};
   }
-  KORVEL_TRY(auto stored,
-             db::ReadRows<InventoryMovement>(ex.Exec(kInsertMovements, db::Params::Of(rows))));
-  std::unordered_map<util::Uuid, InventoryMovement*> by_id;
-  for (auto& row : stored) by_id.emplace(row.id, &row);
-  for (auto& movement : movements) {
-    auto it = by_id.find(movement.id);
-    if (it == by_id.end()) return Fail(NotFoundError());
-    movement = std::move(*it->second);
+
+  Status CreateMany(db::Executor& ex,
+                    std::vector<entities::InventoryMovement>& movements) const override {
+    if (movements.empty()) return {};
+    for (auto& movement : movements) entities::PrepareForInsert(movement);
+    KORVEL_TRY(auto stored, db::ReadRows<InventoryMovement>(ex.Exec(
+                                kInsertMovements, db::Params::Of(db::InsertRowsParam(movements)))));
+    // RETURNING makes no promise about row order: match the stored rows by id.
+    std::unordered_map<util::Uuid, InventoryMovement*> by_id;
+    for (auto& row : stored) by_id.emplace(row.id, &row);
+    for (auto& movement : movements) {
+      auto it = by_id.find(movement.id);
+      if (it == by_id.end()) return Fail(NotFoundError());
+      movement = std::move(*it->second);
+    }
+    return {};
   }
-  return {};
-}
 
-Result<entities::InventoryMovement> InventoryMovementRepositoryImpl::GetByID(
-    db::Executor& ex, const util::Uuid& id) const {
-  return db::ReadOne<InventoryMovement>(ex.QueryOne(kSelectMovementByID, db::Params::Of(id)));
-}
+  Result<entities::InventoryMovement> GetByID(db::Executor& ex,
+                                              const util::Uuid& id) const override {
+    return db::ReadOne<InventoryMovement>(ex.QueryOne(kSelectMovementByID, db::Params::Of(id)));
+  }
 
-Result<entities::InventoryMovement> InventoryMovementRepositoryImpl::GetWithRelations(
-    db::Executor& ex, const util::Uuid& id) const {
-  KORVEL_TRY(auto rows,
-             ReadAll(ex, ex.Exec(kSelectMovementByID, db::Params::Of(id)), kAllRelations));
-  if (rows.empty()) return Fail(NotFoundError());
-  return std::move(rows.front());
-}
+  Result<entities::InventoryMovement> GetWithRelations(db::Executor& ex,
+                                                       const util::Uuid& id) const override {
+    KORVEL_TRY(auto rows,
+               ReadAll(ex, ex.Exec(kSelectMovementByID, db::Params::Of(id)), kAllRelations));
+    if (rows.empty()) return Fail(NotFoundError());
+    return std::move(rows.front());
+  }
 
-Result<InventoryMovementPage> InventoryMovementRepositoryImpl::List(
-    db::Executor& ex, const InventoryMovementFilters& filters, int64_t limit,
-    int64_t offset) const {
-  ListQuery query = MovementListQuery(filters);
-  KORVEL_TRY(const int64_t total, db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
-  query.params.Add(limit);
-  query.params.Add(offset);
-  KORVEL_TRY(auto rows, ReadAll(ex, ex.Exec(query.page, query.params), kListRelations));
-  return InventoryMovementPage{std::move(rows), total};
-}
+  Result<InventoryMovementPage> List(db::Executor& ex, const InventoryMovementFilters& filters,
+                                     int64_t limit, int64_t offset) const override {
+    ListQuery query = MovementListQuery(filters);
+    KORVEL_TRY(const int64_t total,
+               db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
+    query.params.Add(limit);
+    query.params.Add(offset);
+    KORVEL_TRY(auto rows, ReadAll(ex, ex.Exec(query.page, query.params), kListRelations));
+    return InventoryMovementPage{std::move(rows), total};
+  }
 
-Result<int64_t> InventoryMovementRepositoryImpl::Count(
-    db::Executor& ex, const InventoryMovementFilters& filters) const {
-  const ListQuery query = MovementListQuery(filters);
-  return db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params));
-}
+  Result<int64_t> Count(db::Executor& ex, const InventoryMovementFilters& filters) const override {
+    const ListQuery query = MovementListQuery(filters);
+    return db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params));
+  }
 
-Result<InventoryMovementPage> InventoryMovementRepositoryImpl::GetByProductAndOutlet(
-    db::Executor& ex, const util::Uuid& product_id, const util::Uuid& outlet_id, int64_t limit,
-    int64_t offset) const {
-  KORVEL_TRY(const int64_t total,
-             db::ReadScalar<int64_t>(ex.QueryOne(kCountMovementsByProductAndOutlet,
-                                                 db::Params::Of(product_id, outlet_id))));
-  KORVEL_TRY(auto rows, ReadAll(ex,
-                                ex.Exec(kSelectMovementsByProductAndOutlet,
-                                        db::Params::Of(product_id, outlet_id, limit, offset)),
-                                kHistoryRelations));
-  return InventoryMovementPage{std::move(rows), total};
-}
+  Result<InventoryMovementPage> GetByProductAndOutlet(db::Executor& ex,
+                                                      const util::Uuid& product_id,
+                                                      const util::Uuid& outlet_id, int64_t limit,
+                                                      int64_t offset) const override {
+    KORVEL_TRY(const int64_t total,
+               db::ReadScalar<int64_t>(ex.QueryOne(kCountMovementsByProductAndOutlet,
+                                                   db::Params::Of(product_id, outlet_id))));
+    KORVEL_TRY(auto rows, ReadAll(ex,
+                                  ex.Exec(kSelectMovementsByProductAndOutlet,
+                                          db::Params::Of(product_id, outlet_id, limit, offset)),
+                                  kHistoryRelations));
+    return InventoryMovementPage{std::move(rows), total};
+  }
 
-Result<std::vector<entities::InventoryMovement>> InventoryMovementRepositoryImpl::GetByOrderID(
-    db::Executor& ex, const util::Uuid& order_id) const {
-  return ReadAll(ex, ex.Exec(kSelectMovementsByOrder, db::Params::Of(order_id)), kProductOnly);
-}
+  Result<std::vector<entities::InventoryMovement>> GetByOrderID(
+      db::Executor& ex, const util::Uuid& order_id) const override {
+    return ReadAll(ex, ex.Exec(kSelectMovementsByOrder, db::Params::Of(order_id)), kProductOnly);
+  }
 
-Result<std::vector<entities::InventoryMovement>> InventoryMovementRepositoryImpl::GetByPaymentID(
-    db::Executor& ex, const util::Uuid& payment_id) const {
-  return ReadAll(ex, ex.Exec(kSelectMovementsByPayment, db::Params::Of(payment_id)), kProductOnly);
-}
+  Result<std::vector<entities::InventoryMovement>> GetByPaymentID(
+      db::Executor& ex, const util::Uuid& payment_id) const override {
+    return ReadAll(ex, ex.Exec(kSelectMovementsByPayment, db::Params::Of(payment_id)),
+                   kProductOnly);
+  }
 
-Result<std::vector<entities::InventoryMovement>> InventoryMovementRepositoryImpl::GetByReference(
-    db::Executor& ex, const std::string& reference_type, const util::Uuid& reference_id) const {
-  return ReadAll(ex,
-                 ex.Exec(kSelectMovementsByReference, db::Params::Of(reference_type, reference_id)),
-                 kProductOnly);
-}
+  Result<std::vector<entities::InventoryMovement>> GetByReference(
+      db::Executor& ex, const std::string& reference_type,
+      const util::Uuid& reference_id) const override {
+    return ReadAll(
+        ex, ex.Exec(kSelectMovementsByReference, db::Params::Of(reference_type, reference_id)),
+        kProductOnly);
+  }
 
-Result<std::unordered_map<std::string, int64_t>>
-InventoryMovementRepositoryImpl::UnitsOutByOrderItem(db::Executor& ex,
-                                                     const util::Uuid& order_id) const {
-  KORVEL_TRY(auto rows, ex.Exec(kUnitsOutByOrderItem, db::Params::Of(order_id)));
-  std::unordered_map<std::string, int64_t> units;
-  for (const auto& row : rows) units[db::GetText(row[0])] = db::GetInt(row[1]);
-  return units;
+  Result<std::unordered_map<std::string, int64_t>> UnitsOutByOrderItem(
+      db::Executor& ex, const util::Uuid& order_id) const override {
+    KORVEL_TRY(auto rows, ex.Exec(kUnitsOutByOrderItem, db::Params::Of(order_id)));
+    std::unordered_map<std::string, int64_t> units;
+    for (const auto& row : rows) units[db::GetText(row[0])] = db::GetInt(row[1]);
+    return units;
+  }
+};
+
+std::unique_ptr<InventoryMovementRepository> NewInventoryMovementRepository() {
+  return std::make_unique<InventoryMovementRepositoryImpl>();
 }
 
 }  // namespace korvel::repository

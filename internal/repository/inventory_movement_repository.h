@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -70,5 +71,7 @@ class InventoryMovementRepository {
   virtual Result<std::unordered_map<std::string, int64_t>> UnitsOutByOrderItem(
       db::Executor& ex, const util::Uuid& order_id) const = 0;
 };
+
+std::unique_ptr<InventoryMovementRepository> NewInventoryMovementRepository();
 
 }  // namespace korvel::repository

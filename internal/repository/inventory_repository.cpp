@@ -1,4 +1,4 @@
-#include "internal/repository/inventory_repository_impl.h"
+#include "internal/repository/inventory_repository.h"
 
 #include <algorithm>
 #include <functional>
@@ -285,120 +285,6 @@ std::string TimeArrayLiteral(const std::vector<util::Time>& values) {
 
 }  // namespace
 
-Status InventoryRepositoryImpl::BulkCreate(db::Executor& ex,
-                                           std::vector<entities::Inventory>& records) const {
-  for (size_t start = 0; start < records.size(); start += kBulkBatchSize) {
-    const size_t end = std::min(records.size(), start + kBulkBatchSize);
-    std::vector<util::Uuid> ids, outlet_ids, product_ids;
-    std::vector<int64_t> quantities, reorder_levels;
-    std::vector<util::Time> updated;
-    for (size_t i = start; i < end; ++i) {
-      entities::Inventory& record = records[i];
-      entities::PrepareForInsert(record);
-      ids.push_back(record.id);
-      outlet_ids.push_back(record.outlet_id);
-      product_ids.push_back(record.product_id);
-      quantities.push_back(record.quantity);
-      reorder_levels.push_back(record.reorder_level);
-      updated.push_back(record.updated_at);
-    }
-    db::Params params = db::Params::Of(ids, outlet_ids, product_ids);
-    params.Add(IntArrayLiteral(quantities));
-    params.Add(IntArrayLiteral(reorder_levels));
-    params.Add(TimeArrayLiteral(updated));
-    KORVEL_CHECK(ex.Exec(kInsertInventoryBatch, params));
-  }
-  return {};
-}
-
-Status InventoryRepositoryImpl::UpdateReorderLevel(db::Executor& ex, const util::Uuid& product_id,
-                                                   int64_t reorder_level) const {
-  KORVEL_CHECK(ex.Exec(kUpdateInventoryReorderLevelByProduct,
-                       db::Params::Of(product_id, reorder_level, util::Now())));
-  return {};
-}
-
-Result<bool> InventoryRepositoryImpl::ExistsByProduct(db::Executor& ex,
-                                                      const util::Uuid& product_id) const {
-  return db::ReadScalar<bool>(ex.QueryOne(kExistsInventoryByProduct, db::Params::Of(product_id)));
-}
-
-Status InventoryRepositoryImpl::Create(db::Executor& ex, entities::Inventory& record) const {
-  entities::PrepareForInsert(record);
-  KORVEL_TRY(record,
-             db::ReadOne<Inventory>(ex.QueryOne(kInsertInventory, db::InsertParams(record))));
-  return {};
-}
-
-Result<entities::Inventory> InventoryRepositoryImpl::GetByID(db::Executor& ex,
-                                                             const util::Uuid& id) const {
-  return db::ReadOne<Inventory>(ex.QueryOne(kSelectInventoryByID, db::Params::Of(id)));
-}
-
-Result<entities::Inventory> InventoryRepositoryImpl::GetWithRelations(db::Executor& ex,
-                                                                      const util::Uuid& id) const {
-  KORVEL_TRY(Inventory record, GetByID(ex, id));
-  std::vector<entities::Inventory> one{std::move(record)};
-  KORVEL_CHECK(AttachRelations(ex, one, true, true));
-  return std::move(one.front());
-}
-
-Result<entities::Inventory> InventoryRepositoryImpl::GetByProductAndOutlet(
-    db::Executor& ex, const util::Uuid& product_id, const util::Uuid& outlet_id) const {
-  return db::ReadOne<Inventory>(
-      ex.QueryOne(kSelectInventoryByProductAndOutlet, db::Params::Of(product_id, outlet_id)));
-}
-
-Result<std::vector<entities::Inventory>> InventoryRepositoryImpl::GetByOutlet(
-    db::Executor& ex, const util::Uuid& outlet_id) const {
-  return ReadWithRelations(ex, ex.Exec(kSelectInventoryByOutlet, db::Params::Of(outlet_id)), true,
-                           false);
-}
-
-Result<std::vector<entities::Inventory>> InventoryRepositoryImpl::GetByProduct(
-    db::Executor& ex, const util::Uuid& product_id) const {
-  return ReadWithRelations(ex, ex.Exec(kSelectInventoryByProduct, db::Params::Of(product_id)),
-                           false, true);
-}
-
-Result<std::vector<entities::Inventory>> InventoryRepositoryImpl::GetLowStock(
-    db::Executor& ex, const util::Uuid& outlet_id) const {
-  return ReadWithRelations(ex, ex.Exec(kSelectLowStockByOutlet, db::Params::Of(outlet_id)), true,
-                           false);
-}
-
-Result<std::vector<entities::Inventory>> InventoryRepositoryImpl::GetZeroStock(
-    db::Executor& ex, const util::Uuid& outlet_id) const {
-  return ReadWithRelations(ex, ex.Exec(kSelectZeroStockByOutlet, db::Params::Of(outlet_id)), true,
-                           false);
-}
-
-Status InventoryRepositoryImpl::Update(db::Executor& ex, entities::Inventory& record,
-                                       InventoryColumns columns) const {
-  record.updated_at = util::Now();
-  KORVEL_TRY(const int64_t affected,
-             ex.ExecAffected(
-                 kUpdateInventoryColumns,
-                 db::Params::Of(record.id, columns.quantity, record.quantity, columns.reorder_level,
-                                record.reorder_level, record.updated_at)));
-  if (affected == 0) return Fail(NotFoundError());
-  return {};
-}
-
-Status InventoryRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) const {
-  KORVEL_CHECK(ex.Exec(kDeleteInventory, db::Params::Of(id)));
-  return {};
-}
-
-Result<StockChange> InventoryRepositoryImpl::AdjustQuantity(db::Executor& ex,
-                                                            const util::Uuid& product_id,
-                                                            const util::Uuid& outlet_id,
-                                                            int64_t delta) const {
-  return ChangeStock(
-      ex, product_id, outlet_id, [delta](entities::Inventory& r) { r.UpdateQuantity(delta); },
-      kCreateRecordFailed);
-}
-
 namespace {
 
 // The outlet's records of the products, locked, by product id.
@@ -416,101 +302,217 @@ Result<std::map<util::Uuid, Inventory>> LockRecordsOfProducts(
 
 }  // namespace
 
-Result<std::vector<StockChange>> InventoryRepositoryImpl::AdjustQuantities(
-    db::Executor& ex, const util::Uuid& outlet_id,
-    const std::vector<std::pair<util::Uuid, int64_t>>& changes) const {
-  std::vector<StockChange> out;
-  if (changes.empty()) return out;
-  std::vector<util::Uuid> products;
-  products.reserve(changes.size());
-  for (const auto& change : changes) products.push_back(change.first);
-  std::sort(products.begin(), products.end());
-  products.erase(std::unique(products.begin(), products.end()), products.end());
+class InventoryRepositoryImpl final : public InventoryRepository {
+ public:
+  // Rows per INSERT of BulkCreate.
+  static constexpr size_t kBulkBatchSize = 100;
 
-  KORVEL_TRY(auto records, LockRecordsOfProducts(ex, outlet_id, products));
-  if (records.size() < products.size()) {
-    std::vector<util::Uuid> ids;
-    std::vector<util::Uuid> missing;
-    for (const auto& product_id : products) {
-      if (records.contains(product_id)) continue;
-      ids.push_back(util::Uuid::NewV4());
-      missing.push_back(product_id);
+  Status BulkCreate(db::Executor& ex, std::vector<entities::Inventory>& records) const override {
+    for (size_t start = 0; start < records.size(); start += kBulkBatchSize) {
+      const size_t end = std::min(records.size(), start + kBulkBatchSize);
+      std::vector<util::Uuid> ids, outlet_ids, product_ids;
+      std::vector<int64_t> quantities, reorder_levels;
+      std::vector<util::Time> updated;
+      for (size_t i = start; i < end; ++i) {
+        entities::Inventory& record = records[i];
+        entities::PrepareForInsert(record);
+        ids.push_back(record.id);
+        outlet_ids.push_back(record.outlet_id);
+        product_ids.push_back(record.product_id);
+        quantities.push_back(record.quantity);
+        reorder_levels.push_back(record.reorder_level);
+        updated.push_back(record.updated_at);
+      }
+      db::Params params = db::Params::Of(ids, outlet_ids, product_ids);
+      params.Add(IntArrayLiteral(quantities));
+      params.Add(IntArrayLiteral(reorder_levels));
+      params.Add(TimeArrayLiteral(updated));
+      KORVEL_CHECK(ex.Exec(kInsertInventoryBatch, params));
     }
-    auto inserted = ex.Exec(kInsertInventoryOfProductsIfMissing,
-                            db::Params::Of(ids, outlet_id, missing, util::Now()));
-    if (!inserted) return Fail(Wrap(kCreateRecordFailed, inserted.error()));
-    KORVEL_TRY(records, LockRecordsOfProducts(ex, outlet_id, products));
-    if (records.size() < products.size()) return Fail(NotFoundError());
+    return {};
   }
 
-  const util::Time now = util::Now();
-  out.reserve(changes.size());
-  for (const auto& [product_id, delta] : changes) {
-    Inventory& record = records.at(product_id);
-    StockChange change;
-    change.previous_quantity = record.quantity;
-    record.UpdateQuantity(delta);
-    record.updated_at = now;
-    change.new_quantity = record.quantity;
-    change.inventory = record;
-    out.push_back(std::move(change));
+  Status UpdateReorderLevel(db::Executor& ex, const util::Uuid& product_id,
+                            int64_t reorder_level) const override {
+    KORVEL_CHECK(ex.Exec(kUpdateInventoryReorderLevelByProduct,
+                         db::Params::Of(product_id, reorder_level, util::Now())));
+    return {};
   }
-  std::vector<util::Uuid> ids;
-  std::vector<int64_t> quantities;
-  for (const auto& [product_id, record] : records) {
-    ids.push_back(record.id);
-    quantities.push_back(record.quantity);
+
+  Result<bool> ExistsByProduct(db::Executor& ex, const util::Uuid& product_id) const override {
+    return db::ReadScalar<bool>(ex.QueryOne(kExistsInventoryByProduct, db::Params::Of(product_id)));
   }
-  KORVEL_CHECK(
-      ex.Exec(kUpdateInventoryQuantities, db::Params::Of(ids, IntArrayLiteral(quantities), now)));
-  return out;
-}
 
-Result<entities::Inventory> InventoryRepositoryImpl::SetQuantity(db::Executor& ex,
-                                                                 const util::Uuid& product_id,
-                                                                 const util::Uuid& outlet_id,
-                                                                 int64_t quantity) const {
-  const int64_t target = quantity < 0 ? 0 : quantity;
-  KORVEL_TRY(StockChange change,
-             ChangeStock(
-                 ex, product_id, outlet_id,
-                 [target](entities::Inventory& r) { r.quantity = target; }, kCreateRecordFailed));
-  return std::move(change.inventory);
-}
-
-Status InventoryRepositoryImpl::BulkAdjustQuantity(db::Executor& ex,
-                                                   const std::map<util::Uuid, int64_t>& deltas,
-                                                   const util::Uuid& outlet_id) const {
-  // The map is ordered by product id, so concurrent bulk changes lock in the same order.
-  for (const auto& [product_id, delta] : deltas) {
-    const int64_t d = delta;
-    KORVEL_CHECK(ChangeStock(
-        ex, product_id, outlet_id, [d](entities::Inventory& r) { r.UpdateQuantity(d); },
-        std::string(kCreateRecordFailed) + " for product " + product_id.ToString()));
+  Status Create(db::Executor& ex, entities::Inventory& record) const override {
+    entities::PrepareForInsert(record);
+    KORVEL_TRY(record,
+               db::ReadOne<Inventory>(ex.QueryOne(kInsertInventory, db::InsertParams(record))));
+    return {};
   }
-  return {};
-}
 
-Result<double> InventoryRepositoryImpl::GetTotalValueByOutlet(db::Executor& ex,
-                                                              const util::Uuid& outlet_id) const {
-  return db::ReadScalar<double>(ex.QueryOne(kTotalValueByOutlet, db::Params::Of(outlet_id)));
-}
+  Result<entities::Inventory> GetByID(db::Executor& ex, const util::Uuid& id) const override {
+    return db::ReadOne<Inventory>(ex.QueryOne(kSelectInventoryByID, db::Params::Of(id)));
+  }
 
-Result<InventoryPage> InventoryRepositoryImpl::List(db::Executor& ex,
-                                                    const InventoryFilters& filters, int64_t limit,
-                                                    int64_t offset) const {
-  ListQuery query = InventoryListQuery(filters);
-  KORVEL_TRY(const int64_t total, db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
-  query.params.Add(limit);
-  query.params.Add(offset);
-  KORVEL_TRY(auto records, ReadWithRelations(ex, ex.Exec(query.page, query.params), true, true));
-  return InventoryPage{std::move(records), total};
-}
+  Result<entities::Inventory> GetWithRelations(db::Executor& ex,
+                                               const util::Uuid& id) const override {
+    KORVEL_TRY(Inventory record, GetByID(ex, id));
+    std::vector<entities::Inventory> one{std::move(record)};
+    KORVEL_CHECK(AttachRelations(ex, one, true, true));
+    return std::move(one.front());
+  }
 
-Result<int64_t> InventoryRepositoryImpl::Count(db::Executor& ex,
-                                               const InventoryFilters& filters) const {
-  const ListQuery query = InventoryListQuery(filters);
-  return db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params));
+  Result<entities::Inventory> GetByProductAndOutlet(db::Executor& ex, const util::Uuid& product_id,
+                                                    const util::Uuid& outlet_id) const override {
+    return db::ReadOne<Inventory>(
+        ex.QueryOne(kSelectInventoryByProductAndOutlet, db::Params::Of(product_id, outlet_id)));
+  }
+
+  Result<std::vector<entities::Inventory>> GetByOutlet(db::Executor& ex,
+                                                       const util::Uuid& outlet_id) const override {
+    return ReadWithRelations(ex, ex.Exec(kSelectInventoryByOutlet, db::Params::Of(outlet_id)), true,
+                             false);
+  }
+
+  Result<std::vector<entities::Inventory>> GetByProduct(
+      db::Executor& ex, const util::Uuid& product_id) const override {
+    return ReadWithRelations(ex, ex.Exec(kSelectInventoryByProduct, db::Params::Of(product_id)),
+                             false, true);
+  }
+
+  Result<std::vector<entities::Inventory>> GetLowStock(db::Executor& ex,
+                                                       const util::Uuid& outlet_id) const override {
+    return ReadWithRelations(ex, ex.Exec(kSelectLowStockByOutlet, db::Params::Of(outlet_id)), true,
+                             false);
+  }
+
+  Result<std::vector<entities::Inventory>> GetZeroStock(
+      db::Executor& ex, const util::Uuid& outlet_id) const override {
+    return ReadWithRelations(ex, ex.Exec(kSelectZeroStockByOutlet, db::Params::Of(outlet_id)), true,
+                             false);
+  }
+
+  Status Update(db::Executor& ex, entities::Inventory& record,
+                InventoryColumns columns) const override {
+    record.updated_at = util::Now();
+    KORVEL_TRY(const int64_t affected,
+               ex.ExecAffected(
+                   kUpdateInventoryColumns,
+                   db::Params::Of(record.id, columns.quantity, record.quantity,
+                                  columns.reorder_level, record.reorder_level, record.updated_at)));
+    if (affected == 0) return Fail(NotFoundError());
+    return {};
+  }
+
+  Status Delete(db::Executor& ex, const util::Uuid& id) const override {
+    KORVEL_CHECK(ex.Exec(kDeleteInventory, db::Params::Of(id)));
+    return {};
+  }
+
+  Result<StockChange> AdjustQuantity(db::Executor& ex, const util::Uuid& product_id,
+                                     const util::Uuid& outlet_id, int64_t delta) const override {
+    return ChangeStock(
+        ex, product_id, outlet_id, [delta](entities::Inventory& r) { r.UpdateQuantity(delta); },
+        kCreateRecordFailed);
+  }
+
+  Result<entities::Inventory> SetQuantity(db::Executor& ex, const util::Uuid& product_id,
+                                          const util::Uuid& outlet_id,
+                                          int64_t quantity) const override {
+    const int64_t target = quantity < 0 ? 0 : quantity;
+    KORVEL_TRY(StockChange change,
+               ChangeStock(
+                   ex, product_id, outlet_id,
+                   [target](entities::Inventory& r) { r.quantity = target; }, kCreateRecordFailed));
+    return std::move(change.inventory);
+  }
+
+  Result<std::vector<StockChange>> AdjustQuantities(
+      db::Executor& ex, const util::Uuid& outlet_id,
+      const std::vector<std::pair<util::Uuid, int64_t>>& changes) const override {
+    std::vector<StockChange> out;
+    if (changes.empty()) return out;
+    std::vector<util::Uuid> products;
+    products.reserve(changes.size());
+    for (const auto& change : changes) products.push_back(change.first);
+    std::sort(products.begin(), products.end());
+    products.erase(std::unique(products.begin(), products.end()), products.end());
+
+    KORVEL_TRY(auto records, LockRecordsOfProducts(ex, outlet_id, products));
+    if (records.size() < products.size()) {
+      std::vector<util::Uuid> ids;
+      std::vector<util::Uuid> missing;
+      for (const auto& product_id : products) {
+        if (records.contains(product_id)) continue;
+        ids.push_back(util::Uuid::NewV4());
+        missing.push_back(product_id);
+      }
+      auto inserted = ex.Exec(kInsertInventoryOfProductsIfMissing,
+                              db::Params::Of(ids, outlet_id, missing, util::Now()));
+      if (!inserted) return Fail(Wrap(kCreateRecordFailed, inserted.error()));
+      KORVEL_TRY(records, LockRecordsOfProducts(ex, outlet_id, products));
+      if (records.size() < products.size()) return Fail(NotFoundError());
+    }
+
+    const util::Time now = util::Now();
+    out.reserve(changes.size());
+    for (const auto& [product_id, delta] : changes) {
+      Inventory& record = records.at(product_id);
+      StockChange change;
+      change.previous_quantity = record.quantity;
+      record.UpdateQuantity(delta);
+      record.updated_at = now;
+      change.new_quantity = record.quantity;
+      change.inventory = record;
+      out.push_back(std::move(change));
+    }
+    std::vector<util::Uuid> ids;
+    std::vector<int64_t> quantities;
+    for (const auto& [product_id, record] : records) {
+      ids.push_back(record.id);
+      quantities.push_back(record.quantity);
+    }
+    KORVEL_CHECK(
+        ex.Exec(kUpdateInventoryQuantities, db::Params::Of(ids, IntArrayLiteral(quantities), now)));
+    return out;
+  }
+
+  Status BulkAdjustQuantity(db::Executor& ex, const std::map<util::Uuid, int64_t>& deltas,
+                            const util::Uuid& outlet_id) const override {
+    // The map is ordered by product id, so concurrent bulk changes lock in the same order.
+    for (const auto& [product_id, delta] : deltas) {
+      const int64_t d = delta;
+      KORVEL_CHECK(ChangeStock(
+          ex, product_id, outlet_id, [d](entities::Inventory& r) { r.UpdateQuantity(d); },
+          std::string(kCreateRecordFailed) + " for product " + product_id.ToString()));
+    }
+    return {};
+  }
+
+  Result<double> GetTotalValueByOutlet(db::Executor& ex,
+                                       const util::Uuid& outlet_id) const override {
+    return db::ReadScalar<double>(ex.QueryOne(kTotalValueByOutlet, db::Params::Of(outlet_id)));
+  }
+
+  Result<InventoryPage> List(db::Executor& ex, const InventoryFilters& filters, int64_t limit,
+                             int64_t offset) const override {
+    ListQuery query = InventoryListQuery(filters);
+    KORVEL_TRY(const int64_t total,
+               db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
+    query.params.Add(limit);
+    query.params.Add(offset);
+    KORVEL_TRY(auto records, ReadWithRelations(ex, ex.Exec(query.page, query.params), true, true));
+    return InventoryPage{std::move(records), total};
+  }
+
+  Result<int64_t> Count(db::Executor& ex, const InventoryFilters& filters) const override {
+    const ListQuery query = InventoryListQuery(filters);
+    return db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params));
+  }
+};
+
+std::unique_ptr<InventoryRepository> NewInventoryRepository() {
+  return std::make_unique<InventoryRepositoryImpl>();
 }
 
 }  // namespace korvel::repository

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include <cstddef>
 #include "internal/db/postgres.h"
 #include "internal/entities/inventory.h"
 #include "internal/util/error.h"
@@ -110,5 +112,7 @@ class InventoryRepository {
                                      int64_t limit, int64_t offset) const = 0;
   virtual Result<int64_t> Count(db::Executor& ex, const InventoryFilters& filters) const = 0;
 };
+
+std::unique_ptr<InventoryRepository> NewInventoryRepository();
 
 }  // namespace korvel::repository

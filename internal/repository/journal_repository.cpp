@@ -1,4 +1,4 @@
-#include "internal/repository/journal_repository_impl.h"
+#include "internal/repository/journal_repository.h"
 
 #include <string>
 
@@ -161,91 +161,99 @@ std::string ArrayLiteral(const std::vector<entities::JournalLineSource>& lines, 
 
 }  // namespace
 
-Status JournalRepositoryImpl::Append(db::Executor& tx, const entities::JournalEntry& entry) const {
-  db::Params params = db::Params::Of(entry.type, entry.record_id, entry.order_id, entry.user_id,
-                                     entry.payment_method_id, entry.amount, entry.occurred_at);
-  const db::ComposedStatement* statement = &kAppendOrderLines;
-  if (entry.lines && entry.lines->empty()) {
-    statement = &kAppendNoLines;
-  } else if (entry.lines) {
-    statement = &kAppendNamedLines;
-    std::vector<util::Uuid> items;
-    items.reserve(entry.lines->size());
-    for (const auto& line : *entry.lines) items.push_back(line.order_item_id);
-    params.Add(items);
-    params.Add(ArrayLiteral(*entry.lines, &entities::JournalLineSource::quantity,
-                            [](int64_t n) { return std::to_string(n); }));
-    params.Add(ArrayLiteral(*entry.lines, &entities::JournalLineSource::total,
-                            [](const std::optional<double>& total) {
-                              return total ? util::FormatNumber(*total) : std::string("NULL");
-                            }));
+class JournalRepositoryImpl final : public JournalRepository {
+ public:
+  Status Append(db::Executor& tx, const entities::JournalEntry& entry) const override {
+    db::Params params = db::Params::Of(entry.type, entry.record_id, entry.order_id, entry.user_id,
+                                       entry.payment_method_id, entry.amount, entry.occurred_at);
+    const db::ComposedStatement* statement = &kAppendOrderLines;
+    if (entry.lines && entry.lines->empty()) {
+      statement = &kAppendNoLines;
+    } else if (entry.lines) {
+      statement = &kAppendNamedLines;
+      std::vector<util::Uuid> items;
+      items.reserve(entry.lines->size());
+      for (const auto& line : *entry.lines) items.push_back(line.order_item_id);
+      params.Add(items);
+      params.Add(ArrayLiteral(*entry.lines, &entities::JournalLineSource::quantity,
+                              [](int64_t n) { return std::to_string(n); }));
+      params.Add(ArrayLiteral(*entry.lines, &entities::JournalLineSource::total,
+                              [](const std::optional<double>& total) {
+                                return total ? util::FormatNumber(*total) : std::string("NULL");
+                              }));
+    }
+    KORVEL_TRY(auto written, tx.ExecAffected(*statement, params));
+    // The order is the transaction's own, locked: only a fault leaves it unread.
+    if (written != 1) return Fail(NotFoundError());
+    return {};
   }
-  KORVEL_TRY(auto written, tx.ExecAffected(*statement, params));
-  // The order is the transaction's own, locked: only a fault leaves it unread.
-  if (written != 1) return Fail(NotFoundError());
-  return {};
-}
 
-Status JournalRepositoryImpl::AppendRecord(db::Executor& tx,
-                                           const entities::JournalRecord& r) const {
-  db::Params params =
-      db::Params::Of(r.organization_id, r.outlet_id, r.type, r.record_id, r.user_id, r.register_id);
-  AddOptional(params, r.z_number);
-  params.Add(r.opened_at).Add(r.closed_at);
-  for (const auto& money : {r.opening_float, r.expected_cash, r.counted_cash, r.cash_difference,
-                            r.net_sales, r.grand_total}) {
-    AddOptional(params, money);
+  Status AppendRecord(db::Executor& tx, const entities::JournalRecord& r) const override {
+    db::Params params = db::Params::Of(r.organization_id, r.outlet_id, r.type, r.record_id,
+                                       r.user_id, r.register_id);
+    AddOptional(params, r.z_number);
+    params.Add(r.opened_at).Add(r.closed_at);
+    for (const auto& money : {r.opening_float, r.expected_cash, r.counted_cash, r.cash_difference,
+                              r.net_sales, r.grand_total}) {
+      AddOptional(params, money);
+    }
+    params.Add(r.methods.ToParam());
+    params.Add(entities::JournalBodyText(r));
+    KORVEL_CHECK(tx.Exec(kAppendRecord, params));
+    return {};
   }
-  params.Add(r.methods.ToParam());
-  params.Add(entities::JournalBodyText(r));
-  KORVEL_CHECK(tx.Exec(kAppendRecord, params));
-  return {};
-}
 
-Result<std::optional<entities::JournalHead>> JournalRepositoryImpl::Head(
-    db::Executor& ex, const util::Uuid& outlet_id) const {
-  auto head =
-      db::ReadOne<entities::JournalHead>(ex.QueryOne(kSelectHead, db::Params::Of(outlet_id)));
-  if (!head) {
-    if (head.error().IsNotFound()) return std::optional<entities::JournalHead>();
-    return Fail(head.error());
+  Result<std::optional<entities::JournalHead>> Head(db::Executor& ex,
+                                                    const util::Uuid& outlet_id) const override {
+    auto head =
+        db::ReadOne<entities::JournalHead>(ex.QueryOne(kSelectHead, db::Params::Of(outlet_id)));
+    if (!head) {
+      if (head.error().IsNotFound()) return std::optional<entities::JournalHead>();
+      return Fail(head.error());
+    }
+    return std::optional<entities::JournalHead>(std::move(*head));
   }
-  return std::optional<entities::JournalHead>(std::move(*head));
-}
 
-Result<std::vector<entities::JournalRecord>> JournalRepositoryImpl::Page(
-    db::Executor& ex, const util::Uuid& outlet_id, int64_t after_seq, int64_t up_to_seq,
-    int64_t limit) const {
-  return db::ReadRows<entities::JournalRecord>(
-      ex.Exec(kSelectPage, db::Params::Of(outlet_id, after_seq, up_to_seq, limit)));
-}
-
-Result<JournalRange> JournalRepositoryImpl::Range(db::Executor& ex, const util::Uuid& outlet_id,
-                                                  util::Time from, util::Time to) const {
-  KORVEL_TRY(auto row, ex.QueryOne(kSelectRange, db::Params::Of(outlet_id, from, to)));
-  JournalRange range;
-  KORVEL_TRY(range.count, db::ReadValue<int64_t>(row[0]));
-  KORVEL_TRY(range.first_seq, db::ReadValue<int64_t>(row[1]));
-  KORVEL_TRY(range.last_seq, db::ReadValue<int64_t>(row[2]));
-  return range;
-}
-
-Result<std::vector<entities::JournalRecord>> JournalRepositoryImpl::RangePage(
-    db::Executor& ex, const util::Uuid& outlet_id, util::Time from, util::Time to,
-    int64_t after_seq, int64_t up_to_seq, int64_t limit) const {
-  return db::ReadRows<entities::JournalRecord>(
-      ex.Exec(kSelectRangePage, db::Params::Of(outlet_id, after_seq, up_to_seq, from, to, limit)));
-}
-
-Result<std::vector<util::Uuid>> JournalRepositoryImpl::Outlets(db::Executor& ex) const {
-  KORVEL_TRY(auto rows, ex.Exec(kSelectOutlets));
-  std::vector<util::Uuid> out;
-  out.reserve(rows.size());
-  for (const auto& row : rows) {
-    KORVEL_TRY(auto id, db::ReadValue<util::Uuid>(row[0]));
-    out.push_back(id);
+  Result<std::vector<entities::JournalRecord>> Page(db::Executor& ex, const util::Uuid& outlet_id,
+                                                    int64_t after_seq, int64_t up_to_seq,
+                                                    int64_t limit) const override {
+    return db::ReadRows<entities::JournalRecord>(
+        ex.Exec(kSelectPage, db::Params::Of(outlet_id, after_seq, up_to_seq, limit)));
   }
-  return out;
+
+  Result<JournalRange> Range(db::Executor& ex, const util::Uuid& outlet_id, util::Time from,
+                             util::Time to) const override {
+    KORVEL_TRY(auto row, ex.QueryOne(kSelectRange, db::Params::Of(outlet_id, from, to)));
+    JournalRange range;
+    KORVEL_TRY(range.count, db::ReadValue<int64_t>(row[0]));
+    KORVEL_TRY(range.first_seq, db::ReadValue<int64_t>(row[1]));
+    KORVEL_TRY(range.last_seq, db::ReadValue<int64_t>(row[2]));
+    return range;
+  }
+
+  Result<std::vector<entities::JournalRecord>> RangePage(db::Executor& ex,
+                                                         const util::Uuid& outlet_id,
+                                                         util::Time from, util::Time to,
+                                                         int64_t after_seq, int64_t up_to_seq,
+                                                         int64_t limit) const override {
+    return db::ReadRows<entities::JournalRecord>(ex.Exec(
+        kSelectRangePage, db::Params::Of(outlet_id, after_seq, up_to_seq, from, to, limit)));
+  }
+
+  Result<std::vector<util::Uuid>> Outlets(db::Executor& ex) const override {
+    KORVEL_TRY(auto rows, ex.Exec(kSelectOutlets));
+    std::vector<util::Uuid> out;
+    out.reserve(rows.size());
+    for (const auto& row : rows) {
+      KORVEL_TRY(auto id, db::ReadValue<util::Uuid>(row[0]));
+      out.push_back(id);
+    }
+    return out;
+  }
+};
+
+std::unique_ptr<JournalRepository> NewJournalRepository() {
+  return std::make_unique<JournalRepositoryImpl>();
 }
 
 }  // namespace korvel::repository

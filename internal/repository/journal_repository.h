@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -50,5 +51,7 @@ class JournalRepository {
   // Every outlet with a chain head or a record.
   virtual Result<std::vector<util::Uuid>> Outlets(db::Executor& ex) const = 0;
 };
+
+std::unique_ptr<JournalRepository> NewJournalRepository();
 
 }  // namespace korvel::repository

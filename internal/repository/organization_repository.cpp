@@ -4,7 +4,7 @@
 
 #include "internal/db/records.h"
 #include "internal/repository/list_query.h"
-#include "internal/repository/organization_repository_impl.h"
+#include "internal/repository/organization_repository.h"
 
 namespace korvel::repository {
 
@@ -60,45 +60,48 @@ ListQuery OrganizationListQuery(const OrganizationFilter& filter) {
 
 }  // namespace
 
-Result<Organization> OrganizationRepositoryImpl::Create(db::Executor& ex,
-                                                        Organization organization) const {
-  organization.BeforeCreate();
-  organization.ApplyInsertDefaults();
-  return db::ReadOne<Organization>(
-      ex.QueryOne(kInsertOrganization, db::InsertParams(organization)));
-}
+class OrganizationRepositoryImpl final : public OrganizationRepository {
+ public:
+  Result<Organization> Create(db::Executor& ex, Organization organization) const override {
+    organization.BeforeCreate();
+    organization.ApplyInsertDefaults();
+    return db::ReadOne<Organization>(
+        ex.QueryOne(kInsertOrganization, db::InsertParams(organization)));
+  }
 
-Result<Organization> OrganizationRepositoryImpl::GetByID(db::Executor& ex,
-                                                         const util::Uuid& id) const {
-  return db::ReadOne<Organization>(ex.QueryOne(kSelectOrganizationByID, db::Params::Of(id)));
-}
+  Result<Organization> GetByID(db::Executor& ex, const util::Uuid& id) const override {
+    return db::ReadOne<Organization>(ex.QueryOne(kSelectOrganizationByID, db::Params::Of(id)));
+  }
 
-Result<Organization> OrganizationRepositoryImpl::GetByEmail(db::Executor& ex,
-                                                            std::string_view email) const {
-  return db::ReadOne<Organization>(ex.QueryOne(kSelectOrganizationByEmail, db::Params::Of(email)));
-}
+  Result<Organization> GetByEmail(db::Executor& ex, std::string_view email) const override {
+    return db::ReadOne<Organization>(
+        ex.QueryOne(kSelectOrganizationByEmail, db::Params::Of(email)));
+  }
 
-Result<Organization> OrganizationRepositoryImpl::Update(db::Executor& ex,
-                                                        Organization organization) const {
-  organization.updated_at = util::Now();
-  return db::ReadOne<Organization>(
-      ex.QueryOne(kUpdateOrganization, db::UpdateParams(organization)));
-}
+  Result<Organization> Update(db::Executor& ex, Organization organization) const override {
+    organization.updated_at = util::Now();
+    return db::ReadOne<Organization>(
+        ex.QueryOne(kUpdateOrganization, db::UpdateParams(organization)));
+  }
 
-Status OrganizationRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) const {
-  KORVEL_CHECK(ex.Exec(kDeleteOrganization, db::Params::Of(id)));
-  return {};
-}
+  Status Delete(db::Executor& ex, const util::Uuid& id) const override {
+    KORVEL_CHECK(ex.Exec(kDeleteOrganization, db::Params::Of(id)));
+    return {};
+  }
 
-Result<OrganizationPage> OrganizationRepositoryImpl::List(db::Executor& ex,
-                                                          const OrganizationFilter& filter,
-                                                          int64_t limit, int64_t offset) const {
-  ListQuery query = OrganizationListQuery(filter);
-  OrganizationPage page;
-  KORVEL_TRY(page.total, db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
-  query.params.Add(limit).Add(offset);
-  KORVEL_TRY(page.organizations, db::ReadRows<Organization>(ex.Exec(query.page, query.params)));
-  return page;
+  Result<OrganizationPage> List(db::Executor& ex, const OrganizationFilter& filter, int64_t limit,
+                                int64_t offset) const override {
+    ListQuery query = OrganizationListQuery(filter);
+    OrganizationPage page;
+    KORVEL_TRY(page.total, db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
+    query.params.Add(limit).Add(offset);
+    KORVEL_TRY(page.organizations, db::ReadRows<Organization>(ex.Exec(query.page, query.params)));
+    return page;
+  }
+};
+
+std::unique_ptr<OrganizationRepository> NewOrganizationRepository() {
+  return std::make_unique<OrganizationRepositoryImpl>();
 }
 
 }  // namespace korvel::repository

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,5 +46,7 @@ class OrganizationRepository {
   virtual Result<OrganizationPage> List(db::Executor& ex, const OrganizationFilter& filter,
                                         int64_t limit, int64_t offset) const = 0;
 };
+
+std::unique_ptr<OrganizationRepository> NewOrganizationRepository();
 
 }  // namespace korvel::repository

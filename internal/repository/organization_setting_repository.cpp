@@ -1,4 +1,4 @@
-#include "internal/repository/organization_setting_repository_impl.h"
+#include "internal/repository/organization_setting_repository.h"
 
 #include <utility>
 
@@ -28,21 +28,27 @@ const db::ComposedStatement kUpsertSetting{
 
 }  // namespace
 
-Result<std::optional<OrganizationSetting>> OrganizationSettingRepositoryImpl::Get(
-    db::Executor& ex, const util::Uuid& organization_id, const std::string& key) const {
-  KORVEL_TRY(const auto rows, ex.Exec(kSelectSetting, db::Params::Of(organization_id, key)));
-  if (rows.empty()) return std::optional<OrganizationSetting>{};
-  KORVEL_TRY(auto setting, OrganizationSetting::FromRow(rows[0]));
-  return std::optional<OrganizationSetting>(std::move(setting));
-}
+class OrganizationSettingRepositoryImpl final : public OrganizationSettingRepository {
+ public:
+  Result<std::optional<OrganizationSetting>> Get(db::Executor& ex,
+                                                 const util::Uuid& organization_id,
+                                                 const std::string& key) const override {
+    KORVEL_TRY(const auto rows, ex.Exec(kSelectSetting, db::Params::Of(organization_id, key)));
+    if (rows.empty()) return std::optional<OrganizationSetting>{};
+    KORVEL_TRY(auto setting, OrganizationSetting::FromRow(rows[0]));
+    return std::optional<OrganizationSetting>(std::move(setting));
+  }
+  Status Put(db::Executor& ex, OrganizationSetting& setting) const override {
+    setting.BeforeCreate();
+    setting.updated_at = util::Now();
+    KORVEL_TRY(setting, db::ReadOne<OrganizationSetting>(
+                            ex.QueryOne(kUpsertSetting, db::InsertParams(setting))));
+    return {};
+  }
+};
 
-Status OrganizationSettingRepositoryImpl::Put(db::Executor& ex,
-                                              OrganizationSetting& setting) const {
-  setting.BeforeCreate();
-  setting.updated_at = util::Now();
-  KORVEL_TRY(setting, db::ReadOne<OrganizationSetting>(
-                          ex.QueryOne(kUpsertSetting, db::InsertParams(setting))));
-  return {};
+std::unique_ptr<OrganizationSettingRepository> NewOrganizationSettingRepository() {
+  return std::make_unique<OrganizationSettingRepositoryImpl>();
 }
 
 }  // namespace korvel::repository

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -23,5 +24,7 @@ class OrganizationSettingRepository {
   // with the new value. The stored row is read back into `setting`.
   virtual Status Put(db::Executor& ex, entities::OrganizationSetting& setting) const = 0;
 };
+
+std::unique_ptr<OrganizationSettingRepository> NewOrganizationSettingRepository();
 
 }  // namespace korvel::repository

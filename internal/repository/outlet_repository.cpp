@@ -5,7 +5,7 @@
 #include "internal/db/records.h"
 #include "internal/entities/order.h"
 #include "internal/repository/list_query.h"
-#include "internal/repository/outlet_repository_impl.h"
+#include "internal/repository/outlet_repository.h"
 
 namespace korvel::repository {
 
@@ -81,69 +81,77 @@ ListQuery OutletListQuery(const OutletFilter& filter) {
 
 }  // namespace
 
-Result<Outlet> OutletRepositoryImpl::Create(db::Executor& ex, Outlet outlet) const {
-  outlet.BeforeCreate();
-  outlet.ApplyInsertDefaults();
-  return db::ReadOne<Outlet>(ex.QueryOne(kInsertOutlet, db::InsertParams(outlet)));
-}
+class OutletRepositoryImpl final : public OutletRepository {
+ public:
+  Result<Outlet> Create(db::Executor& ex, Outlet outlet) const override {
+    outlet.BeforeCreate();
+    outlet.ApplyInsertDefaults();
+    return db::ReadOne<Outlet>(ex.QueryOne(kInsertOutlet, db::InsertParams(outlet)));
+  }
 
-Result<Outlet> OutletRepositoryImpl::GetByID(db::Executor& ex, const util::Uuid& id) const {
-  return db::ReadOne<Outlet>(ex.QueryOne(kSelectOutletByID, db::Params::Of(id)));
-}
+  Result<Outlet> GetByID(db::Executor& ex, const util::Uuid& id) const override {
+    return db::ReadOne<Outlet>(ex.QueryOne(kSelectOutletByID, db::Params::Of(id)));
+  }
 
-Result<Outlet> OutletRepositoryImpl::GetWithOrders(db::Executor& ex, const util::Uuid& id) const {
-  KORVEL_TRY(Outlet outlet, GetByID(ex, id));
-  KORVEL_TRY(outlet.Orders,
-             db::ReadRows<entities::Order>(ex.Exec(kSelectOrdersByOutlet, db::Params::Of(id))));
-  return outlet;
-}
+  Result<Outlet> GetWithOrders(db::Executor& ex, const util::Uuid& id) const override {
+    KORVEL_TRY(Outlet outlet, GetByID(ex, id));
+    KORVEL_TRY(outlet.Orders,
+               db::ReadRows<entities::Order>(ex.Exec(kSelectOrdersByOutlet, db::Params::Of(id))));
+    return outlet;
+  }
 
-Result<std::vector<Outlet>> OutletRepositoryImpl::GetByOrganizationID(
-    db::Executor& ex, const util::Uuid& organization_id) const {
-  return db::ReadRows<Outlet>(
-      ex.Exec(kSelectOutletsByOrganization, db::Params::Of(organization_id)));
-}
+  Result<std::vector<Outlet>> GetByOrganizationID(
+      db::Executor& ex, const util::Uuid& organization_id) const override {
+    return db::ReadRows<Outlet>(
+        ex.Exec(kSelectOutletsByOrganization, db::Params::Of(organization_id)));
+  }
 
-Result<OutletPage> OutletRepositoryImpl::GetByOrganizationIDWithPagination(
-    db::Executor& ex, const util::Uuid& organization_id, int64_t limit, int64_t offset) const {
-  OutletPage page;
-  KORVEL_TRY(page.total, db::ReadScalar<int64_t>(ex.QueryOne(kCountOutletsByOrganization,
-                                                             db::Params::Of(organization_id))));
-  KORVEL_TRY(page.outlets,
-             db::ReadRows<Outlet>(ex.Exec(kSelectOutletsByOrganizationPage,
-                                          db::Params::Of(organization_id, limit, offset))));
-  return page;
-}
+  Result<OutletPage> GetByOrganizationIDWithPagination(db::Executor& ex,
+                                                       const util::Uuid& organization_id,
+                                                       int64_t limit,
+                                                       int64_t offset) const override {
+    OutletPage page;
+    KORVEL_TRY(page.total, db::ReadScalar<int64_t>(ex.QueryOne(kCountOutletsByOrganization,
+                                                               db::Params::Of(organization_id))));
+    KORVEL_TRY(page.outlets,
+               db::ReadRows<Outlet>(ex.Exec(kSelectOutletsByOrganizationPage,
+                                            db::Params::Of(organization_id, limit, offset))));
+    return page;
+  }
 
-Result<Outlet> OutletRepositoryImpl::Update(db::Executor& ex, Outlet outlet) const {
-  outlet.updated_at = util::Now();
-  return db::ReadOne<Outlet>(ex.QueryOne(kUpdateOutlet, db::UpdateParams(outlet)));
-}
+  Result<Outlet> Update(db::Executor& ex, Outlet outlet) const override {
+    outlet.updated_at = util::Now();
+    return db::ReadOne<Outlet>(ex.QueryOne(kUpdateOutlet, db::UpdateParams(outlet)));
+  }
 
-Status OutletRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) const {
-  KORVEL_CHECK(ex.Exec(kDeleteOutlet, db::Params::Of(id)));
-  return {};
-}
+  Status Delete(db::Executor& ex, const util::Uuid& id) const override {
+    KORVEL_CHECK(ex.Exec(kDeleteOutlet, db::Params::Of(id)));
+    return {};
+  }
 
-Status OutletRepositoryImpl::UpdateActiveStatus(db::Executor& ex, const util::Uuid& id,
-                                                bool active) const {
-  KORVEL_CHECK(ex.Exec(kUpdateOutletActive, db::Params::Of(id, active, util::Now())));
-  return {};
-}
+  Status UpdateActiveStatus(db::Executor& ex, const util::Uuid& id, bool active) const override {
+    KORVEL_CHECK(ex.Exec(kUpdateOutletActive, db::Params::Of(id, active, util::Now())));
+    return {};
+  }
 
-Result<OutletPage> OutletRepositoryImpl::List(db::Executor& ex, const OutletFilter& filter,
-                                              int64_t limit, int64_t offset) const {
-  ListQuery query = OutletListQuery(filter);
-  OutletPage page;
-  KORVEL_TRY(page.total, db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
-  query.params.Add(limit).Add(offset);
-  KORVEL_TRY(page.outlets, db::ReadRows<Outlet>(ex.Exec(query.page, query.params)));
-  return page;
-}
+  Result<OutletPage> List(db::Executor& ex, const OutletFilter& filter, int64_t limit,
+                          int64_t offset) const override {
+    ListQuery query = OutletListQuery(filter);
+    OutletPage page;
+    KORVEL_TRY(page.total, db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
+    query.params.Add(limit).Add(offset);
+    KORVEL_TRY(page.outlets, db::ReadRows<Outlet>(ex.Exec(query.page, query.params)));
+    return page;
+  }
 
-Result<int64_t> OutletRepositoryImpl::Count(db::Executor& ex, const OutletFilter& filter) const {
-  const ListQuery query = OutletListQuery(filter);
-  return db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params));
+  Result<int64_t> Count(db::Executor& ex, const OutletFilter& filter) const override {
+    const ListQuery query = OutletListQuery(filter);
+    return db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params));
+  }
+};
+
+std::unique_ptr<OutletRepository> NewOutletRepository() {
+  return std::make_unique<OutletRepositoryImpl>();
 }
 
 }  // namespace korvel::repository

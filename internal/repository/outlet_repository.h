@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,5 +56,7 @@ class OutletRepository {
                                   int64_t offset) const = 0;
   virtual Result<int64_t> Count(db::Executor& ex, const OutletFilter& filter) const = 0;
 };
+
+std::unique_ptr<OutletRepository> NewOutletRepository();
 
 }  // namespace korvel::repository

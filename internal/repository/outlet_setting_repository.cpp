@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "internal/db/records.h"
-#include "internal/repository/outlet_setting_repository_impl.h"
+#include "internal/repository/outlet_setting_repository.h"
 
 namespace korvel::repository {
 
@@ -61,68 +61,72 @@ Status StoreReturned(Result<pqxx::row> row, OutletSetting& setting) {
 
 }  // namespace
 
-Status OutletSettingRepositoryImpl::Create(db::Executor& ex, OutletSetting& setting) const {
-  setting.BeforeCreate();
-  setting.ApplyInsertDefaults();
-  return StoreReturned(ex.QueryOne(kInsertOutletSetting, db::InsertParams(setting)), setting);
-}
-
-Result<OutletSetting> OutletSettingRepositoryImpl::GetByID(db::Executor& ex,
-                                                           const util::Uuid& id) const {
-  return db::ReadOne<OutletSetting>(ex.QueryOne(kSelectOutletSettingByID, db::Params::Of(id)));
-}
-
-Result<OutletSetting> OutletSettingRepositoryImpl::GetByOutletIDAndKey(
-    db::Executor& ex, const util::Uuid& outlet_id, const std::string& key) const {
-  return db::ReadOne<OutletSetting>(
-      ex.QueryOne(kSelectOutletSettingByOutletAndKey, db::Params::Of(outlet_id, key)));
-}
-
-Result<std::vector<OutletSetting>> OutletSettingRepositoryImpl::GetByOutletID(
-    db::Executor& ex, const util::Uuid& outlet_id) const {
-  return db::ReadRows<OutletSetting>(
-      ex.Exec(kSelectOutletSettingsByOutlet, db::Params::Of(outlet_id)));
-}
-
-Status OutletSettingRepositoryImpl::Update(db::Executor& ex, OutletSetting& setting) const {
-  setting.updated_at = util::Now();
-  KORVEL_CHECK(ex.Exec(kUpdateOutletSetting, db::UpdateParams(setting)));
-  return {};
-}
-
-Status OutletSettingRepositoryImpl::Upsert(db::Executor& ex, OutletSetting& setting) const {
-  setting.BeforeCreate();
-  setting.ApplyInsertDefaults();
-  setting.updated_at = util::Now();
-  return StoreReturned(ex.QueryOne(kUpsertOutletSetting, db::InsertParams(setting)), setting);
-}
-
-Status OutletSettingRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) const {
-  KORVEL_CHECK(ex.Exec(kDeleteOutletSetting, db::Params::Of(id)));
-  return {};
-}
-
-Status OutletSettingRepositoryImpl::DeleteByOutletIDAndKey(db::Executor& ex,
-                                                           const util::Uuid& outlet_id,
-                                                           const std::string& key) const {
-  KORVEL_CHECK(ex.Exec(kDeleteOutletSettingByOutletAndKey, db::Params::Of(outlet_id, key)));
-  return {};
-}
-
-Result<std::map<std::string, std::string>>
-OutletSettingRepositoryImpl::GetPrinterSettingsByOutletID(db::Executor& ex,
-                                                          const util::Uuid& outlet_id) const {
-  KORVEL_TRY(pqxx::result rows,
-             ex.Exec(kSelectPrinterSettings,
-                     db::Params::Of(outlet_id, kPrinterOutletNameKey, kPrinterAddressKey,
-                                    kPrinterPhoneNumberKey, kPrinterPaperSizeKey, kPrinterFooterKey,
-                                    kPrinterFooterHashtagKey)));
-  std::map<std::string, std::string> out;
-  for (const auto& row : rows) {
-    // A later row of the same key replaces an earlier one.
-    out[db::GetText(row[0])] = db::GetOptText(row[1]).value_or("");
+class OutletSettingRepositoryImpl final : public OutletSettingRepository {
+ public:
+  Status Create(db::Executor& ex, OutletSetting& setting) const override {
+    setting.BeforeCreate();
+    setting.ApplyInsertDefaults();
+    return StoreReturned(ex.QueryOne(kInsertOutletSetting, db::InsertParams(setting)), setting);
   }
-  return out;
+
+  Result<OutletSetting> GetByID(db::Executor& ex, const util::Uuid& id) const override {
+    return db::ReadOne<OutletSetting>(ex.QueryOne(kSelectOutletSettingByID, db::Params::Of(id)));
+  }
+
+  Result<OutletSetting> GetByOutletIDAndKey(db::Executor& ex, const util::Uuid& outlet_id,
+                                            const std::string& key) const override {
+    return db::ReadOne<OutletSetting>(
+        ex.QueryOne(kSelectOutletSettingByOutletAndKey, db::Params::Of(outlet_id, key)));
+  }
+
+  Result<std::vector<OutletSetting>> GetByOutletID(db::Executor& ex,
+                                                   const util::Uuid& outlet_id) const override {
+    return db::ReadRows<OutletSetting>(
+        ex.Exec(kSelectOutletSettingsByOutlet, db::Params::Of(outlet_id)));
+  }
+
+  Status Update(db::Executor& ex, OutletSetting& setting) const override {
+    setting.updated_at = util::Now();
+    KORVEL_CHECK(ex.Exec(kUpdateOutletSetting, db::UpdateParams(setting)));
+    return {};
+  }
+
+  Status Upsert(db::Executor& ex, OutletSetting& setting) const override {
+    setting.BeforeCreate();
+    setting.ApplyInsertDefaults();
+    setting.updated_at = util::Now();
+    return StoreReturned(ex.QueryOne(kUpsertOutletSetting, db::InsertParams(setting)), setting);
+  }
+
+  Status Delete(db::Executor& ex, const util::Uuid& id) const override {
+    KORVEL_CHECK(ex.Exec(kDeleteOutletSetting, db::Params::Of(id)));
+    return {};
+  }
+
+  Status DeleteByOutletIDAndKey(db::Executor& ex, const util::Uuid& outlet_id,
+                                const std::string& key) const override {
+    KORVEL_CHECK(ex.Exec(kDeleteOutletSettingByOutletAndKey, db::Params::Of(outlet_id, key)));
+    return {};
+  }
+
+  Result<std::map<std::string, std::string>> GetPrinterSettingsByOutletID(
+      db::Executor& ex, const util::Uuid& outlet_id) const override {
+    KORVEL_TRY(pqxx::result rows,
+               ex.Exec(kSelectPrinterSettings,
+                       db::Params::Of(outlet_id, kPrinterOutletNameKey, kPrinterAddressKey,
+                                      kPrinterPhoneNumberKey, kPrinterPaperSizeKey,
+                                      kPrinterFooterKey, kPrinterFooterHashtagKey)));
+    std::map<std::string, std::string> out;
+    for (const auto& row : rows) {
+      // A later row of the same key replaces an earlier one.
+      out[db::GetText(row[0])] = db::GetOptText(row[1]).value_or("");
+    }
+    return out;
+  }
+};
+
+std::unique_ptr<OutletSettingRepository> NewOutletSettingRepository() {
+  return std::make_unique<OutletSettingRepositoryImpl>();
 }
 
 }  // namespace korvel::repository

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,5 +48,7 @@ class OutletSettingRepository {
   virtual Result<std::map<std::string, std::string>> GetPrinterSettingsByOutletID(
       db::Executor& ex, const util::Uuid& outlet_id) const = 0;
 };
+
+std::unique_ptr<OutletSettingRepository> NewOutletSettingRepository();
 
 }  // namespace korvel::repository

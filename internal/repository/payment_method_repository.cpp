@@ -1,4 +1,4 @@
-#include "internal/repository/payment_method_repository_impl.h"
+#include "internal/repository/payment_method_repository.h"
 
 #include <utility>
 
@@ -107,65 +107,71 @@ Result<std::vector<entities::PaymentMethod>> ReadMethods(const Result<pqxx::resu
 
 }  // namespace
 
-Status PaymentMethodRepositoryImpl::Create(db::Executor& ex,
-                                           entities::PaymentMethod& method) const {
-  method.BeforeCreate();
-  method.ApplyInsertDefaults();
-  KORVEL_TRY(method, db::ReadOne<entities::PaymentMethod>(
-                         ex.QueryOne(kInsertPaymentMethod, StoredParams(method))));
-  return {};
-}
+class PaymentMethodRepositoryImpl final : public PaymentMethodRepository {
+ public:
+  Status Create(db::Executor& ex, entities::PaymentMethod& method) const override {
+    method.BeforeCreate();
+    method.ApplyInsertDefaults();
+    KORVEL_TRY(method, db::ReadOne<entities::PaymentMethod>(
+                           ex.QueryOne(kInsertPaymentMethod, StoredParams(method))));
+    return {};
+  }
 
-Result<entities::PaymentMethod> PaymentMethodRepositoryImpl::GetByID(db::Executor& ex,
-                                                                     const util::Uuid& id) const {
-  return db::ReadOne<entities::PaymentMethod>(
-      ex.QueryOne(kSelectPaymentMethodByID, db::Params::Of(id)));
-}
+  Result<entities::PaymentMethod> GetByID(db::Executor& ex, const util::Uuid& id) const override {
+    return db::ReadOne<entities::PaymentMethod>(
+        ex.QueryOne(kSelectPaymentMethodByID, db::Params::Of(id)));
+  }
 
-Result<std::vector<entities::PaymentMethod>> PaymentMethodRepositoryImpl::GetByOrganizationID(
-    db::Executor& ex, const util::Uuid& organization_id) const {
-  return ReadMethods(ex.Exec(kSelectPaymentMethodsByOrganization, db::Params::Of(organization_id)));
-}
+  Result<std::vector<entities::PaymentMethod>> GetByOrganizationID(
+      db::Executor& ex, const util::Uuid& organization_id) const override {
+    return ReadMethods(
+        ex.Exec(kSelectPaymentMethodsByOrganization, db::Params::Of(organization_id)));
+  }
 
-Result<std::vector<entities::PaymentMethod>> PaymentMethodRepositoryImpl::GetActiveByOrganizationID(
-    db::Executor& ex, const util::Uuid& organization_id) const {
-  return ReadMethods(
-      ex.Exec(kSelectActivePaymentMethodsByOrganization, db::Params::Of(organization_id, true)));
-}
+  Result<std::vector<entities::PaymentMethod>> GetActiveByOrganizationID(
+      db::Executor& ex, const util::Uuid& organization_id) const override {
+    return ReadMethods(
+        ex.Exec(kSelectActivePaymentMethodsByOrganization, db::Params::Of(organization_id, true)));
+  }
 
-Status PaymentMethodRepositoryImpl::Update(db::Executor& ex,
-                                           entities::PaymentMethod& method) const {
-  method.updated_at = util::Now();
-  KORVEL_CHECK(ex.Exec(kUpdatePaymentMethod, StoredParams(method)));
-  return {};
-}
+  Status Update(db::Executor& ex, entities::PaymentMethod& method) const override {
+    method.updated_at = util::Now();
+    KORVEL_CHECK(ex.Exec(kUpdatePaymentMethod, StoredParams(method)));
+    return {};
+  }
 
-Status PaymentMethodRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) const {
-  KORVEL_CHECK(ex.Exec(kDeletePaymentMethod, db::Params::Of(id)));
-  return {};
-}
+  Status Delete(db::Executor& ex, const util::Uuid& id) const override {
+    KORVEL_CHECK(ex.Exec(kDeletePaymentMethod, db::Params::Of(id)));
+    return {};
+  }
 
-Result<std::pair<std::vector<entities::PaymentMethod>, int64_t>> PaymentMethodRepositoryImpl::List(
-    db::Executor& ex, const PaymentMethodFilters& filters, int64_t limit, int64_t offset) const {
-  ListQuery query = PaymentMethodListQuery(filters);
-  KORVEL_TRY(const int64_t total, db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
-  query.params.Add(limit);
-  query.params.Add(offset);
-  KORVEL_TRY(auto methods, ReadMethods(ex.Exec(query.page, query.params)));
-  return std::make_pair(std::move(methods), total);
-}
+  Result<std::pair<std::vector<entities::PaymentMethod>, int64_t>> List(
+      db::Executor& ex, const PaymentMethodFilters& filters, int64_t limit,
+      int64_t offset) const override {
+    ListQuery query = PaymentMethodListQuery(filters);
+    KORVEL_TRY(const int64_t total,
+               db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
+    query.params.Add(limit);
+    query.params.Add(offset);
+    KORVEL_TRY(auto methods, ReadMethods(ex.Exec(query.page, query.params)));
+    return std::make_pair(std::move(methods), total);
+  }
 
-Result<int64_t> PaymentMethodRepositoryImpl::Count(db::Executor& ex,
-                                                   const PaymentMethodFilters& filters) const {
-  const ListQuery query = PaymentMethodListQuery(filters);
-  return db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params));
-}
+  Result<int64_t> Count(db::Executor& ex, const PaymentMethodFilters& filters) const override {
+    const ListQuery query = PaymentMethodListQuery(filters);
+    return db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params));
+  }
 
-Result<bool> PaymentMethodRepositoryImpl::ExistsByName(
-    db::Executor& ex, const util::Uuid& organization_id, const std::string& name,
-    const std::optional<util::Uuid>& excluded_id) const {
-  return db::ReadScalar<bool>(
-      ex.QueryOne(kExistsPaymentMethodByName, db::Params::Of(organization_id, name, excluded_id)));
+  Result<bool> ExistsByName(db::Executor& ex, const util::Uuid& organization_id,
+                            const std::string& name,
+                            const std::optional<util::Uuid>& excluded_id) const override {
+    return db::ReadScalar<bool>(ex.QueryOne(kExistsPaymentMethodByName,
+                                            db::Params::Of(organization_id, name, excluded_id)));
+  }
+};
+
+std::unique_ptr<PaymentMethodRepository> NewPaymentMethodRepository() {
+  return std::make_unique<PaymentMethodRepositoryImpl>();
 }
 
 }  // namespace korvel::repository

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,5 +41,7 @@ class PaymentMethodRepository {
                                     const std::string& name,
                                     const std::optional<util::Uuid>& excluded_id) const = 0;
 };
+
+std::unique_ptr<PaymentMethodRepository> NewPaymentMethodRepository();
 
 }  // namespace korvel::repository

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,9 @@
 #include "internal/entities/order.h"
 #include "internal/entities/payment.h"
 #include "internal/models/order.h"
+#include "internal/repository/inventory_movement_repository.h"
+#include "internal/repository/inventory_repository.h"
+#include "internal/repository/order_repository.h"
 #include "internal/util/error.h"
 #include "internal/util/time.h"
 #include "internal/util/uuid.h"
@@ -89,5 +93,9 @@ class PaymentRepository {
       const util::Uuid& user_id, const entities::Payment& payment, const entities::Order& order,
       const std::optional<util::Uuid>& session_id) const = 0;
 };
+
+std::unique_ptr<PaymentRepository> NewPaymentRepository(
+    const OrderRepository& orders, const OrderItemRepository& items,
+    const InventoryRepository& inventory, const InventoryMovementRepository& movements);
 
 }  // namespace korvel::repository

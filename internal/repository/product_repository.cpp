@@ -1,4 +1,4 @@
-#include "internal/repository/product_repository_impl.h"
+#include "internal/repository/product_repository.h"
 
 #include <string_view>
 #include <unordered_map>
@@ -192,166 +192,175 @@ Result<std::vector<entities::Product>> FoldProductsWithVariants(const pqxx::resu
 
 }  // namespace
 
-Status ProductRepositoryImpl::Create(db::Executor& ex, entities::Product& product) const {
-  product.BeforeCreate();
-  product.ApplyInsertDefaults();
-  KORVEL_TRY(product, db::ReadOne<entities::Product>(
-                          ex.QueryOne(kInsertProduct, db::InsertParams(product))));
-  return {};
-}
+class ProductRepositoryImpl final : public ProductRepository {
+ public:
+  Status Create(db::Executor& ex, entities::Product& product) const override {
+    product.BeforeCreate();
+    product.ApplyInsertDefaults();
+    KORVEL_TRY(product, db::ReadOne<entities::Product>(
+                            ex.QueryOne(kInsertProduct, db::InsertParams(product))));
+    return {};
+  }
 
-Result<std::vector<entities::Product>> ProductRepositoryImpl::GetByIDsInOrganization(
-    db::Executor& ex, const util::Uuid& organization_id, const std::vector<util::Uuid>& ids) const {
-  if (ids.empty()) return std::vector<entities::Product>{};
-  return ReadProducts(
-      ex.Exec(kSelectProductsByIDsInOrganization, db::Params::Of(ids, organization_id)));
-}
+  Result<entities::Product> GetByID(db::Executor& ex, const util::Uuid& id) const override {
+    return ReadProduct(ex.QueryOne(kSelectProductByID, db::Params::Of(id)));
+  }
 
-Result<entities::Product> ProductRepositoryImpl::GetByID(db::Executor& ex,
-                                                         const util::Uuid& id) const {
-  return ReadProduct(ex.QueryOne(kSelectProductByID, db::Params::Of(id)));
-}
+  Result<std::vector<entities::Product>> GetByIDsInOrganization(
+      db::Executor& ex, const util::Uuid& organization_id,
+      const std::vector<util::Uuid>& ids) const override {
+    if (ids.empty()) return std::vector<entities::Product>{};
+    return ReadProducts(
+        ex.Exec(kSelectProductsByIDsInOrganization, db::Params::Of(ids, organization_id)));
+  }
 
-Result<entities::Product> ProductRepositoryImpl::GetWithVariants(db::Executor& ex,
-                                                                 const util::Uuid& id) const {
-  KORVEL_TRY(const auto rows, ex.Exec(kSelectProductWithVariants, db::Params::Of(id)));
-  KORVEL_TRY(auto products, FoldProductsWithVariants(rows, 0));
-  if (products.empty()) return Fail(NotFoundError());
-  return std::move(products.front());
-}
+  Result<entities::Product> GetWithVariants(db::Executor& ex, const util::Uuid& id) const override {
+    KORVEL_TRY(const auto rows, ex.Exec(kSelectProductWithVariants, db::Params::Of(id)));
+    KORVEL_TRY(auto products, FoldProductsWithVariants(rows, 0));
+    if (products.empty()) return Fail(NotFoundError());
+    return std::move(products.front());
+  }
 
-Result<std::vector<entities::Product>> ProductRepositoryImpl::GetByOrganization(
-    db::Executor& ex, const util::Uuid& organization_id) const {
-  return ReadProducts(ex.Exec(kSelectProductsByOrganization, db::Params::Of(organization_id)));
-}
+  Result<std::vector<entities::Product>> GetByOrganization(
+      db::Executor& ex, const util::Uuid& organization_id) const override {
+    return ReadProducts(ex.Exec(kSelectProductsByOrganization, db::Params::Of(organization_id)));
+  }
 
-Result<std::vector<entities::Product>> ProductRepositoryImpl::GetByCategory(
-    db::Executor& ex, const util::Uuid& organization_id, const util::Uuid& category_id) const {
-  return ReadProducts(
-      ex.Exec(kSelectProductsByCategory, db::Params::Of(organization_id, category_id)));
-}
+  Result<std::vector<entities::Product>> GetByCategory(
+      db::Executor& ex, const util::Uuid& organization_id,
+      const util::Uuid& category_id) const override {
+    return ReadProducts(
+        ex.Exec(kSelectProductsByCategory, db::Params::Of(organization_id, category_id)));
+  }
 
-Result<std::vector<entities::Product>> ProductRepositoryImpl::GetActiveByCategoryID(
-    db::Executor& ex, const util::Uuid& organization_id, const util::Uuid& category_id) const {
-  return ReadProducts(
-      ex.Exec(kSelectActiveProductsByCategory, db::Params::Of(organization_id, category_id)));
-}
+  Result<std::vector<entities::Product>> GetActiveByCategoryID(
+      db::Executor& ex, const util::Uuid& organization_id,
+      const util::Uuid& category_id) const override {
+    return ReadProducts(
+        ex.Exec(kSelectActiveProductsByCategory, db::Params::Of(organization_id, category_id)));
+  }
 
-Result<std::vector<entities::Product>> ProductRepositoryImpl::GetByBusinessType(
-    db::Executor& ex, const util::Uuid& organization_id, const std::string& business_type) const {
-  return ReadProducts(
-      ex.Exec(kSelectProductsByBusinessType, db::Params::Of(organization_id, business_type)));
-}
+  Result<std::vector<entities::Product>> GetByBusinessType(
+      db::Executor& ex, const util::Uuid& organization_id,
+      const std::string& business_type) const override {
+    return ReadProducts(
+        ex.Exec(kSelectProductsByBusinessType, db::Params::Of(organization_id, business_type)));
+  }
 
-Result<std::vector<entities::Product>> ProductRepositoryImpl::GetLowCostProducts(
-    db::Executor& ex, const util::Uuid& organization_id, double highest_cost) const {
-  return ReadProducts(
-      ex.Exec(kSelectLowCostProducts, db::Params::Of(organization_id, highest_cost)));
-}
+  Result<std::vector<entities::Product>> GetLowCostProducts(db::Executor& ex,
+                                                            const util::Uuid& organization_id,
+                                                            double highest_cost) const override {
+    return ReadProducts(
+        ex.Exec(kSelectLowCostProducts, db::Params::Of(organization_id, highest_cost)));
+  }
 
-Result<entities::Product> ProductRepositoryImpl::GetBySKU(db::Executor& ex,
-                                                          const util::Uuid& organization_id,
-                                                          const std::string& sku) const {
-  return ReadProduct(ex.QueryOne(kSelectProductBySKU, db::Params::Of(organization_id, sku)));
-}
+  Result<entities::Product> GetBySKU(db::Executor& ex, const util::Uuid& organization_id,
+                                     const std::string& sku) const override {
+    return ReadProduct(ex.QueryOne(kSelectProductBySKU, db::Params::Of(organization_id, sku)));
+  }
 
-Result<entities::Product> ProductRepositoryImpl::GetByName(db::Executor& ex,
-                                                           const util::Uuid& organization_id,
-                                                           const std::string& name) const {
-  return ReadProduct(ex.QueryOne(kSelectProductByName, db::Params::Of(organization_id, name)));
-}
+  Result<entities::Product> GetByName(db::Executor& ex, const util::Uuid& organization_id,
+                                      const std::string& name) const override {
+    return ReadProduct(ex.QueryOne(kSelectProductByName, db::Params::Of(organization_id, name)));
+  }
 
-Result<bool> ProductRepositoryImpl::ExistsBySKU(db::Executor& ex, const util::Uuid& organization_id,
-                                                const std::string& sku,
-                                                const std::optional<util::Uuid>& exclude_id) const {
-  return db::ReadScalar<bool>(
-      ex.QueryOne(kExistsProductBySKU, db::Params::Of(organization_id, sku, exclude_id)));
-}
+  Result<bool> ExistsBySKU(db::Executor& ex, const util::Uuid& organization_id,
+                           const std::string& sku,
+                           const std::optional<util::Uuid>& exclude_id) const override {
+    return db::ReadScalar<bool>(
+        ex.QueryOne(kExistsProductBySKU, db::Params::Of(organization_id, sku, exclude_id)));
+  }
 
-Result<bool> ProductRepositoryImpl::ExistsByName(
-    db::Executor& ex, const util::Uuid& organization_id, const std::string& name,
-    const std::optional<util::Uuid>& exclude_id) const {
-  return db::ReadScalar<bool>(
-      ex.QueryOne(kExistsProductByName, db::Params::Of(organization_id, name, exclude_id)));
-}
+  Result<bool> ExistsByName(db::Executor& ex, const util::Uuid& organization_id,
+                            const std::string& name,
+                            const std::optional<util::Uuid>& exclude_id) const override {
+    return db::ReadScalar<bool>(
+        ex.QueryOne(kExistsProductByName, db::Params::Of(organization_id, name, exclude_id)));
+  }
 
-Result<bool> ProductRepositoryImpl::HasOrderItems(db::Executor& ex, const util::Uuid& id) const {
-  return db::ReadScalar<bool>(ex.QueryOne(kExistsProductOrderItems, db::Params::Of(id)));
-}
+  Result<bool> HasOrderItems(db::Executor& ex, const util::Uuid& id) const override {
+    return db::ReadScalar<bool>(ex.QueryOne(kExistsProductOrderItems, db::Params::Of(id)));
+  }
 
-Status ProductRepositoryImpl::Update(db::Executor& ex, entities::Product& product) const {
-  product.updated_at = util::Now();
-  KORVEL_CHECK(ex.Exec(kUpdateProduct, db::UpdateParams(product)));
-  return {};
-}
+  Status Update(db::Executor& ex, entities::Product& product) const override {
+    product.updated_at = util::Now();
+    KORVEL_CHECK(ex.Exec(kUpdateProduct, db::UpdateParams(product)));
+    return {};
+  }
 
-Status ProductRepositoryImpl::UpdateActiveStatus(db::Executor& ex,
-                                                 const util::Uuid& organization_id,
-                                                 const util::Uuid& id, bool is_active) const {
-  KORVEL_TRY(const int64_t affected,
-             ex.ExecAffected(kUpdateProductActiveStatus,
-                             db::Params::Of(organization_id, id, is_active, util::Now())));
-  if (affected == 0) return Fail(NotFoundError());
-  return {};
-}
+  Status UpdateActiveStatus(db::Executor& ex, const util::Uuid& organization_id,
+                            const util::Uuid& id, bool is_active) const override {
+    KORVEL_TRY(const int64_t affected,
+               ex.ExecAffected(kUpdateProductActiveStatus,
+                               db::Params::Of(organization_id, id, is_active, util::Now())));
+    if (affected == 0) return Fail(NotFoundError());
+    return {};
+  }
 
-Status ProductRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) const {
-  KORVEL_CHECK(ex.Exec(kDeleteProduct, db::Params::Of(id)));
-  return {};
-}
+  Status Delete(db::Executor& ex, const util::Uuid& id) const override {
+    KORVEL_CHECK(ex.Exec(kDeleteProduct, db::Params::Of(id)));
+    return {};
+  }
 
-Result<std::pair<std::vector<entities::Product>, int64_t>> ProductRepositoryImpl::List(
-    db::Executor& ex, const ProductListFilter& filter, int64_t limit, int64_t offset) const {
-  int64_t total = 0;
-  std::vector<entities::Product> products;
-  if (FiltersOnlyByOrganization(filter)) {
-    KORVEL_TRY(const auto rows, ex.Exec(kListProductsOfOrganizationCounted,
-                                        db::Params::Of(filter.organization_id, limit, offset)));
-    if (rows.empty()) {  // a page past the end: the count still answers
-      KORVEL_TRY(total, db::ReadScalar<int64_t>(ex.QueryOne(
-                            kCountProductsOfOrganization, db::Params::Of(filter.organization_id))));
-      return std::make_pair(std::move(products), total);
+  Result<std::pair<std::vector<entities::Product>, int64_t>> List(db::Executor& ex,
+                                                                  const ProductListFilter& filter,
+                                                                  int64_t limit,
+                                                                  int64_t offset) const override {
+    int64_t total = 0;
+    std::vector<entities::Product> products;
+    if (FiltersOnlyByOrganization(filter)) {
+      KORVEL_TRY(const auto rows, ex.Exec(kListProductsOfOrganizationCounted,
+                                          db::Params::Of(filter.organization_id, limit, offset)));
+      if (rows.empty()) {  // a page past the end: the count still answers
+        KORVEL_TRY(total,
+                   db::ReadScalar<int64_t>(ex.QueryOne(kCountProductsOfOrganization,
+                                                       db::Params::Of(filter.organization_id))));
+        return std::make_pair(std::move(products), total);
+      }
+      KORVEL_TRY(total, db::ReadValue<int64_t>(rows[0][0]));
+      products.reserve(rows.size());
+      for (const auto& row : rows) {
+        KORVEL_TRY(auto product, db::ReadRowAt<entities::Product>(row, 1));
+        products.push_back(std::move(product));
+      }
+    } else {
+      // Three statements rather than one joined page: with its filters bound as parameters the
+      // page is planned anew on every run, and planning the joined statement costs PostgreSQL
+      // more than the two statements it saves.
+      db::Params params = FilterParams(filter);
+      KORVEL_TRY(total, db::ReadScalar<int64_t>(ex.QueryOne(kCountProducts, params)));
+      params.Add(limit);
+      params.Add(offset);
+      KORVEL_TRY(products, ReadProducts(ex.Exec(kListProducts, params)));
+      if (products.empty()) return std::make_pair(std::move(products), total);
     }
-    KORVEL_TRY(total, db::ReadValue<int64_t>(rows[0][0]));
-    products.reserve(rows.size());
-    for (const auto& row : rows) {
-      KORVEL_TRY(auto product, db::ReadRowAt<entities::Product>(row, 1));
-      products.push_back(std::move(product));
+
+    // The variants of the whole page in one statement, handed out to their products.
+    std::vector<util::Uuid> ids;
+    ids.reserve(products.size());
+    for (const auto& product : products) ids.push_back(product.id);
+    KORVEL_TRY(auto variants, db::ReadRows<entities::ProductVariant>(
+                                  ex.Exec(kSelectProductVariantsOfProducts, db::Params::Of(ids))));
+    std::unordered_map<util::Uuid, size_t> index;
+    for (size_t i = 0; i < products.size(); ++i) index.emplace(products[i].id, i);
+    for (auto& variant : variants) {
+      auto it = index.find(variant.product_id);
+      if (it != index.end()) products[it->second].ProductVariants.push_back(std::move(variant));
     }
-  } else {
-    // Three statements rather than one joined page: with its filters bound as parameters the
-    // page is planned anew on every run, and planning the joined statement costs PostgreSQL
-    // more than the two statements it saves.
-    db::Params params = FilterParams(filter);
-    KORVEL_TRY(total, db::ReadScalar<int64_t>(ex.QueryOne(kCountProducts, params)));
-    params.Add(limit);
-    params.Add(offset);
-    KORVEL_TRY(products, ReadProducts(ex.Exec(kListProducts, params)));
-    if (products.empty()) return std::make_pair(std::move(products), total);
+    return std::make_pair(std::move(products), total);
   }
 
-  // The variants of the whole page in one statement, handed out to their products.
-  std::vector<util::Uuid> ids;
-  ids.reserve(products.size());
-  for (const auto& product : products) ids.push_back(product.id);
-  KORVEL_TRY(auto variants, db::ReadRows<entities::ProductVariant>(
-                                ex.Exec(kSelectProductVariantsOfProducts, db::Params::Of(ids))));
-  std::unordered_map<util::Uuid, size_t> index;
-  for (size_t i = 0; i < products.size(); ++i) index.emplace(products[i].id, i);
-  for (auto& variant : variants) {
-    auto it = index.find(variant.product_id);
-    if (it != index.end()) products[it->second].ProductVariants.push_back(std::move(variant));
+  Result<int64_t> Count(db::Executor& ex, const ProductListFilter& filter) const override {
+    if (FiltersOnlyByOrganization(filter)) {
+      return db::ReadScalar<int64_t>(
+          ex.QueryOne(kCountProductsOfOrganization, db::Params::Of(filter.organization_id)));
+    }
+    return db::ReadScalar<int64_t>(ex.QueryOne(kCountProducts, FilterParams(filter)));
   }
-  return std::make_pair(std::move(products), total);
-}
+};
 
-Result<int64_t> ProductRepositoryImpl::Count(db::Executor& ex,
-                                             const ProductListFilter& filter) const {
-  if (FiltersOnlyByOrganization(filter)) {
-    return db::ReadScalar<int64_t>(
-        ex.QueryOne(kCountProductsOfOrganization, db::Params::Of(filter.organization_id)));
-  }
-  return db::ReadScalar<int64_t>(ex.QueryOne(kCountProducts, FilterParams(filter)));
+std::unique_ptr<ProductRepository> NewProductRepository() {
+  return std::make_unique<ProductRepositoryImpl>();
 }
 
 }  // namespace korvel::repository

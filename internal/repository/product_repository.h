@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -78,5 +79,7 @@ class ProductRepository {
   // The number of rows List matches for the same filter, without paging.
   virtual Result<int64_t> Count(db::Executor& ex, const ProductListFilter& filter) const = 0;
 };
+
+std::unique_ptr<ProductRepository> NewProductRepository();
 
 }  // namespace korvel::repository

@@ -1,4 +1,4 @@
-#include "internal/repository/product_variant_repository_impl.h"
+#include "internal/repository/product_variant_repository.h"
 
 #include "internal/db/records.h"
 
@@ -52,62 +52,67 @@ Result<std::vector<entities::ProductVariant>> ReadAll(const Result<pqxx::result>
 
 }  // namespace
 
-Status ProductVariantRepositoryImpl::Create(db::Executor& ex,
-                                            entities::ProductVariant& variant) const {
-  variant.BeforeCreate();
-  variant.ApplyInsertDefaults();
-  KORVEL_TRY(variant, db::ReadOne<entities::ProductVariant>(
-                          ex.QueryOne(kInsertProductVariant, db::InsertParams(variant))));
-  return {};
-}
+class ProductVariantRepositoryImpl final : public ProductVariantRepository {
+ public:
+  Status Create(db::Executor& ex, entities::ProductVariant& variant) const override {
+    variant.BeforeCreate();
+    variant.ApplyInsertDefaults();
+    KORVEL_TRY(variant, db::ReadOne<entities::ProductVariant>(
+                            ex.QueryOne(kInsertProductVariant, db::InsertParams(variant))));
+    return {};
+  }
 
-Result<entities::ProductVariant> ProductVariantRepositoryImpl::GetByID(db::Executor& ex,
-                                                                       const util::Uuid& id) const {
-  return db::ReadOne<entities::ProductVariant>(
-      ex.QueryOne(kSelectProductVariantByID, db::Params::Of(id)));
-}
+  Result<entities::ProductVariant> GetByID(db::Executor& ex, const util::Uuid& id) const override {
+    return db::ReadOne<entities::ProductVariant>(
+        ex.QueryOne(kSelectProductVariantByID, db::Params::Of(id)));
+  }
 
-Result<std::vector<entities::ProductVariant>> ProductVariantRepositoryImpl::GetByIDsInOrganization(
-    db::Executor& ex, const util::Uuid& organization_id, const std::vector<util::Uuid>& ids) const {
-  if (ids.empty()) return std::vector<entities::ProductVariant>{};
-  return ReadAll(
-      ex.Exec(kSelectProductVariantsByIDsInOrganization, db::Params::Of(ids, organization_id)));
-}
+  Result<std::vector<entities::ProductVariant>> GetByIDsInOrganization(
+      db::Executor& ex, const util::Uuid& organization_id,
+      const std::vector<util::Uuid>& ids) const override {
+    if (ids.empty()) return std::vector<entities::ProductVariant>{};
+    return ReadAll(
+        ex.Exec(kSelectProductVariantsByIDsInOrganization, db::Params::Of(ids, organization_id)));
+  }
 
-Result<std::vector<entities::ProductVariant>> ProductVariantRepositoryImpl::GetByProductID(
-    db::Executor& ex, const util::Uuid& product_id) const {
-  return ReadAll(ex.Exec(kSelectProductVariantsByProduct, db::Params::Of(product_id)));
-}
+  Result<std::vector<entities::ProductVariant>> GetByProductID(
+      db::Executor& ex, const util::Uuid& product_id) const override {
+    return ReadAll(ex.Exec(kSelectProductVariantsByProduct, db::Params::Of(product_id)));
+  }
 
-Result<std::vector<entities::ProductVariant>> ProductVariantRepositoryImpl::GetByProductIDs(
-    db::Executor& ex, const std::vector<util::Uuid>& product_ids) const {
-  if (product_ids.empty()) return std::vector<entities::ProductVariant>{};
-  return ReadAll(ex.Exec(kSelectProductVariantsByProducts, db::Params::Of(product_ids)));
-}
+  Result<std::vector<entities::ProductVariant>> GetByProductIDs(
+      db::Executor& ex, const std::vector<util::Uuid>& product_ids) const override {
+    if (product_ids.empty()) return std::vector<entities::ProductVariant>{};
+    return ReadAll(ex.Exec(kSelectProductVariantsByProducts, db::Params::Of(product_ids)));
+  }
 
-Result<entities::ProductVariant> ProductVariantRepositoryImpl::GetByProductAndName(
-    db::Executor& ex, const util::Uuid& product_id, const std::string& name) const {
-  return db::ReadOne<entities::ProductVariant>(
-      ex.QueryOne(kSelectProductVariantByProductAndName, db::Params::Of(product_id, name)));
-}
+  Result<entities::ProductVariant> GetByProductAndName(db::Executor& ex,
+                                                       const util::Uuid& product_id,
+                                                       const std::string& name) const override {
+    return db::ReadOne<entities::ProductVariant>(
+        ex.QueryOne(kSelectProductVariantByProductAndName, db::Params::Of(product_id, name)));
+  }
 
-Result<bool> ProductVariantRepositoryImpl::ExistsByName(
-    db::Executor& ex, const util::Uuid& product_id, const std::string& name,
-    const std::optional<util::Uuid>& exclude_id) const {
-  return db::ReadScalar<bool>(
-      ex.QueryOne(kExistsProductVariantByName, db::Params::Of(product_id, name, exclude_id)));
-}
+  Result<bool> ExistsByName(db::Executor& ex, const util::Uuid& product_id, const std::string& name,
+                            const std::optional<util::Uuid>& exclude_id) const override {
+    return db::ReadScalar<bool>(
+        ex.QueryOne(kExistsProductVariantByName, db::Params::Of(product_id, name, exclude_id)));
+  }
 
-Status ProductVariantRepositoryImpl::Update(db::Executor& ex,
-                                            entities::ProductVariant& variant) const {
-  variant.updated_at = util::Now();
-  KORVEL_CHECK(ex.Exec(kUpdateProductVariant, db::UpdateParams(variant)));
-  return {};
-}
+  Status Update(db::Executor& ex, entities::ProductVariant& variant) const override {
+    variant.updated_at = util::Now();
+    KORVEL_CHECK(ex.Exec(kUpdateProductVariant, db::UpdateParams(variant)));
+    return {};
+  }
 
-Status ProductVariantRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) const {
-  KORVEL_CHECK(ex.Exec(kDeleteProductVariant, db::Params::Of(id)));
-  return {};
+  Status Delete(db::Executor& ex, const util::Uuid& id) const override {
+    KORVEL_CHECK(ex.Exec(kDeleteProductVariant, db::Params::Of(id)));
+    return {};
+  }
+};
+
+std::unique_ptr<ProductVariantRepository> NewProductVariantRepository() {
+  return std::make_unique<ProductVariantRepositoryImpl>();
 }
 
 }  // namespace korvel::repository

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,5 +43,7 @@ class ProductVariantRepository {
   virtual Status Update(db::Executor& ex, entities::ProductVariant& variant) const = 0;
   virtual Status Delete(db::Executor& ex, const util::Uuid& id) const = 0;
 };
+
+std::unique_ptr<ProductVariantRepository> NewProductVariantRepository();
 
 }  // namespace korvel::repository

@@ -1,4 +1,4 @@
-#include "internal/repository/register_repository_impl.h"
+#include "internal/repository/register_repository.h"
 
 #include <utility>
 
@@ -78,57 +78,60 @@ ListQuery RegisterListQuery(const RegisterListFilter& filter) {
 
 }  // namespace
 
-Status RegisterRepositoryImpl::Create(db::Executor& ex, Register& record) const {
-  record.BeforeCreate();
-  KORVEL_TRY(record, db::ReadOne<Register>(ex.QueryOne(kInsertRegister, db::InsertParams(record))));
-  return {};
-}
-
-Result<Register> RegisterRepositoryImpl::GetByID(db::Executor& ex, const util::Uuid& id,
-                                                 const util::Uuid& organization_id) const {
-  return db::ReadOne<Register>(ex.QueryOne(kSelectRegister, db::Params::Of(id, organization_id)));
-}
-
-Result<Register> RegisterRepositoryImpl::GetForUpdate(db::Executor& ex, const util::Uuid& id,
-                                                      const util::Uuid& organization_id) const {
-  return db::ReadOne<Register>(
-      ex.QueryOne(kSelectRegisterForUpdate, db::Params::Of(id, organization_id)));
-}
-
-Result<bool> RegisterRepositoryImpl::ExistsByName(
-    db::Executor& ex, const util::Uuid& outlet_id, const std::string& name,
-    const std::optional<util::Uuid>& exclude_id) const {
-  return db::ReadScalar<bool>(
-      ex.QueryOne(kExistsRegisterByName, db::Params::Of(outlet_id, name, exclude_id)));
-}
-
-Result<bool> RegisterRepositoryImpl::HasSessions(db::Executor& ex, const util::Uuid& id) const {
-  return db::ReadScalar<bool>(ex.QueryOne(kRegisterHasSessions, db::Params::Of(id)));
-}
-
-Status RegisterRepositoryImpl::Update(db::Executor& ex, Register& record) const {
-  record.updated_at = util::Now();
-  KORVEL_TRY(record, db::ReadOne<Register>(ex.QueryOne(
-                         kUpdateRegister, db::Params::Of(record.id, record.name, record.is_active,
-                                                         record.updated_at))));
-  return {};
-}
-
-Status RegisterRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) const {
-  KORVEL_CHECK(ex.Exec(kDeleteRegister, db::Params::Of(id)));
-  return {};
-}
-
-Result<std::pair<std::vector<Register>, int64_t>> RegisterRepositoryImpl::List(
-    db::Executor& ex, const RegisterListFilter& filter, int64_t limit, int64_t offset) const {
-  ListQuery query = RegisterListQuery(filter);
-  KORVEL_TRY(const int64_t total, db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
-  std::vector<Register> page;
-  if (total > 0) {
-    query.params.Add(limit).Add(offset);
-    KORVEL_TRY(page, db::ReadRows<Register>(ex.Exec(query.page, query.params)));
+class RegisterRepositoryImpl final : public RegisterRepository {
+ public:
+  Status Create(db::Executor& ex, Register& record) const override {
+    record.BeforeCreate();
+    KORVEL_TRY(record,
+               db::ReadOne<Register>(ex.QueryOne(kInsertRegister, db::InsertParams(record))));
+    return {};
   }
-  return std::make_pair(std::move(page), total);
+  Result<Register> GetByID(db::Executor& ex, const util::Uuid& id,
+                           const util::Uuid& organization_id) const override {
+    return db::ReadOne<Register>(ex.QueryOne(kSelectRegister, db::Params::Of(id, organization_id)));
+  }
+  Result<Register> GetForUpdate(db::Executor& ex, const util::Uuid& id,
+                                const util::Uuid& organization_id) const override {
+    return db::ReadOne<Register>(
+        ex.QueryOne(kSelectRegisterForUpdate, db::Params::Of(id, organization_id)));
+  }
+  Result<bool> ExistsByName(db::Executor& ex, const util::Uuid& outlet_id, const std::string& name,
+                            const std::optional<util::Uuid>& exclude_id) const override {
+    return db::ReadScalar<bool>(
+        ex.QueryOne(kExistsRegisterByName, db::Params::Of(outlet_id, name, exclude_id)));
+  }
+  Result<bool> HasSessions(db::Executor& ex, const util::Uuid& id) const override {
+    return db::ReadScalar<bool>(ex.QueryOne(kRegisterHasSessions, db::Params::Of(id)));
+  }
+  Status Update(db::Executor& ex, Register& record) const override {
+    record.updated_at = util::Now();
+    KORVEL_TRY(record, db::ReadOne<Register>(ex.QueryOne(
+                           kUpdateRegister, db::Params::Of(record.id, record.name, record.is_active,
+                                                           record.updated_at))));
+    return {};
+  }
+  Status Delete(db::Executor& ex, const util::Uuid& id) const override {
+    KORVEL_CHECK(ex.Exec(kDeleteRegister, db::Params::Of(id)));
+    return {};
+  }
+  Result<std::pair<std::vector<Register>, int64_t>> List(db::Executor& ex,
+                                                         const RegisterListFilter& filter,
+                                                         int64_t limit,
+                                                         int64_t offset) const override {
+    ListQuery query = RegisterListQuery(filter);
+    KORVEL_TRY(const int64_t total,
+               db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
+    std::vector<Register> page;
+    if (total > 0) {
+      query.params.Add(limit).Add(offset);
+      KORVEL_TRY(page, db::ReadRows<Register>(ex.Exec(query.page, query.params)));
+    }
+    return std::make_pair(std::move(page), total);
+  }
+};
+
+std::unique_ptr<RegisterRepository> NewRegisterRepository() {
+  return std::make_unique<RegisterRepositoryImpl>();
 }
 
 }  // namespace korvel::repository

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -44,5 +45,7 @@ class RegisterRepository {
   virtual Result<std::pair<std::vector<entities::Register>, int64_t>> List(
       db::Executor& ex, const RegisterListFilter& filter, int64_t limit, int64_t offset) const = 0;
 };
+
+std::unique_ptr<RegisterRepository> NewRegisterRepository();
 
 }  // namespace korvel::repository

@@ -1,4 +1,4 @@
-#include "internal/repository/register_session_repository_impl.h"
+#include "internal/repository/register_session_repository.h"
 
 #include <utility>
 
@@ -190,101 +190,102 @@ ListQuery SessionListQuery(const RegisterSessionListFilter& filter) {
 
 }  // namespace
 
-Result<bool> RegisterSessionRepositoryImpl::Open(db::Executor& ex, RegisterSession& session) const {
-  session.BeforeCreate();
-  KORVEL_TRY(const auto rows, ex.Exec(kOpenSession, db::InsertParams(session)));
-  if (rows.empty()) return false;
-  KORVEL_TRY(session, RegisterSession::FromRow(rows[0]));
-  return true;
-}
-
-Result<RegisterSession> RegisterSessionRepositoryImpl::GetByID(
-    db::Executor& ex, const util::Uuid& id, const util::Uuid& organization_id) const {
-  return db::ReadOne<RegisterSession>(
-      ex.QueryOne(kSelectSession, db::Params::Of(id, organization_id)));
-}
-
-Result<RegisterSession> RegisterSessionRepositoryImpl::GetForUpdate(
-    db::Executor& ex, const util::Uuid& id, const util::Uuid& organization_id) const {
-  return db::ReadOne<RegisterSession>(
-      ex.QueryOne(kSelectSessionForUpdate, db::Params::Of(id, organization_id)));
-}
-
-Result<bool> RegisterSessionRepositoryImpl::AddCashMovement(
-    db::Executor& ex, CashMovement& movement, const util::Uuid& organization_id) const {
-  movement.BeforeCreate();
-  db::Params params = db::InsertParams(movement);
-  params.Add(organization_id);
-  KORVEL_TRY(const auto rows, ex.Exec(kInsertCashMovement, params));
-  if (rows.empty()) return false;
-  KORVEL_TRY(movement, CashMovement::FromRow(rows[0]));
-  return true;
-}
-
-Result<entities::SessionFigures> RegisterSessionRepositoryImpl::Figures(
-    db::Executor& ex, const util::Uuid& session_id) const {
-  KORVEL_TRY(const auto rows, ex.Exec(kSessionFigures, db::Params::Of(session_id)));
-  if (rows.empty()) return Fail(NotFoundError());
-  entities::SessionFigures out;
-  KORVEL_TRY(out.totals, db::ReadRow<entities::SessionTotals>(rows[0]));
-  for (const auto& row : rows) {
-    if (row["payment_method_id"].is_null()) continue;
-    KORVEL_TRY(auto method, db::ReadRow<entities::MethodFigures>(row));
-    out.methods.push_back(std::move(method));
+class RegisterSessionRepositoryImpl final : public RegisterSessionRepository {
+ public:
+  Result<bool> Open(db::Executor& ex, RegisterSession& session) const override {
+    session.BeforeCreate();
+    KORVEL_TRY(const auto rows, ex.Exec(kOpenSession, db::InsertParams(session)));
+    if (rows.empty()) return false;
+    KORVEL_TRY(session, RegisterSession::FromRow(rows[0]));
+    return true;
   }
-  return out;
-}
-
-Result<entities::ZCounter> RegisterSessionRepositoryImpl::TakeZNumber(
-    db::Executor& ex, const util::Uuid& outlet_id, const util::Uuid& organization_id,
-    double net_sales) const {
-  KORVEL_TRY(const auto row,
-             ex.QueryOne(kTakeZNumber, db::Params::Of(outlet_id, organization_id,
-                                                      util::FormatNumber(net_sales), util::Now())));
-  entities::ZCounter out;
-  KORVEL_TRY(out.z_number, db::ReadValue<int64_t>(row[0]));
-  KORVEL_TRY(out.grand_total, db::ReadValue<double>(row[1]));
-  return out;
-}
-
-Status RegisterSessionRepositoryImpl::Close(db::Executor& ex, RegisterSession& session) const {
-  session.updated_at = util::Now();
-  if (!session.closed_at) session.closed_at = session.updated_at;
-  db::Params params =
-      db::Params::Of(session.id, ToText(session.status), session.closed_by, session.closed_at);
-  AddOptional(params, session.counted_cash);
-  AddOptional(params, session.expected_cash);
-  AddOptional(params, session.cash_variance);
-  AddOptional(params, session.z_number);
-  params.Add(session.z_report).Add(session.notes);
-  KORVEL_TRY(session, db::ReadOne<RegisterSession>(ex.QueryOne(kCloseSession, params)));
-  return {};
-}
-
-Result<std::pair<std::vector<RegisterSession>, int64_t>> RegisterSessionRepositoryImpl::List(
-    db::Executor& ex, const RegisterSessionListFilter& filter, int64_t limit,
-    int64_t offset) const {
-  ListQuery query = SessionListQuery(filter);
-  KORVEL_TRY(const int64_t total, db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
-  std::vector<RegisterSession> page;
-  if (total > 0) {
-    query.params.Add(limit).Add(offset);
-    KORVEL_TRY(page, db::ReadRows<RegisterSession>(ex.Exec(query.page, query.params)));
+  Result<RegisterSession> GetByID(db::Executor& ex, const util::Uuid& id,
+                                  const util::Uuid& organization_id) const override {
+    return db::ReadOne<RegisterSession>(
+        ex.QueryOne(kSelectSession, db::Params::Of(id, organization_id)));
   }
-  return std::make_pair(std::move(page), total);
-}
-
-Result<OutletWithSession> RegisterSessionRepositoryImpl::GetOutletWithSession(
-    db::Executor& ex, const util::Uuid& outlet_id, const util::Uuid& organization_id,
-    const util::Uuid& session_id) const {
-  KORVEL_TRY(const auto row, ex.QueryOne(kSelectOutletWithSession,
-                                         db::Params::Of(outlet_id, organization_id, session_id)));
-  OutletWithSession out;
-  KORVEL_TRY(out.outlet, db::ReadRow<entities::Outlet>(row));
-  if (!row["session_id"].is_null()) {
-    KORVEL_TRY(out.session, db::ReadRow<entities::SessionState>(row));
+  Result<RegisterSession> GetForUpdate(db::Executor& ex, const util::Uuid& id,
+                                       const util::Uuid& organization_id) const override {
+    return db::ReadOne<RegisterSession>(
+        ex.QueryOne(kSelectSessionForUpdate, db::Params::Of(id, organization_id)));
   }
-  return out;
+  Result<bool> AddCashMovement(db::Executor& ex, CashMovement& movement,
+                               const util::Uuid& organization_id) const override {
+    movement.BeforeCreate();
+    db::Params params = db::InsertParams(movement);
+    params.Add(organization_id);
+    KORVEL_TRY(const auto rows, ex.Exec(kInsertCashMovement, params));
+    if (rows.empty()) return false;
+    KORVEL_TRY(movement, CashMovement::FromRow(rows[0]));
+    return true;
+  }
+  Result<entities::SessionFigures> Figures(db::Executor& ex,
+                                           const util::Uuid& session_id) const override {
+    KORVEL_TRY(const auto rows, ex.Exec(kSessionFigures, db::Params::Of(session_id)));
+    if (rows.empty()) return Fail(NotFoundError());
+    entities::SessionFigures out;
+    KORVEL_TRY(out.totals, db::ReadRow<entities::SessionTotals>(rows[0]));
+    for (const auto& row : rows) {
+      if (row["payment_method_id"].is_null()) continue;
+      KORVEL_TRY(auto method, db::ReadRow<entities::MethodFigures>(row));
+      out.methods.push_back(std::move(method));
+    }
+    return out;
+  }
+  Result<entities::ZCounter> TakeZNumber(db::Executor& ex, const util::Uuid& outlet_id,
+                                         const util::Uuid& organization_id,
+                                         double net_sales) const override {
+    KORVEL_TRY(
+        const auto row,
+        ex.QueryOne(kTakeZNumber, db::Params::Of(outlet_id, organization_id,
+                                                 util::FormatNumber(net_sales), util::Now())));
+    entities::ZCounter out;
+    KORVEL_TRY(out.z_number, db::ReadValue<int64_t>(row[0]));
+    KORVEL_TRY(out.grand_total, db::ReadValue<double>(row[1]));
+    return out;
+  }
+  Status Close(db::Executor& ex, RegisterSession& session) const override {
+    session.updated_at = util::Now();
+    if (!session.closed_at) session.closed_at = session.updated_at;
+    db::Params params =
+        db::Params::Of(session.id, ToText(session.status), session.closed_by, session.closed_at);
+    AddOptional(params, session.counted_cash);
+    AddOptional(params, session.expected_cash);
+    AddOptional(params, session.cash_variance);
+    AddOptional(params, session.z_number);
+    params.Add(session.z_report).Add(session.notes);
+    KORVEL_TRY(session, db::ReadOne<RegisterSession>(ex.QueryOne(kCloseSession, params)));
+    return {};
+  }
+  Result<std::pair<std::vector<RegisterSession>, int64_t>> List(
+      db::Executor& ex, const RegisterSessionListFilter& filter, int64_t limit,
+      int64_t offset) const override {
+    ListQuery query = SessionListQuery(filter);
+    KORVEL_TRY(const int64_t total,
+               db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
+    std::vector<RegisterSession> page;
+    if (total > 0) {
+      query.params.Add(limit).Add(offset);
+      KORVEL_TRY(page, db::ReadRows<RegisterSession>(ex.Exec(query.page, query.params)));
+    }
+    return std::make_pair(std::move(page), total);
+  }
+  Result<OutletWithSession> GetOutletWithSession(db::Executor& ex, const util::Uuid& outlet_id,
+                                                 const util::Uuid& organization_id,
+                                                 const util::Uuid& session_id) const override {
+    KORVEL_TRY(const auto row, ex.QueryOne(kSelectOutletWithSession,
+                                           db::Params::Of(outlet_id, organization_id, session_id)));
+    OutletWithSession out;
+    KORVEL_TRY(out.outlet, db::ReadRow<entities::Outlet>(row));
+    if (!row["session_id"].is_null()) {
+      KORVEL_TRY(out.session, db::ReadRow<entities::SessionState>(row));
+    }
+    return out;
+  }
+};
+
+std::unique_ptr<RegisterSessionRepository> NewRegisterSessionRepository() {
+  return std::make_unique<RegisterSessionRepositoryImpl>();
 }
 
 }  // namespace korvel::repository

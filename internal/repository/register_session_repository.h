@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -72,5 +73,7 @@ class RegisterSessionRepository {
                                                          const util::Uuid& organization_id,
                                                          const util::Uuid& session_id) const = 0;
 };
+
+std::unique_ptr<RegisterSessionRepository> NewRegisterSessionRepository();
 
 }  // namespace korvel::repository

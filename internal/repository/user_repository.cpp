@@ -5,7 +5,7 @@
 
 #include "internal/db/records.h"
 #include "internal/repository/list_query.h"
-#include "internal/repository/user_repository_impl.h"
+#include "internal/repository/user_repository.h"
 
 namespace korvel::repository {
 
@@ -121,60 +121,66 @@ Result<User> MapWriteError(Result<User> stored, const std::string& email) {
 
 }  // namespace
 
-Result<User> UserRepositoryImpl::Create(db::Executor& ex, User user) const {
-  user.BeforeCreate();
-  user.ApplyInsertDefaults();
-  return MapWriteError(db::ReadOne<User>(ex.QueryOne(kInsertUser, db::InsertParams(user))),
-                       user.email);
-}
+class UserRepositoryImpl final : public UserRepository {
+ public:
+  Result<User> Create(db::Executor& ex, User user) const override {
+    user.BeforeCreate();
+    user.ApplyInsertDefaults();
+    return MapWriteError(db::ReadOne<User>(ex.QueryOne(kInsertUser, db::InsertParams(user))),
+                         user.email);
+  }
 
-Result<User> UserRepositoryImpl::GetByID(db::Executor& ex, const util::Uuid& id) const {
-  return db::ReadOne<User>(ex.QueryOne(kSelectUserByID, db::Params::Of(id)));
-}
+  Result<User> GetByID(db::Executor& ex, const util::Uuid& id) const override {
+    return db::ReadOne<User>(ex.QueryOne(kSelectUserByID, db::Params::Of(id)));
+  }
 
-Result<User> UserRepositoryImpl::GetCallerByID(db::Executor& ex, const util::Uuid& id) const {
-  KORVEL_TRY(const auto row, ex.QueryOne(kSelectCallerByID, db::Params::Of(id)));
-  return db::ReadRow<User>(row, CallerFields());
-}
+  Result<User> GetCallerByID(db::Executor& ex, const util::Uuid& id) const override {
+    KORVEL_TRY(const auto row, ex.QueryOne(kSelectCallerByID, db::Params::Of(id)));
+    return db::ReadRow<User>(row, CallerFields());
+  }
 
-Result<User> UserRepositoryImpl::GetByEmail(db::Executor& ex, std::string_view email) const {
-  // No stored address holds a NUL byte, so such a text matches nothing (the database layer
-  // would refuse the statement).
-  if (email.find('\0') != std::string_view::npos) return Fail(NotFoundError());
-  return db::ReadOne<User>(ex.QueryOne(kSelectUserByEmail, db::Params::Of(email)));
-}
+  Result<User> GetByEmail(db::Executor& ex, std::string_view email) const override {
+    // No stored address holds a NUL byte, so such a text matches nothing (the database layer
+    // would refuse the statement).
+    if (email.find('\0') != std::string_view::npos) return Fail(NotFoundError());
+    return db::ReadOne<User>(ex.QueryOne(kSelectUserByEmail, db::Params::Of(email)));
+  }
 
-Result<User> UserRepositoryImpl::Update(db::Executor& ex, User user) const {
-  user.updated_at = util::Now();
-  return MapWriteError(db::ReadOne<User>(ex.QueryOne(kUpdateUser, db::UpdateParams(user))),
-                       user.email);
-}
+  Result<User> Update(db::Executor& ex, User user) const override {
+    user.updated_at = util::Now();
+    return MapWriteError(db::ReadOne<User>(ex.QueryOne(kUpdateUser, db::UpdateParams(user))),
+                         user.email);
+  }
 
-Status UserRepositoryImpl::Delete(db::Executor& ex, const util::Uuid& id) const {
-  KORVEL_CHECK(ex.Exec(kDeleteUser, db::Params::Of(id)));
-  return {};
-}
+  Status Delete(db::Executor& ex, const util::Uuid& id) const override {
+    KORVEL_CHECK(ex.Exec(kDeleteUser, db::Params::Of(id)));
+    return {};
+  }
 
-Status UserRepositoryImpl::UpdatePassword(db::Executor& ex, const util::Uuid& id,
-                                          std::string_view password_hash) const {
-  KORVEL_CHECK(ex.Exec(kUpdateUserPassword, db::Params::Of(id, password_hash, util::Now())));
-  return {};
-}
+  Status UpdatePassword(db::Executor& ex, const util::Uuid& id,
+                        std::string_view password_hash) const override {
+    KORVEL_CHECK(ex.Exec(kUpdateUserPassword, db::Params::Of(id, password_hash, util::Now())));
+    return {};
+  }
 
-Status UserRepositoryImpl::UpdateActiveStatus(db::Executor& ex, const util::Uuid& id,
-                                              bool is_active) const {
-  KORVEL_CHECK(ex.Exec(kUpdateUserActive, db::Params::Of(id, is_active, util::Now())));
-  return {};
-}
+  Status UpdateActiveStatus(db::Executor& ex, const util::Uuid& id, bool is_active) const override {
+    KORVEL_CHECK(ex.Exec(kUpdateUserActive, db::Params::Of(id, is_active, util::Now())));
+    return {};
+  }
 
-Result<UserPage> UserRepositoryImpl::List(db::Executor& ex, const UserFilter& filter, int64_t limit,
-                                          int64_t offset) const {
-  ListQuery query = UserListQuery(filter);
-  UserPage page;
-  KORVEL_TRY(page.total_count, db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
-  query.params.Add(limit).Add(offset);
-  KORVEL_TRY(page.users, db::ReadRows<User>(ex.Exec(query.page, query.params)));
-  return page;
+  Result<UserPage> List(db::Executor& ex, const UserFilter& filter, int64_t limit,
+                        int64_t offset) const override {
+    ListQuery query = UserListQuery(filter);
+    UserPage page;
+    KORVEL_TRY(page.total_count, db::ReadScalar<int64_t>(ex.QueryOne(query.count, query.params)));
+    query.params.Add(limit).Add(offset);
+    KORVEL_TRY(page.users, db::ReadRows<User>(ex.Exec(query.page, query.params)));
+    return page;
+  }
+};
+
+std::unique_ptr<UserRepository> NewUserRepository() {
+  return std::make_unique<UserRepositoryImpl>();
 }
 
 }  // namespace korvel::repository

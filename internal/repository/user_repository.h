@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,5 +56,7 @@ class UserRepository {
   virtual Result<UserPage> List(db::Executor& ex, const UserFilter& filter, int64_t limit,
                                 int64_t offset) const = 0;
 };
+
+std::unique_ptr<UserRepository> NewUserRepository();
 
 }  // namespace korvel::repository

@@ -22,6 +22,15 @@ Json Nullable(Json schema) {
 
 Json FreeObject() { return Json{{"type", "object"}, {"additionalProperties", true}}; }
 
+Json Const(Json value) { return Json{{"const", std::move(value)}}; }
+
+Json Closed(Json properties, Json required) {
+  return Json{{"type", "object"},
+              {"properties", std::move(properties)},
+              {"required", std::move(required)},
+              {"additionalProperties", false}};
+}
+
 namespace {
 
 Json Number(long double value) {

@@ -42,6 +42,10 @@ Json SchemaRef(std::string_view name);
 Json Nullable(Json schema);
 // A JSON object of any keys and values.
 Json FreeObject();
+// {"const": value}.
+Json Const(Json value);
+// An object of exactly these properties, `required` of them always present.
+Json Closed(Json properties, Json required);
 // Applies one declared field's rules to its property schema; `required` gets the key when the
 // rules require it. `kind` is "text", "number", "list" or "other"; `plain` is a member that is
 // never absent (its zero value counts as empty).

@@ -1,4 +1,4 @@
-#include "internal/service/analytics_service_impl.h"
+#include "internal/service/analytics_service.h"
 
 #include <optional>
 #include <string>
@@ -37,47 +37,61 @@ Result<T> Wrapped(Result<T> result, std::string_view prefix) {
 
 }  // namespace
 
-Result<models::PaymentMethodAnalyticsResponse> AnalyticsServiceImpl::GetPaymentMethodAnalytics(
-    const models::PaymentMethodAnalyticsRequest& req) const {
-  if (auto problem = RangeProblem(req, kOrganizationRequired)) return Invalid(*problem);
-  if (!req.group_by.empty() && !IsPeriod(req.group_by)) {
-    return Invalid("invalid group_by value: " + req.group_by);
-  }
-  return Wrapped(processor_.GetPaymentMethodAnalytics(req),
-                 "failed to get payment method analytics");
-}
+class AnalyticsServiceImpl final : public AnalyticsService {
+ public:
+  explicit AnalyticsServiceImpl(const processor::AnalyticsProcessor& processor)
+      : processor_(processor) {}
 
-Result<models::SalesAnalyticsResponse> AnalyticsServiceImpl::GetSalesAnalytics(
-    const models::SalesAnalyticsRequest& req) const {
-  if (auto problem = RangeProblem(req, kOrganizationRequired)) return Invalid(*problem);
-  if (!req.group_by.empty() && !IsPeriod(req.group_by)) {
-    return Invalid("invalid group_by value: " + req.group_by);
+  Result<models::PaymentMethodAnalyticsResponse> GetPaymentMethodAnalytics(
+      const models::PaymentMethodAnalyticsRequest& req) const override {
+    if (auto problem = RangeProblem(req, kOrganizationRequired)) return Invalid(*problem);
+    if (!req.group_by.empty() && !IsPeriod(req.group_by)) {
+      return Invalid("invalid group_by value: " + req.group_by);
+    }
+    return Wrapped(processor_.GetPaymentMethodAnalytics(req),
+                   "failed to get payment method analytics");
   }
-  return Wrapped(processor_.GetSalesAnalytics(req), "failed to get sales analytics");
-}
 
-Result<models::ProductAnalyticsResponse> AnalyticsServiceImpl::GetProductAnalytics(
-    const models::ProductAnalyticsRequest& req) const {
-  if (auto problem = RangeProblem(req, kOrganizationRequired)) return Invalid(*problem);
-  if (req.limit < 1 || req.limit > 100) return Invalid("limit must be between 1 and 100");
-  return Wrapped(processor_.GetProductAnalytics(req), "failed to get product analytics");
-}
-
-Result<models::DashboardAnalyticsResponse> AnalyticsServiceImpl::GetDashboardAnalytics(
-    const models::DashboardAnalyticsRequest& req) const {
-  if (auto problem = RangeProblem(req, kOrganizationRequired)) return Invalid(*problem);
-  return Wrapped(processor_.GetDashboardAnalytics(req), "failed to get dashboard analytics");
-}
-
-Result<models::ProfitLossAnalyticsResponse> AnalyticsServiceImpl::GetProfitLossAnalytics(
-    const models::ProfitLossAnalyticsRequest& req) const {
-  if (auto problem = RangeProblem(req, kProfitLossOrganizationRequired)) {
-    return Invalid(*problem);
+  Result<models::SalesAnalyticsResponse> GetSalesAnalytics(
+      const models::SalesAnalyticsRequest& req) const override {
+    if (auto problem = RangeProblem(req, kOrganizationRequired)) return Invalid(*problem);
+    if (!req.group_by.empty() && !IsPeriod(req.group_by)) {
+      return Invalid("invalid group_by value: " + req.group_by);
+    }
+    return Wrapped(processor_.GetSalesAnalytics(req), "failed to get sales analytics");
   }
-  if (!req.group_by.empty() && !IsPeriod(req.group_by)) {
-    return Invalid("invalid group_by value, must be one of: hour, day, week, month");
+
+  Result<models::ProductAnalyticsResponse> GetProductAnalytics(
+      const models::ProductAnalyticsRequest& req) const override {
+    if (auto problem = RangeProblem(req, kOrganizationRequired)) return Invalid(*problem);
+    if (req.limit < 1 || req.limit > 100) return Invalid("limit must be between 1 and 100");
+    return Wrapped(processor_.GetProductAnalytics(req), "failed to get product analytics");
   }
-  return Wrapped(processor_.GetProfitLossAnalytics(req), "failed to get profit/loss analytics");
+
+  Result<models::DashboardAnalyticsResponse> GetDashboardAnalytics(
+      const models::DashboardAnalyticsRequest& req) const override {
+    if (auto problem = RangeProblem(req, kOrganizationRequired)) return Invalid(*problem);
+    return Wrapped(processor_.GetDashboardAnalytics(req), "failed to get dashboard analytics");
+  }
+
+  Result<models::ProfitLossAnalyticsResponse> GetProfitLossAnalytics(
+      const models::ProfitLossAnalyticsRequest& req) const override {
+    if (auto problem = RangeProblem(req, kProfitLossOrganizationRequired)) {
+      return Invalid(*problem);
+    }
+    if (!req.group_by.empty() && !IsPeriod(req.group_by)) {
+      return Invalid("invalid group_by value, must be one of: hour, day, week, month");
+    }
+    return Wrapped(processor_.GetProfitLossAnalytics(req), "failed to get profit/loss analytics");
+  }
+
+ private:
+  const processor::AnalyticsProcessor& processor_;
+};
+
+std::unique_ptr<AnalyticsService> NewAnalyticsService(
+    const processor::AnalyticsProcessor& processor) {
+  return std::make_unique<AnalyticsServiceImpl>(processor);
 }
 
 }  // namespace korvel::service

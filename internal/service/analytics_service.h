@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "internal/models/analytics.h"
 #include "internal/processor/analytics_processor.h"
 #include "internal/util/error.h"
@@ -22,5 +24,8 @@ class AnalyticsService {
   virtual Result<models::ProfitLossAnalyticsResponse> GetProfitLossAnalytics(
       const models::ProfitLossAnalyticsRequest& req) const = 0;
 };
+
+std::unique_ptr<AnalyticsService> NewAnalyticsService(
+    const processor::AnalyticsProcessor& processor);
 
 }  // namespace korvel::service

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "internal/appcontext/context.h"
 #include "internal/contract/auth.h"
 #include "internal/contract/user.h"
+#include "internal/processor/user_processor.h"
 #include "internal/util/error.h"
 
 namespace korvel::service {
@@ -26,5 +28,8 @@ class AuthService {
                                                        std::string_view token) const = 0;
   virtual Status Logout(const appcontext::Context& ctx, std::string_view token) const = 0;
 };
+
+std::unique_ptr<AuthService> NewAuthService(const processor::UserProcessor& users,
+                                            std::string secret);
 
 }  // namespace korvel::service

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <memory>
+
 #include "internal/appcontext/context.h"
 #include "internal/contract/category.h"
 #include "internal/http/envelope.h"
+#include "internal/processor/category_processor.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::service {
@@ -24,5 +27,7 @@ class CategoryService {
   virtual contract::Response DeleteCategory(const appcontext::ContextInfo& ctx,
                                             const util::Uuid& id) const = 0;
 };
+
+std::unique_ptr<CategoryService> NewCategoryService(const processor::CategoryProcessor& processor);
 
 }  // namespace korvel::service

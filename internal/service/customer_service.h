@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include "internal/contract/customer.h"
 #include "internal/http/envelope.h"
+#include "internal/processor/customer_processor.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::service {
@@ -27,5 +30,7 @@ class CustomerService {
   // For callers inside the system; no route reaches it.
   virtual contract::Response EnsureDefaultCustomer(const util::Uuid& organization_id) const = 0;
 };
+
+std::unique_ptr<CustomerService> NewCustomerService(const processor::CustomerProcessor& processor);
 
 }  // namespace korvel::service

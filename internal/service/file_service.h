@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include "internal/contract/file.h"
+#include "internal/processor/file_processor.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -27,5 +30,7 @@ class FileService {
   virtual Result<contract::ListFilesResponse> ListFiles(
       const contract::ListFilesRequest& req) const = 0;
 };
+
+std::unique_ptr<FileService> NewFileService(const processor::FileProcessor& processor);
 
 }  // namespace korvel::service

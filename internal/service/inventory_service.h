@@ -1,8 +1,11 @@
 #pragma once
 
+#include <memory>
+
 #include "internal/contract/inventory.h"
 #include "internal/contract/inventory_movement.h"
 #include "internal/http/envelope.h"
+#include "internal/processor/inventory_processor.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::service {
@@ -34,5 +37,8 @@ class InventoryService {
       const contract::ListInventoryMovementsRequest& req,
       const util::Uuid& organization_id) const = 0;
 };
+
+std::unique_ptr<InventoryService> NewInventoryService(
+    const processor::InventoryProcessor& processor);
 
 }  // namespace korvel::service

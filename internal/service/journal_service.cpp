@@ -1,4 +1,4 @@
-#include "internal/service/journal_service_impl.h"
+#include "internal/service/journal_service.h"
 
 #include <chrono>
 #include <utility>
@@ -25,23 +25,36 @@ Result<util::Time> Day(const std::string& text, const char* key) {
 
 }  // namespace
 
-Result<models::ListJournalResponse> JournalServiceImpl::ListJournal(
-    const util::Uuid& organization_id, const models::ListJournalRequest& req) const {
-  return processor_.List(organization_id, req);
-}
+class JournalServiceImpl final : public JournalService {
+ public:
+  explicit JournalServiceImpl(const processor::JournalProcessor& processor)
+      : processor_(processor) {}
 
-Result<models::VerifyJournalResponse> JournalServiceImpl::VerifyJournal(
-    const util::Uuid& organization_id, const models::VerifyJournalRequest& req) const {
-  return processor_.Verify(organization_id, req.outlet_id);
-}
+  Result<models::ListJournalResponse> ListJournal(
+      const util::Uuid& organization_id, const models::ListJournalRequest& req) const override {
+    return processor_.List(organization_id, req);
+  }
 
-Result<std::string> JournalServiceImpl::ExportJournal(
-    const util::Uuid& organization_id, const models::ExportJournalRequest& req) const {
-  KORVEL_TRY(const util::Time from, Day(req.date_from, "date_from"));
-  KORVEL_TRY(const util::Time to, Day(req.date_to, "date_to"));
-  if (from > to) return Refused("date_from cannot be after date_to");
-  // Both days whole.
-  return processor_.Export(organization_id, req.outlet_id, from, to + std::chrono::days(1));
+  Result<models::VerifyJournalResponse> VerifyJournal(
+      const util::Uuid& organization_id, const models::VerifyJournalRequest& req) const override {
+    return processor_.Verify(organization_id, req.outlet_id);
+  }
+
+  Result<std::string> ExportJournal(const util::Uuid& organization_id,
+                                    const models::ExportJournalRequest& req) const override {
+    KORVEL_TRY(const util::Time from, Day(req.date_from, "date_from"));
+    KORVEL_TRY(const util::Time to, Day(req.date_to, "date_to"));
+    if (from > to) return Refused("date_from cannot be after date_to");
+    // Both days whole.
+    return processor_.Export(organization_id, req.outlet_id, from, to + std::chrono::days(1));
+  }
+
+ private:
+  const processor::JournalProcessor& processor_;
+};
+
+std::unique_ptr<JournalService> NewJournalService(const processor::JournalProcessor& processor) {
+  return std::make_unique<JournalServiceImpl>(processor);
 }
 
 }  // namespace korvel::service

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "internal/models/journal.h"
+#include "internal/processor/journal_processor.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -22,5 +24,7 @@ class JournalService {
   virtual Result<std::string> ExportJournal(const util::Uuid& organization_id,
                                             const models::ExportJournalRequest& req) const = 0;
 };
+
+std::unique_ptr<JournalService> NewJournalService(const processor::JournalProcessor& processor);
 
 }  // namespace korvel::service

@@ -1,4 +1,4 @@
-#include "internal/service/order_service_impl.h"
+#include "internal/service/order_service.h"
 
 #include <string>
 #include <utility>
@@ -99,107 +99,120 @@ Status CheckOrderRefund(const models::RefundOrderRequest& req) {
 
 }  // namespace
 
-Result<models::OrderResponse> OrderServiceImpl::CreateOrder(
-    const appcontext::ContextInfo& ctx, const models::CreateOrderRequest& req,
-    const util::Uuid& organization_id,
-    const processor::TxHookFor<models::OrderResponse>* hook) const {
-  if (organization_id.IsNil()) return Invalid("organization ID is required");
-  if (req.outlet_id.IsNil()) return Invalid("outlet ID is required");
-  if (req.user_id.IsNil()) return Invalid("user ID is required");
-  if (req.order_items.empty()) return Invalid("order must have at least one item");
-  KORVEL_CHECK(CheckItems(req.order_items));
-  return Wrapped("failed to create order", processor_.CreateOrder(ctx, req, organization_id, hook));
-}
+class OrderServiceImpl final : public OrderService {
+ public:
+  explicit OrderServiceImpl(const processor::OrderProcessor& processor) : processor_(processor) {}
 
-Result<models::AddToOrderResponse> OrderServiceImpl::AddToOrder(
-    const appcontext::ContextInfo& ctx, const util::Uuid& order_id,
-    const models::AddToOrderRequest& req) const {
-  if (order_id.IsNil()) return Fail(kInvalidOrderID);
-  if (req.order_items.empty()) return Invalid("must add at least one item");
-  KORVEL_CHECK(CheckItems(req.order_items));
-  return Wrapped("failed to add items to order", processor_.AddToOrder(ctx, order_id, req));
-}
-
-Result<models::OrderResponse> OrderServiceImpl::UpdateOrder(
-    const appcontext::ContextInfo& ctx, const util::Uuid& order_id,
-    const models::UpdateOrderRequest& req) const {
-  if (req.discount_amount && *req.discount_amount < 0) {
-    return Invalid("discount amount cannot be negative");
+  Result<models::OrderResponse> CreateOrder(
+      const appcontext::ContextInfo& ctx, const models::CreateOrderRequest& req,
+      const util::Uuid& organization_id,
+      const processor::TxHookFor<models::OrderResponse>* hook = nullptr) const override {
+    if (organization_id.IsNil()) return Invalid("organization ID is required");
+    if (req.outlet_id.IsNil()) return Invalid("outlet ID is required");
+    if (req.user_id.IsNil()) return Invalid("user ID is required");
+    if (req.order_items.empty()) return Invalid("order must have at least one item");
+    KORVEL_CHECK(CheckItems(req.order_items));
+    return Wrapped("failed to create order",
+                   processor_.CreateOrder(ctx, req, organization_id, hook));
   }
-  if (req.discount_amount && !util::FitsMoneyColumn(*req.discount_amount)) {
-    return Invalid("discount amount cannot exceed 99999999.99");
+
+  Result<models::AddToOrderResponse> AddToOrder(
+      const appcontext::ContextInfo& ctx, const util::Uuid& order_id,
+      const models::AddToOrderRequest& req) const override {
+    if (order_id.IsNil()) return Fail(kInvalidOrderID);
+    if (req.order_items.empty()) return Invalid("must add at least one item");
+    KORVEL_CHECK(CheckItems(req.order_items));
+    return Wrapped("failed to add items to order", processor_.AddToOrder(ctx, order_id, req));
   }
-  return Wrapped("failed to update order", processor_.UpdateOrder(ctx, order_id, req));
-}
 
-Result<models::OrderResponse> OrderServiceImpl::GetOrderByID(const appcontext::ContextInfo& ctx,
-                                                             const util::Uuid& order_id) const {
-  if (order_id.IsNil()) return Fail(kInvalidOrderID);
-  return Wrapped("failed to get order", processor_.GetOrderByID(ctx, order_id));
-}
-
-Result<models::ListOrdersResponse> OrderServiceImpl::ListOrders(
-    const appcontext::ContextInfo& ctx, const models::ListOrdersRequest& req) const {
-  if (req.page <= 0) return Invalid("page must be greater than zero");
-  if (req.limit < 1 || req.limit > 100) return Invalid("limit must be between 1 and 100");
-  return Wrapped("failed to list orders", processor_.ListOrders(ctx, req));
-}
-
-Result<models::SetOrderCustomerResponse> OrderServiceImpl::SetOrderCustomer(
-    const appcontext::ContextInfo& ctx, const util::Uuid& order_id,
-    const models::SetOrderCustomerRequest& req, const util::Uuid& organization_id) const {
-  if (order_id.IsNil()) return Fail(kInvalidOrderID);
-  if (organization_id.IsNil()) return Fail("invalid organization ID");
-  if (req.customer_id.IsNil()) return Invalid("customer ID is required");
-  return Wrapped("failed to set customer for order",
-                 processor_.SetOrderCustomer(ctx, order_id, req, organization_id));
-}
-
-Result<models::PaymentResponse> OrderServiceImpl::CreatePayment(
-    const models::CreatePaymentRequest& req, const util::Uuid& user_id,
-    const util::Uuid& organization_id, const processor::TxHook* hook) const {
-  KORVEL_CHECK(CheckPayment(req));
-  auto payment = processor_.CreatePayment(req, user_id, organization_id, hook);
-  if (!payment) return Fail(Wrap("failed to create payment", payment.error()));
-  return payment;
-}
-
-Status OrderServiceImpl::RefundPayment(const util::Uuid& payment_id, double amount,
-                                       const std::string& reason,
-                                       const std::optional<util::Uuid>& session_id,
-                                       const util::Uuid& user_id, const util::Uuid& organization_id,
-                                       const processor::TxHook* hook) const {
-  if (payment_id.IsNil()) return Fail("invalid payment ID");
-  if (util::IsZeroCents(amount) || amount < 0) {
-    return Fail("refund amount must be greater than zero");
+  Result<models::OrderResponse> UpdateOrder(const appcontext::ContextInfo& ctx,
+                                            const util::Uuid& order_id,
+                                            const models::UpdateOrderRequest& req) const override {
+    if (req.discount_amount && *req.discount_amount < 0) {
+      return Invalid("discount amount cannot be negative");
+    }
+    if (req.discount_amount && !util::FitsMoneyColumn(*req.discount_amount)) {
+      return Invalid("discount amount cannot exceed 99999999.99");
+    }
+    return Wrapped("failed to update order", processor_.UpdateOrder(ctx, order_id, req));
   }
-  if (user_id.IsNil()) return Fail("invalid user ID");
-  auto done = processor_.RefundPayment(payment_id, amount, reason, session_id, user_id,
-                                       organization_id, hook);
-  if (!done) return Fail(Wrap("failed to refund payment", done.error()));
-  return {};
-}
 
-Status OrderServiceImpl::VoidOrder(const models::VoidOrderRequest& req, const util::Uuid& user_id,
-                                   const util::Uuid& organization_id,
-                                   const processor::TxHook* hook) const {
-  if (req.order_id.IsNil()) return Fail("invalid order ID");
-  if (user_id.IsNil()) return Fail("invalid user ID");
-  auto done = processor_.VoidOrder(req, user_id, organization_id, hook);
-  if (!done) return Fail(Wrap("failed to void order", done.error()));
-  return {};
-}
+  Result<models::OrderResponse> GetOrderByID(const appcontext::ContextInfo& ctx,
+                                             const util::Uuid& order_id) const override {
+    if (order_id.IsNil()) return Fail(kInvalidOrderID);
+    return Wrapped("failed to get order", processor_.GetOrderByID(ctx, order_id));
+  }
 
-Status OrderServiceImpl::RefundOrder(const util::Uuid& order_id,
-                                     const models::RefundOrderRequest& req,
-                                     const util::Uuid& user_id, const util::Uuid& organization_id,
-                                     const processor::TxHook* hook) const {
-  if (order_id.IsNil()) return Fail("invalid order ID");
-  if (user_id.IsNil()) return Fail("invalid user ID");
-  KORVEL_CHECK(CheckOrderRefund(req));
-  auto done = processor_.RefundOrder(order_id, req, user_id, organization_id, hook);
-  if (!done) return Fail(Wrap("failed to refund order", done.error()));
-  return {};
+  Result<models::ListOrdersResponse> ListOrders(
+      const appcontext::ContextInfo& ctx, const models::ListOrdersRequest& req) const override {
+    if (req.page <= 0) return Invalid("page must be greater than zero");
+    if (req.limit < 1 || req.limit > 100) return Invalid("limit must be between 1 and 100");
+    return Wrapped("failed to list orders", processor_.ListOrders(ctx, req));
+  }
+
+  Result<models::SetOrderCustomerResponse> SetOrderCustomer(
+      const appcontext::ContextInfo& ctx, const util::Uuid& order_id,
+      const models::SetOrderCustomerRequest& req,
+      const util::Uuid& organization_id) const override {
+    if (order_id.IsNil()) return Fail(kInvalidOrderID);
+    if (organization_id.IsNil()) return Fail("invalid organization ID");
+    if (req.customer_id.IsNil()) return Invalid("customer ID is required");
+    return Wrapped("failed to set customer for order",
+                   processor_.SetOrderCustomer(ctx, order_id, req, organization_id));
+  }
+
+  Result<models::PaymentResponse> CreatePayment(const models::CreatePaymentRequest& req,
+                                                const util::Uuid& user_id,
+                                                const util::Uuid& organization_id,
+                                                const processor::TxHook* hook) const override {
+    KORVEL_CHECK(CheckPayment(req));
+    auto payment = processor_.CreatePayment(req, user_id, organization_id, hook);
+    if (!payment) return Fail(Wrap("failed to create payment", payment.error()));
+    return payment;
+  }
+
+  Status RefundPayment(const util::Uuid& payment_id, double amount, const std::string& reason,
+                       const std::optional<util::Uuid>& session_id, const util::Uuid& user_id,
+                       const util::Uuid& organization_id,
+                       const processor::TxHook* hook) const override {
+    if (payment_id.IsNil()) return Fail("invalid payment ID");
+    if (util::IsZeroCents(amount) || amount < 0) {
+      return Fail("refund amount must be greater than zero");
+    }
+    if (user_id.IsNil()) return Fail("invalid user ID");
+    auto done = processor_.RefundPayment(payment_id, amount, reason, session_id, user_id,
+                                         organization_id, hook);
+    if (!done) return Fail(Wrap("failed to refund payment", done.error()));
+    return {};
+  }
+
+  Status VoidOrder(const models::VoidOrderRequest& req, const util::Uuid& user_id,
+                   const util::Uuid& organization_id,
+                   const processor::TxHook* hook) const override {
+    if (req.order_id.IsNil()) return Fail("invalid order ID");
+    if (user_id.IsNil()) return Fail("invalid user ID");
+    auto done = processor_.VoidOrder(req, user_id, organization_id, hook);
+    if (!done) return Fail(Wrap("failed to void order", done.error()));
+    return {};
+  }
+
+  Status RefundOrder(const util::Uuid& order_id, const models::RefundOrderRequest& req,
+                     const util::Uuid& user_id, const util::Uuid& organization_id,
+                     const processor::TxHook* hook) const override {
+    if (order_id.IsNil()) return Fail("invalid order ID");
+    if (user_id.IsNil()) return Fail("invalid user ID");
+    KORVEL_CHECK(CheckOrderRefund(req));
+    auto done = processor_.RefundOrder(order_id, req, user_id, organization_id, hook);
+    if (!done) return Fail(Wrap("failed to refund order", done.error()));
+    return {};
+  }
+
+ private:
+  const processor::OrderProcessor& processor_;
+};
+
+std::unique_ptr<OrderService> NewOrderService(const processor::OrderProcessor& processor) {
+  return std::make_unique<OrderServiceImpl>(processor);
 }
 
 }  // namespace korvel::service

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+
+#include <string>
 #include "internal/appcontext/context.h"
 #include "internal/models/order.h"
 #include "internal/processor/order_processor.h"
@@ -46,5 +49,7 @@ class OrderService {
                              const util::Uuid& user_id, const util::Uuid& organization_id,
                              const processor::TxHook* hook = nullptr) const = 0;
 };
+
+std::unique_ptr<OrderService> NewOrderService(const processor::OrderProcessor& processor);
 
 }  // namespace korvel::service

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <memory>
+
 #include "internal/appcontext/context.h"
 #include "internal/contract/organization.h"
 #include "internal/http/envelope.h"
+#include "internal/processor/organization_processor.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::service {
@@ -24,5 +27,8 @@ class OrganizationService {
   virtual contract::Response DeleteOrganization(const appcontext::ContextInfo& ctx,
                                                 const util::Uuid& id) const = 0;
 };
+
+std::unique_ptr<OrganizationService> NewOrganizationService(
+    const processor::OrganizationProcessor& processor);
 
 }  // namespace korvel::service

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <memory>
+
 #include "internal/appcontext/context.h"
 #include "internal/contract/outlet.h"
 #include "internal/http/envelope.h"
+#include "internal/processor/outlet_processor.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::service {
@@ -25,5 +28,7 @@ class OutletService {
   virtual contract::Response DeleteOutlet(const appcontext::ContextInfo& ctx,
                                           const util::Uuid& outlet_id) const = 0;
 };
+
+std::unique_ptr<OutletService> NewOutletService(const processor::OutletProcessor& processor);
 
 }  // namespace korvel::service

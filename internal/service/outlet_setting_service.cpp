@@ -1,40 +1,55 @@
 #include "internal/service/outlet_setting_service.h"
 
-#include "internal/service/outlet_setting_service_impl.h"
+#include "internal/service/outlet_setting_service.h"
 
 namespace korvel::service {
 
-Result<contract::OutletPrinterSettings> OutletSettingServiceImpl::GetPrinterSettings(
-    const util::Uuid& organization_id, const util::Uuid& outlet_id) const {
-  return processor_.GetPrinterSettings(organization_id, outlet_id);
-}
+class OutletSettingServiceImpl final : public OutletSettingService {
+ public:
+  explicit OutletSettingServiceImpl(const processor::OutletSettingProcessor& processor)
+      : processor_(processor) {}
 
-Result<contract::OutletPrinterSettings> OutletSettingServiceImpl::UpdatePrinterSettings(
-    const util::Uuid& organization_id, const util::Uuid& outlet_id,
-    const contract::UpdateOutletPrinterSettingsRequest& req) const {
-  return processor_.UpdatePrinterSettings(organization_id, outlet_id, req);
-}
+  Result<contract::OutletPrinterSettings> GetPrinterSettings(
+      const util::Uuid& organization_id, const util::Uuid& outlet_id) const override {
+    return processor_.GetPrinterSettings(organization_id, outlet_id);
+  }
 
-Result<contract::OutletSettingResponse> OutletSettingServiceImpl::CreateSetting(
-    const util::Uuid& organization_id, const contract::CreateOutletSettingRequest& req) const {
-  return processor_.CreateSetting(organization_id, req);
-}
+  Result<contract::OutletPrinterSettings> UpdatePrinterSettings(
+      const util::Uuid& organization_id, const util::Uuid& outlet_id,
+      const contract::UpdateOutletPrinterSettingsRequest& req) const override {
+    return processor_.UpdatePrinterSettings(organization_id, outlet_id, req);
+  }
 
-Result<contract::OutletSettingResponse> OutletSettingServiceImpl::GetSetting(
-    const util::Uuid& organization_id, const util::Uuid& outlet_id, const std::string& key) const {
-  return processor_.GetSetting(organization_id, outlet_id, key);
-}
+  Result<contract::OutletSettingResponse> CreateSetting(
+      const util::Uuid& organization_id,
+      const contract::CreateOutletSettingRequest& req) const override {
+    return processor_.CreateSetting(organization_id, req);
+  }
 
-Result<contract::OutletSettingResponse> OutletSettingServiceImpl::UpdateSetting(
-    const util::Uuid& organization_id, const util::Uuid& outlet_id, const std::string& key,
-    const contract::UpdateOutletSettingRequest& req) const {
-  return processor_.UpdateSetting(organization_id, outlet_id, key, req);
-}
+  Result<contract::OutletSettingResponse> GetSetting(const util::Uuid& organization_id,
+                                                     const util::Uuid& outlet_id,
+                                                     const std::string& key) const override {
+    return processor_.GetSetting(organization_id, outlet_id, key);
+  }
 
-Status OutletSettingServiceImpl::DeleteSetting(const util::Uuid& organization_id,
-                                               const util::Uuid& outlet_id,
-                                               const std::string& key) const {
-  return processor_.DeleteSetting(organization_id, outlet_id, key);
+  Result<contract::OutletSettingResponse> UpdateSetting(
+      const util::Uuid& organization_id, const util::Uuid& outlet_id, const std::string& key,
+      const contract::UpdateOutletSettingRequest& req) const override {
+    return processor_.UpdateSetting(organization_id, outlet_id, key, req);
+  }
+
+  Status DeleteSetting(const util::Uuid& organization_id, const util::Uuid& outlet_id,
+                       const std::string& key) const override {
+    return processor_.DeleteSetting(organization_id, outlet_id, key);
+  }
+
+ private:
+  const processor::OutletSettingProcessor& processor_;
+};
+
+std::unique_ptr<OutletSettingService> NewOutletSettingService(
+    const processor::OutletSettingProcessor& processor) {
+  return std::make_unique<OutletSettingServiceImpl>(processor);
 }
 
 }  // namespace korvel::service

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "internal/contract/outlet_setting.h"
+#include "internal/processor/outlet_setting_processor.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -28,5 +30,8 @@ class OutletSettingService {
   virtual Status DeleteSetting(const util::Uuid& organization_id, const util::Uuid& outlet_id,
                                const std::string& key) const = 0;
 };
+
+std::unique_ptr<OutletSettingService> NewOutletSettingService(
+    const processor::OutletSettingProcessor& processor);
 
 }  // namespace korvel::service

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include "internal/contract/payment_method.h"
 #include "internal/http/envelope.h"
+#include "internal/processor/payment_method_processor.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::service {
@@ -31,4 +34,8 @@ inline constexpr const char* kPaymentMethodNotFound = "PAYMENT_METHOD_NOT_FOUND"
 inline constexpr const char* kPaymentMethodListError = "PAYMENT_METHOD_LIST_ERROR";
 inline constexpr const char* kPaymentMethodUpdateError = "PAYMENT_METHOD_UPDATE_ERROR";
 inline constexpr const char* kPaymentMethodDeleteError = "PAYMENT_METHOD_DELETE_ERROR";
+
+std::unique_ptr<PaymentMethodService> NewPaymentMethodService(
+    const processor::PaymentMethodProcessor& processor);
+
 }  // namespace korvel::service

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <memory>
+
 #include "internal/appcontext/context.h"
 #include "internal/contract/product.h"
 #include "internal/http/envelope.h"
+#include "internal/processor/product_processor.h"
 #include "internal/util/uuid.h"
 
 namespace korvel::service {
@@ -23,5 +26,7 @@ class ProductService {
   virtual contract::Response DeleteProduct(const appcontext::ContextInfo& ctx,
                                            const util::Uuid& id) const = 0;
 };
+
+std::unique_ptr<ProductService> NewProductService(const processor::ProductProcessor& processor);
 
 }  // namespace korvel::service

@@ -1,4 +1,4 @@
-#include "internal/service/product_variant_service_impl.h"
+#include "internal/service/product_variant_service.h"
 
 #include "internal/constants/http_errors.h"
 
@@ -15,71 +15,84 @@ contract::Response Failure(const Error& err) {
 
 }  // namespace
 
-// The internal and API variant records are the same types, so no conversion runs here.
+class ProductVariantServiceImpl final : public ProductVariantService {
+ public:
+  explicit ProductVariantServiceImpl(const processor::ProductVariantProcessor& processor)
+      : processor_(processor) {}
 
-contract::Response ProductVariantServiceImpl::CreateProductVariant(
-    const appcontext::ContextInfo& ctx, const contract::CreateProductVariantRequest& req) const {
-  auto created = processor_.CreateProductVariant(ctx.OrganizationID, req);
-  if (!created) return Failure(created.error());
-  return contract::BuildSuccessResponse(created->ToJson());
-}
+  // The internal and API variant records are the same types, so no conversion runs here.
 
-contract::Response ProductVariantServiceImpl::UpdateProductVariant(
-    const appcontext::ContextInfo& ctx, const util::Uuid& id,
-    const contract::UpdateProductVariantRequest& req) const {
-  auto updated = processor_.UpdateProductVariant(ctx.OrganizationID, id, req);
-  if (!updated) return Failure(updated.error());
-  return contract::BuildSuccessResponse(*updated);
-}
-
-contract::Response ProductVariantServiceImpl::DeleteProductVariant(
-    const appcontext::ContextInfo& ctx, const util::Uuid& id) const {
-  if (auto deleted = processor_.DeleteProductVariant(ctx.OrganizationID, id); !deleted) {
-    return Failure(deleted.error());
+  contract::Response CreateProductVariant(
+      const appcontext::ContextInfo& ctx,
+      const contract::CreateProductVariantRequest& req) const override {
+    auto created = processor_.CreateProductVariant(ctx.OrganizationID, req);
+    if (!created) return Failure(created.error());
+    return contract::BuildSuccessResponse(created->ToJson());
   }
-  return contract::BuildSuccessResponse(
-      contract::Json{{"message", "Product variant deleted successfully"}});
-}
 
-contract::Response ProductVariantServiceImpl::GetProductVariantByID(
-    const appcontext::ContextInfo& ctx, const util::Uuid& id) const {
-  auto variant = processor_.GetProductVariantByID(ctx.OrganizationID, id);
-  if (!variant) return Failure(variant.error());
-  return contract::BuildSuccessResponse(*variant);
-}
+  contract::Response UpdateProductVariant(
+      const appcontext::ContextInfo& ctx, const util::Uuid& id,
+      const contract::UpdateProductVariantRequest& req) const override {
+    auto updated = processor_.UpdateProductVariant(ctx.OrganizationID, id, req);
+    if (!updated) return Failure(updated.error());
+    return contract::BuildSuccessResponse(*updated);
+  }
 
-contract::Response ProductVariantServiceImpl::GetProductVariantsByProductID(
-    const appcontext::ContextInfo& ctx, const util::Uuid& product_id) const {
-  auto variants = processor_.GetProductVariantsByProductID(ctx.OrganizationID, product_id);
-  if (!variants) return Failure(variants.error());
-  contract::Json list = contract::Json::array();
-  for (const auto& variant : *variants) list.push_back(variant.ToJson());
-  return contract::BuildSuccessResponse(std::move(list));
-}
+  contract::Response DeleteProductVariant(const appcontext::ContextInfo& ctx,
+                                          const util::Uuid& id) const override {
+    if (auto deleted = processor_.DeleteProductVariant(ctx.OrganizationID, id); !deleted) {
+      return Failure(deleted.error());
+    }
+    return contract::BuildSuccessResponse(
+        contract::Json{{"message", "Product variant deleted successfully"}});
+  }
 
-Result<contract::ProductVariantResponse> ProductVariantServiceImpl::CreateVariantOfProduct(
-    const appcontext::ContextInfo& ctx, const util::Uuid& product_id,
-    contract::CreateProductVariantRequest req) const {
-  req.product_id = product_id;
-  return processor_.CreateProductVariant(ctx.OrganizationID, req);
-}
+  contract::Response GetProductVariantByID(const appcontext::ContextInfo& ctx,
+                                           const util::Uuid& id) const override {
+    auto variant = processor_.GetProductVariantByID(ctx.OrganizationID, id);
+    if (!variant) return Failure(variant.error());
+    return contract::BuildSuccessResponse(*variant);
+  }
 
-Result<std::vector<contract::ProductVariantResponse>>
-ProductVariantServiceImpl::ListVariantsOfProduct(const appcontext::ContextInfo& ctx,
-                                                 const util::Uuid& product_id) const {
-  return processor_.ListVariantsOfProduct(ctx.OrganizationID, product_id);
-}
+  contract::Response GetProductVariantsByProductID(const appcontext::ContextInfo& ctx,
+                                                   const util::Uuid& product_id) const override {
+    auto variants = processor_.GetProductVariantsByProductID(ctx.OrganizationID, product_id);
+    if (!variants) return Failure(variants.error());
+    contract::Json list = contract::Json::array();
+    for (const auto& variant : *variants) list.push_back(variant.ToJson());
+    return contract::BuildSuccessResponse(std::move(list));
+  }
 
-Result<contract::ProductVariantResponse> ProductVariantServiceImpl::UpdateVariantOfProduct(
-    const appcontext::ContextInfo& ctx, const util::Uuid& product_id, const util::Uuid& id,
-    const contract::UpdateProductVariantRequest& req) const {
-  return processor_.UpdateVariantOfProduct(ctx.OrganizationID, product_id, id, req);
-}
+  Result<contract::ProductVariantResponse> CreateVariantOfProduct(
+      const appcontext::ContextInfo& ctx, const util::Uuid& product_id,
+      contract::CreateProductVariantRequest req) const override {
+    req.product_id = product_id;
+    return processor_.CreateProductVariant(ctx.OrganizationID, req);
+  }
 
-Status ProductVariantServiceImpl::DeleteVariantOfProduct(const appcontext::ContextInfo& ctx,
-                                                         const util::Uuid& product_id,
-                                                         const util::Uuid& id) const {
-  return processor_.DeleteVariantOfProduct(ctx.OrganizationID, product_id, id);
+  Result<std::vector<contract::ProductVariantResponse>> ListVariantsOfProduct(
+      const appcontext::ContextInfo& ctx, const util::Uuid& product_id) const override {
+    return processor_.ListVariantsOfProduct(ctx.OrganizationID, product_id);
+  }
+
+  Result<contract::ProductVariantResponse> UpdateVariantOfProduct(
+      const appcontext::ContextInfo& ctx, const util::Uuid& product_id, const util::Uuid& id,
+      const contract::UpdateProductVariantRequest& req) const override {
+    return processor_.UpdateVariantOfProduct(ctx.OrganizationID, product_id, id, req);
+  }
+
+  Status DeleteVariantOfProduct(const appcontext::ContextInfo& ctx, const util::Uuid& product_id,
+                                const util::Uuid& id) const override {
+    return processor_.DeleteVariantOfProduct(ctx.OrganizationID, product_id, id);
+  }
+
+ private:
+  const processor::ProductVariantProcessor& processor_;
+};
+
+std::unique_ptr<ProductVariantService> NewProductVariantService(
+    const processor::ProductVariantProcessor& processor) {
+  return std::make_unique<ProductVariantServiceImpl>(processor);
 }
 
 }  // namespace korvel::service

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "internal/appcontext/context.h"
 #include "internal/contract/product_variant.h"
 #include "internal/http/envelope.h"
+#include "internal/processor/product_variant_processor.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -44,5 +46,8 @@ class ProductVariantService {
                                         const util::Uuid& product_id,
                                         const util::Uuid& id) const = 0;
 };
+
+std::unique_ptr<ProductVariantService> NewProductVariantService(
+    const processor::ProductVariantProcessor& processor);
 
 }  // namespace korvel::service

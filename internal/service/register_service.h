@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include "internal/appcontext/context.h"
 #include "internal/contract/register.h"
+#include "internal/processor/register_processor.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -28,5 +31,7 @@ class RegisterService {
   virtual Result<contract::TillAccessResponse> SetTillAccess(
       const appcontext::ContextInfo& ctx, const contract::TillAccessRequest& req) const = 0;
 };
+
+std::unique_ptr<RegisterService> NewRegisterService(const processor::RegisterProcessor& processor);
 
 }  // namespace korvel::service

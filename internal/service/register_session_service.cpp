@@ -1,4 +1,4 @@
-#include "internal/service/register_session_service_impl.h"
+#include "internal/service/register_session_service.h"
 
 #include <utility>
 
@@ -24,46 +24,57 @@ models::TillCaller CallerOf(const appcontext::ContextInfo& ctx) {
 
 }  // namespace
 
-Result<contract::RegisterSessionResponse> RegisterSessionServiceImpl::OpenSession(
-    const appcontext::ContextInfo& ctx, const util::Uuid& register_id,
-    const contract::OpenRegisterSessionRequest& req) const {
-  return Wrapped("failed to open register session",
-                 processor_.OpenSession(CallerOf(ctx), register_id, req));
-}
+class RegisterSessionServiceImpl final : public RegisterSessionService {
+ public:
+  explicit RegisterSessionServiceImpl(const processor::RegisterSessionProcessor& processor)
+      : processor_(processor) {}
 
-Result<contract::CashMovementResponse> RegisterSessionServiceImpl::AddCashMovement(
-    const appcontext::ContextInfo& ctx, const util::Uuid& session_id,
-    const contract::CreateCashMovementRequest& req) const {
-  return Wrapped("failed to record cash movement",
-                 processor_.AddCashMovement(CallerOf(ctx), session_id, req));
-}
+  Result<contract::RegisterSessionResponse> OpenSession(
+      const appcontext::ContextInfo& ctx, const util::Uuid& register_id,
+      const contract::OpenRegisterSessionRequest& req) const override {
+    return Wrapped("failed to open register session",
+                   processor_.OpenSession(CallerOf(ctx), register_id, req));
+  }
+  Result<contract::CashMovementResponse> AddCashMovement(
+      const appcontext::ContextInfo& ctx, const util::Uuid& session_id,
+      const contract::CreateCashMovementRequest& req) const override {
+    return Wrapped("failed to record cash movement",
+                   processor_.AddCashMovement(CallerOf(ctx), session_id, req));
+  }
+  Result<contract::RegisterSessionResponse> CloseSession(
+      const appcontext::ContextInfo& ctx, const util::Uuid& session_id,
+      const contract::CloseRegisterSessionRequest& req) const override {
+    return Wrapped("failed to close register session",
+                   processor_.CloseSession(CallerOf(ctx), session_id, req));
+  }
+  Result<contract::RegisterSessionResponse> GetSession(
+      const appcontext::ContextInfo& ctx, const util::Uuid& session_id) const override {
+    return Wrapped("failed to get register session",
+                   processor_.GetSession(CallerOf(ctx), session_id));
+  }
+  Result<contract::ListRegisterSessionsResponse> ListSessions(
+      const appcontext::ContextInfo& ctx,
+      const contract::ListRegisterSessionsRequest& req) const override {
+    entities::RegisterSessionListFilter filter = req;
+    filter.organization_id = ctx.OrganizationID;
+    KORVEL_TRY(auto listed, Wrapped("failed to list register sessions",
+                                    processor_.ListSessions(filter, req.page, req.limit)));
+    contract::ListRegisterSessionsResponse out;
+    out.sessions = std::move(listed.sessions);
+    out.total_count = listed.total;
+    out.page = req.page;
+    out.limit = req.limit;
+    out.total_pages = binding::TotalPages(listed.total, req.limit);
+    return out;
+  }
 
-Result<contract::RegisterSessionResponse> RegisterSessionServiceImpl::CloseSession(
-    const appcontext::ContextInfo& ctx, const util::Uuid& session_id,
-    const contract::CloseRegisterSessionRequest& req) const {
-  return Wrapped("failed to close register session",
-                 processor_.CloseSession(CallerOf(ctx), session_id, req));
-}
+ private:
+  const processor::RegisterSessionProcessor& processor_;
+};
 
-Result<contract::RegisterSessionResponse> RegisterSessionServiceImpl::GetSession(
-    const appcontext::ContextInfo& ctx, const util::Uuid& session_id) const {
-  return Wrapped("failed to get register session",
-                 processor_.GetSession(CallerOf(ctx), session_id));
-}
-
-Result<contract::ListRegisterSessionsResponse> RegisterSessionServiceImpl::ListSessions(
-    const appcontext::ContextInfo& ctx, const contract::ListRegisterSessionsRequest& req) const {
-  entities::RegisterSessionListFilter filter = req;
-  filter.organization_id = ctx.OrganizationID;
-  KORVEL_TRY(auto listed, Wrapped("failed to list register sessions",
-                                  processor_.ListSessions(filter, req.page, req.limit)));
-  contract::ListRegisterSessionsResponse out;
-  out.sessions = std::move(listed.sessions);
-  out.total_count = listed.total;
-  out.page = req.page;
-  out.limit = req.limit;
-  out.total_pages = binding::TotalPages(listed.total, req.limit);
-  return out;
+std::unique_ptr<RegisterSessionService> NewRegisterSessionService(
+    const processor::RegisterSessionProcessor& processor) {
+  return std::make_unique<RegisterSessionServiceImpl>(processor);
 }
 
 }  // namespace korvel::service

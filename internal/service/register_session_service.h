@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include "internal/appcontext/context.h"
 #include "internal/contract/register_session.h"
+#include "internal/processor/register_session_processor.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -28,5 +31,8 @@ class RegisterSessionService {
       const appcontext::ContextInfo& ctx,
       const contract::ListRegisterSessionsRequest& req) const = 0;
 };
+
+std::unique_ptr<RegisterSessionService> NewRegisterSessionService(
+    const processor::RegisterSessionProcessor& processor);
 
 }  // namespace korvel::service

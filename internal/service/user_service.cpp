@@ -1,64 +1,74 @@
 #include "internal/service/user_service.h"
 
-#include "internal/service/user_service_impl.h"
+#include "internal/service/user_service.h"
 
 #include "internal/processor/user_processor.h"
 #include "internal/util/paging.h"
 
 namespace korvel::service {
 
-// The internal records are the API records themselves (see internal/models/user.h), so the
-// service hands them through unchanged and passes errors through as they are.
+class UserServiceImpl final : public UserService {
+ public:
+  explicit UserServiceImpl(const processor::UserProcessor& processor) : processor_(processor) {}
 
-Result<contract::UserResponse> UserServiceImpl::CreateUser(
-    const appcontext::ContextInfo& caller, const contract::CreateUserRequest& req) const {
-  return processor_.CreateUser(caller.OrganizationID, req);
-}
+  // The internal records are the API records themselves (see internal/models/user.h), so the
+  // service hands them through unchanged and passes errors through as they are.
 
-Result<contract::UserResponse> UserServiceImpl::UpdateUser(
-    const appcontext::ContextInfo& caller, const util::Uuid& id,
-    const contract::UpdateUserRequest& req) const {
-  return processor_.UpdateUser(caller.OrganizationID, id, req);
-}
+  Result<contract::UserResponse> CreateUser(const appcontext::ContextInfo& caller,
+                                            const contract::CreateUserRequest& req) const override {
+    return processor_.CreateUser(caller.OrganizationID, req);
+  }
 
-Status UserServiceImpl::DeleteUser(const appcontext::ContextInfo& caller,
-                                   const util::Uuid& id) const {
-  return processor_.DeleteUser(caller.OrganizationID, id);
-}
+  Result<contract::UserResponse> UpdateUser(const appcontext::ContextInfo& caller,
+                                            const util::Uuid& id,
+                                            const contract::UpdateUserRequest& req) const override {
+    return processor_.UpdateUser(caller.OrganizationID, id, req);
+  }
 
-Result<contract::UserResponse> UserServiceImpl::GetUserByID(const appcontext::ContextInfo& caller,
-                                                            const util::Uuid& id) const {
-  return processor_.GetUserByID(caller.OrganizationID, id);
-}
+  Status DeleteUser(const appcontext::ContextInfo& caller, const util::Uuid& id) const override {
+    return processor_.DeleteUser(caller.OrganizationID, id);
+  }
 
-Result<contract::ListUsersResponse> UserServiceImpl::ListUsers(
-    const appcontext::ContextInfo& caller, const contract::ListUsersRequest& req) const {
-  contract::ListUsersRequest clamped = req;
-  const binding::Paging paging = binding::NormalizePaging(req.page, req.limit);
-  clamped.page = paging.page;
-  clamped.limit = paging.limit;
-  return processor_.ListUsers(caller.OrganizationID, clamped);
-}
+  Result<contract::UserResponse> GetUserByID(const appcontext::ContextInfo& caller,
+                                             const util::Uuid& id) const override {
+    return processor_.GetUserByID(caller.OrganizationID, id);
+  }
 
-Status UserServiceImpl::ChangePassword(const appcontext::ContextInfo& caller, const util::Uuid& id,
-                                       const contract::ChangePasswordRequest& req) const {
-  return processor_.ChangePassword(caller.OrganizationID, id, req);
-}
+  Result<contract::ListUsersResponse> ListUsers(
+      const appcontext::ContextInfo& caller, const contract::ListUsersRequest& req) const override {
+    contract::ListUsersRequest clamped = req;
+    const binding::Paging paging = binding::NormalizePaging(req.page, req.limit);
+    clamped.page = paging.page;
+    clamped.limit = paging.limit;
+    return processor_.ListUsers(caller.OrganizationID, clamped);
+  }
 
-Status UserServiceImpl::ActivateUser(const appcontext::ContextInfo& caller,
-                                     const util::Uuid& id) const {
-  return processor_.ActivateUser(caller.OrganizationID, id);
-}
+  Status ChangePassword(const appcontext::ContextInfo& caller, const util::Uuid& id,
+                        const contract::ChangePasswordRequest& req) const override {
+    return processor_.ChangePassword(caller.OrganizationID, id, req);
+  }
 
-Status UserServiceImpl::DeactivateUser(const appcontext::ContextInfo& caller,
-                                       const util::Uuid& id) const {
-  return processor_.DeactivateUser(caller.OrganizationID, id);
-}
+  Status ActivateUser(const appcontext::ContextInfo& caller, const util::Uuid& id) const override {
+    return processor_.ActivateUser(caller.OrganizationID, id);
+  }
 
-Result<contract::UserResponse> UserServiceImpl::UpdateUserOutlet(
-    const appcontext::ContextInfo& caller, const util::Uuid& id,
-    const contract::UpdateUserOutletRequest& req) const {
-  return processor_.UpdateUserOutlet(caller.OrganizationID, id, req);
+  Status DeactivateUser(const appcontext::ContextInfo& caller,
+                        const util::Uuid& id) const override {
+    return processor_.DeactivateUser(caller.OrganizationID, id);
+  }
+
+  Result<contract::UserResponse> UpdateUserOutlet(
+      const appcontext::ContextInfo& caller, const util::Uuid& id,
+      const contract::UpdateUserOutletRequest& req) const override {
+    return processor_.UpdateUserOutlet(caller.OrganizationID, id, req);
+  }
+
+ private:
+  const processor::UserProcessor& processor_;
+};
+
+std::unique_ptr<UserService> NewUserService(const processor::UserProcessor& processor) {
+  return std::make_unique<UserServiceImpl>(processor);
 }
 
 }  // namespace korvel::service

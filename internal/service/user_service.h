@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include "internal/appcontext/context.h"
 #include "internal/contract/user.h"
+#include "internal/processor/user_processor.h"
 #include "internal/util/error.h"
 #include "internal/util/uuid.h"
 
@@ -32,5 +35,7 @@ class UserService {
       const appcontext::ContextInfo& caller, const util::Uuid& id,
       const contract::UpdateUserOutletRequest& req) const = 0;
 };
+
+std::unique_ptr<UserService> NewUserService(const processor::UserProcessor& processor);
 
 }  // namespace korvel::service

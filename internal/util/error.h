@@ -37,6 +37,14 @@ inline constexpr const char* kRecordNotFound = "record not found";
 
 inline Error NotFoundError() { return Error(kRecordNotFound, ErrorKind::kNotFound); }
 
+// A refusal of a rule: `message` the reason shown, `code` one of constants/http_errors.h,
+// answered with that code's own status.
+inline Error Refusal(std::string message, const char* code) {
+  Error err(std::move(message));
+  err.code = code;
+  return err;
+}
+
 // Returns `inner` with its text prefixed by `prefix + ": "`, keeping its kind.
 inline Error Wrap(std::string_view prefix, Error inner) {
   inner.message = std::string(prefix) + ": " + inner.message;

@@ -3,7 +3,7 @@
 #include "internal/constants/enums.h"
 #include "internal/constants/http_errors.h"
 #include "internal/util/strings.h"
-#include "internal/validator/category_validator_impl.h"
+#include "internal/validator/category_validator.h"
 #include "internal/validator/refusal.h"
 
 namespace korvel::validator {
@@ -47,46 +47,50 @@ const RecordRules& UpdateCategoryRules() {
   return kRules;
 }
 
-Status CategoryValidatorImpl::ValidateCreateCategoryRequest(
-    const contract::CreateCategoryRequest* req) const {
-  if (req == nullptr) return Refuse("request body is required", constants::kCodeMissingInput);
-  if (util::IsBlank(req->name)) return Refuse("name is required", constants::kCodeMissingInput);
-  if (req->name.size() > kMaxNameBytes) {
-    return Refuse("name must be between 1 and 255 characters", constants::kCodeBadFormat);
-  }
-  if (auto s = CheckDescription(req->description); !s) return s;
-  return CheckBusinessType(req->business_type);
-}
-
-Status CategoryValidatorImpl::ValidateUpdateCategoryRequest(
-    const contract::UpdateCategoryRequest* req) const {
-  if (req == nullptr) return Refuse("request body is required", constants::kCodeMissingInput);
-  if (!req->HasAnyField()) {
-    return Refuse("at least one field must be provided for update", constants::kCodeMissingInput);
-  }
-  if (req->name) {
-    if (util::IsBlank(*req->name)) {
-      return Refuse("name cannot be empty", constants::kCodeBadFormat);
-    }
-    if (req->name->size() > kMaxNameBytes) {
+class CategoryValidatorImpl final : public CategoryValidator {
+ public:
+  Status ValidateCreateCategoryRequest(const contract::CreateCategoryRequest* req) const override {
+    if (req == nullptr) return Refuse("request body is required", constants::kCodeMissingInput);
+    if (util::IsBlank(req->name)) return Refuse("name is required", constants::kCodeMissingInput);
+    if (req->name.size() > kMaxNameBytes) {
       return Refuse("name must be between 1 and 255 characters", constants::kCodeBadFormat);
     }
+    if (auto s = CheckDescription(req->description); !s) return s;
+    return CheckBusinessType(req->business_type);
   }
-  if (auto s = CheckDescription(req->description); !s) return s;
-  return CheckBusinessType(req->business_type);
-}
 
-Status CategoryValidatorImpl::ValidateListCategoriesRequest(
-    const contract::ListCategoriesRequest* req) const {
-  if (req == nullptr) return Refuse("request is required", constants::kCodeMissingInput);
-  if (req->page < 1) return Refuse("page must be at least 1", constants::kCodeBadFormat);
-  if (req->limit < 1 || req->limit > 100) {
-    return Refuse("limit must be between 1 and 100", constants::kCodeBadFormat);
+  Status ValidateUpdateCategoryRequest(const contract::UpdateCategoryRequest* req) const override {
+    if (req == nullptr) return Refuse("request body is required", constants::kCodeMissingInput);
+    if (!req->HasAnyField()) {
+      return Refuse("at least one field must be provided for update", constants::kCodeMissingInput);
+    }
+    if (req->name) {
+      if (util::IsBlank(*req->name)) {
+        return Refuse("name cannot be empty", constants::kCodeBadFormat);
+      }
+      if (req->name->size() > kMaxNameBytes) {
+        return Refuse("name must be between 1 and 255 characters", constants::kCodeBadFormat);
+      }
+    }
+    if (auto s = CheckDescription(req->description); !s) return s;
+    return CheckBusinessType(req->business_type);
   }
-  if (req->business_type && !constants::IsValidBusinessType(*req->business_type)) {
-    return Refuse("invalid business_type", constants::kCodeBadFormat);
+
+  Status ValidateListCategoriesRequest(const contract::ListCategoriesRequest* req) const override {
+    if (req == nullptr) return Refuse("request is required", constants::kCodeMissingInput);
+    if (req->page < 1) return Refuse("page must be at least 1", constants::kCodeBadFormat);
+    if (req->limit < 1 || req->limit > 100) {
+      return Refuse("limit must be between 1 and 100", constants::kCodeBadFormat);
+    }
+    if (req->business_type && !constants::IsValidBusinessType(*req->business_type)) {
+      return Refuse("invalid business_type", constants::kCodeBadFormat);
+    }
+    return {};
   }
-  return {};
+};
+
+std::unique_ptr<CategoryValidator> NewCategoryValidator() {
+  return std::make_unique<CategoryValidatorImpl>();
 }
 
 }  // namespace korvel::validator

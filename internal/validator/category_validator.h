@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "internal/contract/category.h"
 #include "internal/util/error.h"
 #include "internal/validator/rule_checker.h"
@@ -23,5 +25,7 @@ class CategoryValidator {
 // run as written and their texts and codes are the replies'. See RulesFor (rule_checker.h).
 const RecordRules& CreateCategoryRules();
 const RecordRules& UpdateCategoryRules();
+
+std::unique_ptr<CategoryValidator> NewCategoryValidator();
 
 }  // namespace korvel::validator

@@ -1,4 +1,4 @@
-#include "internal/validator/customer_validator_impl.h"
+#include "internal/validator/customer_validator.h"
 
 #include <string>
 #include <string_view>
@@ -80,75 +80,87 @@ const RecordRules& SetDefaultCustomerRules() {
   return kRules;
 }
 
-CustomerValidatorImpl::CustomerValidatorImpl()
-    : create_rules_(CreateCustomerRules()),
-      update_rules_(UpdateCustomerRules()),
-      list_rules_(ListCustomersRules()),
-      set_default_rules_(SetDefaultCustomerRules()) {}
+class CustomerValidatorImpl final : public CustomerValidator {
+ public:
+  // Parses every rule set of the domain, so that a malformed rule stops the start rather than
+  // the first request.
+  CustomerValidatorImpl()
+      : create_rules_(CreateCustomerRules()),
+        update_rules_(UpdateCustomerRules()),
+        list_rules_(ListCustomersRules()),
+        set_default_rules_(SetDefaultCustomerRules()) {}
 
-Status CustomerValidatorImpl::ValidateCreateCustomerRequest(
-    contract::CreateCustomerRequest& req) const {
-  RuleChecker c(create_rules_);
-  using R = contract::CreateCustomerRequest;
-  c.Text(&R::name, req.name).Text(&R::email, req.email);
-  if (auto s = Declared(c.Finish()); !s) return s;
-  if (auto s = CheckName(req.name); !s) return s;
-  if (auto s = CheckEmail(req.email); !s) return s;
-  if (auto s = CheckPhone(req.phone); !s) return s;
-  return CheckAddress(req.address);
-}
+  Status ValidateCreateCustomerRequest(contract::CreateCustomerRequest& req) const override {
+    RuleChecker c(create_rules_);
+    using R = contract::CreateCustomerRequest;
+    c.Text(&R::name, req.name).Text(&R::email, req.email);
+    if (auto s = Declared(c.Finish()); !s) return s;
+    if (auto s = CheckName(req.name); !s) return s;
+    if (auto s = CheckEmail(req.email); !s) return s;
+    if (auto s = CheckPhone(req.phone); !s) return s;
+    return CheckAddress(req.address);
+  }
 
-Status CustomerValidatorImpl::ValidateUpdateCustomerRequest(
-    contract::UpdateCustomerRequest& req) const {
-  RuleChecker c(update_rules_);
-  using R = contract::UpdateCustomerRequest;
-  c.Text(&R::name, req.name).Text(&R::email, req.email);
-  if (auto s = Declared(c.Finish()); !s) return s;
-  if (!req.name && !req.email && !req.phone && !req.address && !req.is_active) {
-    return Refuse("at least one field must be provided for update", kCustomerMissingFields);
-  }
-  if (req.name && !req.name->empty()) {
-    if (auto s = CheckName(*req.name); !s) return s;
-  }
-  if (auto s = CheckEmail(req.email); !s) return s;
-  if (auto s = CheckPhone(req.phone); !s) return s;
-  return CheckAddress(req.address);
-}
-
-Status CustomerValidatorImpl::ValidateListCustomersRequest(
-    contract::ListCustomersRequest& req) const {
-  RuleChecker c(list_rules_);
-  using R = contract::ListCustomersRequest;
-  c.Number(&R::page, req.page)
-      .Number(&R::limit, req.limit)
-      .Text(&R::sort_by, req.sort_by)
-      .Text(&R::sort_order, req.sort_order);
-  if (auto s = Declared(c.Finish()); !s) return s;
-  req.search = util::Trim(req.search);
-  if (req.search.size() > 100) {
-    return Refuse("search term cannot exceed 100 characters", kCustomerInvalidSearch);
-  }
-  if (!req.sort_by.empty()) {
-    req.sort_by = util::ToLower(util::Trim(req.sort_by));
-    if (req.sort_by != "name" && req.sort_by != "email" && req.sort_by != "created_at" &&
-        req.sort_by != "updated_at") {
-      return Refuse("invalid sort field", kCustomerInvalidSortField);
+  Status ValidateUpdateCustomerRequest(contract::UpdateCustomerRequest& req) const override {
+    RuleChecker c(update_rules_);
+    using R = contract::UpdateCustomerRequest;
+    c.Text(&R::name, req.name).Text(&R::email, req.email);
+    if (auto s = Declared(c.Finish()); !s) return s;
+    if (!req.name && !req.email && !req.phone && !req.address && !req.is_active) {
+      return Refuse("at least one field must be provided for update", kCustomerMissingFields);
     }
-  }
-  if (!req.sort_order.empty()) {
-    req.sort_order = util::ToLower(util::Trim(req.sort_order));
-    if (req.sort_order != "asc" && req.sort_order != "desc") {
-      return Refuse("sort order must be 'asc' or 'desc'", kCustomerInvalidSortOrder);
+    if (req.name && !req.name->empty()) {
+      if (auto s = CheckName(*req.name); !s) return s;
     }
+    if (auto s = CheckEmail(req.email); !s) return s;
+    if (auto s = CheckPhone(req.phone); !s) return s;
+    return CheckAddress(req.address);
   }
-  return {};
-}
 
-Status CustomerValidatorImpl::ValidateSetDefaultCustomerRequest(
-    contract::SetDefaultCustomerRequest& req) const {
-  RuleChecker c(set_default_rules_);
-  c.Uuid(&contract::SetDefaultCustomerRequest::customer_id, req.customer_id);
-  return Declared(c.Finish());
+  Status ValidateListCustomersRequest(contract::ListCustomersRequest& req) const override {
+    RuleChecker c(list_rules_);
+    using R = contract::ListCustomersRequest;
+    c.Number(&R::page, req.page)
+        .Number(&R::limit, req.limit)
+        .Text(&R::sort_by, req.sort_by)
+        .Text(&R::sort_order, req.sort_order);
+    if (auto s = Declared(c.Finish()); !s) return s;
+    req.search = util::Trim(req.search);
+    if (req.search.size() > 100) {
+      return Refuse("search term cannot exceed 100 characters", kCustomerInvalidSearch);
+    }
+    if (!req.sort_by.empty()) {
+      req.sort_by = util::ToLower(util::Trim(req.sort_by));
+      if (req.sort_by != "name" && req.sort_by != "email" && req.sort_by != "created_at" &&
+          req.sort_by != "updated_at") {
+        return Refuse("invalid sort field", kCustomerInvalidSortField);
+      }
+    }
+    if (!req.sort_order.empty()) {
+      req.sort_order = util::ToLower(util::Trim(req.sort_order));
+      if (req.sort_order != "asc" && req.sort_order != "desc") {
+        return Refuse("sort order must be 'asc' or 'desc'", kCustomerInvalidSortOrder);
+      }
+    }
+    return {};
+  }
+
+  Status ValidateSetDefaultCustomerRequest(
+      contract::SetDefaultCustomerRequest& req) const override {
+    RuleChecker c(set_default_rules_);
+    c.Uuid(&contract::SetDefaultCustomerRequest::customer_id, req.customer_id);
+    return Declared(c.Finish());
+  }
+
+ private:
+  const RecordRules& create_rules_;
+  const RecordRules& update_rules_;
+  const RecordRules& list_rules_;
+  const RecordRules& set_default_rules_;
+};
+
+std::unique_ptr<CustomerValidator> NewCustomerValidator() {
+  return std::make_unique<CustomerValidatorImpl>();
 }
 
 }  // namespace korvel::validator

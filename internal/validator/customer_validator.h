@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "internal/contract/customer.h"
 #include "internal/util/error.h"
 #include "internal/validator/rule_checker.h"
@@ -36,5 +38,7 @@ class CustomerValidator {
   virtual Status ValidateSetDefaultCustomerRequest(
       contract::SetDefaultCustomerRequest& req) const = 0;
 };
+
+std::unique_ptr<CustomerValidator> NewCustomerValidator();
 
 }  // namespace korvel::validator

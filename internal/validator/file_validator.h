@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "internal/contract/file.h"
 #include "internal/util/error.h"
 #include "internal/validator/rule_checker.h"
@@ -16,5 +18,7 @@ class FileValidator {
   // Fails with the checker's text, one line per failing field.
   virtual Status ValidateUploadFileRequest(const contract::UploadFileRequest& req) const = 0;
 };
+
+std::unique_ptr<FileValidator> NewFileValidator();
 
 }  // namespace korvel::validator

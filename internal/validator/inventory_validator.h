@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "internal/contract/inventory.h"
 #include "internal/contract/inventory_movement.h"
 #include "internal/util/error.h"
@@ -29,5 +31,7 @@ class InventoryValidator {
 const RecordRules& CreateInventoryRules();
 const RecordRules& UpdateInventoryRules();
 const RecordRules& AdjustInventoryRules();
+
+std::unique_ptr<InventoryValidator> NewInventoryValidator();
 
 }  // namespace korvel::validator

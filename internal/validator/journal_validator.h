@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include "internal/models/journal.h"
 #include "internal/util/error.h"
+#include "internal/validator/rule_checker.h"
 
 namespace korvel::validator {
 
@@ -14,5 +17,7 @@ class JournalValidator {
   virtual Status Validate(const models::VerifyJournalRequest& req) const = 0;
   virtual Status Validate(const models::ExportJournalRequest& req) const = 0;
 };
+
+std::unique_ptr<JournalValidator> NewJournalValidator();
 
 }  // namespace korvel::validator

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "internal/models/order.h"
 #include "internal/util/error.h"
 #include "internal/validator/rule_checker.h"
@@ -29,5 +31,7 @@ class OrderValidator {
   virtual Status Validate(const models::VoidOrderRequest& req) const = 0;
   virtual Status Validate(const models::RefundOrderRequest& req) const = 0;
 };
+
+std::unique_ptr<OrderValidator> NewOrderValidator();
 
 }  // namespace korvel::validator

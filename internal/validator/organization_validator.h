@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+
+#include <re2/re2.h>
+#include <string>
 #include "internal/contract/organization.h"
 #include "internal/util/error.h"
 #include "internal/validator/rule_checker.h"
@@ -24,5 +28,7 @@ class OrganizationValidator {
 // run as written and their texts and codes are the replies'. See RulesFor (rule_checker.h).
 const RecordRules& CreateOrganizationRules();
 const RecordRules& UpdateOrganizationRules();
+
+std::unique_ptr<OrganizationValidator> NewOrganizationValidator();
 
 }  // namespace korvel::validator

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "internal/contract/outlet.h"
 #include "internal/util/error.h"
 #include "internal/validator/rule_checker.h"
@@ -20,5 +22,7 @@ class OutletValidator {
   // the range and value checks.
   virtual Status ValidateCreateOutletRequest(const contract::CreateOutletRequest& req) const = 0;
 };
+
+std::unique_ptr<OutletValidator> NewOutletValidator();
 
 }  // namespace korvel::validator

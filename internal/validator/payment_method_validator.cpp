@@ -1,4 +1,4 @@
-#include "internal/validator/payment_method_validator_impl.h"
+#include "internal/validator/payment_method_validator.h"
 
 #include <utility>
 
@@ -46,36 +46,50 @@ const RecordRules& ListPaymentMethodsRules() {
   return kRules;
 }
 
-PaymentMethodValidatorImpl::PaymentMethodValidatorImpl()
-    : create_rules_(CreatePaymentMethodRules()),
-      update_rules_(UpdatePaymentMethodRules()),
-      list_rules_(ListPaymentMethodsRules()) {}
+class PaymentMethodValidatorImpl final : public PaymentMethodValidator {
+ public:
+  // Parses every rule set of the domain, so that a malformed rule stops the start rather than
+  // the first request.
+  PaymentMethodValidatorImpl()
+      : create_rules_(CreatePaymentMethodRules()),
+        update_rules_(UpdatePaymentMethodRules()),
+        list_rules_(ListPaymentMethodsRules()) {}
 
-Status PaymentMethodValidatorImpl::ValidateCreatePaymentMethodRequest(
-    const contract::CreatePaymentMethodRequest& req) const {
-  RuleChecker c(create_rules_);
-  using R = contract::CreatePaymentMethodRequest;
-  c.Uuid(&R::organization_id, req.organization_id)
-      .Text(&R::name, req.name)
-      .Text(&R::type, req.type)
-      .Text(&R::processor, req.processor);
-  return WithCode(c.Finish());
-}
+  Status ValidateCreatePaymentMethodRequest(
+      const contract::CreatePaymentMethodRequest& req) const override {
+    RuleChecker c(create_rules_);
+    using R = contract::CreatePaymentMethodRequest;
+    c.Uuid(&R::organization_id, req.organization_id)
+        .Text(&R::name, req.name)
+        .Text(&R::type, req.type)
+        .Text(&R::processor, req.processor);
+    return WithCode(c.Finish());
+  }
 
-Status PaymentMethodValidatorImpl::ValidateUpdatePaymentMethodRequest(
-    const contract::UpdatePaymentMethodRequest& req) const {
-  RuleChecker c(update_rules_);
-  using R = contract::UpdatePaymentMethodRequest;
-  c.Text(&R::name, req.name).Text(&R::type, req.type).Text(&R::processor, req.processor);
-  return WithCode(c.Finish());
-}
+  Status ValidateUpdatePaymentMethodRequest(
+      const contract::UpdatePaymentMethodRequest& req) const override {
+    RuleChecker c(update_rules_);
+    using R = contract::UpdatePaymentMethodRequest;
+    c.Text(&R::name, req.name).Text(&R::type, req.type).Text(&R::processor, req.processor);
+    return WithCode(c.Finish());
+  }
 
-Status PaymentMethodValidatorImpl::ValidateListPaymentMethodsRequest(
-    const contract::ListPaymentMethodsRequest& req) const {
-  RuleChecker c(list_rules_);
-  using R = contract::ListPaymentMethodsRequest;
-  c.Text(&R::type, req.type).Number(&R::page, req.page).Number(&R::limit, req.limit);
-  return WithCode(c.Finish());
+  Status ValidateListPaymentMethodsRequest(
+      const contract::ListPaymentMethodsRequest& req) const override {
+    RuleChecker c(list_rules_);
+    using R = contract::ListPaymentMethodsRequest;
+    c.Text(&R::type, req.type).Number(&R::page, req.page).Number(&R::limit, req.limit);
+    return WithCode(c.Finish());
+  }
+
+ private:
+  const RecordRules& create_rules_;
+  const RecordRules& update_rules_;
+  const RecordRules& list_rules_;
+};
+
+std::unique_ptr<PaymentMethodValidator> NewPaymentMethodValidator() {
+  return std::make_unique<PaymentMethodValidatorImpl>();
 }
 
 }  // namespace korvel::validator

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "internal/contract/payment_method.h"
 #include "internal/util/error.h"
 #include "internal/validator/rule_checker.h"
@@ -23,5 +25,7 @@ class PaymentMethodValidator {
   virtual Status ValidateListPaymentMethodsRequest(
       const contract::ListPaymentMethodsRequest& req) const = 0;
 };
+
+std::unique_ptr<PaymentMethodValidator> NewPaymentMethodValidator();
 
 }  // namespace korvel::validator

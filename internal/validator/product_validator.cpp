@@ -3,7 +3,7 @@
 #include "internal/constants/http_errors.h"
 #include "internal/util/money.h"
 #include "internal/util/strings.h"
-#include "internal/validator/product_validator_impl.h"
+#include "internal/validator/product_validator.h"
 #include "internal/validator/product_variant_validator.h"
 #include "internal/validator/refusal.h"
 
@@ -81,71 +81,75 @@ const RecordRules& UpdateProductRules() {
   return kRules;
 }
 
-Status ProductValidatorImpl::ValidateCreateProductRequest(
-    const contract::CreateProductRequest* req) const {
-  if (req == nullptr) return Refuse("request body is required", constants::kCodeMissingInput);
-  if (req->category_id.IsNil()) {
-    return Refuse("category_id is required", constants::kCodeMissingInput);
-  }
-  if (util::IsBlank(req->name)) return Refuse("name is required", constants::kCodeMissingInput);
-  if (req->name.size() > kMaxNameBytes) {
-    return Refuse("name must be between 1 and 255 characters", constants::kCodeBadFormat);
-  }
-  if (auto s = CheckCommonFields(req->price, req->cost, req->sku, req->description, req->image_url,
-                                 req->printer_type);
-      !s) {
-    return s;
-  }
-  if (req->variants) {
-    for (const auto& variant : *req->variants) {
-      if (auto s = CheckVariantAmounts(variant.price_modifier, variant.cost); !s) return s;
+class ProductValidatorImpl final : public ProductValidator {
+ public:
+  Status ValidateCreateProductRequest(const contract::CreateProductRequest* req) const override {
+    if (req == nullptr) return Refuse("request body is required", constants::kCodeMissingInput);
+    if (req->category_id.IsNil()) {
+      return Refuse("category_id is required", constants::kCodeMissingInput);
     }
-  }
-  if (auto s = CheckNonNegative(req->initial_stock, "initial_stock must be non-negative"); !s) {
-    return s;
-  }
-  return CheckNonNegative(req->reorder_level, "reorder_level must be non-negative");
-}
-
-Status ProductValidatorImpl::ValidateUpdateProductRequest(
-    const contract::UpdateProductRequest* req) const {
-  if (req == nullptr) return Refuse("request body is required", constants::kCodeMissingInput);
-  if (!req->HasAnyField()) {
-    return Refuse("at least one field must be provided for update", constants::kCodeMissingInput);
-  }
-  if (req->name) {
-    if (util::IsBlank(*req->name)) {
-      return Refuse("name cannot be empty", constants::kCodeBadFormat);
-    }
-    if (req->name->size() > kMaxNameBytes) {
+    if (util::IsBlank(req->name)) return Refuse("name is required", constants::kCodeMissingInput);
+    if (req->name.size() > kMaxNameBytes) {
       return Refuse("name must be between 1 and 255 characters", constants::kCodeBadFormat);
     }
+    if (auto s = CheckCommonFields(req->price, req->cost, req->sku, req->description,
+                                   req->image_url, req->printer_type);
+        !s) {
+      return s;
+    }
+    if (req->variants) {
+      for (const auto& variant : *req->variants) {
+        if (auto s = CheckVariantAmounts(variant.price_modifier, variant.cost); !s) return s;
+      }
+    }
+    if (auto s = CheckNonNegative(req->initial_stock, "initial_stock must be non-negative"); !s) {
+      return s;
+    }
+    return CheckNonNegative(req->reorder_level, "reorder_level must be non-negative");
   }
-  if (auto s = CheckCommonFields(req->price, req->cost, req->sku, req->description, req->image_url,
-                                 req->printer_type);
-      !s) {
-    return s;
-  }
-  return CheckNonNegative(req->reorder_level, "reorder_level must be non-negative");
-}
 
-Status ProductValidatorImpl::ValidateListProductsRequest(
-    const contract::ListProductsRequest* req) const {
-  if (req == nullptr) return Refuse("request is required", constants::kCodeMissingInput);
-  if (req->page < 1) return Refuse("page must be at least 1", constants::kCodeBadFormat);
-  if (req->limit < 1 || req->limit > 100) {
-    return Refuse("limit must be between 1 and 100", constants::kCodeBadFormat);
+  Status ValidateUpdateProductRequest(const contract::UpdateProductRequest* req) const override {
+    if (req == nullptr) return Refuse("request body is required", constants::kCodeMissingInput);
+    if (!req->HasAnyField()) {
+      return Refuse("at least one field must be provided for update", constants::kCodeMissingInput);
+    }
+    if (req->name) {
+      if (util::IsBlank(*req->name)) {
+        return Refuse("name cannot be empty", constants::kCodeBadFormat);
+      }
+      if (req->name->size() > kMaxNameBytes) {
+        return Refuse("name must be between 1 and 255 characters", constants::kCodeBadFormat);
+      }
+    }
+    if (auto s = CheckCommonFields(req->price, req->cost, req->sku, req->description,
+                                   req->image_url, req->printer_type);
+        !s) {
+      return s;
+    }
+    return CheckNonNegative(req->reorder_level, "reorder_level must be non-negative");
   }
-  if (req->price_min && *req->price_min < 0) {
-    return Refuse("min_price must be non-negative", constants::kCodeBadFormat);
+
+  Status ValidateListProductsRequest(const contract::ListProductsRequest* req) const override {
+    if (req == nullptr) return Refuse("request is required", constants::kCodeMissingInput);
+    if (req->page < 1) return Refuse("page must be at least 1", constants::kCodeBadFormat);
+    if (req->limit < 1 || req->limit > 100) {
+      return Refuse("limit must be between 1 and 100", constants::kCodeBadFormat);
+    }
+    if (req->price_min && *req->price_min < 0) {
+      return Refuse("min_price must be non-negative", constants::kCodeBadFormat);
+    }
+    if (req->price_max && *req->price_max < 0) {
+      return Refuse("max_price must be non-negative", constants::kCodeBadFormat);
+    }
+    if (req->price_min && req->price_max && *req->price_min > *req->price_max) {
+      return Refuse("min_price cannot be greater than max_price", constants::kCodeBadFormat);
+    }
+    return {};
   }
-  if (req->price_max && *req->price_max < 0) {
-    return Refuse("max_price must be non-negative", constants::kCodeBadFormat);
-  }
-  if (req->price_min && req->price_max && *req->price_min > *req->price_max) {
-    return Refuse("min_price cannot be greater than max_price", constants::kCodeBadFormat);
-  }
-  return {};
+};
+
+std::unique_ptr<ProductValidator> NewProductValidator() {
+  return std::make_unique<ProductValidatorImpl>();
 }
 
 }  // namespace korvel::validator

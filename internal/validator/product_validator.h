@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "internal/contract/product.h"
 #include "internal/util/error.h"
 #include "internal/validator/rule_checker.h"
@@ -20,5 +22,7 @@ class ProductValidator {
 // run as written and their texts and codes are the replies'. See RulesFor (rule_checker.h).
 const RecordRules& CreateProductRules();
 const RecordRules& UpdateProductRules();
+
+std::unique_ptr<ProductValidator> NewProductValidator();
 
 }  // namespace korvel::validator

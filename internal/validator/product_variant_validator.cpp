@@ -3,7 +3,7 @@
 #include "internal/constants/http_errors.h"
 #include "internal/util/money.h"
 #include "internal/util/strings.h"
-#include "internal/validator/product_variant_validator_impl.h"
+#include "internal/validator/product_variant_validator.h"
 #include "internal/validator/refusal.h"
 
 namespace korvel::validator {
@@ -43,34 +43,41 @@ const RecordRules& UpdateProductVariantRules() {
   return kRules;
 }
 
-Status ProductVariantValidatorImpl::ValidateCreateProductVariantRequest(
-    const contract::CreateProductVariantRequest* req) const {
-  if (req == nullptr) return Refuse("request body is required", constants::kCodeMissingInput);
-  if (req->product_id.IsNil()) {
-    return Refuse("product_id is required", constants::kCodeMissingInput);
-  }
-  if (util::IsBlank(req->name)) return Refuse("name is required", constants::kCodeMissingInput);
-  if (req->name.size() > 255) {
-    return Refuse("name must be between 1 and 255 characters", constants::kCodeBadFormat);
-  }
-  return CheckVariantAmounts(req->price_modifier, req->cost);
-}
-
-Status ProductVariantValidatorImpl::ValidateUpdateProductVariantRequest(
-    const contract::UpdateProductVariantRequest* req) const {
-  if (req == nullptr) return Refuse("request body is required", constants::kCodeMissingInput);
-  if (!req->HasAnyField()) {
-    return Refuse("at least one field must be provided for update", constants::kCodeMissingInput);
-  }
-  if (req->name) {
-    if (util::IsBlank(*req->name)) {
-      return Refuse("name cannot be empty", constants::kCodeBadFormat);
+class ProductVariantValidatorImpl final : public ProductVariantValidator {
+ public:
+  Status ValidateCreateProductVariantRequest(
+      const contract::CreateProductVariantRequest* req) const override {
+    if (req == nullptr) return Refuse("request body is required", constants::kCodeMissingInput);
+    if (req->product_id.IsNil()) {
+      return Refuse("product_id is required", constants::kCodeMissingInput);
     }
-    if (req->name->size() > 255) {
+    if (util::IsBlank(req->name)) return Refuse("name is required", constants::kCodeMissingInput);
+    if (req->name.size() > 255) {
       return Refuse("name must be between 1 and 255 characters", constants::kCodeBadFormat);
     }
+    return CheckVariantAmounts(req->price_modifier, req->cost);
   }
-  return CheckVariantAmounts(req->price_modifier, req->cost);
+
+  Status ValidateUpdateProductVariantRequest(
+      const contract::UpdateProductVariantRequest* req) const override {
+    if (req == nullptr) return Refuse("request body is required", constants::kCodeMissingInput);
+    if (!req->HasAnyField()) {
+      return Refuse("at least one field must be provided for update", constants::kCodeMissingInput);
+    }
+    if (req->name) {
+      if (util::IsBlank(*req->name)) {
+        return Refuse("name cannot be empty", constants::kCodeBadFormat);
+      }
+      if (req->name->size() > 255) {
+        return Refuse("name must be between 1 and 255 characters", constants::kCodeBadFormat);
+      }
+    }
+    return CheckVariantAmounts(req->price_modifier, req->cost);
+  }
+};
+
+std::unique_ptr<ProductVariantValidator> NewProductVariantValidator() {
+  return std::make_unique<ProductVariantValidatorImpl>();
 }
 
 }  // namespace korvel::validator

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "internal/contract/product_variant.h"
@@ -32,5 +33,7 @@ Status CheckVariantAmounts(const std::optional<double>& price_modifier,
 // only the amounts are declared for it.
 const RecordRules& CreateProductVariantRules();
 const RecordRules& UpdateProductVariantRules();
+
+std::unique_ptr<ProductVariantValidator> NewProductVariantValidator();
 
 }  // namespace korvel::validator

@@ -1,4 +1,4 @@
-#include "internal/validator/register_session_validator_impl.h"
+#include "internal/validator/register_session_validator.h"
 
 #include <string>
 
@@ -51,43 +51,44 @@ const RecordRules& CloseRegisterSessionRules() {
   return kRules;
 }
 
-Status RegisterSessionValidatorImpl::ValidateOpenRequest(
-    const contract::OpenRegisterSessionRequest& req) const {
-  if (req.opening_float) return CheckCashAmount("opening_float", *req.opening_float);
-  return {};
-}
-
-Status RegisterSessionValidatorImpl::ValidateCashMovementRequest(
-    const contract::CreateCashMovementRequest& req) const {
-  if (util::IsBlank(req.type)) return Invalid("type is required");
-  if (req.type != "pay_in" && req.type != "pay_out") {
-    return Invalid("type must be pay_in or pay_out");
+class RegisterSessionValidatorImpl final : public RegisterSessionValidator {
+ public:
+  Status ValidateOpenRequest(const contract::OpenRegisterSessionRequest& req) const override {
+    if (req.opening_float) return CheckCashAmount("opening_float", *req.opening_float);
+    return {};
   }
-  if (util::Cents(req.amount) <= 0) return Invalid("amount must be greater than zero");
-  if (!util::FitsMoneyColumn(req.amount)) return Invalid("amount cannot exceed 99999999.99");
-  if (util::IsBlank(req.reason)) return Invalid("reason is required");
-  if (req.reason.size() > kMaxReasonBytes) return Invalid("reason cannot exceed 255 characters");
-  return {};
-}
-
-Status RegisterSessionValidatorImpl::ValidateCloseRequest(
-    const contract::CloseRegisterSessionRequest& req) const {
-  if (!req.counted_cash) return Invalid("counted_cash is required");
-  KORVEL_CHECK(CheckCashAmount("counted_cash", *req.counted_cash));
-  if (req.notes && req.notes->size() > kMaxNotesBytes) {
-    return Invalid("notes cannot exceed 1000 characters");
+  Status ValidateCashMovementRequest(
+      const contract::CreateCashMovementRequest& req) const override {
+    if (util::IsBlank(req.type)) return Invalid("type is required");
+    if (req.type != "pay_in" && req.type != "pay_out") {
+      return Invalid("type must be pay_in or pay_out");
+    }
+    if (util::Cents(req.amount) <= 0) return Invalid("amount must be greater than zero");
+    if (!util::FitsMoneyColumn(req.amount)) return Invalid("amount cannot exceed 99999999.99");
+    if (util::IsBlank(req.reason)) return Invalid("reason is required");
+    if (req.reason.size() > kMaxReasonBytes) return Invalid("reason cannot exceed 255 characters");
+    return {};
   }
-  return {};
-}
-
-Status RegisterSessionValidatorImpl::ValidateListRequest(
-    const contract::ListRegisterSessionsRequest& req) const {
-  if (req.page < 1) return Invalid("page must be at least 1");
-  if (req.limit < 1 || req.limit > 100) return Invalid("limit must be between 1 and 100");
-  if (req.opened_from && req.opened_to && *req.opened_to <= *req.opened_from) {
-    return Invalid("date_to cannot be before date_from");
+  Status ValidateCloseRequest(const contract::CloseRegisterSessionRequest& req) const override {
+    if (!req.counted_cash) return Invalid("counted_cash is required");
+    KORVEL_CHECK(CheckCashAmount("counted_cash", *req.counted_cash));
+    if (req.notes && req.notes->size() > kMaxNotesBytes) {
+      return Invalid("notes cannot exceed 1000 characters");
+    }
+    return {};
   }
-  return {};
+  Status ValidateListRequest(const contract::ListRegisterSessionsRequest& req) const override {
+    if (req.page < 1) return Invalid("page must be at least 1");
+    if (req.limit < 1 || req.limit > 100) return Invalid("limit must be between 1 and 100");
+    if (req.opened_from && req.opened_to && *req.opened_to <= *req.opened_from) {
+      return Invalid("date_to cannot be before date_from");
+    }
+    return {};
+  }
+};
+
+std::unique_ptr<RegisterSessionValidator> NewRegisterSessionValidator() {
+  return std::make_unique<RegisterSessionValidatorImpl>();
 }
 
 }  // namespace korvel::validator

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "internal/contract/register_session.h"
 #include "internal/util/error.h"
 #include "internal/validator/rule_checker.h"
@@ -18,6 +20,8 @@ class RegisterSessionValidator {
   virtual Status ValidateCloseRequest(const contract::CloseRegisterSessionRequest& req) const = 0;
   virtual Status ValidateListRequest(const contract::ListRegisterSessionsRequest& req) const = 0;
 };
+
+std::unique_ptr<RegisterSessionValidator> NewRegisterSessionValidator();
 
 // The bounds of the checks above as declared rules, read by the API document only.
 const RecordRules& OpenRegisterSessionRules();

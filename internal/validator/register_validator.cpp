@@ -1,4 +1,4 @@
-#include "internal/validator/register_validator_impl.h"
+#include "internal/validator/register_validator.h"
 
 #include <string>
 
@@ -46,38 +46,39 @@ const RecordRules& TillAccessRules() {
   return kRules;
 }
 
-Status RegisterValidatorImpl::ValidateCreateRegisterRequest(
-    const contract::CreateRegisterRequest& req) const {
-  if (req.outlet_id.IsNil()) return Invalid("outlet_id is required");
-  return CheckName(req.name, "name is required");
-}
-
-Status RegisterValidatorImpl::ValidateUpdateRegisterRequest(
-    const contract::UpdateRegisterRequest& req) const {
-  if (!req.HasAnyField()) return Invalid("at least one field must be provided for update");
-  if (req.name) return CheckName(*req.name, "name cannot be empty");
-  return {};
-}
-
-Status RegisterValidatorImpl::ValidateListRegistersRequest(
-    const contract::ListRegistersRequest& req) const {
-  if (req.page < 1) return Invalid("page must be at least 1");
-  if (req.limit < 1 || req.limit > 100) return Invalid("limit must be between 1 and 100");
-  return {};
-}
-
-Status RegisterValidatorImpl::ValidateTillAccessRequest(
-    const contract::TillAccessRequest& req) const {
-  if (!req.till_staff_roles) {
-    return Refuse("till_staff_roles is required", constants::kCodeTillAccessValidationFailed);
+class RegisterValidatorImpl final : public RegisterValidator {
+ public:
+  Status ValidateCreateRegisterRequest(const contract::CreateRegisterRequest& req) const override {
+    if (req.outlet_id.IsNil()) return Invalid("outlet_id is required");
+    return CheckName(req.name, "name is required");
   }
-  for (const auto& role : *req.till_staff_roles) {
-    if (role != constants::kRoleCashier && role != constants::kRoleWaiter) {
-      return Refuse("invalid till staff role: " + role + " (only cashier and waiter may be listed)",
-                    constants::kCodeTillAccessValidationFailed);
+  Status ValidateUpdateRegisterRequest(const contract::UpdateRegisterRequest& req) const override {
+    if (!req.HasAnyField()) return Invalid("at least one field must be provided for update");
+    if (req.name) return CheckName(*req.name, "name cannot be empty");
+    return {};
+  }
+  Status ValidateListRegistersRequest(const contract::ListRegistersRequest& req) const override {
+    if (req.page < 1) return Invalid("page must be at least 1");
+    if (req.limit < 1 || req.limit > 100) return Invalid("limit must be between 1 and 100");
+    return {};
+  }
+  Status ValidateTillAccessRequest(const contract::TillAccessRequest& req) const override {
+    if (!req.till_staff_roles) {
+      return Refuse("till_staff_roles is required", constants::kCodeTillAccessValidationFailed);
     }
+    for (const auto& role : *req.till_staff_roles) {
+      if (role != constants::kRoleCashier && role != constants::kRoleWaiter) {
+        return Refuse(
+            "invalid till staff role: " + role + " (only cashier and waiter may be listed)",
+            constants::kCodeTillAccessValidationFailed);
+      }
+    }
+    return {};
   }
-  return {};
+};
+
+std::unique_ptr<RegisterValidator> NewRegisterValidator() {
+  return std::make_unique<RegisterValidatorImpl>();
 }
 
 }  // namespace korvel::validator

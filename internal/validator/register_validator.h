@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "internal/contract/register.h"
 #include "internal/util/error.h"
 #include "internal/validator/rule_checker.h"
@@ -19,6 +21,8 @@ class RegisterValidator {
   virtual Status ValidateListRegistersRequest(const contract::ListRegistersRequest& req) const = 0;
   virtual Status ValidateTillAccessRequest(const contract::TillAccessRequest& req) const = 0;
 };
+
+std::unique_ptr<RegisterValidator> NewRegisterValidator();
 
 // The bounds of the checks above as declared rules, read by the API document only: the checks
 // run as written and their texts and codes are the replies'. See RulesFor (rule_checker.h).

@@ -1,7 +1,7 @@
 #include "internal/validator/user_validator.h"
 
 #include "internal/validator/refusal.h"
-#include "internal/validator/user_validator_impl.h"
+#include "internal/validator/user_validator.h"
 
 #include "internal/constants/enums.h"
 #include "internal/constants/http_errors.h"
@@ -67,81 +67,92 @@ const RecordRules& LoginRules() {
   return kRules;
 }
 
-Status UserValidatorImpl::ValidateUserID(const util::Uuid& id) const {
-  if (id.IsNil()) return Refuse("user_id is required", constants::kCodeMissingInput);
-  return {};
-}
+class UserValidatorImpl final : public UserValidator {
+ public:
+  Status ValidateUserID(const util::Uuid& id) const override {
+    if (id.IsNil()) return Refuse("user_id is required", constants::kCodeMissingInput);
+    return {};
+  }
 
-Status UserValidatorImpl::ValidateCreateUserRequest(const contract::CreateUserRequest* req) const {
-  using constants::kCodeBadFormat;
-  using constants::kCodeMissingInput;
-  if (req == nullptr) return Refuse("request body is required", kCodeMissingInput);
-  if (req->organization_id.IsNil()) {
-    return Refuse("organization_id is required", kCodeMissingInput);
-  }
-  if (util::IsBlank(req->email)) return Refuse("email is required", kCodeMissingInput);
-  if (!MatchesEmail(req->email)) return Refuse("email format is invalid", kCodeBadFormat);
-  if (auto password = ValidateAccountPassword("password", req->password); !password) {
-    return password;
-  }
-  if (util::IsBlank(req->role)) return Refuse("role is required", kCodeMissingInput);
-  if (!constants::IsAssignableRole(req->role)) return Refuse("invalid user role", kCodeBadFormat);
-  return {};
-}
-
-Status UserValidatorImpl::ValidateUpdateUserRequest(const contract::UpdateUserRequest* req) const {
-  using constants::kCodeBadFormat;
-  using constants::kCodeMissingInput;
-  if (req == nullptr) return Refuse("request body is required", kCodeMissingInput);
-  if (!req->HasAnyField()) {
-    return Refuse("at least one field must be provided for update", kCodeMissingInput);
-  }
-  if (req->email) {
-    if (util::IsBlank(*req->email)) return Refuse("email cannot be empty", kCodeBadFormat);
-    if (!MatchesEmail(*req->email)) return Refuse("email format is invalid", kCodeBadFormat);
-  }
-  if (req->role) {
-    if (util::IsBlank(*req->role)) return Refuse("role cannot be empty", kCodeBadFormat);
-    if (!constants::IsAssignableRole(*req->role)) {
-      return Refuse("invalid user role", kCodeBadFormat);
+  Status ValidateCreateUserRequest(const contract::CreateUserRequest* req) const override {
+    using constants::kCodeBadFormat;
+    using constants::kCodeMissingInput;
+    if (req == nullptr) return Refuse("request body is required", kCodeMissingInput);
+    if (req->organization_id.IsNil()) {
+      return Refuse("organization_id is required", kCodeMissingInput);
     }
+    if (util::IsBlank(req->email)) return Refuse("email is required", kCodeMissingInput);
+    if (!MatchesEmail(req->email)) return Refuse("email format is invalid", kCodeBadFormat);
+    if (auto password = ValidateAccountPassword("password", req->password); !password) {
+      return password;
+    }
+    if (util::IsBlank(req->role)) return Refuse("role is required", kCodeMissingInput);
+    if (!constants::IsAssignableRole(req->role)) return Refuse("invalid user role", kCodeBadFormat);
+    return {};
   }
-  return {};
-}
 
-Status UserValidatorImpl::ValidateChangePasswordRequest(
-    const contract::ChangePasswordRequest* req) const {
-  using constants::kCodeBadFormat;
-  using constants::kCodeMissingInput;
-  if (req == nullptr) return Refuse("request body is required", kCodeMissingInput);
-  if (util::IsBlank(req->current_password)) {
-    return Refuse("current_password is required", kCodeMissingInput);
+  Status ValidateUpdateUserRequest(const contract::UpdateUserRequest* req) const override {
+    using constants::kCodeBadFormat;
+    using constants::kCodeMissingInput;
+    if (req == nullptr) return Refuse("request body is required", kCodeMissingInput);
+    if (!req->HasAnyField()) {
+      return Refuse("at least one field must be provided for update", kCodeMissingInput);
+    }
+    if (req->email) {
+      if (util::IsBlank(*req->email)) return Refuse("email cannot be empty", kCodeBadFormat);
+      if (!MatchesEmail(*req->email)) return Refuse("email format is invalid", kCodeBadFormat);
+    }
+    if (req->role) {
+      if (util::IsBlank(*req->role)) return Refuse("role cannot be empty", kCodeBadFormat);
+      if (!constants::IsAssignableRole(*req->role)) {
+        return Refuse("invalid user role", kCodeBadFormat);
+      }
+    }
+    return {};
   }
-  if (auto password = ValidateReplacementPassword("new_password", req->new_password); !password) {
-    return password;
-  }
-  if (req->new_password == req->current_password) {
-    return Refuse("new password must be different from current password", kCodeBadFormat);
-  }
-  return {};
-}
 
-Status UserValidatorImpl::ValidateListUsersRequest(const contract::ListUsersRequest& req) const {
-  using constants::kCodeBadFormat;
-  if (req.page <= 0) return Refuse("page must be greater than 0", kCodeBadFormat);
-  if (req.limit <= 0) return Refuse("limit must be greater than 0", kCodeBadFormat);
-  if (req.limit > kMaxListLimit) return Refuse("limit cannot exceed 100", kCodeBadFormat);
-  if (req.role && !constants::IsAssignableRole(*req.role)) {
-    return Refuse("invalid user role filter", kCodeBadFormat);
+  Status ValidateChangePasswordRequest(const contract::ChangePasswordRequest* req) const override {
+    using constants::kCodeBadFormat;
+    using constants::kCodeMissingInput;
+    if (req == nullptr) return Refuse("request body is required", kCodeMissingInput);
+    if (util::IsBlank(req->current_password)) {
+      return Refuse("current_password is required", kCodeMissingInput);
+    }
+    if (auto password = ValidateReplacementPassword("new_password", req->new_password); !password) {
+      return password;
+    }
+    if (req->new_password == req->current_password) {
+      return Refuse("new password must be different from current password", kCodeBadFormat);
+    }
+    return {};
   }
-  return {};
-}
 
-Status UserValidatorImpl::ValidateUpdateUserOutletRequest(
-    const contract::UpdateUserOutletRequest* req) const {
-  if (req == nullptr) return Refuse("request body is required", constants::kCodeMissingInput);
-  if (req->outlet_id.IsNil()) return Refuse("outlet_id is required", constants::kCodeMissingInput);
-  return {};
-}
+  Status ValidateListUsersRequest(const contract::ListUsersRequest& req) const override {
+    using constants::kCodeBadFormat;
+    if (req.page <= 0) return Refuse("page must be greater than 0", kCodeBadFormat);
+    if (req.limit <= 0) return Refuse("limit must be greater than 0", kCodeBadFormat);
+    if (req.limit > kMaxListLimit) return Refuse("limit cannot exceed 100", kCodeBadFormat);
+    if (req.role && !constants::IsAssignableRole(*req.role)) {
+      return Refuse("invalid user role filter", kCodeBadFormat);
+    }
+    return {};
+  }
+
+  Status ValidateUpdateUserOutletRequest(
+      const contract::UpdateUserOutletRequest* req) const override {
+    if (req == nullptr) return Refuse("request body is required", constants::kCodeMissingInput);
+    if (req->outlet_id.IsNil())
+      return Refuse("outlet_id is required", constants::kCodeMissingInput);
+    return {};
+  }
+
+ private:
+  bool MatchesEmail(const std::string& email) const { return RE2::FullMatch(email, email_); }
+
+  // Compiled once, when the validator is built at start; the whole address must match.
+  const RE2 email_{"^[a-zA-Z0-9._%+-]+@[a-zA-Z0-9.-]+\\.[a-zA-Z]{2,}$"};
+};
+
+std::unique_ptr<UserValidator> NewUserValidator() { return std::make_unique<UserValidatorImpl>(); }
 
 }  // namespace korvel::validator

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include <re2/re2.h>
 #include "internal/contract/auth.h"
 #include "internal/contract/user.h"
 #include "internal/util/error.h"
@@ -42,5 +44,7 @@ const RecordRules& UpdateUserRules();
 const RecordRules& ChangePasswordRules();
 // The sign-in body, which the auth handler checks: e-mail and password given.
 const RecordRules& LoginRules();
+
+std::unique_ptr<UserValidator> NewUserValidator();
 
 }  // namespace korvel::validator

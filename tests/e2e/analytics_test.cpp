@@ -12,6 +12,7 @@
 
 #include "internal/util/time.h"
 #include "tests/e2e/tenant_fixture.h"
+#include "tests/support/seed.h"
 
 namespace korvel::testing {
 namespace {
@@ -27,20 +28,10 @@ class SalesWriter {
   SalesWriter(TestDatabase& db, const Tenant& t) : db_(db), t_(t), user_id_(NewId()) {}
 
   std::string Category(const std::string& name) {
-    std::string id = NewId();
-    db_.Exec(
-        "INSERT INTO categories (id, organization_id, name, created_at, updated_at) VALUES ('" +
-        id + "', '" + t_.organization_id + "', '" + name + "', now(), now())");
-    return id;
+    return Seed(db_, CategoryRow(Id(t_.organization_id), name)).id.ToString();
   }
   std::string Product(const std::string& name, const std::string& category_id) {
-    std::string id = NewId();
-    db_.Exec(
-        "INSERT INTO products (id, organization_id, category_id, name, price, created_at, "
-        "updated_at) VALUES ('" +
-        id + "', '" + t_.organization_id + "', '" + category_id + "', '" + name +
-        "', 1.00, now(), now())");
-    return id;
+    return Seed(db_, ProductRow(Id(t_.organization_id), Id(category_id), name, 1)).id.ToString();
   }
   std::string Method(const std::string& name, const std::string& type) {
     std::string id = NewId();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/e2e/tenant_fixture.h"
+#include "tests/support/seed.h"
 
 namespace korvel::testing {
 namespace {
@@ -18,17 +19,9 @@ using nlohmann::json;
 class InventoryMovementsTest : public TenantSuite {
  protected:
   static std::string NewProduct(const Tenant& t, const std::string& name) {
-    const std::string category = util::Uuid::NewV4().ToString();
-    const std::string id = util::Uuid::NewV4().ToString();
-    Db().Exec(
-        "INSERT INTO categories (id, organization_id, name, created_at, updated_at) VALUES ('" +
-        category + "', '" + t.organization_id + "', 'C " + name + "', now(), now())");
-    Db().Exec(
-        "INSERT INTO products (id, organization_id, category_id, name, price, created_at, "
-        "updated_at) VALUES ('" +
-        id + "', '" + t.organization_id + "', '" + category + "', '" + name +
-        "', 5, now(), now())");
-    return id;
+    const util::Uuid organization = Id(t.organization_id);
+    const auto category = Seed(Db(), CategoryRow(organization, "C " + name));
+    return Seed(Db(), ProductRow(organization, category.id, name, 5)).id.ToString();
   }
   // A ledger row of the tenant written at `created_at` (SQL timestamp text).
   static std::string NewMovement(const Tenant& t, const std::string& product_id,

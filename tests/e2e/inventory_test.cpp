@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/e2e/tenant_fixture.h"
+#include "tests/support/seed.h"
 
 namespace korvel::testing {
 namespace {
@@ -21,22 +22,14 @@ class InventoryTest : public TenantSuite {
  protected:
   // A category of the tenant's organization.
   static std::string NewCategory(const Tenant& t, const std::string& name = "Drinks") {
-    const std::string id = util::Uuid::NewV4().ToString();
-    Db().Exec(
-        "INSERT INTO categories (id, organization_id, name, created_at, updated_at) VALUES ('" +
-        id + "', '" + t.organization_id + "', '" + name + "', now(), now())");
-    return id;
+    return Seed(Db(), CategoryRow(Id(t.organization_id), name)).id.ToString();
   }
   // A product of the tenant's organization.
   static std::string NewProduct(const Tenant& t, const std::string& category_id,
                                 const std::string& name, const std::string& sku = "") {
-    const std::string id = util::Uuid::NewV4().ToString();
-    Db().Exec(
-        "INSERT INTO products (id, organization_id, category_id, sku, name, price, cost, "
-        "created_at, updated_at) VALUES ('" +
-        id + "', '" + t.organization_id + "', '" + category_id + "', " +
-        (sku.empty() ? "NULL" : "'" + sku + "'") + ", '" + name + "', 10, 4, now(), now())");
-    return id;
+    entities::Product product = ProductRow(Id(t.organization_id), Id(category_id), name, 10, 4);
+    if (!sku.empty()) product.sku = sku;
+    return Seed(Db(), std::move(product)).id.ToString();
   }
   static std::string NewProduct(const Tenant& t, const std::string& name = "Tea") {
     return NewProduct(t, NewCategory(t, "Cat " + util::Uuid::NewV4().ToString().substr(0, 8)),

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/e2e/tenant_fixture.h"
+#include "tests/support/seed.h"
 
 namespace korvel::testing {
 namespace {
@@ -32,25 +33,20 @@ class OrdersTest : public TenantSuite {
   // A product of the tenant with one variant when `variant` is true.
   static Product NewProduct(const Tenant& t, double price, double cost, bool variant = false,
                             double modifier = 0, double variant_cost = 0) {
-    Product p{NewID(), ""};
-    const std::string category = NewID();
-    Db().Exec(
-        "INSERT INTO categories (id, organization_id, name, created_at, updated_at) VALUES ('" +
-        category + "', '" + t.organization_id + "', 'Cat " + category.substr(0, 8) +
-        "', now(), now())");
-    Db().Exec(
-        "INSERT INTO products (id, organization_id, category_id, name, price, cost, metadata, "
-        "is_active, created_at, updated_at) VALUES ('" +
-        p.id + "', '" + t.organization_id + "', '" + category + "', 'Product " + p.id.substr(0, 8) +
-        "', " + std::to_string(price) + ", " + std::to_string(cost) +
-        ", '{}', true, now(), now())");
+    const util::Uuid organization = Id(t.organization_id);
+    const auto category = Seed(Db(), CategoryRow(organization, "Cat " + NewID().substr(0, 8)));
+    // The product's name carries the first eight characters of its id.
+    entities::Product product = ProductRow(organization, category.id, "", price, cost);
+    product.id = util::Uuid::NewV4();
+    product.name = "Product " + product.id.ToString().substr(0, 8);
+    Product p{Seed(Db(), std::move(product)).id.ToString(), ""};
     if (variant) {
-      p.variant_id = NewID();
-      Db().Exec(
-          "INSERT INTO product_variants (id, product_id, name, price_modifier, cost, metadata, "
-          "created_at, updated_at) VALUES ('" +
-          p.variant_id + "', '" + p.id + "', 'Large', " + std::to_string(modifier) + ", " +
-          std::to_string(variant_cost) + ", '{}', now(), now())");
+      entities::ProductVariant row;
+      row.product_id = Id(p.id);
+      row.name = "Large";
+      row.price_modifier = modifier;
+      row.cost = variant_cost;
+      p.variant_id = Seed(Db(), std::move(row)).id.ToString();
     }
     return p;
   }

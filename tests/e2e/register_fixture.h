@@ -17,6 +17,7 @@
 
 #include "internal/util/password.h"
 #include "tests/e2e/settlement_fixture.h"
+#include "tests/support/seed.h"
 
 namespace korvel::testing {
 
@@ -26,17 +27,9 @@ class RegisterSuite : public SettlementSuite {
 
   // A product of the tenant at `price`, in a category of its own.
   static std::string Product(const Tenant& t, const std::string& name, const std::string& price) {
-    const std::string category = Uuid();
-    const std::string id = Uuid();
-    Db().Exec(
-        "INSERT INTO categories (id, organization_id, name, created_at, updated_at) VALUES ('" +
-        category + "', '" + t.organization_id + "', 'C " + id.substr(0, 8) + "', now(), now())");
-    Db().Exec(
-        "INSERT INTO products (id, organization_id, category_id, name, price, cost, created_at, "
-        "updated_at) VALUES ('" +
-        id + "', '" + t.organization_id + "', '" + category + "', '" + name + "', " + price +
-        ", 0, now(), now())");
-    return id;
+    const util::Uuid organization = Id(t.organization_id);
+    const auto category = Seed(Db(), CategoryRow(organization, "C " + Uuid().substr(0, 8)));
+    return Seed(Db(), ProductRow(organization, category.id, name, std::stod(price))).id.ToString();
   }
 
   static std::string Method(const Tenant& t, const std::string& type, const std::string& name) {

@@ -13,6 +13,7 @@
 #include "internal/util/password.h"
 #include "internal/util/uuid.h"
 #include "tests/support/http_client.h"
+#include "tests/support/seed.h"
 #include "tests/support/server_process.h"
 #include "tests/support/tcp_proxy.h"
 #include "tests/support/test_database.h"
@@ -79,16 +80,9 @@ class RegisterStatementsTest : public ::testing::Test {
         "is_active, created_at, updated_at) VALUES ('" +
         user + "', '" + organization_ + "', '" + outlet_ + "', 'Admin', '" + email + "', '" +
         *hash + "', 'admin', true, now(), now())");
-    const std::string category = NewId();
-    product_ = NewId();
     method_ = NewId();
-    db_.Exec(
-        "INSERT INTO categories (id, organization_id, name, created_at, updated_at) VALUES ('" +
-        category + "', '" + organization_ + "', 'Drinks', now(), now())");
-    db_.Exec(
-        "INSERT INTO products (id, organization_id, category_id, name, price, cost, created_at, "
-        "updated_at) VALUES ('" +
-        product_ + "', '" + organization_ + "', '" + category + "', 'Tea', 2.5, 1, now(), now())");
+    const auto category = Seed(db_, CategoryRow(Id(organization_), "Drinks"));
+    product_ = Seed(db_, ProductRow(Id(organization_), category.id, "Tea", 2.5, 1)).id.ToString();
     db_.Exec(
         "INSERT INTO inventory (id, outlet_id, product_id, quantity, reorder_level, updated_at) "
         "VALUES ('" +

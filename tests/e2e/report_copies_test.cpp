@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/e2e/settlement_fixture.h"
+#include "tests/support/seed.h"
 
 namespace korvel::testing {
 namespace {
@@ -156,18 +157,18 @@ struct ForeignSale {
 ForeignSale WriteForeignSale(TestDatabase& db, const Tenant& t, const std::string& created_at,
                              const std::vector<int64_t>& quantities) {
   ForeignSale sale;
-  const std::string category = util::Uuid::NewV4().ToString();
-  sale.product = util::Uuid::NewV4().ToString();
   sale.method = util::Uuid::NewV4().ToString();
   sale.order = util::Uuid::NewV4().ToString();
-  db.Exec("INSERT INTO categories (id, organization_id, name, created_at, updated_at) VALUES ('" +
-          category + "', '" + t.organization_id + "', 'Imported " + category.substr(0, 8) +
-          "', now(), now())");
-  db.Exec(
-      "INSERT INTO products (id, organization_id, category_id, name, price, cost, created_at, "
-      "updated_at) VALUES ('" +
-      sale.product + "', '" + t.organization_id + "', '" + category + "', 'Imported " +
-      sale.product.substr(0, 8) + "', 2.50, 1.00, now(), now())");
+  const std::string category_id = util::Uuid::NewV4().ToString();
+  sale.product = util::Uuid::NewV4().ToString();
+  const util::Uuid organization = Id(t.organization_id);
+  entities::Category category = CategoryRow(organization, "Imported " + category_id.substr(0, 8));
+  category.id = Id(category_id);
+  Seed(db, std::move(category));
+  entities::Product product =
+      ProductRow(organization, Id(category_id), "Imported " + sale.product.substr(0, 8), 2.5, 1);
+  product.id = Id(sale.product);
+  Seed(db, std::move(product));
   db.Exec(
       "INSERT INTO payment_methods (id, organization_id, name, type, created_at, updated_at) "
       "VALUES ('" +

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/e2e/tenant_fixture.h"
+#include "tests/support/seed.h"
 
 namespace korvel::testing {
 
@@ -33,17 +34,9 @@ class SettlementSuite : public TenantSuite {
   static std::string Uuid() { return util::Uuid::NewV4().ToString(); }
 
   static std::string NewProduct(const Tenant& t, const std::string& name, double cost = 1) {
-    const std::string category = Uuid();
-    const std::string id = Uuid();
-    Db().Exec(
-        "INSERT INTO categories (id, organization_id, name, created_at, updated_at) VALUES ('" +
-        category + "', '" + t.organization_id + "', 'C " + id.substr(0, 8) + "', now(), now())");
-    Db().Exec(
-        "INSERT INTO products (id, organization_id, category_id, name, price, cost, created_at, "
-        "updated_at) VALUES ('" +
-        id + "', '" + t.organization_id + "', '" + category + "', '" + name + "', 10, " +
-        std::to_string(cost) + ", now(), now())");
-    return id;
+    const util::Uuid organization = Id(t.organization_id);
+    const auto category = Seed(Db(), CategoryRow(organization, "C " + Uuid().substr(0, 8)));
+    return Seed(Db(), ProductRow(organization, category.id, name, 10, cost)).id.ToString();
   }
 
   static void SetStock(const Tenant& t, const std::string& product_id, int64_t quantity) {

@@ -4,15 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
-#include "internal/processor/category_processor_impl.h"
-#include "internal/processor/product_processor_impl.h"
-#include "internal/repository/category_repository_impl.h"
-#include "internal/repository/inventory_repository_impl.h"
-#include "internal/repository/outlet_repository_impl.h"
-#include "internal/repository/product_repository_impl.h"
-#include "internal/repository/product_variant_repository_impl.h"
+#include "internal/processor/category_processor.h"
+#include "internal/processor/product_processor.h"
+#include "internal/repository/category_repository.h"
+#include "internal/repository/inventory_repository.h"
+#include "internal/repository/outlet_repository.h"
+#include "internal/repository/product_repository.h"
+#include "internal/repository/product_variant_repository.h"
 #include "tests/support/clashing_writer.h"
 #include "tests/support/test_database.h"
 
@@ -27,12 +28,12 @@ class CatalogProcessorTest : public ::testing::Test {
     models::CreateCategoryRequest cat;
     cat.organization_id = org_;
     cat.name = "Drinks";
-    CategoryProcessorImpl processor(categories_, tdb_.Db());
-    category_ = processor.CreateCategory(cat).value().id;
+    category_ = NewCategoryProcessor(*categories_, tdb_.Db())->CreateCategory(cat).value().id;
   }
 
-  ProductProcessorImpl Processor() {
-    return ProductProcessorImpl(products_, categories_, variants_, inventory_, outlets_, tdb_.Db());
+  std::unique_ptr<ProductProcessor> Processor() {
+    return NewProductProcessor(*products_, *categories_, *variants_, *inventory_, *outlets_,
+                               tdb_.Db());
   }
 
   models::CreateProductRequest Product(std::string name) const {
@@ -53,11 +54,15 @@ class CatalogProcessorTest : public ::testing::Test {
   }
 
   testing::TestDatabase tdb_;
-  repository::CategoryRepositoryImpl categories_;
-  repository::ProductRepositoryImpl products_;
-  repository::ProductVariantRepositoryImpl variants_;
-  repository::InventoryRepositoryImpl inventory_;
-  repository::OutletRepositoryImpl outlets_;
+  const std::unique_ptr<repository::CategoryRepository> categories_ =
+      repository::NewCategoryRepository();
+  const std::unique_ptr<repository::ProductRepository> products_ =
+      repository::NewProductRepository();
+  const std::unique_ptr<repository::ProductVariantRepository> variants_ =
+      repository::NewProductVariantRepository();
+  const std::unique_ptr<repository::InventoryRepository> inventory_ =
+      repository::NewInventoryRepository();
+  const std::unique_ptr<repository::OutletRepository> outlets_ = repository::NewOutletRepository();
   util::Uuid org_;
   util::Uuid category_;
 };
@@ -68,7 +73,7 @@ TEST_F(CatalogProcessorTest, StockRecordsSpanSeveralInsertBatches) {
   req.create_inventory = true;
   req.initial_stock = 3;
   req.reorder_level = 1;
-  auto created = Processor().CreateProduct(req);
+  auto created = Processor()->CreateProduct(req);
   ASSERT_TRUE(created) << created.error().message;
   const std::string id = created->id.ToString();
   EXPECT_EQ(tdb_.Count("SELECT count(*) FROM inventory WHERE product_id = '" + id +
@@ -84,7 +89,7 @@ TEST_F(CatalogProcessorTest, FailingReorderLevelKeepsTheProductAsItWas) {
   auto req = Product("Cola");
   req.create_inventory = true;
   req.reorder_level = 1;
-  auto created = Processor().CreateProduct(req);
+  auto created = Processor()->CreateProduct(req);
   ASSERT_TRUE(created);
 
   // The stock records refuse the reorder-level write.
@@ -97,14 +102,14 @@ TEST_F(CatalogProcessorTest, FailingReorderLevelKeepsTheProductAsItWas) {
   update.name = "Cola Zero";
   update.price = 9;
   update.reorder_level = 5;
-  auto updated = Processor().UpdateProduct(org_, created->id, update);
+  auto updated = Processor()->UpdateProduct(org_, created->id, update);
   ASSERT_FALSE(updated);
   const std::string step =
       "failed to update reorder levels: failed to update inventory reorder level: ";
   EXPECT_EQ(updated.error().message.substr(0, step.size()), step) << updated.error().message;
   EXPECT_NE(updated.error().message.find("disk full"), std::string::npos)
       << updated.error().message;
-  auto stored = products_.GetByID(tdb_.Db(), created->id);
+  auto stored = products_->GetByID(tdb_.Db(), created->id);
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->name, "Cola");
   EXPECT_EQ(stored->price, 2);
@@ -112,8 +117,8 @@ TEST_F(CatalogProcessorTest, FailingReorderLevelKeepsTheProductAsItWas) {
 }
 
 TEST_F(CatalogProcessorTest, UniqueIndexesAnswerRacesLikeTheChecks) {
-  ProductProcessorImpl processor = Processor();
-  auto fanta = processor.CreateProduct(Product("Fanta"));
+  const auto processor = Processor();
+  auto fanta = processor->CreateProduct(Product("Fanta"));
   ASSERT_TRUE(fanta);
   // From here on a concurrent writer stores a clashing product after each check passed: with
   // the same SKU when the write has one, else with the same name.
@@ -121,31 +126,31 @@ TEST_F(CatalogProcessorTest, UniqueIndexesAnswerRacesLikeTheChecks) {
       tdb_, "products",
       "IF NEW.sku IS NOT NULL THEN copy.name := NEW.name || ' elsewhere'; END IF;");
 
-  auto by_name = processor.CreateProduct(Product("Cola"));
+  auto by_name = processor->CreateProduct(Product("Cola"));
   ASSERT_FALSE(by_name);
   EXPECT_EQ(by_name.error().message,
             "product with name 'Cola' already exists for this organization");
 
   auto same_sku = Product("Pepsi");
   same_sku.sku = "C-1";
-  auto by_sku = processor.CreateProduct(same_sku);
+  auto by_sku = processor->CreateProduct(same_sku);
   ASSERT_FALSE(by_sku);
   EXPECT_EQ(by_sku.error().message, "product with SKU 'C-1' already exists for this organization");
 
   models::UpdateProductRequest rename;
   rename.name = "Sprite";
-  auto renamed = processor.UpdateProduct(org_, fanta->id, rename);
+  auto renamed = processor->UpdateProduct(org_, fanta->id, rename);
   ASSERT_FALSE(renamed);
   EXPECT_EQ(renamed.error().message,
             "product with name 'Sprite' already exists for this organization");
   EXPECT_EQ(tdb_.Count("SELECT count(*) FROM products"), 1);
 
   testing::AddClashingWriter(tdb_, "categories");
-  CategoryProcessorImpl categories(categories_, tdb_.Db());
+  const auto categories = NewCategoryProcessor(*categories_, tdb_.Db());
   models::CreateCategoryRequest dup;
   dup.organization_id = org_;
   dup.name = "Snacks";
-  auto cat = categories.CreateCategory(dup);
+  auto cat = categories->CreateCategory(dup);
   ASSERT_FALSE(cat);
   EXPECT_EQ(cat.error().message,
             "category with name 'Snacks' already exists for this organization");

@@ -7,11 +7,13 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "internal/repository/category_repository_impl.h"
-#include "internal/repository/product_repository_impl.h"
+#include "internal/repository/category_repository.h"
+#include "internal/repository/product_repository.h"
+#include "tests/support/seed.h"
 #include "tests/support/test_database.h"
 
 namespace korvel::repository {
@@ -47,21 +49,18 @@ class CatalogRepositoryTest : public ::testing::Test {
   }
 
   // Rows get creation times one minute apart in insertion order, so lists have a known order.
-  std::string NextCreatedAt() {
-    return "timestamptz '2024-01-01 00:00:00+00' + interval '" + std::to_string(++clock_) +
-           " minutes'";
+  util::Time NextCreatedAt() {
+    return *util::ParseDate("2024-01-01") + std::chrono::minutes(++clock_);
   }
 
   util::Uuid InsertCategory(const util::Uuid& org, const std::string& label,
                             const std::string& name, const std::string& business_type,
                             const std::string& description) {
-    util::Uuid id = util::Uuid::NewV4();
-    const std::string at = NextCreatedAt();
-    tdb_.Exec(
-        "INSERT INTO categories (id, organization_id, name, description, business_type, "
-        "created_at, updated_at) VALUES ('" +
-        id.ToString() + "', '" + org.ToString() + "', '" + name + "', '" + description + "', '" +
-        business_type + "', " + at + ", " + at + ")");
+    entities::Category category = testing::CategoryRow(org, name);
+    category.description = description;
+    category.business_type = business_type;
+    category.created_at = category.updated_at = NextCreatedAt();
+    util::Uuid id = testing::Seed(tdb_, std::move(category)).id;
     labels_[id] = label;
     return id;
   }
@@ -70,14 +69,12 @@ class CatalogRepositoryTest : public ::testing::Test {
                            const std::string& label, const std::string& name,
                            const std::string& sku, const std::string& business_type, double price,
                            double cost, bool active) {
-    util::Uuid id = util::Uuid::NewV4();
-    const std::string at = NextCreatedAt();
-    tdb_.Exec(
-        "INSERT INTO products (id, organization_id, category_id, sku, name, price, cost, "
-        "business_type, is_active, created_at, updated_at) VALUES ('" +
-        id.ToString() + "', '" + org.ToString() + "', '" + category.ToString() + "', '" + sku +
-        "', '" + name + "', " + std::to_string(price) + ", " + std::to_string(cost) + ", '" +
-        business_type + "', " + (active ? "true" : "false") + ", " + at + ", " + at + ")");
+    entities::Product product = testing::ProductRow(org, category, name, price, cost);
+    product.sku = sku;
+    product.business_type = business_type;
+    product.is_active = active;
+    product.created_at = product.updated_at = NextCreatedAt();
+    util::Uuid id = testing::Seed(tdb_, std::move(product)).id;
     labels_[id] = label;
     return id;
   }
@@ -95,8 +92,10 @@ class CatalogRepositoryTest : public ::testing::Test {
 
   testing::TestDatabase tdb_;
   db::Database& db_;
-  CategoryRepositoryImpl categories_;
-  ProductRepositoryImpl products_;
+  const std::unique_ptr<repository::CategoryRepository> categories_ =
+      repository::NewCategoryRepository();
+  const std::unique_ptr<repository::ProductRepository> products_ =
+      repository::NewProductRepository();
   std::map<util::Uuid, std::string> labels_;
   int clock_ = 0;
   util::Uuid org_a_, org_b_;
@@ -131,34 +130,34 @@ TEST_F(CatalogRepositoryTest, CategoryLookupsStayInTheCallersOrganization) {
   };
   const std::vector<Case> cases = {
       {"organization A",
-       [&] { return many(categories_.GetByOrganization(db_, org_a_)); },
+       [&] { return many(categories_->GetByOrganization(db_, org_a_)); },
        {"A/Drinks", "A/Snacks", "A/Gifts"}},
       {"organization B",
-       [&] { return many(categories_.GetByOrganization(db_, org_b_)); },
+       [&] { return many(categories_->GetByOrganization(db_, org_b_)); },
        {"B/Drinks", "B/Bakery"}},
       {"organization without categories",
-       [&] { return many(categories_.GetByOrganization(db_, util::Uuid::NewV4())); },
+       [&] { return many(categories_->GetByOrganization(db_, util::Uuid::NewV4())); },
        {}},
       {"business type of A",
-       [&] { return many(categories_.GetByBusinessType(db_, org_a_, "cafe")); },
+       [&] { return many(categories_->GetByBusinessType(db_, org_a_, "cafe")); },
        {"A/Snacks"}},
       {"business type of B",
-       [&] { return many(categories_.GetByBusinessType(db_, org_b_, "cafe")); },
+       [&] { return many(categories_->GetByBusinessType(db_, org_b_, "cafe")); },
        {"B/Bakery"}},
       {"business type only another organization has",
-       [&] { return many(categories_.GetByBusinessType(db_, org_b_, "retail")); },
+       [&] { return many(categories_->GetByBusinessType(db_, org_b_, "retail")); },
        {}},
       {"shared name from A",
-       [&] { return one(categories_.GetByName(db_, org_a_, "Drinks")); },
+       [&] { return one(categories_->GetByName(db_, org_a_, "Drinks")); },
        {"A/Drinks"}},
       {"shared name from B",
-       [&] { return one(categories_.GetByName(db_, org_b_, "Drinks")); },
+       [&] { return one(categories_->GetByName(db_, org_b_, "Drinks")); },
        {"B/Drinks"}},
       {"name of another organization",
-       [&] { return one(categories_.GetByName(db_, org_b_, "Snacks")); },
+       [&] { return one(categories_->GetByName(db_, org_b_, "Snacks")); },
        {kNotFound}},
       {"name in another letter case",
-       [&] { return one(categories_.GetByName(db_, org_a_, "drinks")); },
+       [&] { return one(categories_->GetByName(db_, org_a_, "drinks")); },
        {kNotFound}},
   };
   for (const auto& c : cases) {
@@ -183,9 +182,9 @@ TEST_F(CatalogRepositoryTest, CategoryLookupsStayInTheCallersOrganization) {
   };
   for (const auto& c : counts) {
     SCOPED_TRACE(c.name);
-    auto counted = categories_.Count(db_, c.filter);
+    auto counted = categories_->Count(db_, c.filter);
     ASSERT_TRUE(counted) << counted.error().message;
-    auto listed = categories_.List(db_, c.filter, 1, 0);
+    auto listed = categories_->List(db_, c.filter, 1, 0);
     ASSERT_TRUE(listed) << listed.error().message;
     EXPECT_EQ(*counted, c.want);
     EXPECT_EQ(*counted, listed->second);
@@ -214,61 +213,61 @@ TEST_F(CatalogRepositoryTest, ProductLookupsStayInTheCallersOrganization) {
   };
   const std::vector<Case> cases = {
       {"organization A",
-       [&] { return many(products_.GetByOrganization(db_, org_a_)); },
+       [&] { return many(products_->GetByOrganization(db_, org_a_)); },
        {"A/Cola", "A/Tea", "A/Old Juice", "A/Chips"}},
       {"organization B",
-       [&] { return many(products_.GetByOrganization(db_, org_b_)); },
+       [&] { return many(products_->GetByOrganization(db_, org_b_)); },
        {"B/Cola", "B/Bun", "B/Stray"}},
       {"category of A from A",
-       [&] { return many(products_.GetByCategory(db_, org_a_, drinks_a_)); },
+       [&] { return many(products_->GetByCategory(db_, org_a_, drinks_a_)); },
        {"A/Cola", "A/Tea", "A/Old Juice"}},
       {"category of A from B",
-       [&] { return many(products_.GetByCategory(db_, org_b_, drinks_a_)); },
+       [&] { return many(products_->GetByCategory(db_, org_b_, drinks_a_)); },
        {"B/Stray"}},
       {"category of B from A",
-       [&] { return many(products_.GetByCategory(db_, org_a_, drinks_b_)); },
+       [&] { return many(products_->GetByCategory(db_, org_a_, drinks_b_)); },
        {}},
       {"active in category of A from A",
-       [&] { return many(products_.GetActiveByCategoryID(db_, org_a_, drinks_a_)); },
+       [&] { return many(products_->GetActiveByCategoryID(db_, org_a_, drinks_a_)); },
        {"A/Cola", "A/Tea"}},
       {"active in category of A from B",
-       [&] { return many(products_.GetActiveByCategoryID(db_, org_b_, drinks_a_)); },
+       [&] { return many(products_->GetActiveByCategoryID(db_, org_b_, drinks_a_)); },
        {"B/Stray"}},
       {"active in category of B from A",
-       [&] { return many(products_.GetActiveByCategoryID(db_, org_a_, bakery_b_)); },
+       [&] { return many(products_->GetActiveByCategoryID(db_, org_a_, bakery_b_)); },
        {}},
       {"business type of A",
-       [&] { return many(products_.GetByBusinessType(db_, org_a_, "restaurant")); },
+       [&] { return many(products_->GetByBusinessType(db_, org_a_, "restaurant")); },
        {"A/Cola", "A/Old Juice", "A/Chips"}},
       {"business type of B",
-       [&] { return many(products_.GetByBusinessType(db_, org_b_, "cafe")); },
+       [&] { return many(products_->GetByBusinessType(db_, org_b_, "cafe")); },
        {"B/Bun"}},
       {"cost bound included, inactive and dearer left out",
-       [&] { return many(products_.GetLowCostProducts(db_, org_a_, 2)); },
+       [&] { return many(products_->GetLowCostProducts(db_, org_a_, 2)); },
        {"A/Cola", "A/Tea"}},
       {"cost bound of B",
-       [&] { return many(products_.GetLowCostProducts(db_, org_b_, 2)); },
+       [&] { return many(products_->GetLowCostProducts(db_, org_b_, 2)); },
        {"B/Cola", "B/Bun", "B/Stray"}},
       {"cost bound below every active product of A",
-       [&] { return many(products_.GetLowCostProducts(db_, org_a_, 1.49)); },
+       [&] { return many(products_->GetLowCostProducts(db_, org_a_, 1.49)); },
        {}},
       {"shared SKU from A",
-       [&] { return one(products_.GetBySKU(db_, org_a_, "C-1")); },
+       [&] { return one(products_->GetBySKU(db_, org_a_, "C-1")); },
        {"A/Cola"}},
       {"shared SKU from B",
-       [&] { return one(products_.GetBySKU(db_, org_b_, "C-1")); },
+       [&] { return one(products_->GetBySKU(db_, org_b_, "C-1")); },
        {"B/Cola"}},
       {"SKU of another organization",
-       [&] { return one(products_.GetBySKU(db_, org_b_, "T-1")); },
+       [&] { return one(products_->GetBySKU(db_, org_b_, "T-1")); },
        {kNotFound}},
       {"shared name from A",
-       [&] { return one(products_.GetByName(db_, org_a_, "Cola")); },
+       [&] { return one(products_->GetByName(db_, org_a_, "Cola")); },
        {"A/Cola"}},
       {"shared name from B",
-       [&] { return one(products_.GetByName(db_, org_b_, "Cola")); },
+       [&] { return one(products_->GetByName(db_, org_b_, "Cola")); },
        {"B/Cola"}},
       {"name of another organization",
-       [&] { return one(products_.GetByName(db_, org_a_, "Bun")); },
+       [&] { return one(products_->GetByName(db_, org_a_, "Bun")); },
        {kNotFound}},
   };
   for (const auto& c : cases) {
@@ -318,9 +317,9 @@ TEST_F(CatalogRepositoryTest, ProductLookupsStayInTheCallersOrganization) {
   }
   for (const auto& c : counts) {
     SCOPED_TRACE(c.name);
-    auto counted = products_.Count(db_, c.filter);
+    auto counted = products_->Count(db_, c.filter);
     ASSERT_TRUE(counted) << counted.error().message;
-    auto listed = products_.List(db_, c.filter, 1, 0);
+    auto listed = products_->List(db_, c.filter, 1, 0);
     ASSERT_TRUE(listed) << listed.error().message;
     EXPECT_EQ(*counted, c.want);
     EXPECT_EQ(*counted, listed->second);
@@ -339,8 +338,8 @@ TEST_F(CatalogRepositoryTest, ProductListWithoutFiltersAgreesWithMatchingFilters
         "', timestamptz '2024-02-01 00:00:00+00' + interval '" + std::to_string(minute) +
         " minutes', now())");
   };
-  auto tea = products_.GetByName(db_, org_a_, "Tea");
-  auto juice = products_.GetByName(db_, org_a_, "Old Juice");
+  auto tea = products_->GetByName(db_, org_a_, "Tea");
+  auto juice = products_->GetByName(db_, org_a_, "Old Juice");
   ASSERT_TRUE(tea && juice);
   add_variant(tea->id, "Large", 2);
   add_variant(tea->id, "Small", 1);
@@ -391,7 +390,7 @@ TEST_F(CatalogRepositoryTest, ProductListWithoutFiltersAgreesWithMatchingFilters
          {std::pair{"without filters", without_filters(c.organization)},
           std::pair{"matching filters", matching_everything(c.organization)}}) {
       SCOPED_TRACE(c.name + ", " + variant);
-      auto listed = products_.List(db_, filter, c.limit, c.offset);
+      auto listed = products_->List(db_, filter, c.limit, c.offset);
       ASSERT_TRUE(listed) << listed.error().message;
       EXPECT_EQ(Labels(listed->first), c.want);
       EXPECT_EQ(listed->second, c.total);
@@ -399,7 +398,7 @@ TEST_F(CatalogRepositoryTest, ProductListWithoutFiltersAgreesWithMatchingFilters
         EXPECT_EQ(with_variants(listed->first),
                   (LabelList{"Cola:", "Tea: Small Large", "Old Juice: Bottle", "Chips:"}));
       }
-      auto counted = products_.Count(db_, filter);
+      auto counted = products_->Count(db_, filter);
       ASSERT_TRUE(counted) << counted.error().message;
       EXPECT_EQ(*counted, c.total);
     }
@@ -407,9 +406,9 @@ TEST_F(CatalogRepositoryTest, ProductListWithoutFiltersAgreesWithMatchingFilters
 }
 
 TEST_F(CatalogRepositoryTest, ActiveStatusChangesOnlyTheCallersProduct) {
-  auto before_a = products_.GetByID(db_, cola_a_);
+  auto before_a = products_->GetByID(db_, cola_a_);
   ASSERT_TRUE(before_a);
-  auto before_b = products_.GetByID(db_, cola_b_);
+  auto before_b = products_->GetByID(db_, cola_b_);
   ASSERT_TRUE(before_b);
 
   struct Case {
@@ -425,35 +424,35 @@ TEST_F(CatalogRepositoryTest, ActiveStatusChangesOnlyTheCallersProduct) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto done = products_.UpdateActiveStatus(db_, c.organization, c.product, false);
+    auto done = products_->UpdateActiveStatus(db_, c.organization, c.product, false);
     if (c.ok) {
       EXPECT_TRUE(done) << done.error().message;
     } else {
       ASSERT_FALSE(done);
       EXPECT_TRUE(done.error().IsNotFound());
       EXPECT_EQ(done.error().message, "record not found");
-      auto still = products_.GetByID(db_, cola_a_);
+      auto still = products_->GetByID(db_, cola_a_);
       ASSERT_TRUE(still);
       EXPECT_TRUE(still->is_active);
       EXPECT_EQ(still->updated_at, before_a->updated_at);
     }
   }
 
-  auto after_a = products_.GetByID(db_, cola_a_);
+  auto after_a = products_->GetByID(db_, cola_a_);
   ASSERT_TRUE(after_a);
   EXPECT_FALSE(after_a->is_active);
   EXPECT_GT(after_a->updated_at, before_a->updated_at);
   EXPECT_EQ(after_a->name, "Cola");
   EXPECT_EQ(after_a->price, 3);
 
-  auto after_b = products_.GetByID(db_, cola_b_);
+  auto after_b = products_->GetByID(db_, cola_b_);
   ASSERT_TRUE(after_b);
   EXPECT_TRUE(after_b->is_active);
   EXPECT_EQ(after_b->updated_at, before_b->updated_at);
 
   // Turning it back on is the same single-column write.
-  ASSERT_TRUE(products_.UpdateActiveStatus(db_, org_a_, cola_a_, true));
-  auto again = products_.GetByID(db_, cola_a_);
+  ASSERT_TRUE(products_->UpdateActiveStatus(db_, org_a_, cola_a_, true));
+  auto again = products_->GetByID(db_, cola_a_);
   ASSERT_TRUE(again);
   EXPECT_TRUE(again->is_active);
 }

@@ -1,7 +1,7 @@
 // Records against the real schema: column lists, the row reader, the insert rule and the unique
-// indexes. The INSERT statements here follow the insert rule the way the repositories do:
-// every column written, zero values already replaced by PrepareForInsert, absent jsonb values
-// with a default given to COALESCE.
+// indexes, through the INSERTs the repositories run (derived from the field tables): every
+// column written, zero values already replaced by PrepareForInsert, absent jsonb values given
+// their column default by COALESCE.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@
 #include "internal/constants/role.h"
 #include "internal/db/postgres.h"
 #include "internal/entities/entities.h"
+#include "internal/repository/file_repository.h"
+#include "tests/support/seed.h"
 #include "tests/support/test_database.h"
 
 namespace korvel::entities {
@@ -19,174 +21,14 @@ namespace {
 
 using nlohmann::json;
 
-// A statement whose SQL text is built at run time; the name keys the prepared statement.
-struct OwnedStatement {
-  std::string name;
-  std::string sql;
-  db::Statement Get() const { return db::Statement{name, sql}; }
-};
+// A record as its repository stores it: the INSERT derived from its field table.
+using testing::Insert;
 
-template <class Record>
-Result<Record> InsertReturning(db::Executor& db, const OwnedStatement& stmt,
-                               const db::Params& params) {
-  auto row = db.QueryOne(stmt.Get(), params);
-  if (!row) return Fail(row.error());
-  return Record::FromRow(*row);
-}
-
-std::string Returning(std::string_view columns) { return " RETURNING " + std::string(columns); }
-
-Result<Organization> InsertOrganization(db::Executor& db, Organization org) {
-  PrepareForInsert(org);
-  static const OwnedStatement stmt{
-      "test_insert_organization",
-      "INSERT INTO organizations (id, name, email, phone_number, plan_type, created_at, "
-      "updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7)" +
-          Returning(Organization::kColumns)};
-  return InsertReturning<Organization>(
-      db, stmt,
-      db::Params::Of(org.id, org.name, org.email, org.phone_number, org.plan_type, org.created_at,
-                     org.updated_at));
-}
-
-Result<Outlet> InsertOutlet(db::Executor& db, Outlet outlet) {
-  PrepareForInsert(outlet);
-  static const OwnedStatement stmt{
-      "test_insert_outlet",
-      "INSERT INTO outlets (id, organization_id, name, address, timezone, currency, tax_rate, "
-      "is_active, created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)" +
-          Returning(Outlet::kColumns)};
-  return InsertReturning<Outlet>(
-      db, stmt,
-      db::Params::Of(outlet.id, outlet.organization_id, outlet.name, outlet.address,
-                     outlet.timezone, outlet.currency, outlet.tax_rate, outlet.is_active,
-                     outlet.created_at, outlet.updated_at));
-}
-
-Result<User> InsertUser(db::Executor& db, User user) {
-  PrepareForInsert(user);
-  static const OwnedStatement stmt{
-      "test_insert_user",
-      "INSERT INTO users (id, organization_id, outlet_id, name, email, password_hash, role, "
-      "permissions, is_active, created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, "
-      "COALESCE($8::jsonb, '{}'::jsonb), $9, $10, $11)" +
-          Returning(User::kColumns)};
-  return InsertReturning<User>(
-      db, stmt,
-      db::Params::Of(user.id, user.organization_id, user.outlet_id, user.name, user.email,
-                     user.password_hash, constants::ToText(user.role), user.permissions.ToParam(),
-                     user.is_active, user.created_at, user.updated_at));
-}
-
-Result<Category> InsertCategory(db::Executor& db, Category category) {
-  PrepareForInsert(category);
-  static const OwnedStatement stmt{
-      "test_insert_category",
-      "INSERT INTO categories (id, organization_id, name, description, business_type, metadata, "
-      "created_at, updated_at) VALUES ($1, $2, $3, $4, $5, COALESCE($6::jsonb, '{}'::jsonb), $7, "
-      "$8)" +
-          Returning(Category::kColumns)};
-  return InsertReturning<Category>(
-      db, stmt,
-      db::Params::Of(category.id, category.organization_id, category.name, category.description,
-                     category.business_type, category.metadata.ToParam(), category.created_at,
-                     category.updated_at));
-}
-
-Result<Customer> InsertCustomer(db::Executor& db, Customer customer) {
-  PrepareForInsert(customer);
-  static const OwnedStatement stmt{
-      "test_insert_customer",
-      "INSERT INTO customers (id, organization_id, name, email, phone, address, is_default, "
-      "is_active, metadata, created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, "
-      "COALESCE($9::jsonb, '{}'::jsonb), $10, $11)" +
-          Returning(Customer::kColumns)};
-  return InsertReturning<Customer>(
-      db, stmt,
-      db::Params::Of(customer.id, customer.organization_id, customer.name, customer.email,
-                     customer.phone, customer.address, customer.is_default, customer.is_active,
-                     customer.metadata.ToParam(), customer.created_at, customer.updated_at));
-}
-
+// Files have no creation hook and take their id from the column default: the repository's own
+// insert.
 Result<File> InsertFile(db::Executor& db, File file) {
-  PrepareForInsert(file);
-  // No creation hook: the id comes from the column default, the times from the writer.
-  file.created_at = file.updated_at = util::Now();
-  static const OwnedStatement stmt{
-      "test_insert_file",
-      "INSERT INTO files (organization_id, user_id, file_name, original_name, file_url, "
-      "file_size, mime_type, file_type, upload_path, is_public, metadata, created_at, updated_at) "
-      "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11::jsonb, $12, $13)" +
-          Returning(File::kColumns)};
-  return InsertReturning<File>(
-      db, stmt,
-      db::Params::Of(file.organization_id, file.user_id, file.file_name, file.original_name,
-                     file.file_url, file.file_size, file.mime_type, file.file_type,
-                     file.upload_path, file.is_public, file.metadata.ToJson(), file.created_at,
-                     file.updated_at));
-}
-
-Result<Order> InsertOrder(db::Executor& db, Order order) {
-  PrepareForInsert(order);
-  static const OwnedStatement stmt{
-      "test_insert_order",
-      "INSERT INTO orders (id, organization_id, outlet_id, user_id, customer_id, order_number, "
-      "table_number, order_type, status, subtotal, tax_amount, discount_amount, total_amount, "
-      "total_cost, payment_status, refund_amount, is_void, is_refund, void_reason, voided_at, "
-      "voided_by, refund_reason, refunded_at, refunded_by, metadata, created_at, updated_at) "
-      "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, "
-      "$19, $20, $21, $22, $23, $24, COALESCE($25::jsonb, '{}'::jsonb), $26, $27)" +
-          Returning(Order::kColumns)};
-  return InsertReturning<Order>(
-      db, stmt,
-      db::Params::Of(order.id, order.organization_id, order.outlet_id, order.user_id,
-                     order.customer_id, order.order_number, order.table_number, order.order_type,
-                     order.status, order.subtotal, order.tax_amount, order.discount_amount,
-                     order.total_amount, order.total_cost, ToText(order.payment_status),
-                     order.refund_amount, order.is_void, order.is_refund, order.void_reason,
-                     order.voided_at, order.voided_by, order.refund_reason, order.refunded_at,
-                     order.refunded_by, order.metadata.ToParam(), order.created_at,
-                     order.updated_at));
-}
-
-Result<OrderItem> InsertOrderItem(db::Executor& db, OrderItem item) {
-  PrepareForInsert(item);
-  static const OwnedStatement stmt{
-      "test_insert_order_item",
-      "INSERT INTO order_items (id, order_id, product_id, product_variant_id, quantity, "
-      "unit_price, total_price, unit_cost, total_cost, refund_amount, refund_quantity, "
-      "is_partially_refunded, is_fully_refunded, refund_reason, refunded_at, refunded_by, "
-      "modifiers, notes, metadata, status, created_at, updated_at) VALUES ($1, $2, $3, $4, $5, "
-      "$6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, COALESCE($17::jsonb, '[]'::jsonb), "
-      "$18, COALESCE($19::jsonb, '{}'::jsonb), $20, $21, $22)" +
-          Returning(OrderItem::kColumns)};
-  return InsertReturning<OrderItem>(
-      db, stmt,
-      db::Params::Of(item.id, item.order_id, item.product_id, item.product_variant_id,
-                     item.quantity, item.unit_price, item.total_price, item.unit_cost,
-                     item.total_cost, item.refund_amount, item.refund_quantity,
-                     item.is_partially_refunded, item.is_fully_refunded, item.refund_reason,
-                     item.refunded_at, item.refunded_by, item.modifiers.ToParam(), item.notes,
-                     item.metadata.ToParam(), ToText(item.status), item.created_at,
-                     item.updated_at));
-}
-
-Result<Payment> InsertPayment(db::Executor& db, Payment payment) {
-  PrepareForInsert(payment);
-  static const OwnedStatement stmt{
-      "test_insert_payment",
-      "INSERT INTO payments (id, order_id, payment_method_id, amount, status, transaction_id, "
-      "split_number, split_total, split_description, refund_amount, refund_reason, refunded_at, "
-      "refunded_by, metadata, created_at, updated_at) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, "
-      "$9, $10, $11, $12, $13, COALESCE($14::jsonb, '{}'::jsonb), $15, $16)" +
-          Returning(Payment::kColumns)};
-  return InsertReturning<Payment>(
-      db, stmt,
-      db::Params::Of(payment.id, payment.order_id, payment.payment_method_id, payment.amount,
-                     ToText(payment.status), payment.transaction_id, payment.split_number,
-                     payment.split_total, payment.split_description, payment.refund_amount,
-                     payment.refund_reason, payment.refunded_at, payment.refunded_by,
-                     payment.metadata.ToParam(), payment.created_at, payment.updated_at));
+  KORVEL_CHECK(repository::NewFileRepository()->Create(db, file));
+  return file;
 }
 
 class EntitiesDatabaseTest : public ::testing::Test {
@@ -197,7 +39,7 @@ class EntitiesDatabaseTest : public ::testing::Test {
     Organization org;
     org.name = name;
     org.plan_type = "basic";
-    auto stored = InsertOrganization(Db(), org);
+    auto stored = Insert(Db(), org);
     EXPECT_TRUE(stored.has_value()) << stored.error().message;
     return stored ? stored->id : util::Uuid{};
   }
@@ -301,7 +143,7 @@ TEST_F(EntitiesDatabaseTest, PaymentSplitZeroStoresOne) {
   };
   // A payment needs an order to belong to.
   auto order =
-      InsertOrder(Db(), NewOrder(NewOrganization("Splits"), util::Uuid::NewV4(), "ORD/SPLIT/1"));
+      Insert(Db(), NewOrder(NewOrganization("Splits"), util::Uuid::NewV4(), "ORD/SPLIT/1"));
   ASSERT_TRUE(order.has_value()) << order.error().message;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -312,7 +154,7 @@ TEST_F(EntitiesDatabaseTest, PaymentSplitZeroStoresOne) {
     payment.split_number = c.split_number;
     payment.split_total = c.split_total;
     payment.metadata = Metadata(json{{"terminal", "T1"}});
-    auto stored = InsertPayment(Db(), payment);
+    auto stored = Insert(Db(), payment);
     ASSERT_TRUE(stored.has_value()) << stored.error().message;
     EXPECT_EQ(stored->split_number, c.want_number);
     EXPECT_EQ(stored->split_total, c.want_total);
@@ -332,7 +174,7 @@ TEST_F(EntitiesDatabaseTest, FalseBooleansStoreFalse) {
   outlet.organization_id = org;
   outlet.name = "Closed outlet";
   outlet.is_active = false;
-  auto stored_outlet = InsertOutlet(Db(), outlet);
+  auto stored_outlet = Insert(Db(), outlet);
   ASSERT_TRUE(stored_outlet.has_value()) << stored_outlet.error().message;
   EXPECT_FALSE(stored_outlet->is_active);
   EXPECT_EQ(stored_outlet->currency, "USD");
@@ -344,14 +186,14 @@ TEST_F(EntitiesDatabaseTest, FalseBooleansStoreFalse) {
   customer.name = "Inactive";
   customer.is_active = false;
   customer.is_default = false;
-  auto stored_customer = InsertCustomer(Db(), customer);
+  auto stored_customer = Insert(Db(), customer);
   ASSERT_TRUE(stored_customer.has_value()) << stored_customer.error().message;
   EXPECT_FALSE(stored_customer->is_active);
   EXPECT_FALSE(stored_customer->is_default);
   EXPECT_EQ(stored_customer->metadata.ToJson(), "{}");
 
   Order order = NewOrder(org, stored_outlet->id, "ORD/BOOL/1");
-  auto stored_order = InsertOrder(Db(), order);
+  auto stored_order = Insert(Db(), order);
   ASSERT_TRUE(stored_order.has_value()) << stored_order.error().message;
   EXPECT_FALSE(stored_order->is_void);
   EXPECT_FALSE(stored_order->is_refund);
@@ -372,7 +214,7 @@ TEST_F(EntitiesDatabaseTest, EmptyBusinessTypeStoresRestaurant) {
     category.organization_id = org;
     category.name = std::string("Drinks ") + c.given;
     category.business_type = c.given;
-    auto stored = InsertCategory(Db(), category);
+    auto stored = Insert(Db(), category);
     ASSERT_TRUE(stored.has_value()) << stored.error().message;
     EXPECT_EQ(stored->business_type, c.want);
     EXPECT_EQ(stored->metadata.ToJson(), "{}");  // absent: the column default
@@ -387,7 +229,7 @@ TEST_F(EntitiesDatabaseTest, CreationTimesSurviveTheRoundTrip) {
   org.email = "owner@times.example";
   org.BeforeCreate();
   const Organization expected = org;
-  auto stored = InsertOrganization(Db(), org);
+  auto stored = Insert(Db(), org);
   ASSERT_TRUE(stored.has_value()) << stored.error().message;
   EXPECT_EQ(stored->id, expected.id);
   EXPECT_EQ(stored->created_at, expected.created_at);
@@ -406,7 +248,7 @@ TEST_F(EntitiesDatabaseTest, JsonColumnsStoreAndReadBack) {
     user.password_hash = "x";
     user.role = constants::Role::kCashier;
     user.permissions = std::move(permissions);
-    return InsertUser(Db(), user);
+    return Insert(Db(), user);
   };
 
   // An absent value takes the column default.
@@ -449,7 +291,7 @@ TEST_F(EntitiesDatabaseTest, JsonColumnsStoreAndReadBack) {
       << refused.error().message;
 
   // Modifiers: absent takes '[]', a list is stored as given.
-  auto order = InsertOrder(Db(), NewOrder(org, util::Uuid::NewV4(), "ORD/JSON/1"));
+  auto order = Insert(Db(), NewOrder(org, util::Uuid::NewV4(), "ORD/JSON/1"));
   ASSERT_TRUE(order.has_value()) << order.error().message;
   OrderItem item;
   item.order_id = order->id;
@@ -457,7 +299,7 @@ TEST_F(EntitiesDatabaseTest, JsonColumnsStoreAndReadBack) {
   item.quantity = 2;
   item.unit_price = 3.5;
   item.CalculateTotalPrice();
-  auto plain = InsertOrderItem(Db(), item);
+  auto plain = Insert(Db(), item);
   ASSERT_TRUE(plain.has_value()) << plain.error().message;
   EXPECT_EQ(plain->modifiers.ToJson(), "[]");
   EXPECT_EQ(plain->metadata.ToJson(), "{}");
@@ -465,7 +307,7 @@ TEST_F(EntitiesDatabaseTest, JsonColumnsStoreAndReadBack) {
   EXPECT_DOUBLE_EQ(plain->total_price, 7);
   item.id = util::Uuid{};
   item.modifiers = Modifiers(json::array({json{{"name", "extra shot"}, {"price", 0.5}}}));
-  auto modified = InsertOrderItem(Db(), item);
+  auto modified = Insert(Db(), item);
   ASSERT_TRUE(modified.has_value()) << modified.error().message;
   EXPECT_EQ(modified->modifiers, item.modifiers);
 }
@@ -522,12 +364,12 @@ TEST_F(EntitiesDatabaseTest, UserEmailIsUniqueAcrossOrganizations) {
   user.password_hash = "x";
   user.role = constants::Role::kManager;
   user.is_active = true;
-  auto first = InsertUser(Db(), user);
+  auto first = Insert(Db(), user);
   ASSERT_TRUE(first.has_value()) << first.error().message;
 
   user.id = util::Uuid{};
   user.organization_id = second_org;
-  auto second = InsertUser(Db(), user);
+  auto second = Insert(Db(), user);
   ASSERT_FALSE(second.has_value());
   EXPECT_TRUE(second.error().IsUniqueViolation()) << second.error().message;
   EXPECT_EQ(second.error().constraint, "uq_users_email");
@@ -538,15 +380,15 @@ TEST_F(EntitiesDatabaseTest, OrderNumberIsUniquePerOutlet) {
   const util::Uuid outlet_a = util::Uuid::NewV4();
   const util::Uuid outlet_b = util::Uuid::NewV4();
 
-  auto first = InsertOrder(Db(), NewOrder(org, outlet_a, "ORD/202503/0001"));
+  auto first = Insert(Db(), NewOrder(org, outlet_a, "ORD/202503/0001"));
   ASSERT_TRUE(first.has_value()) << first.error().message;
 
-  auto same_outlet = InsertOrder(Db(), NewOrder(org, outlet_a, "ORD/202503/0001"));
+  auto same_outlet = Insert(Db(), NewOrder(org, outlet_a, "ORD/202503/0001"));
   ASSERT_FALSE(same_outlet.has_value());
   EXPECT_TRUE(same_outlet.error().IsUniqueViolation()) << same_outlet.error().message;
   EXPECT_EQ(same_outlet.error().constraint, "uq_orders_outlet_order_number");
 
-  auto other_outlet = InsertOrder(Db(), NewOrder(org, outlet_b, "ORD/202503/0001"));
+  auto other_outlet = Insert(Db(), NewOrder(org, outlet_b, "ORD/202503/0001"));
   EXPECT_TRUE(other_outlet.has_value()) << other_outlet.error().message;
 }
 
@@ -562,18 +404,18 @@ TEST_F(EntitiesDatabaseTest, CustomerEmailIsUniquePerOrganization) {
     return c;
   };
 
-  ASSERT_TRUE(InsertCustomer(Db(), customer(org_a, "bob@mail.example")).has_value());
-  auto again = InsertCustomer(Db(), customer(org_a, "bob@mail.example"));
+  ASSERT_TRUE(Insert(Db(), customer(org_a, "bob@mail.example")).has_value());
+  auto again = Insert(Db(), customer(org_a, "bob@mail.example"));
   ASSERT_FALSE(again.has_value());
   EXPECT_TRUE(again.error().IsUniqueViolation()) << again.error().message;
   EXPECT_EQ(again.error().constraint, "uq_customers_organization_email");
 
-  auto elsewhere = InsertCustomer(Db(), customer(org_b, "bob@mail.example"));
+  auto elsewhere = Insert(Db(), customer(org_b, "bob@mail.example"));
   EXPECT_TRUE(elsewhere.has_value()) << elsewhere.error().message;
 
   // Customers without an e-mail never collide.
-  EXPECT_TRUE(InsertCustomer(Db(), customer(org_a, std::nullopt)).has_value());
-  EXPECT_TRUE(InsertCustomer(Db(), customer(org_a, std::nullopt)).has_value());
+  EXPECT_TRUE(Insert(Db(), customer(org_a, std::nullopt)).has_value());
+  EXPECT_TRUE(Insert(Db(), customer(org_a, std::nullopt)).has_value());
 }
 
 }  // namespace

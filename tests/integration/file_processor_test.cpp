@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -11,9 +12,9 @@
 #include <vector>
 
 #include "internal/client/s3_client.h"
-#include "internal/processor/file_processor_impl.h"
-#include "internal/repository/file_repository_impl.h"
-#include "internal/service/file_service_impl.h"
+#include "internal/processor/file_processor.h"
+#include "internal/repository/file_repository.h"
+#include "internal/service/file_service.h"
 #include "tests/support/test_database.h"
 
 namespace korvel {
@@ -85,7 +86,7 @@ class FileProcessorTest : public ::testing::Test {
                                         const util::Uuid* user = nullptr) {
     contract::UploadedFile file{name, content_type, bytes};
     contract::UploadFileRequest req{type, is_public, std::nullopt};
-    return service_.UploadFile(file, req, org_, user ? *user : user_);
+    return service_->UploadFile(file, req, org_, user ? *user : user_);
   }
   int64_t Records() {
     return db_.Count("SELECT count(*) FROM files WHERE organization_id = '" + org_.ToString() +
@@ -93,10 +94,11 @@ class FileProcessorTest : public ::testing::Test {
   }
 
   testing::TestDatabase db_;
-  repository::FileRepositoryImpl repo_;
+  const std::unique_ptr<repository::FileRepository> repo_ = repository::NewFileRepository();
   RecordingStore store_;
-  processor::FileProcessorImpl processor_{repo_, &store_, db_.Db()};
-  service::FileServiceImpl service_{processor_};
+  const std::unique_ptr<processor::FileProcessor> processor_ =
+      processor::NewFileProcessor(*repo_, &store_, db_.Db());
+  const std::unique_ptr<service::FileService> service_ = service::NewFileService(*processor_);
   util::Uuid org_ = util::Uuid::NewV4();
   util::Uuid user_ = util::Uuid::NewV4();
 };
@@ -173,7 +175,7 @@ TEST_F(FileProcessorTest, UpdateKeepsTheObjectsAccessWithTheFlag) {
                      "' AND is_public") == 1;
   };
   auto update = [&](std::optional<bool> flag, std::optional<nlohmann::json> metadata = {}) {
-    return service_.UpdateFile(org_, stored->id, contract::UpdateFileRequest{flag, metadata});
+    return service_->UpdateFile(org_, stored->id, contract::UpdateFileRequest{flag, metadata});
   };
 
   struct Case {
@@ -236,19 +238,19 @@ TEST_F(FileProcessorTest, UpdateKeepsTheObjectsAccessWithTheFlag) {
 TEST_F(FileProcessorTest, ServiceRefusesMissingCallerIds) {
   contract::UploadedFile file{"a.png", "", "x"};
   contract::UploadFileRequest req{"image", std::nullopt, std::nullopt};
-  auto no_org = service_.UploadFile(file, req, util::Uuid{}, user_);
+  auto no_org = service_->UploadFile(file, req, util::Uuid{}, user_);
   ASSERT_FALSE(no_org);
   EXPECT_EQ(no_org.error().message, "organization ID is required");
-  auto no_user = service_.UploadFile(file, req, org_, util::Uuid{});
+  auto no_user = service_->UploadFile(file, req, org_, util::Uuid{});
   ASSERT_FALSE(no_user);
   EXPECT_EQ(no_user.error().message, "user ID is required");
   EXPECT_TRUE(store_.Puts().empty());
 
-  EXPECT_EQ(service_.GetFileByID(org_, util::Uuid{}).error().message, "invalid file ID");
-  EXPECT_EQ(service_.UpdateFile(org_, util::Uuid{}, {}).error().message, "invalid file ID");
-  EXPECT_EQ(service_.GetFileByOrganizationID(util::Uuid{}).error().message,
+  EXPECT_EQ(service_->GetFileByID(org_, util::Uuid{}).error().message, "invalid file ID");
+  EXPECT_EQ(service_->UpdateFile(org_, util::Uuid{}, {}).error().message, "invalid file ID");
+  EXPECT_EQ(service_->GetFileByOrganizationID(util::Uuid{}).error().message,
             "invalid organization ID");
-  EXPECT_EQ(service_.GetFileByUserID(org_, util::Uuid{}).error().message, "invalid user ID");
+  EXPECT_EQ(service_->GetFileByUserID(org_, util::Uuid{}).error().message, "invalid user ID");
 }
 
 TEST_F(FileProcessorTest, FilteredPage) {
@@ -259,8 +261,8 @@ TEST_F(FileProcessorTest, FilteredPage) {
   ASSERT_TRUE(Upload("4.png", "x", true, "image", "image/png", &other_user));
   // Another organization's file never shows under this organization's filter.
   contract::UploadedFile foreign{"5.png", "", "x"};
-  ASSERT_TRUE(service_.UploadFile(foreign, {"image", std::nullopt, std::nullopt},
-                                  util::Uuid::NewV4(), user_));
+  ASSERT_TRUE(service_->UploadFile(foreign, {"image", std::nullopt, std::nullopt},
+                                   util::Uuid::NewV4(), user_));
 
   struct Case {
     const char* name;
@@ -299,7 +301,7 @@ TEST_F(FileProcessorTest, FilteredPage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto page = service_.ListFiles(c.req);
+    auto page = service_->ListFiles(c.req);
     ASSERT_TRUE(page) << page.error().message;
     EXPECT_EQ(page->total_count, c.total);
     EXPECT_EQ(page->total_pages, c.total_pages);
@@ -311,11 +313,11 @@ TEST_F(FileProcessorTest, FilteredPage) {
   }
 
   contract::ListFilesRequest bad{org_, std::nullopt, std::nullopt, std::nullopt, 0, 10};
-  EXPECT_EQ(service_.ListFiles(bad).error().message,
+  EXPECT_EQ(service_->ListFiles(bad).error().message,
             "validation error: page must be greater than 0");
   for (int64_t limit : {0, 101}) {
     bad = {org_, std::nullopt, std::nullopt, std::nullopt, 1, limit};
-    EXPECT_EQ(service_.ListFiles(bad).error().message,
+    EXPECT_EQ(service_->ListFiles(bad).error().message,
               "validation error: limit must be between 1 and 100");
   }
 }
@@ -323,17 +325,17 @@ TEST_F(FileProcessorTest, FilteredPage) {
 TEST_F(FileProcessorTest, LookupsByNameAndDeleteAreScoped) {
   auto stored = Upload("n.png", "x");
   ASSERT_TRUE(stored);
-  auto by_name = repo_.GetByFileName(db_.Db(), stored->file_name);
+  auto by_name = repo_->GetByFileName(db_.Db(), stored->file_name);
   ASSERT_TRUE(by_name) << by_name.error().message;
   EXPECT_EQ(by_name->id, stored->id);
-  EXPECT_TRUE(*repo_.ExistsByFileName(db_.Db(), stored->file_name));
-  EXPECT_FALSE(*repo_.ExistsByFileName(db_.Db(), stored->file_name + "x"));
-  EXPECT_TRUE(repo_.GetByFileName(db_.Db(), "/nope").error().IsNotFound());
+  EXPECT_TRUE(*repo_->ExistsByFileName(db_.Db(), stored->file_name));
+  EXPECT_FALSE(*repo_->ExistsByFileName(db_.Db(), stored->file_name + "x"));
+  EXPECT_TRUE(repo_->GetByFileName(db_.Db(), "/nope").error().IsNotFound());
 
   // A delete naming another organization removes nothing.
-  ASSERT_TRUE(repo_.Delete(db_.Db(), util::Uuid::NewV4(), stored->id));
+  ASSERT_TRUE(repo_->Delete(db_.Db(), util::Uuid::NewV4(), stored->id));
   EXPECT_EQ(Records(), 1);
-  ASSERT_TRUE(repo_.Delete(db_.Db(), org_, stored->id));
+  ASSERT_TRUE(repo_->Delete(db_.Db(), org_, stored->id));
   EXPECT_EQ(Records(), 0);
 }
 

@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "internal/repository/idempotency_repository_impl.h"
+#include "internal/repository/idempotency_repository.h"
 #include "tests/support/test_database.h"
 
 namespace korvel {
@@ -40,7 +41,8 @@ class IdempotencyRepositoryTest : public ::testing::Test {
   }
 
   testing::TestDatabase db_;
-  repository::IdempotencyRepositoryImpl keys_;
+  const std::unique_ptr<repository::IdempotencyRepository> keys_ =
+      repository::NewIdempotencyRepository();
   util::Uuid org_ = util::Uuid::NewV4();
 };
 
@@ -64,7 +66,7 @@ TEST_F(IdempotencyRepositoryTest, AFreeOrExpiredKeyIsClaimedAndALiveOneIsTaken) 
     std::optional<IdempotencyClaim> claim;
     std::string lock_timeout;
     Status done = db_.Db().InTransaction([&](db::Tx& tx) -> Status {
-      KORVEL_TRY(claim, keys_.Claim(tx, Request(key), expired_before, 10000));
+      KORVEL_TRY(claim, keys_->Claim(tx, Request(key), expired_before, 10000));
       KORVEL_TRY(auto row, tx.QueryOne(kShowLockTimeout));
       lock_timeout = db::GetText(row[0]);
       return {};

@@ -5,12 +5,14 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "internal/constants/enums.h"
 #include "internal/entities/entities.h"
-#include "internal/repository/inventory_movement_repository_impl.h"
+#include "internal/repository/inventory_movement_repository.h"
+#include "tests/support/seed.h"
 #include "tests/support/test_database.h"
 
 namespace korvel {
@@ -27,16 +29,9 @@ class InventoryMovementRepositoryTest : public ::testing::Test {
     db_.Exec("INSERT INTO outlets (id, organization_id, name, created_at, updated_at) VALUES ('" +
              outlet_.ToString() + "', '" + org_.ToString() + "', 'Front', now(), now()), ('" +
              back_outlet_.ToString() + "', '" + org_.ToString() + "', 'Back', now(), now())");
-    db_.Exec(
-        "INSERT INTO categories (id, organization_id, name, created_at, updated_at) VALUES ('" +
-        category_.ToString() + "', '" + org_.ToString() + "', 'Drinks', now(), now())");
-    for (const auto& [id, name] : {std::pair{tea_, "Green Tea"}, std::pair{cola_, "Cola"}}) {
-      db_.Exec(
-          "INSERT INTO products (id, organization_id, category_id, name, price, created_at, "
-          "updated_at) VALUES ('" +
-          id.ToString() + "', '" + org_.ToString() + "', '" + category_.ToString() + "', '" + name +
-          "', 3, now(), now())");
-    }
+    category_ = testing::Seed(db_, testing::CategoryRow(org_, "Drinks")).id;
+    tea_ = testing::Seed(db_, testing::ProductRow(org_, category_, "Green Tea", 3)).id;
+    cola_ = testing::Seed(db_, testing::ProductRow(org_, category_, "Cola", 3)).id;
     db_.Exec(
         "INSERT INTO users (id, organization_id, name, email, password_hash, role, created_at, "
         "updated_at) VALUES ('" +
@@ -71,7 +66,7 @@ class InventoryMovementRepositoryTest : public ::testing::Test {
   }
 
   entities::InventoryMovement Store(entities::InventoryMovement m) {
-    auto created = repo_.Create(db_.Db(), m);
+    auto created = repo_->Create(db_.Db(), m);
     EXPECT_TRUE(created) << created.error().message;
     return m;
   }
@@ -83,7 +78,8 @@ class InventoryMovementRepositoryTest : public ::testing::Test {
   }
 
   testing::TestDatabase db_;
-  repository::InventoryMovementRepositoryImpl repo_;
+  const std::unique_ptr<repository::InventoryMovementRepository> repo_ =
+      repository::NewInventoryMovementRepository();
   util::Uuid org_ = util::Uuid::NewV4();
   util::Uuid outlet_ = util::Uuid::NewV4();
   util::Uuid back_outlet_ = util::Uuid::NewV4();
@@ -100,7 +96,7 @@ class InventoryMovementRepositoryTest : public ::testing::Test {
 TEST_F(InventoryMovementRepositoryTest, CreateStoresEveryColumnAndTheTransactionDecides) {
   entities::InventoryMovement stored = Store(Row(tea_, outlet_, "sale", -3, hours(0)));
   EXPECT_FALSE(stored.id.IsNil());
-  auto read = repo_.GetByID(db_.Db(), stored.id);
+  auto read = repo_->GetByID(db_.Db(), stored.id);
   ASSERT_TRUE(read) << read.error().message;
   EXPECT_EQ(read->movement_type, "sale");
   EXPECT_EQ(read->quantity, -3);
@@ -115,16 +111,16 @@ TEST_F(InventoryMovementRepositoryTest, CreateStoresEveryColumnAndTheTransaction
   // A row written in a transaction that rolls back is gone with it; a committed one stays.
   entities::InventoryMovement rolled = Row(cola_, outlet_, "refund", 1, hours(1));
   auto failed = db_.Db().RunInTransaction([&](db::Executor& ex) -> Status {
-    if (auto s = repo_.Create(ex, rolled); !s) return s;
+    if (auto s = repo_->Create(ex, rolled); !s) return s;
     return Fail("stock change failed");
   });
   ASSERT_FALSE(failed);
-  EXPECT_EQ(repo_.GetByID(db_.Db(), rolled.id).error().message, "record not found");
+  EXPECT_EQ(repo_->GetByID(db_.Db(), rolled.id).error().message, "record not found");
 
   entities::InventoryMovement kept = Row(cola_, outlet_, "refund", 1, hours(1));
   ASSERT_TRUE(db_.Db().RunInTransaction(
-      [&](db::Executor& ex) -> Status { return repo_.Create(ex, kept); }));
-  EXPECT_TRUE(repo_.GetByID(db_.Db(), kept.id));
+      [&](db::Executor& ex) -> Status { return repo_->Create(ex, kept); }));
+  EXPECT_TRUE(repo_->GetByID(db_.Db(), kept.id));
 
   // Absent optional columns stay absent; an absent metadata takes the column default.
   entities::InventoryMovement bare = Row(cola_, outlet_, "adjustment", 2, hours(2));
@@ -143,7 +139,7 @@ TEST_F(InventoryMovementRepositoryTest, CreateStoresEveryColumnAndTheTransaction
 
 TEST_F(InventoryMovementRepositoryTest, GetWithRelationsLoadsTheRelatedRecords) {
   entities::InventoryMovement stored = Store(Row(tea_, outlet_, "sale", -1, hours(0)));
-  auto read = repo_.GetWithRelations(db_.Db(), stored.id);
+  auto read = repo_->GetWithRelations(db_.Db(), stored.id);
   ASSERT_TRUE(read) << read.error().message;
   ASSERT_TRUE(read->Organization);
   EXPECT_EQ(read->Organization->id, org_);
@@ -158,7 +154,7 @@ TEST_F(InventoryMovementRepositoryTest, GetWithRelationsLoadsTheRelatedRecords) 
   // The order and payment of this row do not exist.
   EXPECT_FALSE(read->Order);
   EXPECT_FALSE(read->Payment);
-  EXPECT_EQ(repo_.GetWithRelations(db_.Db(), util::Uuid::NewV4()).error().message,
+  EXPECT_EQ(repo_->GetWithRelations(db_.Db(), util::Uuid::NewV4()).error().message,
             "record not found");
 }
 
@@ -231,18 +227,18 @@ TEST_F(InventoryMovementRepositoryTest, ListFiltersCountAndOrderNewestFirst) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto page = repo_.List(db_.Db(), c.filters, 100, 0);
+    auto page = repo_->List(db_.Db(), c.filters, 100, 0);
     ASSERT_TRUE(page) << page.error().message;
     EXPECT_EQ(IDs(page->movements), c.expected);
     EXPECT_EQ(page->total, static_cast<int64_t>(c.expected.size()));
-    auto count = repo_.Count(db_.Db(), c.filters);
+    auto count = repo_->Count(db_.Db(), c.filters);
     ASSERT_TRUE(count);
     EXPECT_EQ(*count, page->total);
   }
   // Without an organization every row counts.
-  EXPECT_EQ(repo_.Count(db_.Db(), {}).value(), 6);
+  EXPECT_EQ(repo_->Count(db_.Db(), {}).value(), 6);
 
-  auto second = repo_.List(db_.Db(), in_org([](Filters&) {}), 2, 2);
+  auto second = repo_->List(db_.Db(), in_org([](Filters&) {}), 2, 2);
   ASSERT_TRUE(second);
   EXPECT_EQ(IDs(second->movements), (std::vector<util::Uuid>{orphan.id, tea_refund.id}));
   EXPECT_EQ(second->total, 5);
@@ -268,11 +264,11 @@ TEST_F(InventoryMovementRepositoryTest, LookupsByProductOrderPaymentAndReference
   other_payment.order_id = util::Uuid::NewV4();
   other_payment = Store(other_payment);
 
-  auto history = repo_.GetByProductAndOutlet(db_.Db(), tea_, outlet_, 1, 0);
+  auto history = repo_->GetByProductAndOutlet(db_.Db(), tea_, outlet_, 1, 0);
   ASSERT_TRUE(history) << history.error().message;
   EXPECT_EQ(history->total, 2);
   EXPECT_EQ(IDs(history->movements), std::vector<util::Uuid>{refund.id});
-  auto rest = repo_.GetByProductAndOutlet(db_.Db(), tea_, outlet_, 1, 1);
+  auto rest = repo_->GetByProductAndOutlet(db_.Db(), tea_, outlet_, 1, 1);
   ASSERT_TRUE(rest);
   EXPECT_EQ(IDs(rest->movements), std::vector<util::Uuid>{old_sale.id});
   ASSERT_TRUE(rest->movements[0].Product);
@@ -282,24 +278,24 @@ TEST_F(InventoryMovementRepositoryTest, LookupsByProductOrderPaymentAndReference
       twin_a.id > twin_b.id ? std::pair{twin_a.id, twin_b.id} : std::pair{twin_b.id, twin_a.id};
   const std::vector<util::Uuid> of_payment = {elsewhere.id, refund.id, first_twin, second_twin,
                                               old_sale.id};
-  auto by_order = repo_.GetByOrderID(db_.Db(), order_);
+  auto by_order = repo_->GetByOrderID(db_.Db(), order_);
   ASSERT_TRUE(by_order);
   EXPECT_EQ(IDs(*by_order), of_payment);
   ASSERT_TRUE((*by_order)[0].Product);
   EXPECT_EQ((*by_order)[0].Product->Category->name, "Drinks");
-  auto by_payment = repo_.GetByPaymentID(db_.Db(), payment_);
+  auto by_payment = repo_->GetByPaymentID(db_.Db(), payment_);
   ASSERT_TRUE(by_payment);
   EXPECT_EQ(IDs(*by_payment), of_payment);
 
-  auto refunds = repo_.GetByReference(db_.Db(), constants::kReferenceRefund, payment_);
+  auto refunds = repo_->GetByReference(db_.Db(), constants::kReferenceRefund, payment_);
   ASSERT_TRUE(refunds);
   EXPECT_EQ(IDs(*refunds), std::vector<util::Uuid>{refund.id});
   auto sales =
-      repo_.GetByReference(db_.Db(), constants::kReferencePayment, *other_payment.payment_id);
+      repo_->GetByReference(db_.Db(), constants::kReferencePayment, *other_payment.payment_id);
   ASSERT_TRUE(sales);
   EXPECT_EQ(IDs(*sales), std::vector<util::Uuid>{other_payment.id});
   EXPECT_TRUE(
-      repo_.GetByReference(db_.Db(), constants::kReferencePayment, util::Uuid::NewV4())->empty());
+      repo_->GetByReference(db_.Db(), constants::kReferencePayment, util::Uuid::NewV4())->empty());
 }
 
 }  // namespace

@@ -8,21 +8,22 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
-#include "internal/repository/category_repository_impl.h"
-#include "internal/repository/customer_repository_impl.h"
-#include "internal/repository/file_repository_impl.h"
-#include "internal/repository/inventory_movement_repository_impl.h"
-#include "internal/repository/inventory_repository_impl.h"
-#include "internal/repository/organization_repository_impl.h"
-#include "internal/repository/outlet_repository_impl.h"
-#include "internal/repository/payment_method_repository_impl.h"
-#include "internal/repository/user_repository_impl.h"
+#include "internal/repository/category_repository.h"
+#include "internal/repository/customer_repository.h"
+#include "internal/repository/file_repository.h"
+#include "internal/repository/inventory_movement_repository.h"
+#include "internal/repository/inventory_repository.h"
+#include "internal/repository/organization_repository.h"
+#include "internal/repository/outlet_repository.h"
+#include "internal/repository/payment_method_repository.h"
+#include "internal/repository/user_repository.h"
 #include "tests/support/test_database.h"
 
 namespace korvel::repository {
@@ -137,7 +138,8 @@ TEST_F(ListRepositoryTest, Categories) {
     Insert("categories", name, {{"organization_id", Q(org_a_)}, {"name", Q(name)}});
   }
   Insert("categories", "b1", {{"organization_id", Q(org_b_)}, {"name", "'b1'"}});
-  CategoryRepositoryImpl categories;
+  const std::unique_ptr<repository::CategoryRepository> categories =
+      repository::NewCategoryRepository();
   ExpectPages(
       {
           {"whole list", {org_a_}, 10, 0, {"a1", "a2", "a3"}, 3},
@@ -149,8 +151,8 @@ TEST_F(ListRepositoryTest, Categories) {
       [&](const Scope& scope, bool matching, int64_t limit, int64_t offset) -> Result<Listed> {
         CategoryListFilter filter{scope.organization, std::nullopt, std::nullopt};
         if (matching) filter.search = "";
-        KORVEL_TRY(auto page, categories.List(db_, filter, limit, offset));
-        KORVEL_TRY(const int64_t counted, categories.Count(db_, filter));
+        KORVEL_TRY(auto page, categories->List(db_, filter, limit, offset));
+        KORVEL_TRY(const int64_t counted, categories->Count(db_, filter));
         EXPECT_EQ(counted, page.second);
         return Labeled(page.first, page.second);
       });
@@ -162,7 +164,8 @@ TEST_F(ListRepositoryTest, CustomersInEveryOrder) {
     Insert("customers", label, {{"organization_id", Q(org_a_)}, {"name", Q(name)}});
   }
   Insert("customers", "b1", {{"organization_id", Q(org_b_)}, {"name", "'Walt'"}});
-  CustomerRepositoryImpl customers;
+  const std::unique_ptr<repository::CustomerRepository> customers =
+      repository::NewCustomerRepository();
   for (const auto& [order_name, order, whole] :
        {std::tuple{"newest first", CustomerOrder{}, LabelList{"a3", "a2", "a1"}},
         {"by name", CustomerOrder{CustomerSortField::kName, false}, LabelList{"a3", "a2", "a1"}},
@@ -181,7 +184,7 @@ TEST_F(ListRepositoryTest, CustomersInEveryOrder) {
           CustomerListFilter filter;
           filter.organization_id = scope.organization;
           if (matching) filter.is_active = true;
-          KORVEL_TRY(auto page, customers.List(db_, filter, order, limit, offset));
+          KORVEL_TRY(auto page, customers->List(db_, filter, order, limit, offset));
           return Labeled(page.customers, page.total_count);
         });
   }
@@ -201,7 +204,7 @@ TEST_F(ListRepositoryTest, Users) {
   add("b1", org_b_);
   add("a2", org_a_);
   add("a3", org_a_);
-  UserRepositoryImpl users;
+  const std::unique_ptr<repository::UserRepository> users = repository::NewUserRepository();
   ExpectPages(
       {
           {"whole list", {org_a_}, 10, 0, {"a1", "a2", "a3"}, 3},
@@ -213,7 +216,7 @@ TEST_F(ListRepositoryTest, Users) {
         UserFilter filter;
         filter.organization_id = scope.organization;
         if (matching) filter.is_active = true;
-        KORVEL_TRY(auto page, users.List(db_, filter, limit, offset));
+        KORVEL_TRY(auto page, users->List(db_, filter, limit, offset));
         return Labeled(page.users, page.total_count);
       });
 }
@@ -224,7 +227,8 @@ TEST_F(ListRepositoryTest, Organizations) {
   for (const char* label : {"first", "second", "third"}) {
     Insert("organizations", label, {{"name", Q(label)}, {"plan_type", "'basic'"}});
   }
-  OrganizationRepositoryImpl organizations;
+  const std::unique_ptr<repository::OrganizationRepository> organizations =
+      repository::NewOrganizationRepository();
   ExpectPages(
       {
           {"whole list", {org_a_}, 10, 0, {"first", "second", "third"}, 3},
@@ -234,13 +238,13 @@ TEST_F(ListRepositoryTest, Organizations) {
       [&](const Scope&, bool matching, int64_t limit, int64_t offset) -> Result<Listed> {
         OrganizationFilter filter;
         if (matching) filter.plan_type = "basic";
-        KORVEL_TRY(auto page, organizations.List(db_, filter, limit, offset));
+        KORVEL_TRY(auto page, organizations->List(db_, filter, limit, offset));
         return Labeled(page.organizations, page.total);
       });
 }
 
 TEST_F(ListRepositoryTest, Outlets) {
-  OutletRepositoryImpl outlets;
+  const std::unique_ptr<repository::OutletRepository> outlets = repository::NewOutletRepository();
   ExpectPages(
       {
           {"whole list", {org_a_}, 10, 0, {"main", "bar"}, 2},
@@ -252,8 +256,8 @@ TEST_F(ListRepositoryTest, Outlets) {
         OutletFilter filter;
         filter.organization_id = scope.organization;
         if (matching) filter.is_active = true;
-        KORVEL_TRY(auto page, outlets.List(db_, filter, limit, offset));
-        KORVEL_TRY(const int64_t counted, outlets.Count(db_, filter));
+        KORVEL_TRY(auto page, outlets->List(db_, filter, limit, offset));
+        KORVEL_TRY(const int64_t counted, outlets->Count(db_, filter));
         EXPECT_EQ(counted, page.total);
         return Labeled(page.outlets, page.total);
       });
@@ -265,7 +269,8 @@ TEST_F(ListRepositoryTest, PaymentMethods) {
     Insert("payment_methods", label,
            {{"organization_id", Q(org)}, {"name", Q(label)}, {"type", "'cash'"}});
   }
-  PaymentMethodRepositoryImpl methods;
+  const std::unique_ptr<repository::PaymentMethodRepository> methods =
+      repository::NewPaymentMethodRepository();
   ExpectPages(
       {
           {"whole list", {org_a_}, 10, 0, {"a1", "a2", "a3"}, 3},
@@ -277,8 +282,8 @@ TEST_F(ListRepositoryTest, PaymentMethods) {
         PaymentMethodFilters filter;
         filter.organization_id = scope.organization;
         if (matching) filter.is_active = true;
-        KORVEL_TRY(auto page, methods.List(db_, filter, limit, offset));
-        KORVEL_TRY(const int64_t counted, methods.Count(db_, filter));
+        KORVEL_TRY(auto page, methods->List(db_, filter, limit, offset));
+        KORVEL_TRY(const int64_t counted, methods->Count(db_, filter));
         EXPECT_EQ(counted, page.second);
         return Labeled(page.first, page.second);
       });
@@ -300,7 +305,7 @@ TEST_F(ListRepositoryTest, FilesNewestFirst) {
             {"upload_path", "'/x'"},
             {"is_public", "true"}});
   }
-  FileRepositoryImpl files;
+  const std::unique_ptr<repository::FileRepository> files = repository::NewFileRepository();
   ExpectPages(
       {
           {"whole list", {org_a_}, 10, 0, {"a3", "a2", "a1"}, 3},
@@ -312,7 +317,7 @@ TEST_F(ListRepositoryTest, FilesNewestFirst) {
         FileFilters filter;
         filter.organization_id = scope.organization;
         if (matching) filter.is_public = true;
-        KORVEL_TRY(auto page, files.List(db_, filter, limit, offset));
+        KORVEL_TRY(auto page, files->List(db_, filter, limit, offset));
         return Labeled(page.files, page.total);
       });
 }
@@ -341,7 +346,8 @@ TEST_F(ListRepositoryTest, InventoryByProductName) {
   stock("main cola", main_, cola);
   stock("bar tea", bar_, tea);
   stock("other bun", other_, bun);
-  InventoryRepositoryImpl inventory;
+  const std::unique_ptr<repository::InventoryRepository> inventory =
+      repository::NewInventoryRepository();
   // Ordered by product name, then by record id, which is random: the two "Tea" records are
   // checked as a set.
   auto sorted_tail = [](LabelList labels) {
@@ -363,8 +369,8 @@ TEST_F(ListRepositoryTest, InventoryByProductName) {
         filter.organization_id = scope.organization;
         filter.outlet_id = scope.outlet;
         if (matching) filter.category_id = category;
-        KORVEL_TRY(auto page, inventory.List(db_, filter, limit, offset));
-        KORVEL_TRY(const int64_t counted, inventory.Count(db_, filter));
+        KORVEL_TRY(auto page, inventory->List(db_, filter, limit, offset));
+        KORVEL_TRY(const int64_t counted, inventory->Count(db_, filter));
         EXPECT_EQ(counted, page.total);
         for (const auto& record : page.records) EXPECT_NE(record.Product, nullptr);
         Listed listed = Labeled(page.records, page.total);
@@ -393,7 +399,8 @@ TEST_F(ListRepositoryTest, InventoryMovementsNewestFirst) {
   move("bar 1", org_a_, bar_);
   move("other 1", org_b_, other_);
   move("main 2", org_a_, main_);
-  InventoryMovementRepositoryImpl movements;
+  const std::unique_ptr<repository::InventoryMovementRepository> movements =
+      repository::NewInventoryMovementRepository();
   ExpectPages(
       {
           {"whole organization", {org_a_}, 10, 0, {"main 2", "bar 1", "main 1"}, 3},
@@ -409,8 +416,8 @@ TEST_F(ListRepositoryTest, InventoryMovementsNewestFirst) {
         filter.organization_id = scope.organization;
         filter.outlet_id = scope.outlet;
         if (matching) filter.date_from = util::Time{};
-        KORVEL_TRY(auto page, movements.List(db_, filter, limit, offset));
-        KORVEL_TRY(const int64_t counted, movements.Count(db_, filter));
+        KORVEL_TRY(auto page, movements->List(db_, filter, limit, offset));
+        KORVEL_TRY(const int64_t counted, movements->Count(db_, filter));
         EXPECT_EQ(counted, page.total);
         return Labeled(page.movements, page.total);
       });

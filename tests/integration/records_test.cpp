@@ -1,5 +1,6 @@
 // The field-table mechanism against real result rows: unreadable values fail the read instead of
-// turning into zero values, and a statement name stands for one SQL text.
+// turning into zero values, a statement name stands for one SQL text, and many rows inserted in
+// one statement are stored as each would be on its own.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 
 #include "internal/db/records.h"
 #include "internal/entities/category.h"
+#include "internal/entities/entities.h"
+#include "tests/support/seed.h"
 #include "tests/support/test_database.h"
 
 namespace korvel {
@@ -78,6 +81,65 @@ TEST_F(RecordsTest, StatementNameStandsForOneSqlText) {
   ASSERT_FALSE(reused.has_value());
   EXPECT_EQ(reused.error().message,
             "prepared statement name \"records_test_stmt\" is already used for other SQL");
+}
+
+// The rows travel as one JSON array: each value must come out as the one-row insert stores it,
+// whatever its type (absent optionals, a jsonb left to its default, text that JSON escapes,
+// fractions of a cent and of a second).
+TEST_F(RecordsTest, ManyRowsInOneStatementAreStoredAsOneRowEach) {
+  db::Database& pool = test_db_.Db();
+  entities::Order order;
+  order.organization_id = util::Uuid::NewV4();
+  order.outlet_id = util::Uuid::NewV4();
+  order.user_id = util::Uuid::NewV4();
+  order.order_number = "ORD/TEST/1";
+  order.order_type = "dine_in";
+  const util::Uuid order_id = testing::Seed(pool, order).id;
+
+  auto line = [&](int n) {
+    entities::OrderItem item;
+    item.order_id = order_id;
+    item.product_id = util::Uuid::NewV4();
+    item.quantity = 3;
+    item.unit_price = 0.1 + 0.2;
+    item.total_price = 1.005;
+    item.unit_cost = 1e-3;
+    if (n == 0) {
+      item.product_variant_id = util::Uuid::NewV4();
+      item.refund_reason = "it's \"ü\"\n\\ done";
+      item.refunded_at = util::Now() + std::chrono::microseconds(7);
+      item.is_fully_refunded = true;
+      item.metadata = entities::Metadata(nlohmann::json{{"seat", 4}, {"note", "a'b"}});
+      item.modifiers = entities::Modifiers(nlohmann::json::array({{{"name", "no ice"}}}));
+      item.status = entities::OrderItemStatus::kCancelled;
+      item.catalog_unit_price = 2.5;
+      item.stock_shortfall = 0;
+    }
+    entities::PrepareForInsert(item);
+    return item;
+  };
+  static const db::ComposedStatement kOne{"records_test_insert_item",
+                                          db::InsertSql<entities::OrderItem>()};
+  static const db::ComposedStatement kMany{"records_test_insert_items",
+                                           db::InsertRowsSql<entities::OrderItem>()};
+  for (int n : {0, 1}) {
+    SCOPED_TRACE(n == 0 ? "every column given" : "optionals and jsonb left out");
+    entities::OrderItem alone = line(n);
+    entities::OrderItem in_batch = alone;
+    in_batch.id = util::Uuid::NewV4();
+    auto one = db::ReadOne<entities::OrderItem>(pool.QueryOne(kOne, db::InsertParams(alone)));
+    ASSERT_TRUE(one.has_value()) << one.error().message;
+    auto many = db::ReadRows<entities::OrderItem>(
+        pool.Exec(kMany, db::Params::Of(db::InsertRowsParam(std::vector{in_batch}))));
+    ASSERT_TRUE(many.has_value()) << many.error().message;
+    ASSERT_EQ(many->size(), 1u);
+    entities::OrderItem stored = many->front();
+    EXPECT_EQ(stored.id, in_batch.id);
+    stored.id = one->id;
+    EXPECT_EQ(fields::ToJson(stored).dump(), fields::ToJson(*one).dump());
+    EXPECT_EQ(stored.catalog_unit_price, one->catalog_unit_price);
+    EXPECT_EQ(stored.stock_shortfall, one->stock_shortfall);
+  }
 }
 
 TEST(RecordSql, InsertAndUpdateCoverEveryColumnInOrder) {

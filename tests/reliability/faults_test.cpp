@@ -21,6 +21,7 @@
 #include "internal/util/uuid.h"
 #include "tests/support/http_client.h"
 #include "tests/support/private_cluster.h"
+#include "tests/support/seed.h"
 #include "tests/support/server_process.h"
 
 namespace korvel::testing {
@@ -72,15 +73,11 @@ class FaultsTest : public ::testing::Test {
 
   // A product of the organization, priced 2.50.
   std::string SeedProduct() const {
-    const std::string category = util::Uuid::NewV4().ToString();
-    const std::string product = util::Uuid::NewV4().ToString();
-    Exec("INSERT INTO categories (id, organization_id, name, created_at, updated_at) VALUES ('" +
-         category + "', '" + organization_ +
-         "', 'Drinks', now(), now());"
-         "INSERT INTO products (id, organization_id, category_id, name, price, cost, created_at, "
-         "updated_at) VALUES ('" +
-         product + "', '" + organization_ + "', '" + category + "', 'Tea', 2.5, 1, now(), now())");
-    return product;
+    auto pool = db::Database::Open(cluster_->ConnectionString(), db::PoolOptions{.max_idle = 0});
+    if (!pool) throw std::runtime_error("seeding pool: " + pool.error().message);
+    const util::Uuid organization = Id(organization_);
+    const auto category = Seed(**pool, CategoryRow(organization, "Drinks"));
+    return Seed(**pool, ProductRow(organization, category.id, "Tea", 2.5, 1)).id.ToString();
   }
 
   static pqxx::result Exec(const std::string& sql) {

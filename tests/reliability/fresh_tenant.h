@@ -3,14 +3,15 @@
 // An organization written straight into a database (outlet, admin, a product in stock, a cash
 // payment method) and signed in through the service, for the set-ups of several processes.
 
-#include <functional>
 #include <nlohmann/json.hpp>
+#include <pqxx/pqxx>
 #include <stdexcept>
 #include <string>
 
 #include "internal/util/password.h"
 #include "internal/util/uuid.h"
 #include "tests/support/http_client.h"
+#include "tests/support/seed.h"
 
 namespace korvel::testing {
 
@@ -22,20 +23,22 @@ struct FreshTenant {
   std::string token;
 };
 
-// `exec` runs SQL on the database the service writes to; `client` signs in through the service.
-inline FreshTenant MakeTenant(const std::function<void(const std::string&)>& exec,
-                              TestClient& client) {
+// `dsn` is the database the service writes to; `client` signs in through the service.
+inline FreshTenant MakeTenant(const std::string& dsn, TestClient& client) {
   FreshTenant t;
   auto id = [] { return util::Uuid::NewV4().ToString(); };
   t.organization_id = id();
   t.outlet_id = id();
-  t.product_id = id();
   t.payment_method_id = id();
-  const std::string category = id();
   const std::string email = "admin-" + t.organization_id.substr(0, 8) + "@example.com";
   auto hash = util::password::Hash("secret-pass-1");
   if (!hash) throw std::runtime_error("hash failed: " + hash.error().message);
   const std::string& org = t.organization_id;
+  auto exec = [&](const std::string& sql) {
+    pqxx::connection conn(dsn);
+    pqxx::nontransaction tx(conn);
+    tx.exec(sql);
+  };
   exec("INSERT INTO organizations (id, name, plan_type, created_at, updated_at) VALUES ('" + org +
        "', 'Org', 'basic', now(), now());"
        "INSERT INTO outlets (id, organization_id, name, currency, is_active, created_at, "
@@ -45,21 +48,23 @@ inline FreshTenant MakeTenant(const std::function<void(const std::string&)>& exe
        "INSERT INTO users (id, organization_id, outlet_id, name, email, password_hash, role, "
        "is_active, created_at, updated_at) VALUES ('" +
        id() + "', '" + org + "', '" + t.outlet_id + "', 'Admin', '" + email + "', '" + *hash +
-       "', 'admin', true, now(), now());"
-       "INSERT INTO categories (id, organization_id, name, created_at, updated_at) VALUES ('" +
-       category + "', '" + org +
-       "', 'Drinks', now(), now());"
-       "INSERT INTO products (id, organization_id, category_id, name, price, cost, created_at, "
-       "updated_at) VALUES ('" +
-       t.product_id + "', '" + org + "', '" + category +
-       "', 'Tea', 2.5, 1, now(), now());"
-       "INSERT INTO inventory (id, outlet_id, product_id, quantity, reorder_level, updated_at) "
-       "VALUES ('" +
-       id() + "', '" + t.outlet_id + "', '" + t.product_id +
-       "', 100000, 0, now());"
-       "INSERT INTO payment_methods (id, organization_id, name, type, is_active, created_at, "
-       "updated_at) VALUES ('" +
-       t.payment_method_id + "', '" + org + "', 'Cash', 'cash', true, now(), now())");
+       "', 'admin', true, now(), now())");
+  {
+    // Prepared statements off: the database may sit behind a pooler in transaction mode.
+    auto pool =
+        db::Database::Open(dsn, db::PoolOptions{.max_idle = 0, .prepared_statements = false});
+    if (!pool) throw std::runtime_error("seeding pool: " + pool.error().message);
+    const auto category = Seed(**pool, CategoryRow(Id(org), "Drinks"));
+    t.product_id = Seed(**pool, ProductRow(Id(org), category.id, "Tea", 2.5, 1)).id.ToString();
+  }
+  exec(
+      "INSERT INTO inventory (id, outlet_id, product_id, quantity, reorder_level, updated_at) "
+      "VALUES ('" +
+      id() + "', '" + t.outlet_id + "', '" + t.product_id +
+      "', 100000, 0, now());"
+      "INSERT INTO payment_methods (id, organization_id, name, type, is_active, created_at, "
+      "updated_at) VALUES ('" +
+      t.payment_method_id + "', '" + org + "', 'Cash', 'cash', true, now(), now())");
   HttpReply login = client.Post("/api/v1/auth/login",
                                 nlohmann::json{{"email", email}, {"password", "secret-pass-1"}});
   if (login.status != 200) throw std::runtime_error("login failed: " + login.body);

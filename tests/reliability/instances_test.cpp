@@ -45,7 +45,7 @@ class ManyInstancesTest : public ::testing::Test {
   void SetUp() override {
     client_ = std::make_unique<TestClient>(balancer_->Port());
     client_->SetReadTimeout(30s);
-    tenant_ = MakeTenant([](const std::string& sql) { database_->Exec(sql); }, *client_);
+    tenant_ = MakeTenant(database_->ConnectionString(), *client_);
   }
 
   // A client of one instance, bypassing nginx, signed in as the tenant's admin.

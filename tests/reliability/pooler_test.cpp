@@ -97,12 +97,7 @@ TEST_F(BehindPgBouncerTest, ADatabaseGoneBehindThePoolerIsAnOutageThatEnds) {
   server.Start();
   TestClient client(server.Port());
   client.SetReadTimeout(30s);
-  auto exec = [&](const std::string& sql) {
-    pqxx::connection conn(cluster.ConnectionString());
-    pqxx::nontransaction tx(conn);
-    tx.exec(sql);
-  };
-  FreshTenant tenant = MakeTenant(exec, client);
+  FreshTenant tenant = MakeTenant(cluster.ConnectionString(), client);
   for (int i = 0; i < 5; ++i) {
     ASSERT_EQ(client.Post("/api/v1/orders", OrderBody(tenant)).status, 200);
   }

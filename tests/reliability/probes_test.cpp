@@ -22,6 +22,7 @@
 #include "internal/util/uuid.h"
 #include "tests/e2e/tenant_fixture.h"
 #include "tests/reliability/probe_routes.h"
+#include "tests/support/seed.h"
 
 namespace korvel::testing {
 namespace {
@@ -46,15 +47,13 @@ class ProbeSuite : public TenantSuite {
   static Seeded Seed() {
     Seeded s{NewTenant(), "Alpha" + NewId().substr(0, 8), {}};
     const Tenant& t = s.tenant;
-    const std::string category = NewId(), product = NewId(), user = NewId();
-    Db().Exec(
-        "INSERT INTO categories (id, organization_id, name, created_at, updated_at) VALUES ('" +
-        category + "', '" + t.organization_id + "', '" + s.marker + " cat', now(), now())");
-    Db().Exec(
-        "INSERT INTO products (id, organization_id, category_id, name, price, cost, created_at, "
-        "updated_at) VALUES ('" +
-        product + "', '" + t.organization_id + "', '" + category + "', '" + s.marker +
-        " tea', 10, 4, now(), now())");
+    const std::string user = NewId();
+    const util::Uuid organization = Id(t.organization_id);
+    const std::string category =
+        testing::Seed(Db(), CategoryRow(organization, s.marker + " cat")).id.ToString();
+    const std::string product =
+        testing::Seed(Db(), ProductRow(organization, Id(category), s.marker + " tea", 10, 4))
+            .id.ToString();
     Db().Exec(
         "INSERT INTO users (id, organization_id, outlet_id, name, email, password_hash, role, "
         "is_active, created_at, updated_at) VALUES ('" +

@@ -51,8 +51,7 @@ class ReplicaReadsTest : public ::testing::Test {
     server_->Start();
     client_ = std::make_unique<TestClient>(server_->Port());
     client_->SetReadTimeout(30s);
-    tenant_ = MakeTenant([](const std::string& sql) { Exec(primary_->ConnectionString(), sql); },
-                         *client_);
+    tenant_ = MakeTenant(primary_->ConnectionString(), *client_);
   }
 
   static pqxx::result Exec(const std::string& conninfo, const std::string& sql) {

@@ -7,12 +7,13 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "internal/processor/analytics_processor_impl.h"
+#include "internal/processor/analytics_processor.h"
 #include "internal/util/time.h"
 
 namespace korvel::processor {
@@ -91,12 +92,12 @@ TEST(AnalyticsProcessorTest, RecentSalesWindowEndsAtDateTo) {
   for (const auto& c : cases) {
     NoStatements ex;
     RecordingRepository repo;
-    AnalyticsProcessorImpl processor(ex, repo, &FixedNow);
+    const auto processor = NewAnalyticsProcessor(ex, repo, &FixedNow);
     models::DashboardAnalyticsRequest req;
     req.organization_id = util::Uuid::NewV4();
     req.date_from = c.date_to - days(60);
     req.date_to = c.date_to;
-    auto reply = processor.GetDashboardAnalytics(req);
+    auto reply = processor->GetDashboardAnalytics(req);
     ASSERT_TRUE(reply.has_value()) << c.name << ": " << reply.error().message;
     ASSERT_TRUE(repo.sales_scope.has_value()) << c.name;
     EXPECT_EQ(repo.sales_scope->from, c.want_from) << c.name;
@@ -123,12 +124,12 @@ TEST(AnalyticsProcessorTest, DashboardAnswersTheFirstFailingStepInItsOrder) {
     NoStatements ex;
     RecordingRepository repo;
     repo.failing = c.failing;
-    AnalyticsProcessorImpl processor(ex, repo, &FixedNow);
+    const auto processor = NewAnalyticsProcessor(ex, repo, &FixedNow);
     models::DashboardAnalyticsRequest req;
     req.organization_id = util::Uuid::NewV4();
     req.date_from = kNow - days(30);
     req.date_to = kNow;
-    auto reply = processor.GetDashboardAnalytics(req);
+    auto reply = processor->GetDashboardAnalytics(req);
     if (std::string(c.error).empty()) {
       EXPECT_TRUE(reply.has_value()) << reply.error().message;
     } else {
@@ -161,12 +162,12 @@ TEST(AnalyticsProcessorTest, SalesSummaryOfItemsStaysWithinTheIntegerRange) {
       row.items = items;
       repo.sales.push_back(row);
     }
-    AnalyticsProcessorImpl processor(ex, repo, &FixedNow);
+    const auto processor = NewAnalyticsProcessor(ex, repo, &FixedNow);
     models::SalesAnalyticsRequest req;
     req.organization_id = util::Uuid::NewV4();
     req.date_from = kNow - days(30);
     req.date_to = kNow;
-    auto reply = processor.GetSalesAnalytics(req);
+    auto reply = processor->GetSalesAnalytics(req);
     ASSERT_TRUE(reply.has_value()) << reply.error().message;
     EXPECT_EQ(reply->summary.total_items, c.total);
     EXPECT_EQ(reply->summary.total_orders, static_cast<int64_t>(c.items.size()));
@@ -182,10 +183,10 @@ TEST(AnalyticsProcessorTest, PaymentMethodSharesAndSummary) {
   req.group_by = "week";
   NoStatements ex;
   RecordingRepository repo;
-  AnalyticsProcessorImpl processor(ex, repo, &FixedNow);
+  const auto processor = NewAnalyticsProcessor(ex, repo, &FixedNow);
 
   repo.methods = {Method(30, 3, 4), Method(10, 2, 2)};
-  auto reply = processor.GetPaymentMethodAnalytics(req);
+  auto reply = processor->GetPaymentMethodAnalytics(req);
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(reply->group_by, "week");
   EXPECT_DOUBLE_EQ(reply->data[0].percentage, 75);
@@ -197,7 +198,7 @@ TEST(AnalyticsProcessorTest, PaymentMethodSharesAndSummary) {
 
   // Nothing taken: every share and the average are 0, not a division by zero.
   repo.methods = {Method(0, 0, 1)};
-  auto zero = processor.GetPaymentMethodAnalytics(req);
+  auto zero = processor->GetPaymentMethodAnalytics(req);
   ASSERT_TRUE(zero.has_value());
   EXPECT_EQ(zero->data[0].percentage, 0);
   EXPECT_EQ(zero->summary.average_order_value, 0);

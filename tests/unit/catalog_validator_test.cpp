@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "internal/validator/category_validator_impl.h"
-#include "internal/validator/product_validator_impl.h"
-#include "internal/validator/product_variant_validator_impl.h"
+#include "internal/validator/category_validator.h"
+#include "internal/validator/product_validator.h"
+#include "internal/validator/product_variant_validator.h"
 
 namespace korvel::validator {
 namespace {
@@ -40,7 +41,7 @@ std::string TwoByteChars(size_t n) {
 }
 
 TEST(CategoryValidatorTest, CreateRules) {
-  CategoryValidatorImpl v;
+  const std::unique_ptr<validator::CategoryValidator> v = validator::NewCategoryValidator();
   using Req = contract::CreateCategoryRequest;
   struct Case {
     std::string label;
@@ -91,14 +92,14 @@ TEST(CategoryValidatorTest, CreateRules) {
     Req req;
     req.name = "Drinks";
     c.edit(req);
-    ExpectOutcome(v.ValidateCreateCategoryRequest(&req), c.want, c.label);
+    ExpectOutcome(v->ValidateCreateCategoryRequest(&req), c.want, c.label);
   }
-  ExpectOutcome(v.ValidateCreateCategoryRequest(nullptr), {"request body is required", "303"},
+  ExpectOutcome(v->ValidateCreateCategoryRequest(nullptr), {"request body is required", "303"},
                 "no request");
 }
 
 TEST(CategoryValidatorTest, UpdateRules) {
-  CategoryValidatorImpl v;
+  const std::unique_ptr<validator::CategoryValidator> v = validator::NewCategoryValidator();
   using Req = contract::UpdateCategoryRequest;
   struct Case {
     std::string label;
@@ -126,12 +127,12 @@ TEST(CategoryValidatorTest, UpdateRules) {
   for (const auto& c : cases) {
     Req req;
     c.edit(req);
-    ExpectOutcome(v.ValidateUpdateCategoryRequest(&req), c.want, c.label);
+    ExpectOutcome(v->ValidateUpdateCategoryRequest(&req), c.want, c.label);
   }
 }
 
 TEST(CategoryValidatorTest, ListRules) {
-  CategoryValidatorImpl v;
+  const std::unique_ptr<validator::CategoryValidator> v = validator::NewCategoryValidator();
   struct Case {
     int64_t page;
     int64_t limit;
@@ -151,14 +152,14 @@ TEST(CategoryValidatorTest, ListRules) {
     req.page = c.page;
     req.limit = c.limit;
     if (!c.business_type.empty()) req.business_type = c.business_type;
-    ExpectOutcome(v.ValidateListCategoriesRequest(&req), c.want,
+    ExpectOutcome(v->ValidateListCategoriesRequest(&req), c.want,
                   "page " + std::to_string(c.page) + " limit " + std::to_string(c.limit));
   }
-  ExpectOutcome(v.ValidateListCategoriesRequest(nullptr), {"request is required", "303"}, "none");
+  ExpectOutcome(v->ValidateListCategoriesRequest(nullptr), {"request is required", "303"}, "none");
 }
 
 TEST(ProductValidatorTest, CreateRules) {
-  ProductValidatorImpl v;
+  const std::unique_ptr<validator::ProductValidator> v = validator::NewProductValidator();
   using Req = contract::CreateProductRequest;
   struct Case {
     std::string label;
@@ -222,14 +223,14 @@ TEST(ProductValidatorTest, CreateRules) {
     req.name = "Latte";
     req.price = 3.5;
     c.edit(req);
-    ExpectOutcome(v.ValidateCreateProductRequest(&req), c.want, c.label);
+    ExpectOutcome(v->ValidateCreateProductRequest(&req), c.want, c.label);
   }
-  ExpectOutcome(v.ValidateCreateProductRequest(nullptr), {"request body is required", "303"},
+  ExpectOutcome(v->ValidateCreateProductRequest(nullptr), {"request body is required", "303"},
                 "no request");
 }
 
 TEST(ProductValidatorTest, UpdateRules) {
-  ProductValidatorImpl v;
+  const std::unique_ptr<validator::ProductValidator> v = validator::NewProductValidator();
   using Req = contract::UpdateProductRequest;
   struct Case {
     std::string label;
@@ -253,12 +254,12 @@ TEST(ProductValidatorTest, UpdateRules) {
   for (const auto& c : cases) {
     Req req;
     c.edit(req);
-    ExpectOutcome(v.ValidateUpdateProductRequest(&req), c.want, c.label);
+    ExpectOutcome(v->ValidateUpdateProductRequest(&req), c.want, c.label);
   }
 }
 
 TEST(ProductValidatorTest, ListRules) {
-  ProductValidatorImpl v;
+  const std::unique_ptr<validator::ProductValidator> v = validator::NewProductValidator();
   struct Case {
     std::string label;
     std::optional<double> min;
@@ -276,54 +277,55 @@ TEST(ProductValidatorTest, ListRules) {
     contract::ListProductsRequest req;
     req.price_min = c.min;
     req.price_max = c.max;
-    ExpectOutcome(v.ValidateListProductsRequest(&req), c.want, c.label);
+    ExpectOutcome(v->ValidateListProductsRequest(&req), c.want, c.label);
   }
   contract::ListProductsRequest paging;
   paging.limit = 101;
-  ExpectOutcome(v.ValidateListProductsRequest(&paging), {"limit must be between 1 and 100", "310"},
+  ExpectOutcome(v->ValidateListProductsRequest(&paging), {"limit must be between 1 and 100", "310"},
                 "limit 101");
   paging.limit = 10;
   paging.page = 0;
-  ExpectOutcome(v.ValidateListProductsRequest(&paging), {"page must be at least 1", "310"},
+  ExpectOutcome(v->ValidateListProductsRequest(&paging), {"page must be at least 1", "310"},
                 "page 0");
 }
 
 TEST(ProductVariantValidatorTest, CreateAndUpdateRules) {
-  ProductVariantValidatorImpl v;
+  const std::unique_ptr<validator::ProductVariantValidator> v =
+      validator::NewProductVariantValidator();
   contract::CreateProductVariantRequest create;
   create.product_id = util::Uuid::NewV4();
   create.name = "Large";
   create.price_modifier = -1.5;
-  ExpectOutcome(v.ValidateCreateProductVariantRequest(&create), {}, "negative modifier passes");
+  ExpectOutcome(v->ValidateCreateProductVariantRequest(&create), {}, "negative modifier passes");
 
   auto missing_product = create;
   missing_product.product_id = util::Uuid();
-  ExpectOutcome(v.ValidateCreateProductVariantRequest(&missing_product),
+  ExpectOutcome(v->ValidateCreateProductVariantRequest(&missing_product),
                 {"product_id is required", "303"}, "nil product");
   auto blank = create;
   blank.name = "  ";
-  ExpectOutcome(v.ValidateCreateProductVariantRequest(&blank), {"name is required", "303"},
+  ExpectOutcome(v->ValidateCreateProductVariantRequest(&blank), {"name is required", "303"},
                 "blank name");
   blank.name = "\xE3\x80\x80\xC2\xA0";
-  ExpectOutcome(v.ValidateCreateProductVariantRequest(&blank), {"name is required", "303"},
+  ExpectOutcome(v->ValidateCreateProductVariantRequest(&blank), {"name is required", "303"},
                 "unicode-spaces-only name");
   auto long_name = create;
   long_name.name = k256;
-  ExpectOutcome(v.ValidateCreateProductVariantRequest(&long_name),
+  ExpectOutcome(v->ValidateCreateProductVariantRequest(&long_name),
                 {"name must be between 1 and 255 characters", "310"}, "long name");
-  ExpectOutcome(v.ValidateCreateProductVariantRequest(nullptr), {"request body is required", "303"},
-                "no request");
+  ExpectOutcome(v->ValidateCreateProductVariantRequest(nullptr),
+                {"request body is required", "303"}, "no request");
 
   contract::UpdateProductVariantRequest update;
-  ExpectOutcome(v.ValidateUpdateProductVariantRequest(&update),
+  ExpectOutcome(v->ValidateUpdateProductVariantRequest(&update),
                 {"at least one field must be provided for update", "303"}, "empty update");
   update.cost = 2;
-  ExpectOutcome(v.ValidateUpdateProductVariantRequest(&update), {}, "only cost");
+  ExpectOutcome(v->ValidateUpdateProductVariantRequest(&update), {}, "only cost");
   update.name = "";
-  ExpectOutcome(v.ValidateUpdateProductVariantRequest(&update), {"name cannot be empty", "310"},
+  ExpectOutcome(v->ValidateUpdateProductVariantRequest(&update), {"name cannot be empty", "310"},
                 "blank name");
   update.name = "\xC2\x85\xE2\x80\xA8";
-  ExpectOutcome(v.ValidateUpdateProductVariantRequest(&update), {"name cannot be empty", "310"},
+  ExpectOutcome(v->ValidateUpdateProductVariantRequest(&update), {"name cannot be empty", "310"},
                 "NEL and line separator name");
 }
 

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "internal/contract/customer.h"
-#include "internal/validator/customer_validator_impl.h"
+#include "internal/validator/customer_validator.h"
 
 namespace korvel {
 namespace {
@@ -26,13 +27,13 @@ Outcome Of(const Status& s) {
 }
 
 TEST(CustomerValidatorTest, CreateNormalisesInPlace) {
-  validator::CustomerValidatorImpl v;
+  const std::unique_ptr<validator::CustomerValidator> v = validator::NewCustomerValidator();
   contract::CreateCustomerRequest req;
   req.name = "  Ann Lee \t";
   req.email = "Ann.Lee@Example.COM";
   req.phone = " 0812 ";
   req.address = "  Main Street 1  ";
-  ASSERT_TRUE(v.ValidateCreateCustomerRequest(req));
+  ASSERT_TRUE(v->ValidateCreateCustomerRequest(req));
   EXPECT_EQ(req.name, "Ann Lee");
   EXPECT_EQ(req.email, "ann.lee@example.com");
   EXPECT_EQ(req.phone, "0812");
@@ -58,12 +59,12 @@ TEST(CustomerValidatorTest, CreateTrimsUnicodeWhiteSpace) {
        "\xC3\xA9"
        "mile"},  // letters next to spaces stay
   };
-  validator::CustomerValidatorImpl v;
+  const std::unique_ptr<validator::CustomerValidator> v = validator::NewCustomerValidator();
   for (const auto& c : cases) {
     contract::CreateCustomerRequest req;
     req.name = c.given;
     req.phone = std::string(c.given);
-    ASSERT_TRUE(v.ValidateCreateCustomerRequest(req)) << c.given;
+    ASSERT_TRUE(v->ValidateCreateCustomerRequest(req)) << c.given;
     EXPECT_EQ(req.name, c.want) << c.given;
     EXPECT_EQ(req.phone, c.want) << c.given;
   }
@@ -130,41 +131,41 @@ TEST(CustomerValidatorTest, CreateRulesInOrder) {
        make(" ", std::nullopt, std::string(30, '1')),
        {"INVALID_NAME", "name cannot be empty or whitespace only"}},
   };
-  validator::CustomerValidatorImpl v;
+  const std::unique_ptr<validator::CustomerValidator> v = validator::NewCustomerValidator();
   for (auto c : cases) {
-    auto got = Of(v.ValidateCreateCustomerRequest(c.req));
+    auto got = Of(v->ValidateCreateCustomerRequest(c.req));
     EXPECT_EQ(got.code, c.want.code) << c.label;
     EXPECT_EQ(got.message, c.want.message) << c.label;
   }
 }
 
 TEST(CustomerValidatorTest, UpdateRules) {
-  validator::CustomerValidatorImpl v;
+  const std::unique_ptr<validator::CustomerValidator> v = validator::NewCustomerValidator();
   const std::string r = "UpdateCustomerRequest";
 
   contract::UpdateCustomerRequest none;
-  EXPECT_EQ(Of(v.ValidateUpdateCustomerRequest(none)).code, "MISSING_FIELDS");
-  EXPECT_EQ(Of(v.ValidateUpdateCustomerRequest(none)).message,
+  EXPECT_EQ(Of(v->ValidateUpdateCustomerRequest(none)).code, "MISSING_FIELDS");
+  EXPECT_EQ(Of(v->ValidateUpdateCustomerRequest(none)).message,
             "at least one field must be provided for update");
 
   contract::UpdateCustomerRequest only_flag;
   only_flag.is_active = false;
-  EXPECT_TRUE(v.ValidateUpdateCustomerRequest(only_flag));
+  EXPECT_TRUE(v->ValidateUpdateCustomerRequest(only_flag));
 
   contract::UpdateCustomerRequest empty_name;
   empty_name.name = "";
-  auto got = Of(v.ValidateUpdateCustomerRequest(empty_name));
+  auto got = Of(v->ValidateUpdateCustomerRequest(empty_name));
   EXPECT_EQ(got.code, "VALIDATION_ERROR");
   EXPECT_EQ(got.message, Line(r, "Name", "min"));
 
   contract::UpdateCustomerRequest blank_name;
   blank_name.name = "  ";
-  EXPECT_EQ(Of(v.ValidateUpdateCustomerRequest(blank_name)).code, "INVALID_NAME");
+  EXPECT_EQ(Of(v->ValidateUpdateCustomerRequest(blank_name)).code, "INVALID_NAME");
 
   contract::UpdateCustomerRequest mixed;
   mixed.name = " Bob ";
   mixed.email = "Bob@Example.com";
-  ASSERT_TRUE(v.ValidateUpdateCustomerRequest(mixed));
+  ASSERT_TRUE(v->ValidateUpdateCustomerRequest(mixed));
   EXPECT_EQ(mixed.name, "Bob");
   EXPECT_EQ(mixed.email, "bob@example.com");
 }
@@ -199,7 +200,7 @@ TEST(CustomerValidatorTest, ListRules) {
        {"INVALID_SEARCH", "search term cannot exceed 100 characters"}},
       {1, 10, "  " + std::string(100, 's') + "  ", "", "", {}},
   };
-  validator::CustomerValidatorImpl v;
+  const std::unique_ptr<validator::CustomerValidator> v = validator::NewCustomerValidator();
   for (const auto& c : cases) {
     contract::ListCustomersRequest req;
     req.page = c.page;
@@ -207,25 +208,25 @@ TEST(CustomerValidatorTest, ListRules) {
     req.search = c.search;
     req.sort_by = c.sort_by;
     req.sort_order = c.sort_order;
-    auto got = Of(v.ValidateListCustomersRequest(req));
+    auto got = Of(v->ValidateListCustomersRequest(req));
     EXPECT_EQ(got.code, c.want.code) << c.page << "/" << c.limit << "/" << c.sort_by;
     EXPECT_EQ(got.message, c.want.message);
   }
 
   contract::ListCustomersRequest trimmed;
   trimmed.search = "  0812 ";
-  ASSERT_TRUE(v.ValidateListCustomersRequest(trimmed));
+  ASSERT_TRUE(v->ValidateListCustomersRequest(trimmed));
   EXPECT_EQ(trimmed.search, "0812");
 }
 
 TEST(CustomerValidatorTest, SetDefaultNeedsCustomer) {
-  validator::CustomerValidatorImpl v;
+  const std::unique_ptr<validator::CustomerValidator> v = validator::NewCustomerValidator();
   contract::SetDefaultCustomerRequest req;
-  auto got = Of(v.ValidateSetDefaultCustomerRequest(req));
+  auto got = Of(v->ValidateSetDefaultCustomerRequest(req));
   EXPECT_EQ(got.code, "VALIDATION_ERROR");
   EXPECT_EQ(got.message, Line("SetDefaultCustomerRequest", "CustomerID", "required"));
   req.customer_id = util::Uuid::NewV4();
-  EXPECT_TRUE(v.ValidateSetDefaultCustomerRequest(req));
+  EXPECT_TRUE(v->ValidateSetDefaultCustomerRequest(req));
 }
 
 }  // namespace

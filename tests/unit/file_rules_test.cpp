@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "internal/processor/file_processor.h"
 #include "internal/util/uuid.h"
-#include "internal/validator/file_validator_impl.h"
+#include "internal/validator/file_validator.h"
 
 namespace {
 
@@ -66,15 +67,15 @@ TEST(FileKeys, FileTypeVocabulary) {
 }
 
 TEST(FileValidator, FileTypeIsRequired) {
-  validator::FileValidatorImpl v;
+  const std::unique_ptr<validator::FileValidator> v = validator::NewFileValidator();
   contract::UploadFileRequest req;
-  auto missing = v.ValidateUploadFileRequest(req);
+  auto missing = v->ValidateUploadFileRequest(req);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message,
             "Key: 'UploadFileRequest.FileType' Error:Field validation for 'FileType' failed on "
             "the 'required' tag");
   req.file_type = "photo";  // the vocabulary is the processor's rule
-  EXPECT_TRUE(v.ValidateUploadFileRequest(req));
+  EXPECT_TRUE(v->ValidateUploadFileRequest(req));
 }
 
 }  // namespace

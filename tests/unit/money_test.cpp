@@ -7,15 +7,16 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "internal/contract/order.h"
 #include "internal/contract/product.h"
 #include "internal/util/money.h"
-#include "internal/validator/order_validator_impl.h"
-#include "internal/validator/product_validator_impl.h"
-#include "internal/validator/product_variant_validator_impl.h"
+#include "internal/validator/order_validator.h"
+#include "internal/validator/product_validator.h"
+#include "internal/validator/product_variant_validator.h"
 #include "internal/validator/rule_checker.h"
 
 namespace korvel {
@@ -150,7 +151,7 @@ TEST(MoneyRules, AnAmountOfNoWholeCentIsTheZeroValue) {
 
 // The settlement bodies as a client sends them, bound and checked by their declared rules.
 TEST(OrderRules, AmountsAndQuantitiesBeyondTheColumnsAreRefused) {
-  const validator::OrderValidatorImpl rules;
+  const std::unique_ptr<validator::OrderValidator> rules = validator::NewOrderValidator();
   const std::string ids = R"("order_id": "3f2b7c1e-1111-4a4a-9b9b-000000000001", )"
                           R"("payment_method_id": "3f2b7c1e-1111-4a4a-9b9b-000000000002")";
   const std::string item = R"("order_item_id": "3f2b7c1e-1111-4a4a-9b9b-000000000003")";
@@ -192,7 +193,7 @@ TEST(OrderRules, AmountsAndQuantitiesBeyondTheColumnsAreRefused) {
     SCOPED_TRACE(c.name);
     auto body = contract::BindCreatePaymentRequest(c.body);
     ASSERT_TRUE(body.has_value()) << body.error().message;
-    Status got = rules.Validate(*body);
+    Status got = rules->Validate(*body);
     if (c.want.empty()) {
       EXPECT_TRUE(got.has_value()) << got.error().message;
     } else {
@@ -213,7 +214,7 @@ TEST(OrderRules, AmountsAndQuantitiesBeyondTheColumnsAreRefused) {
     SCOPED_TRACE(c.name);
     auto body = contract::BindRefundPaymentRequest(c.body);
     ASSERT_TRUE(body.has_value()) << body.error().message;
-    Status got = rules.Validate(*body);
+    Status got = rules->Validate(*body);
     if (c.want.empty()) {
       EXPECT_TRUE(got.has_value()) << got.error().message;
     } else {
@@ -236,7 +237,7 @@ TEST(OrderRules, AmountsAndQuantitiesBeyondTheColumnsAreRefused) {
     SCOPED_TRACE(c.name);
     auto body = contract::BindVoidOrderRequest(c.body);
     ASSERT_TRUE(body.has_value()) << body.error().message;
-    Status got = rules.Validate(*body);
+    Status got = rules->Validate(*body);
     if (c.want.empty()) {
       EXPECT_TRUE(got.has_value()) << got.error().message;
     } else {
@@ -263,7 +264,7 @@ TEST(OrderRules, AmountsAndQuantitiesBeyondTheColumnsAreRefused) {
     SCOPED_TRACE(c.name);
     auto body = contract::BindRefundOrderRequest(c.body);
     ASSERT_TRUE(body.has_value()) << body.error().message;
-    Status got = rules.Validate(*body);
+    Status got = rules->Validate(*body);
     if (c.want.empty()) {
       EXPECT_TRUE(got.has_value()) << got.error().message;
     } else {
@@ -276,8 +277,9 @@ TEST(OrderRules, AmountsAndQuantitiesBeyondTheColumnsAreRefused) {
 // Product prices and costs and variant amounts are refused past their columns with the code
 // of the family's other value checks.
 TEST(CatalogRules, PricesCostsAndModifiersBeyondTheColumnAreRefused) {
-  const validator::ProductValidatorImpl products;
-  const validator::ProductVariantValidatorImpl variants;
+  const std::unique_ptr<validator::ProductValidator> products = validator::NewProductValidator();
+  const std::unique_ptr<validator::ProductVariantValidator> variants =
+      validator::NewProductVariantValidator();
   struct Case {
     double amount;
     bool fits;
@@ -290,10 +292,10 @@ TEST(CatalogRules, PricesCostsAndModifiersBeyondTheColumnAreRefused) {
     create.category_id = util::Uuid::NewV4();
     create.name = "Tea";
     create.price = c.amount;
-    Status price = products.ValidateCreateProductRequest(&create);
+    Status price = products->ValidateCreateProductRequest(&create);
     contract::UpdateProductRequest update;
     update.cost = c.amount;
-    Status cost = products.ValidateUpdateProductRequest(&update);
+    Status cost = products->ValidateUpdateProductRequest(&update);
     if (c.amount >= 0 && c.fits) {
       EXPECT_TRUE(price.has_value()) << price.error().message;
       EXPECT_TRUE(cost.has_value()) << cost.error().message;
@@ -310,13 +312,13 @@ TEST(CatalogRules, PricesCostsAndModifiersBeyondTheColumnAreRefused) {
     variant.product_id = util::Uuid::NewV4();
     variant.name = "Large";
     variant.price_modifier = -c.amount;
-    Status modifier = variants.ValidateCreateProductVariantRequest(&variant);
+    Status modifier = variants->ValidateCreateProductVariantRequest(&variant);
     create.price = 1;
     create.variants = std::vector<contract::CreateProductVariantRequest>{variant};
-    Status nested = products.ValidateCreateProductRequest(&create);
+    Status nested = products->ValidateCreateProductRequest(&create);
     contract::UpdateProductVariantRequest change;
     change.cost = c.amount;
-    Status variant_cost = variants.ValidateUpdateProductVariantRequest(&change);
+    Status variant_cost = variants->ValidateUpdateProductVariantRequest(&change);
     if (c.fits) {
       EXPECT_TRUE(modifier.has_value()) << modifier.error().message;
       EXPECT_TRUE(nested.has_value()) << nested.error().message;

@@ -1,8 +1,9 @@
-#include "internal/validator/organization_validator_impl.h"
+#include "internal/validator/organization_validator.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,12 +95,12 @@ TEST(OrganizationValidatorCreate, EveryRuleInOrder) {
       {"currency 4 bytes", [](auto& r) { r.outlet_currency = "EURO"; },
        "outlet_currency must be exactly 3 characters", "310"},
   };
-  OrganizationValidatorImpl v;
+  const std::unique_ptr<validator::OrganizationValidator> v = validator::NewOrganizationValidator();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CreateOrganizationRequest r = ValidOnboarding();
     c.change(r);
-    Outcome got = Check([&] { return v.ValidateCreateOrganizationRequest(&r); });
+    Outcome got = Check([&] { return v->ValidateCreateOrganizationRequest(&r); });
     EXPECT_EQ(got.message, c.message);
     EXPECT_EQ(got.code, c.code);
   }
@@ -123,12 +124,12 @@ TEST(OrganizationValidatorCreate, AcceptsEdgeValues) {
       {"lower-case currency", [](auto& r) { r.outlet_currency = "usd"; }, "", ""},
       {"password of exactly 6 bytes", [](auto& r) { r.admin_password = "abcdef"; }, "", ""},
   };
-  OrganizationValidatorImpl v;
+  const std::unique_ptr<validator::OrganizationValidator> v = validator::NewOrganizationValidator();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CreateOrganizationRequest r = ValidOnboarding();
     c.change(r);
-    EXPECT_TRUE(v.ValidateCreateOrganizationRequest(&r));
+    EXPECT_TRUE(v->ValidateCreateOrganizationRequest(&r));
   }
 }
 
@@ -152,31 +153,31 @@ TEST(OrganizationValidatorCreate, LengthsCountBytesNotCharacters) {
       {"currency with an accent", [](auto& r) { r.outlet_currency = "ÉUR"; },
        "outlet_currency must be exactly 3 characters", "310"},
   };
-  OrganizationValidatorImpl v;
+  const std::unique_ptr<validator::OrganizationValidator> v = validator::NewOrganizationValidator();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CreateOrganizationRequest r = ValidOnboarding();
     c.change(r);
-    Outcome got = Check([&] { return v.ValidateCreateOrganizationRequest(&r); });
+    Outcome got = Check([&] { return v->ValidateCreateOrganizationRequest(&r); });
     EXPECT_EQ(got.message, c.message);
     EXPECT_EQ(got.code, c.code);
   }
 }
 
 TEST(OrganizationValidatorCreate, FirstFailureWins) {
-  OrganizationValidatorImpl v;
+  const std::unique_ptr<validator::OrganizationValidator> v = validator::NewOrganizationValidator();
   CreateOrganizationRequest r;  // everything missing
-  EXPECT_EQ(Check([&] { return v.ValidateCreateOrganizationRequest(&r); }).message,
+  EXPECT_EQ(Check([&] { return v->ValidateCreateOrganizationRequest(&r); }).message,
             "organization_name is required");
 
   r = ValidOnboarding();
   r.admin_password = "abc";
   r.plan_type = "Premium";
   r.outlet_currency = "";
-  EXPECT_EQ(Check([&] { return v.ValidateCreateOrganizationRequest(&r); }).message,
+  EXPECT_EQ(Check([&] { return v->ValidateCreateOrganizationRequest(&r); }).message,
             "invalid plan_type");
 
-  Outcome none = Check([&] { return v.ValidateCreateOrganizationRequest(nullptr); });
+  Outcome none = Check([&] { return v->ValidateCreateOrganizationRequest(nullptr); });
   EXPECT_EQ(none.message, "request body is required");
   EXPECT_EQ(none.code, "303");
 }
@@ -209,16 +210,16 @@ TEST(OrganizationValidatorUpdate, Rules) {
        },
        "name cannot be empty", "310"},
   };
-  OrganizationValidatorImpl v;
+  const std::unique_ptr<validator::OrganizationValidator> v = validator::NewOrganizationValidator();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     UpdateOrganizationRequest r;
     c.set(r);
-    Outcome got = Check([&] { return v.ValidateUpdateOrganizationRequest(&r); });
+    Outcome got = Check([&] { return v->ValidateUpdateOrganizationRequest(&r); });
     EXPECT_EQ(got.message, c.message);
     EXPECT_EQ(got.code, c.code);
   }
-  EXPECT_EQ(Check([&] { return v.ValidateUpdateOrganizationRequest(nullptr); }).message,
+  EXPECT_EQ(Check([&] { return v->ValidateUpdateOrganizationRequest(nullptr); }).message,
             "request body is required");
 }
 
@@ -237,14 +238,14 @@ TEST(OrganizationValidatorList, PagingAndPlan) {
       {1, 101, std::nullopt, "limit must be between 1 and 100"},
       {1, 10, "free", "invalid plan_type"},
   };
-  OrganizationValidatorImpl v;
+  const std::unique_ptr<validator::OrganizationValidator> v = validator::NewOrganizationValidator();
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.page) + "/" + std::to_string(c.limit));
     ListOrganizationsRequest r;
     r.page = c.page;
     r.limit = c.limit;
     r.plan_type = c.plan;
-    Outcome got = Check([&] { return v.ValidateListOrganizationsRequest(r); });
+    Outcome got = Check([&] { return v->ValidateListOrganizationsRequest(r); });
     EXPECT_EQ(got.message, c.message);
     if (!c.message.empty()) {
       EXPECT_EQ(got.code, "310");

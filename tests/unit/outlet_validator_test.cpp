@@ -1,8 +1,9 @@
-#include "internal/validator/outlet_validator_impl.h"
+#include "internal/validator/outlet_validator.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,14 +45,14 @@ TEST(OutletValidatorList, PagingAndBusinessType) {
       {1, 10, "hotel", "invalid business type"},
       {1, 10, "Cafe", "invalid business type"},
   };
-  OutletValidatorImpl v;
+  const std::unique_ptr<validator::OutletValidator> v = validator::NewOutletValidator();
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.page) + "/" + std::to_string(c.limit));
     ListOutletsRequest r;
     r.page = c.page;
     r.limit = c.limit;
     r.business_type = c.business_type;
-    EXPECT_EQ(MessageOf([&] { return v.ValidateListOutletsRequest(r); }), c.message);
+    EXPECT_EQ(MessageOf([&] { return v->ValidateListOutletsRequest(r); }), c.message);
   }
 }
 
@@ -99,17 +100,17 @@ TEST(OutletValidatorUpdate, OnlyPresentKeysAreChecked) {
        },
        "address must be between 1 and 500 characters"},
   };
-  OutletValidatorImpl v;
+  const std::unique_ptr<validator::OutletValidator> v = validator::NewOutletValidator();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     UpdateOutletRequest r;
     c.set(r);
-    EXPECT_EQ(MessageOf([&] { return v.ValidateUpdateOutletRequest(r); }), c.message);
+    EXPECT_EQ(MessageOf([&] { return v->ValidateUpdateOutletRequest(r); }), c.message);
   }
 }
 
 TEST(OutletValidatorCreate, DeclaredRulesFirstThenValueChecks) {
-  OutletValidatorImpl v;
+  const std::unique_ptr<validator::OutletValidator> v = validator::NewOutletValidator();
   CreateOutletRequest r;
   r.organization_id = util::Uuid::NewV4();
   r.name = "Harbour";
@@ -117,14 +118,14 @@ TEST(OutletValidatorCreate, DeclaredRulesFirstThenValueChecks) {
   r.business_type = "cafe";
   r.currency = "EUR";
   r.tax_rate = 0.2;
-  EXPECT_EQ(MessageOf([&] { return v.ValidateCreateOutletRequest(r); }), "");
+  EXPECT_EQ(MessageOf([&] { return v->ValidateCreateOutletRequest(r); }), "");
 
   // Every failing declared field at once, in field order.
   CreateOutletRequest bad = r;
   bad.organization_id = util::Uuid();
   bad.address = "";
   bad.business_type = "hotel";
-  EXPECT_EQ(MessageOf([&] { return v.ValidateCreateOutletRequest(bad); }),
+  EXPECT_EQ(MessageOf([&] { return v->ValidateCreateOutletRequest(bad); }),
             "Key: 'CreateOutletRequest.OrganizationID' Error:Field validation for "
             "'OrganizationID' failed on the 'required' tag\n"
             "Key: 'CreateOutletRequest.Address' Error:Field validation for 'Address' failed on "
@@ -135,7 +136,7 @@ TEST(OutletValidatorCreate, DeclaredRulesFirstThenValueChecks) {
   // The declared length counts characters, the later check bytes.
   CreateOutletRequest euro = r;
   euro.currency = "€UR";
-  EXPECT_EQ(MessageOf([&] { return v.ValidateCreateOutletRequest(euro); }),
+  EXPECT_EQ(MessageOf([&] { return v->ValidateCreateOutletRequest(euro); }),
             "currency must be 3 characters");
 }
 

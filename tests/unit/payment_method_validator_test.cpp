@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "internal/contract/payment_method.h"
-#include "internal/validator/payment_method_validator_impl.h"
+#include "internal/validator/payment_method_validator.h"
 
 namespace korvel {
 namespace {
@@ -24,10 +25,11 @@ contract::CreatePaymentMethodRequest ValidCreate() {
 }
 
 TEST(PaymentMethodValidatorTest, CreateRulesReportEveryFailingFieldInOrder) {
-  validator::PaymentMethodValidatorImpl v;
+  const std::unique_ptr<validator::PaymentMethodValidator> v =
+      validator::NewPaymentMethodValidator();
   contract::CreatePaymentMethodRequest req;  // no organization, name or type at all
   req.processor = std::string(101, 'p');
-  auto s = v.ValidateCreatePaymentMethodRequest(req);
+  auto s = v->ValidateCreatePaymentMethodRequest(req);
   ASSERT_FALSE(s);
   EXPECT_EQ(s.error().code, "304");
   const std::string r = "CreatePaymentMethodRequest";
@@ -66,11 +68,12 @@ TEST(PaymentMethodValidatorTest, CreateFieldCases) {
        [](contract::CreatePaymentMethodRequest& r) { r.organization_id = util::Uuid(); },
        "OrganizationID:required"},
   };
-  validator::PaymentMethodValidatorImpl v;
+  const std::unique_ptr<validator::PaymentMethodValidator> v =
+      validator::NewPaymentMethodValidator();
   for (const auto& c : cases) {
     auto req = ValidCreate();
     c.mutate(req);
-    auto s = v.ValidateCreatePaymentMethodRequest(req);
+    auto s = v->ValidateCreatePaymentMethodRequest(req);
     if (!c.failing) {
       EXPECT_TRUE(s) << c.label << ": " << (s ? "" : s.error().message);
       continue;
@@ -84,13 +87,14 @@ TEST(PaymentMethodValidatorTest, CreateFieldCases) {
 }
 
 TEST(PaymentMethodValidatorTest, UpdateChecksOnlyPresentKeys) {
-  validator::PaymentMethodValidatorImpl v;
-  EXPECT_TRUE(v.ValidateUpdatePaymentMethodRequest({}));
+  const std::unique_ptr<validator::PaymentMethodValidator> v =
+      validator::NewPaymentMethodValidator();
+  EXPECT_TRUE(v->ValidateUpdatePaymentMethodRequest({}));
 
   contract::UpdatePaymentMethodRequest empty_strings;
   empty_strings.name = "";
   empty_strings.type = "";
-  auto s = v.ValidateUpdatePaymentMethodRequest(empty_strings);
+  auto s = v->ValidateUpdatePaymentMethodRequest(empty_strings);
   ASSERT_FALSE(s);
   EXPECT_EQ(s.error().code, "304");
   EXPECT_EQ(s.error().message, Line("UpdatePaymentMethodRequest", "Name", "min") + "\n" +
@@ -112,13 +116,14 @@ TEST(PaymentMethodValidatorTest, ListPagingAndType) {
       {1, 101, std::nullopt, Line(r, "Limit", "max")},
       {0, 10, "bank", Line(r, "Type", "oneof") + "\n" + Line(r, "Page", "min")},
   };
-  validator::PaymentMethodValidatorImpl v;
+  const std::unique_ptr<validator::PaymentMethodValidator> v =
+      validator::NewPaymentMethodValidator();
   for (const auto& c : cases) {
     contract::ListPaymentMethodsRequest req;
     req.page = c.page;
     req.limit = c.limit;
     req.type = c.type;
-    auto s = v.ValidateListPaymentMethodsRequest(req);
+    auto s = v->ValidateListPaymentMethodsRequest(req);
     if (c.expected.empty()) {
       EXPECT_TRUE(s) << c.page << "/" << c.limit;
     } else {

@@ -7,13 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "internal/client/s3_client_impl.h"
+#include "internal/client/s3_client.h"
 #include "internal/client/sigv4.h"
 
 namespace {
 
 namespace sigv4 = korvel::client::sigv4;
-using korvel::client::S3FileClientImpl;
 using korvel::client::S3Settings;
 
 constexpr const char* kExampleSecret = "wJalrXUtnFEMI/K7MDENG+bPxRfiCYEXAMPLEKEY";
@@ -195,12 +194,12 @@ std::string HeaderOf(const korvel::client::PutObjectRequest& request, const std:
 }
 
 TEST(S3FileClient, PutObjectCarriesTheAclAndContentTypeInItsSignature) {
-  S3FileClientImpl client(LocalSettings());
+  const S3Settings settings = LocalSettings();
   const auto now = std::chrono::sys_days{std::chrono::year{2024} / 3 / 9} + std::chrono::hours(7);
   for (bool is_public : {true, false}) {
     SCOPED_TRACE(is_public);
-    auto request =
-        client.BuildPutObject("/public/org_a b.png", "bytes", is_public, "image/png", now);
+    auto request = korvel::client::SignedPutObject(settings, "/public/org_a b.png", "bytes",
+                                                   is_public, "image/png", now);
     EXPECT_EQ(request.url, "http://127.0.0.1:4569/uploads/public/org_a%20b.png");
     EXPECT_EQ(HeaderOf(request, "x-amz-acl"), is_public ? "public-read" : "private");
     EXPECT_EQ(HeaderOf(request, "content-type"), "image/png");
@@ -247,12 +246,12 @@ TEST(S3FileClient, ContentTypeOfTheObject) {
       {"text/\x7f", "application/octet-stream"},
       {"image/\xc3\xa9", "application/octet-stream"},
   };
-  S3FileClientImpl client(LocalSettings());
+  const S3Settings settings = LocalSettings();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mime_type);
     EXPECT_EQ(korvel::client::StoredContentType(c.mime_type), c.stored);
-    auto put = client.BuildPutObject("/public/x", "b", true, c.mime_type,
-                                     std::chrono::system_clock::now());
+    auto put = korvel::client::SignedPutObject(settings, "/public/x", "b", true, c.mime_type,
+                                               std::chrono::system_clock::now());
     EXPECT_EQ(HeaderOf(put, "content-type"), c.stored);
   }
 }
@@ -262,11 +261,11 @@ TEST(S3FileClient, ContentTypeOfTheObject) {
 TEST(S3FileClient, SetAccessCopiesTheObjectOntoItself) {
   S3Settings settings = LocalSettings();
   settings.base_path = "/s3";
-  S3FileClientImpl client(settings);
   const auto now = std::chrono::sys_days{std::chrono::year{2024} / 3 / 9} + std::chrono::hours(7);
   for (bool is_public : {true, false}) {
     SCOPED_TRACE(is_public);
-    auto request = client.BuildSetAccess("/public/org_a b+c.png", is_public, "image/png", now);
+    auto request = korvel::client::SignedSetAccess(settings, "/public/org_a b+c.png", is_public,
+                                                   "image/png", now);
     EXPECT_EQ(request.url, "http://127.0.0.1:4569/s3/uploads/public/org_a%20b%2Bc.png");
     EXPECT_EQ(HeaderOf(request, "x-amz-copy-source"), "/uploads/public/org_a%20b%2Bc.png");
     EXPECT_EQ(HeaderOf(request, "x-amz-metadata-directive"), "REPLACE");
@@ -286,16 +285,15 @@ TEST(S3FileClient, PathHasOneSlashAfterTheBucketAndKeepsTheEndpointPrefix) {
   ASSERT_TRUE(korvel::client::ParseEndpoint("https://store.example.com/s3/", settings));
   EXPECT_EQ(settings.scheme, "https");
   EXPECT_EQ(settings.authority, "store.example.com");
-  S3FileClientImpl client(settings);
-  auto request = client.BuildPutObject("/public/x.png", "", true, "image/png",
-                                       std::chrono::system_clock::now());
+  auto request = korvel::client::SignedPutObject(settings, "/public/x.png", "", true, "image/png",
+                                                 std::chrono::system_clock::now());
   EXPECT_EQ(request.url, "https://store.example.com/s3/uploads/public/x.png");
 }
 
 // The key is percent-encoded as a path: every byte but the unreserved ones and '/', so that
 // '?', '#', '%' and spaces of a file name stay part of the address's path.
 TEST(S3FileClient, PublicAddressIsHostUrlBucketAndEncodedKey) {
-  S3FileClientImpl client(LocalSettings());
+  const S3Settings settings = LocalSettings();
   struct Case {
     std::string key;
     const char* url;
@@ -310,7 +308,7 @@ TEST(S3FileClient, PublicAddressIsHostUrlBucketAndEncodedKey) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    EXPECT_EQ(client.GetPublicURL(c.key), c.url);
+    EXPECT_EQ(korvel::client::PublicURL(settings, c.key), c.url);
   }
 }
 

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
-#include "internal/validator/user_validator_impl.h"
+#include "internal/validator/user_validator.h"
 
 namespace korvel {
 namespace {
@@ -12,7 +13,7 @@ using contract::CreateUserRequest;
 using contract::ListUsersRequest;
 using contract::UpdateUserRequest;
 
-const validator::UserValidatorImpl kValidator;
+const std::unique_ptr<validator::UserValidator> kValidator = validator::NewUserValidator();
 
 struct Expect {
   std::string message;  // empty: accepted
@@ -88,9 +89,9 @@ TEST(UserValidator, CreateRulesInOrder) {
   for (const Case& c : cases) {
     CreateUserRequest r = ValidCreate();
     c.change(r);
-    Check(kValidator.ValidateCreateUserRequest(&r), c.want, c.name);
+    Check(kValidator->ValidateCreateUserRequest(&r), c.want, c.name);
   }
-  Check(kValidator.ValidateCreateUserRequest(nullptr), {"request body is required", "303"},
+  Check(kValidator->ValidateCreateUserRequest(nullptr), {"request body is required", "303"},
         "no body");
 }
 
@@ -120,8 +121,8 @@ TEST(UserValidator, UpdateRules) {
        }),
        {"email format is invalid", "310"}},
   };
-  for (const Case& c : cases) Check(kValidator.ValidateUpdateUserRequest(&c.req), c.want, c.name);
-  Check(kValidator.ValidateUpdateUserRequest(nullptr), {"request body is required", "303"},
+  for (const Case& c : cases) Check(kValidator->ValidateUpdateUserRequest(&c.req), c.want, c.name);
+  Check(kValidator->ValidateUpdateUserRequest(nullptr), {"request body is required", "303"},
         "no body");
 }
 
@@ -142,7 +143,7 @@ TEST(UserValidator, ChangePasswordRules) {
   };
   for (const Case& c : cases) {
     ChangePasswordRequest r{c.current, c.next};
-    Check(kValidator.ValidateChangePasswordRequest(&r), c.want, c.next);
+    Check(kValidator->ValidateChangePasswordRequest(&r), c.want, c.next);
   }
 }
 
@@ -166,13 +167,13 @@ TEST(UserValidator, ListAndIdRules) {
     r.page = c.page;
     r.limit = c.limit;
     r.role = c.role;
-    Check(kValidator.ValidateListUsersRequest(r), c.want,
+    Check(kValidator->ValidateListUsersRequest(r), c.want,
           std::to_string(c.page) + "/" + std::to_string(c.limit));
   }
-  Check(kValidator.ValidateUserID(util::Uuid()), {"user_id is required", "303"}, "nil id");
-  Check(kValidator.ValidateUserID(util::Uuid::NewV4()), {}, "id");
+  Check(kValidator->ValidateUserID(util::Uuid()), {"user_id is required", "303"}, "nil id");
+  Check(kValidator->ValidateUserID(util::Uuid::NewV4()), {}, "id");
   contract::UpdateUserOutletRequest outlet;
-  Check(kValidator.ValidateUpdateUserOutletRequest(&outlet), {"outlet_id is required", "303"},
+  Check(kValidator->ValidateUpdateUserOutletRequest(&outlet), {"outlet_id is required", "303"},
         "nil outlet");
 }
 
