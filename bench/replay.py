@@ -30,6 +30,54 @@ def new_id_expr(slot, variable):
     return f"md5('{slot}-' || :{variable})::uuid"
 
 
+NAME_CHAR = re.compile(r"[0-9A-Za-z_\x80-\U0010ffff]")
+
+
+def shield_colons(sql):
+    """The statement with every colon inside a string literal written as an escape (E'\\x3a'):
+    pgbench reads :name anywhere in a statement, inside quotes too, as one of its variables (a
+    to_char() pattern such as 'HH24:MI:SS' would become parameters that the statement never
+    uses). A plain literal holding a colon becomes an E'' literal, its backslashes doubled."""
+    out, i, n = [], 0, len(sql)
+    while i < n:
+        c = sql[i]
+        # E'...': backslash escapes (an E that ends a longer name is no prefix)
+        escaped = (c == "'" and i > 0 and sql[i - 1] in "Ee"
+                   and (i < 2 or not NAME_CHAR.match(sql[i - 2])))
+        if c == '"':  # a quoted identifier, copied as it is
+            end = i + 1
+            while end < n and not (sql[end] == '"' and sql[end + 1:end + 2] != '"'):
+                end += 2 if sql[end] == '"' else 1
+            out.append(sql[i:end + 1])
+            i = end + 1
+        elif c == "'":
+            body, j = [], i + 1
+            while j < n:
+                if escaped and sql[j] == "\\" and j + 1 < n:
+                    body.append("\\x3a" if sql[j + 1] == ":" else sql[j:j + 2])
+                    j += 2
+                elif sql[j] == "'" and sql[j + 1:j + 2] == "'":
+                    body.append("''")
+                    j += 2
+                elif sql[j] == "'":
+                    break
+                else:
+                    body.append(sql[j])
+                    j += 1
+            text = "".join(body)
+            if ":" in text:
+                if not escaped:
+                    out.append("E")
+                    text = text.replace("\\", "\\\\")
+                text = text.replace(":", "\\x3a")
+            out.append("'" + text + "'")
+            i = j + 1
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
 def read_statements(path):
     text = open(path).read()
     entries = re.split(r"\n(?=\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d+ \w+ \[\d+\] )", text)
@@ -99,7 +147,7 @@ def main():
             variables.append((name, template))
             return f"format(:{name}, {', '.join(values[k] for k in inner)})"
 
-        line = re.sub(r"\$(\d+)", var, sql)
+        line = re.sub(r"\$(\d+)", var, shield_colons(sql))
         script.append(" ".join(line.split()) + ";")
     open(script_path, "w").write("\n".join(script) + "\n")
     with open(vars_path, "w") as f:

@@ -641,7 +641,9 @@ till_pgbench() {
   if [ "$flow" = pay ]; then pay_block "$pool"; fi
   prepare_run
   if [ -n "${BEFORE_RUN:-}" ]; then "$BEFORE_RUN"; fi
-  pgbench_run "$flow" t=0 "run=$run_number" "base=$block_base" "per=$block_per"
+  # A failed replay stops the bench (its message is on standard error) rather than leave a
+  # row empty.
+  pgbench_run "$flow" t=0 "run=$run_number" "base=$block_base" "per=$block_per" || return 1
   if [ "$flow" = pay ]; then
     local twice
     twice="$("${psql_db[@]}" -c "SELECT count(*) FROM (SELECT order_id FROM payments GROUP BY order_id HAVING count(*) > 1) t")"
